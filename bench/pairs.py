@@ -1,0 +1,20 @@
+"""Prints benchmark pairs: a benchmark named X/ours beside X/reference, with the speed ratio."""
+import json
+import sys
+
+with open(sys.argv[1]) as f:
+    runs = json.load(f)["benchmarks"]
+by_name = {r["name"]: r for r in runs if r.get("run_type", "iteration") == "iteration"}
+for name, ours in sorted(by_name.items()):
+    if "/ours" not in name:
+        continue
+    ref = by_name.get(name.replace("/ours", "/reference"))
+    if not ref:
+        continue
+    label = name.replace("/ours", "")
+    if "bytes_per_second" in ours:
+        a, b = ours["bytes_per_second"] / 1e6, ref["bytes_per_second"] / 1e6
+        print(f"{label:40s} ours {a:10.1f} MB/s   reference {b:10.1f} MB/s   ratio {a / b:5.2f}")
+    else:
+        a, b = ours["real_time"], ref["real_time"]
+        print(f"{label:40s} ours {a:10.2f} {ours['time_unit']}   reference {b:10.2f} {ref['time_unit']}   speed-up {b / a:5.2f}")

@@ -1,0 +1,27 @@
+// The game shell's exit path, in the form the engine's start-up already needs.
+#include "game.h"
+
+#include "osd.h"
+
+#include <cstdio>
+#include <cstdlib>
+#include <cstring>
+
+void Game_Exit(const char *message)
+{
+    if (message && *message)
+    {
+        osdWriteString(message);
+        if (strcmp(message, " "))
+            sysShowMessage("Thornvel", "%s", message);
+    }
+    fflush(stdout);
+    exit(0);
+}
+
+void Game_OnOutOfMemory(int32_t line, const char *file, const char *function)
+{
+    static char buffer[128];
+    snprintf(buffer, sizeof(buffer), "Out of memory in %s:%d (%s)\n", file, line, function);
+    Game_Exit(buffer);
+}

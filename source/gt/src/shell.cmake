@@ -1,0 +1,6 @@
+# The game shell: start-up, main loop, exit, configuration, command line, input composition.
+thornvel_library(gt_shell
+  SOURCES
+    ${CMAKE_CURRENT_LIST_DIR}/game.cpp
+  DEPS strux_resources strux_console
+)

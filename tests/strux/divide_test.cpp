@@ -1,0 +1,94 @@
+#include "divide.h"
+
+#include <gtest/gtest.h>
+
+#include <climits>
+#include <random>
+#include <vector>
+
+namespace {
+
+struct Divide : ::testing::Test
+{
+    static void SetUpTestSuite() { divideTableInit(); }
+};
+
+TEST_F(Divide, TableEntryZeroGivesTheDividend)
+{
+    EXPECT_EQ(dividerTable32[0].magic, 0);
+    EXPECT_EQ(dividerTable32[0].more, 0);
+    EXPECT_EQ(dividerTable64[0].magic, 0);
+    EXPECT_EQ(divideCached32(12345, 0), 12345);
+    EXPECT_EQ(divideCached64(-98765432101ll, 0), -98765432101ll);
+}
+
+TEST_F(Divide, NegativeDivisorsTruncateThroughTheCache)
+{
+    EXPECT_EQ(divideCached64(-7, 2), -3);
+    EXPECT_EQ(divideCached64(7, -2), -3);
+    EXPECT_EQ(divideCache64State.divisor, -2) << "negative divisors take the cache";
+    EXPECT_EQ(divideCached32(7, -2), -3);
+    EXPECT_EQ(divideCache32.divisor, -2);
+}
+
+TEST_F(Divide, TableAndCacheAgreeAtTheBoundary)
+{
+    for (int64_t n : { 0ll, 1ll, -1ll, 16383ll, 16384ll, 1ll << 40, -(1ll << 40), 268419072ll })
+    {
+        EXPECT_EQ(divideCached64(n * 16383, 16383), n);
+        EXPECT_EQ(divideCached64(n * 16384, 16384), n);
+        EXPECT_EQ(divideCache64State.divisor, 16384);
+    }
+}
+
+TEST_F(Divide, InstancesKeepTheirOwnCaches)
+{
+    divideCached64(100, 20000);
+    divideCached64Engine(100, 30000);
+    divideCached64Hud(100, 40000);
+    EXPECT_EQ(divideCache64State.divisor, 20000);
+    EXPECT_EQ(divideCache64EngineState.divisor, 30000);
+    EXPECT_EQ(divideCache64HudState.divisor, 40000);
+}
+
+// The sweep: random pairs and the edge values against C's truncating division.
+TEST_F(Divide, SweepEqualsCDivision)
+{
+    std::vector<int32_t> edges = { INT_MIN, INT_MIN + 1, -16384, -16383, -2, -1, 1, 2, 3, 7, 16383, 16384, 16385, INT_MAX };
+    std::vector<int32_t> numerators = { INT_MIN, INT_MIN + 1, -16384, -1, 0, 1, 16383, 16384, INT_MAX };
+    std::mt19937 rng(99);
+    for (int i = 0; i < 4000; i++)
+    {
+        edges.push_back((int32_t)rng() >> (rng() % 31));
+        numerators.push_back((int32_t)rng() >> (rng() % 31));
+    }
+    for (int32_t d : edges)
+    {
+        if (d == 0)
+            continue;
+        for (size_t i = 0; i < numerators.size(); i += (d & 7) + 1)
+        {
+            int32_t n = numerators[i];
+            int64_t n64 = (int64_t)n * ((i & 1) ? 65536 : 1);
+            ASSERT_EQ(divideCached64(n64, d), n64 / d) << n64 << " / " << d;
+            if (!(n == INT_MIN && d == -1))
+            {
+                ASSERT_EQ(divideCached32(n, d), n / d) << n << " / " << d;
+            }
+            if (d > 0)
+            {
+                ASSERT_EQ(divideCachedU32((uint32_t)n, (uint32_t)d), (uint32_t)n / (uint32_t)d);
+            }
+        }
+    }
+}
+
+TEST_F(Divide, UnsignedPowersOfTwoShift)
+{
+    EXPECT_EQ(divideCachedU32(0xFFFFFFFFu, 1), 0xFFFFFFFFu);
+    EXPECT_EQ(divideCachedU32(0xFFFFFFFFu, 0x80000000u), 1u);
+    EXPECT_EQ(divideCachedU32(100, 3), 33u);
+    EXPECT_EQ(divideCachedU32(0xFFFFFFFFu, 0xFFFFFFFFu), 1u);
+}
+
+} // namespace
