@@ -1,5 +1,4 @@
-# The console: symbols, cvars, commands, scripts and the print path.
-thornvel_library(strux_console
-  SOURCES
-    ${CMAKE_CURRENT_LIST_DIR}/osd.cpp
+# The console: symbols, cvars, commands, scripts, text, log and editing.
+list(APPEND strux_console_sources
+  ${CMAKE_CURRENT_LIST_DIR}/osd.cpp
 )

@@ -1,6 +1,4 @@
-# Engine world model and geometry: map records, map files, geometry, collision (and the engine tables).
-thornvel_library(strux_world
-  SOURCES
-    ${CMAKE_CURRENT_LIST_DIR}/tables.cpp
-  DEPS strux_resources strux_console
+# The engine tables.
+list(APPEND strux_world_sources
+  ${CMAKE_CURRENT_LIST_DIR}/tables.cpp
 )
