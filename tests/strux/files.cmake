@@ -1,0 +1,6 @@
+thornvel_test(strux_files_tests
+  SOURCES
+    ${CMAKE_CURRENT_LIST_DIR}/cache1d_test.cpp
+  DEPS strux_resources
+  LIBS thornvel_datawriter ZLIB::ZLIB
+)

@@ -1,0 +1,13 @@
+// The sample data set: one writer per format, run in this order by thornvel-mkdata.
+#include "datawriter.h"
+
+namespace datawriter
+{
+
+// A new format adds its writer here.
+const SampleFormat sampleFormats[] = {
+    {"group files", writeSampleGroups},
+};
+const int sampleFormatCount = sizeof(sampleFormats) / sizeof(sampleFormats[0]);
+
+} // namespace datawriter
