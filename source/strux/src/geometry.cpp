@@ -114,14 +114,15 @@ int16_t wallPreviousInLoop(int16_t wall)
     if (wall > 0 && wallArray[wall - 1].nextpoint == wall)
         return (int16_t)(wall - 1);
     int16_t w = wall;
-    for (int steps = 0; steps < wallCount - 1; steps++)
+    for (int steps = 0;; steps++)
     {
         int16_t n = wallArray[w].nextpoint;
         if (n == wall)
             return w;
+        if (steps >= wallCount - 1 || n < 0 || n >= wallCount)
+            return wall;
         w = n;
     }
-    return wall;
 }
 
 int32_t geomRayHitsSegment(int32_t x1, int32_t y1, int32_t z1, int32_t vx, int32_t vy, int32_t vz, int32_t x3,

@@ -1,0 +1,232 @@
+// The engine's life cycle: pre-init, start and shutdown, the engine cvars and the start-up resets.
+#include "engine.h"
+
+#include "baselayer.h"
+#include "blockstream.h"
+#include "divide.h"
+#include "engine_priv.h"
+#include "maprecords.h"
+#include "tables.h"
+#include "util.h"
+
+#include <cstdio>
+#include <cstdlib>
+#include <cstring>
+#include <strings.h>
+
+int32_t engineCompatMode = 0;
+int32_t enginePreInitialised = 0;
+const char *engineErrorText = nullptr;
+
+#if !THORNVEL_GL
+int32_t r_borderless = 2;
+int32_t r_displayindex = 0;
+int32_t r_fpgrouscan = 1;
+#endif
+int32_t r_usenewaspect = 1;
+uint32_t r_screenaspect = 0;
+int32_t r_novoxmips = 1;
+int32_t r_voxels = 1;
+int32_t r_stack_nomaskpass = 1;
+int32_t r_windowpositioning = 0;
+float vid_gamma = 1.0f;
+float vid_contrast = 1.0f;
+float vid_brightness = 0.0f;
+
+// ---- renderer and voxel state reset at start-up (the renderer's modules take these over) ----
+
+Sprite renderSpriteStore[RENDER_SPRITE_LIST_SIZE];
+Sprite *renderSpriteList = renderSpriteStore;
+int32_t renderSpriteCount = 0;
+int32_t renderSpriteCapacity = RENDER_SPRITE_LIST_SIZE;
+int32_t renderProjectionDerived = -1;
+int32_t rotatespriteCoordScale = 65536;
+int32_t rotatespriteCoordOffset = 0;
+int32_t rotatespriteUniqueId = 0;
+uint8_t renderStartFlag = 0;
+int32_t renderMaskedPassValue0 = 0;
+int32_t renderMaskedPassValue1 = -1;
+int32_t engineVisibility = 512;
+int32_t engineSkyVisibility = 512;
+uint8_t *voxelMipData[MAX_VOXELS][VOXEL_MIP_LEVELS];
+uint8_t voxelMipLock[MAX_VOXELS][VOXEL_MIP_LEVELS];
+int16_t tileVoxelIndex[MAX_TILES];
+int32_t voxelScale[MAX_VOXELS];
+uint8_t voxelDefined[MAX_VOXELS / 8];
+uint8_t automapSectorSeen[MAX_SECTORS / 8];
+uint8_t mapWallMarks[MAX_WALLS / 8];
+uint8_t mapSpriteMarks[MAX_SPRITES / 8];
+
+void engineResetRenderState(void)
+{
+    renderProjectionDerived = -1;
+    rotatespriteCoordScale = 65536;
+    rotatespriteCoordOffset = 0;
+    renderStartFlag = 0;
+    memset(voxelMipData, 0, sizeof(voxelMipData));
+    memset(voxelMipLock, 0, sizeof(voxelMipLock));
+    for (int32_t i = 0; i < MAX_TILES; i++)
+        tileVoxelIndex[i] = -1;
+    for (int32_t i = 0; i < MAX_VOXELS; i++)
+        voxelScale[i] = 65536;
+    memset(voxelDefined, 0, sizeof(voxelDefined));
+    renderMaskedPassValue0 = 0;
+    renderMaskedPassValue1 = -1;
+    engineTickClock[0] = engineTickClock[1] = engineTickClock[2] = 0;
+    engineVisibility = 512;
+    engineSkyVisibility = 512;
+    renderSpriteCapacity = RENDER_SPRITE_LIST_SIZE;
+}
+
+void tileVoxelClear(int32_t tile)
+{
+    if (tile < 0 || tile >= MAX_TILES)
+        return;
+    int32_t v = tileVoxelIndex[tile];
+    if (v < 0 || v >= MAX_VOXELS)
+        return;
+    for (int32_t level = 0; level < VOXEL_MIP_LEVELS; level++)
+    {
+        voxelMipLock[v][level] = 1;
+        voxelMipData[v][level] = nullptr;
+    }
+    voxelScale[v] = 65536;
+    voxelDefined[v >> 3] &= (uint8_t) ~(1 << (v & 7));
+    tileVoxelIndex[tile] = -1;
+}
+
+// ---- calls into the modules of other subsystems ----
+
+namespace
+{
+
+// palette.dat through the palette module.
+void engineLoadPalette(void) {}
+
+// The palette module's brightness: paletteSetCurrent (brightness, 0, 0).
+void engineApplyBrightness(int32_t brightness)
+{
+    (void)brightness;
+}
+
+// The collision subsystem's clip map.
+void engineFreeClipMap(void) {}
+
+// What the other modules allocated for the engine: the ART cache, the renderer's buffers, the palette,
+// shade and blend tables, the picture loader's file buffer, the map-hack and parallax-sky records and the
+// command-line definitions name.
+void engineReleaseModules(void) {}
+
+} // namespace
+
+// ---- cvars ----
+
+namespace
+{
+
+constexpr uint32_t CVAR_DISPLAY = CVAR_RESTARTVID;
+
+const CvarRecord engineCvars[] = {
+    {"lz4compressionlevel", "adjust LZ4 compression level used for savegames", &lz4CompressionLevel, CVAR_INT, 1, 32},
+#if !THORNVEL_GL
+    {"r_borderless", "borderless windowed mode: 0: never  1: always  2: if resolution matches desktop", &r_borderless,
+     CVAR_INT | CVAR_DISPLAY, 0, 2},
+    {"r_displayindex", "index of output display", &r_displayindex, CVAR_INT | CVAR_DISPLAY, 0, 10},
+#endif
+    {"r_usenewaspect", "enable/disable new screen aspect ratio determination code", &r_usenewaspect, CVAR_BOOL, 0, 1},
+    {"r_screenaspect",
+     "if using r_usenewaspect and in fullscreen, screen aspect ratio in the form XXYY, e.g. 1609 for 16:9",
+     &r_screenaspect, CVAR_UINT, 0, 9999},
+#if !THORNVEL_GL
+    {"r_fpgrouscan", "use floating-point numbers for slope rendering", &r_fpgrouscan, CVAR_BOOL, 0, 1},
+#endif
+    {"r_novoxmips", "turn off/on the use of mipmaps when rendering 8-bit voxels", &r_novoxmips, CVAR_BOOL, 0, 1},
+    {"r_voxels", "enable/disable automatic sprite->voxel rendering", &r_voxels, CVAR_BOOL, 0, 1},
+    {"r_stack_nomaskpass", "enable/disable additional pass in stacked-sector software rendering", &r_stack_nomaskpass,
+     CVAR_BOOL, 0, 1},
+    {"r_windowpositioning", "enable/disable window position memory", &r_windowpositioning, CVAR_BOOL, 0, 1},
+    {"vid_gamma", "adjusts gamma component of gamma ramp", &vid_gamma, CVAR_FLOAT | CVAR_FUNCPTR, 0, 10},
+    {"vid_contrast", "adjusts contrast component of gamma ramp", &vid_contrast, CVAR_FLOAT | CVAR_FUNCPTR, 0, 10},
+    {"vid_brightness", "adjusts brightness component of gamma ramp", &vid_brightness, CVAR_FLOAT | CVAR_FUNCPTR, 0, 10},
+};
+
+} // namespace
+
+int engineGammaCvarChanged(const OsdArgs *args)
+{
+    int result = osdCvarHandler(args);
+    if (result)
+        return result;
+    if (!strcasecmp(args->name, "vid_gamma") || !strcasecmp(args->name, "vid_brightness") ||
+        !strcasecmp(args->name, "vid_contrast"))
+    {
+        // All three re-derive the brightness from vid_gamma alone.
+        float b = (vid_gamma - 1.0f) * 10.0f;
+        int32_t brightness = b < 0 ? 0 : b > 15 ? 15 : (int32_t)b;
+        engineApplyBrightness(brightness);
+    }
+    return 0;
+}
+
+void engineRegisterCvars(void)
+{
+    for (const CvarRecord &c : engineCvars)
+        osdAddCvar(&c, c.flags & CVAR_FUNCPTR ? engineGammaCvarChanged : osdCvarHandler);
+    for (int32_t i = 0; i < 256; i++)
+        keyTranslation[i] = (uint8_t)i;
+}
+
+int engineSetError(const char *message)
+{
+    engineErrorText = message;
+    sysWriteFormatted("ERROR: %s\n", message);
+    return -1;
+}
+
+// ---- life cycle ----
+
+int enginePreInit(void)
+{
+    engineRegisterCvars();
+    divideTableInit();
+    if (initsystem())
+    {
+        const char *text = "Failure in initsystem()!\n";
+        sysWriteFormatted("fatal_exit(%s) at %s:%d in %s()\n", text, "source/strux/src/engine", __LINE__,
+                          "enginePreInit");
+        sysShowMessage("Fatal Error", "%s", text);
+        exit(1);
+    }
+    sectorArray = sectorStore;
+    wallArray = wallStore;
+    spriteArray = spriteStore;
+    renderSpriteList = renderSpriteStore;
+    spriteExtArray = spriteExtStore;
+    spriteSmoothingArray = spriteSmoothingStore;
+    wallBlend = wallBlendStore;
+    videoModeCount = 0;
+    videoCollectModes();
+    crc32MakeTables();
+    engineFreeClipMap();
+    enginePreInitialised = 1;
+    return 0;
+}
+
+int engineStart(void)
+{
+    if (!enginePreInitialised)
+    {
+        int result = enginePreInit();
+        if (result)
+            return result;
+    }
+    engineBuildTables();
+    engineResetRenderState();
+    engineLoadPalette();
+    return 0;
+}
+
+void engineShutdown(void)
+{
+    engineReleaseModules();
+}

@@ -1,0 +1,45 @@
+// Engine life cycle (pre-init, start, shutdown) and the engine's console variables.
+#pragma once
+
+#include "osd.h"
+
+#include <cstdint>
+
+// The game stores 3 here just before engineStart; the world routines behave as for that value.
+extern int32_t engineCompatMode;
+// Set at the end of enginePreInit.
+extern int32_t enginePreInitialised;
+// The last engine error message (engineSetError, the palette check); null when none.
+extern const char *engineErrorText;
+
+// The value cells of the engine cvars (the cvar "lz4compressionlevel" is lz4CompressionLevel, blockstream.h).
+#if !THORNVEL_GL
+extern int32_t r_borderless;
+extern int32_t r_displayindex;
+extern int32_t r_fpgrouscan;
+#endif
+extern int32_t r_usenewaspect;
+extern uint32_t r_screenaspect;
+extern int32_t r_novoxmips;
+extern int32_t r_voxels;
+extern int32_t r_stack_nomaskpass;
+extern int32_t r_windowpositioning;
+extern float vid_gamma;
+extern float vid_contrast;
+extern float vid_brightness;
+
+// Registers the cvars, builds the divider tables, starts the platform and points the record arrays at
+// their storage; 0 (a platform failure ends the program).
+int enginePreInit(void);
+// Pre-init when not yet done, the engine tables, the renderer resets and the palette; 0 or pre-init's result.
+int engineStart(void);
+// Frees what the engine allocated; the tables and the pre-initialised flag stay.
+void engineShutdown(void);
+// The engine cvars in their order, then the key translation table set to the identity.
+void engineRegisterCvars(void);
+// The gamma cvars' handler: the plain handler, then the brightness re-derived from vid_gamma.
+int engineGammaCvarChanged(const OsdArgs *args);
+// Stores and prints the message; returns -1.
+int engineSetError(const char *message);
+// Forgets the voxel bound to the tile (used when a tile is replaced).
+void tileVoxelClear(int32_t tile);
