@@ -1,6 +1,8 @@
 thornvel_test(strux_files_tests
   SOURCES
     ${CMAKE_CURRENT_LIST_DIR}/cache1d_test.cpp
+    ${CMAKE_CURRENT_LIST_DIR}/zip_test.cpp
+    ${CMAKE_CURRENT_LIST_DIR}/inflate_test.cpp
   DEPS strux_resources
   LIBS thornvel_datawriter ZLIB::ZLIB
 )

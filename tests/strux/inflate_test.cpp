@@ -1,0 +1,133 @@
+// Our inflate against zlib's deflate at every level and strategy, and on damaged streams.
+#include "inflate.h"
+
+#include <gtest/gtest.h>
+#include <zlib.h>
+
+#include <random>
+#include <string>
+#include <vector>
+
+namespace
+{
+
+typedef std::vector<uint8_t> Bytes;
+
+Bytes rawDeflate(const Bytes &in, int level, int strategy)
+{
+    z_stream z = {};
+    EXPECT_EQ(Z_OK, deflateInit2(&z, level, Z_DEFLATED, -15, 9, strategy));
+    Bytes out(deflateBound(&z, in.size()) + 16);
+    z.next_in = (Bytef *)in.data();
+    z.avail_in = (uInt)in.size();
+    z.next_out = out.data();
+    z.avail_out = (uInt)out.size();
+    EXPECT_EQ(Z_STREAM_END, deflate(&z, Z_FINISH));
+    out.resize(z.total_out);
+    deflateEnd(&z);
+    return out;
+}
+
+std::vector<std::pair<std::string, Bytes>> samples()
+{
+    std::mt19937 rng(5);
+    Bytes noise(100000), text, runs, mixed;
+    for (auto &b : noise)
+        b = (uint8_t)rng();
+    while (text.size() < 200000)
+    {
+        static const char *w[] = {"the ", "sector ", "engine ", "wall ", "\n", "tile ", "of "};
+        const char *s = w[rng() % 7];
+        text.insert(text.end(), s, s + strlen(s));
+    }
+    while (runs.size() < 150000)
+        runs.insert(runs.end(), 1 + rng() % 1000, (uint8_t)(rng() % 3));
+    for (int i = 0; i < 40; i++)
+    {
+        const Bytes &from = i % 3 == 0 ? noise : i % 3 == 1 ? text : runs;
+        size_t at = rng() % (from.size() - 5000);
+        mixed.insert(mixed.end(), from.begin() + (long)at, from.begin() + (long)at + 5000);
+    }
+    return {{"empty", {}}, {"one byte", {42}}, {"noise", noise}, {"text", text}, {"runs", runs}, {"mixed", mixed}};
+}
+
+TEST(Inflate, MatchesZlibAtEveryLevelAndStrategy)
+{
+    for (auto &[name, data] : samples())
+        for (int strategy : {Z_DEFAULT_STRATEGY, Z_FILTERED, Z_HUFFMAN_ONLY, Z_RLE, Z_FIXED})
+            for (int level = 0; level <= 9; level += (strategy == Z_DEFAULT_STRATEGY ? 1 : 3))
+            {
+                Bytes packed = rawDeflate(data, level, strategy);
+                Bytes out(data.size() + 10, 0xEE);
+                int64_t n = inflateBuffer(packed.data(), packed.size(), out.data(), out.size());
+                ASSERT_EQ((int64_t)data.size(), n) << name << " level " << level << " strategy " << strategy;
+                EXPECT_TRUE(std::equal(data.begin(), data.end(), out.begin()))
+                    << name << " level " << level << " strategy " << strategy;
+                EXPECT_EQ(0xEE, out[data.size()]) << "nothing is written past the stream's end";
+            }
+}
+
+TEST(Inflate, StopsAtTheOutputSize)
+{
+    Bytes data(50000);
+    for (size_t i = 0; i < data.size(); i++)
+        data[i] = (uint8_t)(i % 251);
+    Bytes packed = rawDeflate(data, 6, Z_DEFAULT_STRATEGY);
+    Bytes out(1234);
+    EXPECT_EQ(1234, inflateBuffer(packed.data(), packed.size(), out.data(), out.size()));
+    EXPECT_TRUE(std::equal(out.begin(), out.end(), data.begin()));
+}
+
+// Each damaged stream ends with -1 and never writes past the output.
+TEST(Inflate, DamagedStreamsAreErrors)
+{
+    Bytes text(20000);
+    for (size_t i = 0; i < text.size(); i++)
+        text[i] = (uint8_t) "abcdefgh"[i * i % 7];
+    Bytes good = rawDeflate(text, 9, Z_DEFAULT_STRATEGY);
+    struct Case
+    {
+        const char *what;
+        Bytes stream;
+    } cases[] = {
+        {"reserved block type", {0x07}},
+        {"stored length without its complement", {0x01, 0x05, 0x00, 0x00, 0x00, 'a'}},
+        {"stored block cut short", {0x01, 0x05, 0x00, 0xFA, 0xFF, 'a', 'b'}},
+        // Fixed block: distance 1 before any byte was written.
+        {"distance before the start", {0x03, 0x02, 0x00}},
+        {"nothing at all", {}},
+        {"cut in half", Bytes(good.begin(), good.begin() + (long)good.size() / 2)},
+        {"dynamic header with too many codes", {0xFD, 0xFF, 0xFF}},
+    };
+    for (const Case &c : cases)
+    {
+        Bytes out(text.size() + 64, 0xEE);
+        int64_t n = inflateBuffer(c.stream.data(), c.stream.size(), out.data(), text.size());
+        if (c.stream.empty())
+            EXPECT_LE(n, 0) << c.what;
+        else
+            EXPECT_EQ(-1, n) << c.what;
+        EXPECT_EQ(0xEE, out[text.size()]) << c.what;
+    }
+}
+
+TEST(Inflate, RandomDamageNeverOverruns)
+{
+    std::mt19937 rng(77);
+    Bytes text(30000);
+    for (size_t i = 0; i < text.size(); i++)
+        text[i] = (uint8_t)(rng() % 16 + 'a');
+    Bytes good = rawDeflate(text, 9, Z_DEFAULT_STRATEGY);
+    for (int trial = 0; trial < 300; trial++)
+    {
+        Bytes bad = good;
+        for (int k = 0; k < 3; k++)
+            bad[rng() % bad.size()] ^= (uint8_t)(1 + rng() % 255);
+        Bytes out(text.size() + 1, 0xEE);
+        int64_t n = inflateBuffer(bad.data(), bad.size(), out.data(), text.size());
+        EXPECT_LE(n, (int64_t)text.size());
+        EXPECT_EQ(0xEE, out[text.size()]);
+    }
+}
+
+} // namespace
