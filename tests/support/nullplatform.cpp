@@ -1,5 +1,10 @@
 // A headless platform layer for the engine's tests: nothing is shown, no event ever arrives.
 #include "baselayer.h"
+#include "osd.h"
+
+#include <cstdarg>
+#include <cstdio>
+#include <cstring>
 
 uint8_t sysQuitRequested = 0;
 int32_t videoModeCount = 0;
@@ -9,7 +14,6 @@ int32_t videoFullscreen = 0;
 uint8_t videoRowOffsetsStale = 0;
 int32_t videoHardwareGamma = 0;
 uint8_t keyTranslation[256];
-int32_t engineTickClock[3];
 
 int initsystem(void) { return 0; }
 int sysProcessEvents(void) { return 0; }
@@ -17,6 +21,124 @@ void videoCollectModes(void) {}
 void videoApplyVsyncSetting(void) {}
 void videoLockFrame(void) {}
 void videoUnlockFrame(void) {}
-void showframe(int32_t) {}
+int showframe(int32_t) { return 0; }
 void videoApplyGamma(void) {}
 void videoReapplyPalette(void) {}
+
+// ---- system services: messages go to stderr, no folder is known ----------------------------
+
+static void writeMessage(const char *title, const char *format, va_list va)
+{
+    char text[2048];
+    vsnprintf(text, sizeof(text), format, va);
+    fprintf(stderr, "%s: %s\n", title, text);
+}
+
+int sysShowMessage(const char *title, const char *format, ...)
+{
+    va_list va;
+    va_start(va, format);
+    writeMessage(title, format, va);
+    va_end(va);
+    return 0;
+}
+
+int sysAskYesNo(const char *title, const char *format, ...)
+{
+    va_list va;
+    va_start(va, format);
+    writeMessage(title, format, va);
+    va_end(va);
+    return 0;
+}
+
+char *sysApplicationsDirectory(int) { return nullptr; }
+char *sysApplicationSupportDirectory(int) { return nullptr; }
+char *sysHomeDirectory(void) { return nullptr; }
+char *sysBundleResourcesDirectory(void) { return nullptr; }
+
+// ---- video: no mode can be set ----------------------------------------------------------------
+
+VideoMode videoModes[VIDEO_MAX_MODES];
+uint8_t *videoMirrorBuffer = nullptr;
+int32_t videoRefreshRate = 60;
+int32_t videoWidth = 0, videoHeight = 0, videoBpp = 0, videoUpscale = 1;
+int32_t videoVsync = 0;
+float vid_gamma = 1.0f, vid_contrast = 1.0f, vid_brightness = 0.0f;
+int32_t r_displayindex = 0, r_borderless = 2, r_windowpositioning = 1;
+int32_t videoWindowPosX = 0, videoWindowPosY = 0;
+int32_t videoMaxRefreshFreq = 0;
+
+int videoEnter3DMode(int32_t, int32_t, int32_t, int32_t, int32_t) { return -1; }
+int32_t videoFindMode(int32_t *, int32_t *, int32_t, int32_t, int32_t) { return -1; }
+int videoCompareModes(const void *, const void *) { return 0; }
+void videoSetWindowTitle(const char *) {}
+int videoSetGamma(void) { return -1; }
+void videoInvalidateMode(void) {}
+void videoResetForVsync(int32_t value) { videoVsync = value; }
+int32_t videoChangeVsync(int32_t value) { return value; }
+
+// ---- input: no device, no event ---------------------------------------------------------------
+
+uint8_t keyStatus[256];
+InputKeyCallback inputKeyCallback = nullptr;
+InputMouseCallback inputMouseCallback = nullptr;
+uint8_t inputMouseWheelRead = 0;
+char inputKeyNames[256][24];
+uint8_t inputDevices = 0;
+JoystickState joystick = {};
+
+int inputInitialize(void) { return 0; }
+void inputOpenControllers(void) {}
+void inputCloseControllers(void) {}
+int sysPollSdlEvents(void) { return 0; }
+int inputKeyDownPending(void) { return 0; }
+uint8_t inputNextChar(void) { return 0; }
+void inputRecordKey(int32_t code, int32_t pressed) { keyStatus[code & 255] = pressed ? 1 : 0; }
+void inputUpdateMouseCapture(int32_t) {}
+void inputMouseStop(void) {}
+void inputMouseStart(void) {}
+int32_t inputMouseButtonBits(void) { return 0; }
+void inputTakeMouseMotion(int32_t *x, int32_t *y) { *x = *y = 0; }
+int inputMouseClickStep(void) { return 0; }
+int inputMouseScreenPosition(int32_t *, int32_t *) { return 0; }
+void inputJoystickButtonBits(int32_t *bits) { *bits = 0; }
+const char *inputControllerElementName(int32_t, int32_t) { return nullptr; }
+
+// ---- clock: stands still unless a test moves it -----------------------------------------------
+
+TickClock totalclock = {};
+extern int32_t engineTickClock[3] __attribute__((alias("totalclock")));
+int32_t sys_timer = 0;
+int32_t timerMaxFps = 0;
+double timerFramePeriod = 0;
+static int32_t nullTickRate = 0;
+static TimerTickHandler nullTickHandler = nullptr;
+
+int timerStartup(int32_t ticksPerSecond)
+{
+    nullTickRate = ticksPerSecond;
+    nullTickHandler = nullptr;
+    return 0;
+}
+TimerTickHandler timerSetTickHandler(TimerTickHandler handler)
+{
+    TimerTickHandler previous = nullTickHandler;
+    nullTickHandler = handler;
+    return previous;
+}
+void timerAdvance(void) {}
+int32_t timerTickRate(void) { return nullTickRate; }
+uint64_t timerReadCounter(void) { return 0; }
+uint64_t timerCounterFrequency(void) { return 1; }
+int timerFrameDue(void) { return 1; }
+int timerFrameLimiter(void) { return 1; }
+
+// The clock stands still unless a test moves it.
+uint64_t nullPlatformMilliseconds = 0;
+long double timerMillisecondsPrecise(void) { return (long double)nullPlatformMilliseconds; }
+uint64_t timerMilliseconds(void) { return nullPlatformMilliseconds; }
+
+uint8_t inputMouseWantedCapture = 0;
+int inputSetMouseCapture(int32_t) { return 0; }
+void inputResetCharQueue(void) {}

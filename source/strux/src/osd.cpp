@@ -181,15 +181,4 @@ int sysWriteInteger(int32_t value)
     return len;
 }
 
-int sysShowMessage(const char *title, const char *format, ...)
-{
-    char buf[2048];
-    va_list va;
-    va_start(va, format);
-    vsnprintf(buf, sizeof(buf), format, va);
-    va_end(va);
-    fprintf(stderr, "%s: %s\n", title, buf);
-    return 0;
-}
-
 void osdSetEchoSink(OsdEchoSink sink) { osd.echo = sink; }

@@ -1,0 +1,367 @@
+// Platform start-up and shut-down, processor identification, fatal signals, stdout redirection, folders
+// and message boxes.
+#include "sdlayer.h"
+
+#include "frame.h"
+#include "osd.h"
+
+#include <cerrno>
+#include <climits>
+#include <csignal>
+#include <cstdarg>
+#include <cstdio>
+#include <cstdlib>
+#include <cstring>
+#include <execinfo.h>
+#include <initializer_list>
+#include <pwd.h>
+#include <strings.h>
+#include <unistd.h>
+
+#if defined(__x86_64__)
+#include <cpuid.h>
+#endif
+
+CpuInfo sysCpuInfo = {};
+uint8_t sysNonInteractive = 0;
+
+// ---- start-up ---------------------------------------------------------------------
+
+void sysSetSdlHints(void)
+{
+    SDL_SetHint("SDL_NO_SIGNAL_HANDLERS", "1");
+    SDL_SetHint("SDL_VIDEO_HIGHDPI_DISABLED", "1");
+    SDL_SetHint("SDL_MOUSE_FOCUS_CLICKTHROUGH", "0");
+}
+
+int sysCheckSdlVersionOf(const SDL_version *linked, const SDL_version *compiled)
+{
+    if (linked->major == compiled->major && linked->minor == compiled->minor && linked->patch == compiled->patch)
+        sysWriteFormatted("Initializing SDL %d.%d.%d\n", linked->major, linked->minor, linked->patch);
+    else
+        sysWriteFormatted("Initializing SDL %d.%d.%d (built against SDL version %d.%d.%d)\n", linked->major,
+                          linked->minor, linked->patch, compiled->major, compiled->minor, compiled->patch);
+    if (linked->major * 1000 + linked->minor * 100 + linked->patch > 2004)
+        return 0;
+    sysWriteFormatted("You need at least v%d.%d.%d of SDL to run this game\n", 2, 0, 5);
+    return -1;
+}
+
+int sysCheckSdlVersion(void)
+{
+    SDL_version linked, compiled;
+    SDL_GetVersion(&linked);
+    SDL_VERSION(&compiled);
+    return sysCheckSdlVersionOf(&linked, &compiled);
+}
+
+namespace
+{
+
+void hardwareCpuid(uint32_t leaf, uint32_t regs[4])
+{
+#if defined(__x86_64__)
+    __cpuid(leaf, regs[0], regs[1], regs[2], regs[3]);
+#else
+    (void)leaf;
+    regs[0] = regs[1] = regs[2] = regs[3] = 0;
+#endif
+}
+
+bool isAlnum(char c)
+{
+    return (c >= '0' && c <= '9') || (c >= 'A' && c <= 'Z') || (c >= 'a' && c <= 'z');
+}
+
+} // namespace
+
+void sysCpuVendorFrom(CpuidReader cpuid, CpuInfo *info)
+{
+    *info = {};
+    uint32_t r[4];
+    cpuid(0, r);
+    memcpy(info->vendorText + 0, &r[1], 4);
+    memcpy(info->vendorText + 4, &r[3], 4);
+    memcpy(info->vendorText + 8, &r[2], 4);
+    info->vendorText[12] = 0;
+    if (!memcmp(info->vendorText, "GenuineIntel", 13))
+        info->vendor = CPU_VENDOR_INTEL;
+    else if (!memcmp(info->vendorText, "AuthenticAMD", 13))
+        info->vendor = CPU_VENDOR_AMD;
+
+    cpuid(0x80000000u, r);
+    uint32_t highest = r[0];
+    if (highest >= 0x80000004u)
+    {
+        for (uint32_t leaf = 0; leaf < 3; leaf++)
+        {
+            cpuid(0x80000002u + leaf, r);
+            memcpy(info->brand + leaf * 16, r, 16);
+        }
+        for (int i = (int)sizeof(info->brand) - 1; i >= 0 && !isAlnum(info->brand[i]); i--)
+            info->brand[i] = 0;
+        sysWriteFormatted("CPU: %s\n", info->brand);
+    }
+    if (highest >= 0x80000007u)
+    {
+        cpuid(0x80000007u, r);
+        info->flags |= (r[3] >> 8) & 1;
+    }
+}
+
+void sysCpuVendor(void)
+{
+    sysCpuVendorFrom(hardwareCpuid, &sysCpuInfo);
+}
+
+int initsystem(void)
+{
+    sysCpuVendor();
+    if (sysCheckSdlVersion() < 0)
+        return -1;
+    if (!SDL_WasInit(SDL_INIT_VIDEO) && SDL_InitSubSystem(SDL_INIT_VIDEO) < 0)
+    {
+        sysWriteFormatted("SDL initialization failed! (%s)\nNon-interactive mode enabled.  This is probably not what "
+                          "you want.\n",
+                          SDL_GetError());
+        sysNonInteractive = 1;
+    }
+    SDL_StopTextInput();
+    static bool registered = false;
+    if (!registered)
+    {
+        registered = true;
+        atexit(sysUninitialize);
+    }
+    timerStartup(120);
+    frameTarget.pixels = nullptr;
+    videoLayer.lockCount = 0;
+    if (sysNonInteractive)
+        return 0;
+    if (const char *driver = SDL_GetVideoDriver(0))
+        sysWriteFormatted("Using \"%s\" video driver\n", driver);
+    videoSetWindowTitle(videoLayer.title);
+    return 0;
+}
+
+void sysUninitialize(void)
+{
+    inputCloseControllers();
+    if (videoLayer.icon)
+    {
+        SDL_FreeSurface(videoLayer.icon);
+        videoLayer.icon = nullptr;
+    }
+    SDL_Quit();
+}
+
+// ---- fatal signals ------------------------------------------------------------------
+
+void sysOnFatalSignal(int signalNumber)
+{
+    // Only async-signal-safe work here: the faulting code may hold any lock (the allocator's, stdio's, the
+    // display connection's), and saving the configuration now could leave half a file. Ending the process
+    // closes the display connection, which drops the mouse grab and relative mode.
+    static const char header[] = "Fatal signal caught; backtrace:\n";
+    (void)!write(STDERR_FILENO, header, sizeof(header) - 1);
+    void *frames[32];
+    int count = backtrace(frames, 32);
+    backtrace_symbols_fd(frames, count, STDERR_FILENO);
+    (void)signalNumber;
+    _exit(1);
+}
+
+void sysInstallSignalHandlers(void)
+{
+    // backtrace() loads its unwinder on first use, which allocates: do that now, outside any handler.
+    void *warm[1];
+    backtrace(warm, 1);
+    struct sigaction action = {};
+    action.sa_handler = sysOnFatalSignal;
+    sigemptyset(&action.sa_mask);
+    // A second fault inside the handler takes the default action instead of looping.
+    action.sa_flags = (int)SA_RESETHAND;
+    for (int s : {SIGSEGV, SIGILL, SIGABRT, SIGFPE})
+        sigaction(s, &action, nullptr);
+}
+
+// ---- standard output ---------------------------------------------------------------
+
+void sysRedirectStdout(void)
+{
+    const char *value = getenv("QUILLON_LOGSTDOUT");
+    if (!value || strcasecmp(value, "TRUE"))
+        return;
+    FILE *stream = freopen("stdout.txt", "w", stdout);
+    if (!stream)
+    {
+        stream = fopen("stdout.txt", "w");
+        if (!stream)
+            return;
+        stdout = stream;
+    }
+    setvbuf(stream, nullptr, _IONBF, 0);
+    fflush(stderr);
+    dup2(fileno(stream), STDERR_FILENO);
+}
+
+// ---- folders ---------------------------------------------------------------------------
+
+namespace
+{
+
+char *copyText(const char *text)
+{
+    return text ? strdup(text) : nullptr;
+}
+
+char *joinPath(const char *base, const char *tail)
+{
+    size_t n = strlen(base) + strlen(tail) + 2;
+    char *p = (char *)malloc(n);
+    if (p)
+        snprintf(p, n, "%s/%s", base, tail);
+    return p;
+}
+
+// An XDG variable counts only when it holds an absolute path.
+const char *xdgValue(const char *name)
+{
+    const char *v = getenv(name);
+    return v && v[0] == '/' ? v : nullptr;
+}
+
+// The first absolute entry of a colon-separated XDG list, or the fallback.
+char *xdgFirstOfList(const char *name, const char *fallback)
+{
+    const char *v = getenv(name);
+    if (v)
+    {
+        const char *p = v;
+        while (*p)
+        {
+            const char *end = strchr(p, ':');
+            size_t len = end ? (size_t)(end - p) : strlen(p);
+            if (len > 0 && p[0] == '/')
+                return strndup(p, len);
+            if (!end)
+                break;
+            p = end + 1;
+        }
+    }
+    return copyText(fallback);
+}
+
+char *userXdgFolder(const char *variable, const char *underHome)
+{
+    if (const char *v = xdgValue(variable))
+        return copyText(v);
+    char *home = sysHomeDirectory();
+    if (!home)
+        return nullptr;
+    char *p = joinPath(home, underHome);
+    free(home);
+    return p;
+}
+
+} // namespace
+
+char *sysHomeDirectory(void)
+{
+    const char *home = getenv("HOME");
+    if (home && *home)
+        return copyText(home);
+    if (struct passwd *pw = getpwuid(getuid()))
+        if (pw->pw_dir && *pw->pw_dir)
+            return copyText(pw->pw_dir);
+    return nullptr;
+}
+
+// Applications live in the data folders, application support in the configuration folders.
+char *sysApplicationsDirectory(int user)
+{
+    if (user)
+        return userXdgFolder("XDG_DATA_HOME", ".local/share");
+    return xdgFirstOfList("XDG_DATA_DIRS", "/usr/local/share");
+}
+
+char *sysApplicationSupportDirectory(int user)
+{
+    if (user)
+        return userXdgFolder("XDG_CONFIG_HOME", ".config");
+    return xdgFirstOfList("XDG_CONFIG_DIRS", "/etc/xdg");
+}
+
+// The program's resources lie beside the executable.
+char *sysBundleResourcesDirectory(void)
+{
+    char path[PATH_MAX];
+    ssize_t n = readlink("/proc/self/exe", path, sizeof(path) - 1);
+    if (n <= 0)
+        return nullptr;
+    path[n] = 0;
+    char *slash = strrchr(path, '/');
+    if (!slash)
+        return nullptr;
+    if (slash == path)
+        slash[1] = 0;
+    else
+        *slash = 0;
+    return copyText(path);
+}
+
+// ---- message boxes ---------------------------------------------------------------------
+
+int sysHasMessageDisplay(void)
+{
+    if (sysNonInteractive || !SDL_WasInit(SDL_INIT_VIDEO))
+        return 0;
+    const char *driver = SDL_GetCurrentVideoDriver();
+    if (!driver || !strcmp(driver, "dummy") || !strcmp(driver, "offscreen"))
+        return 0;
+    return SDL_GetNumVideoDisplays() > 0;
+}
+
+namespace
+{
+
+void formatMessage(char *buffer, size_t size, const char *format, va_list va)
+{
+    vsnprintf(buffer, size, format, va);
+}
+
+} // namespace
+
+int sysShowMessage(const char *title, const char *format, ...)
+{
+    char text[2048];
+    va_list va;
+    va_start(va, format);
+    formatMessage(text, sizeof(text), format, va);
+    va_end(va);
+    fprintf(stderr, "%s: %s\n", title, text);
+    if (sysHasMessageDisplay())
+        SDL_ShowSimpleMessageBox(SDL_MESSAGEBOX_INFORMATION, title, text, videoLayer.window);
+    return 0;
+}
+
+int sysAskYesNo(const char *title, const char *format, ...)
+{
+    char text[2048];
+    va_list va;
+    va_start(va, format);
+    formatMessage(text, sizeof(text), format, va);
+    va_end(va);
+    fprintf(stderr, "%s: %s\n", title, text);
+    if (!sysHasMessageDisplay())
+        return 0;
+    const SDL_MessageBoxButtonData buttons[] = {
+        {SDL_MESSAGEBOX_BUTTON_RETURNKEY_DEFAULT, 1, "Yes"},
+        {SDL_MESSAGEBOX_BUTTON_ESCAPEKEY_DEFAULT, 0, "No"},
+    };
+    SDL_MessageBoxData data = {SDL_MESSAGEBOX_INFORMATION, videoLayer.window, title, text, 2, buttons, nullptr};
+    int chosen = 0;
+    if (SDL_ShowMessageBox(&data, &chosen) < 0)
+        return 0;
+    return chosen == 1;
+}
