@@ -3,4 +3,5 @@ list(APPEND strux_resources_sources
   ${CMAKE_CURRENT_LIST_DIR}/cache1d.cpp
   ${CMAKE_CURRENT_LIST_DIR}/zip.cpp
   ${CMAKE_CURRENT_LIST_DIR}/inflate.cpp
+  ${CMAKE_CURRENT_LIST_DIR}/cache.cpp
 )
