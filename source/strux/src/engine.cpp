@@ -18,9 +18,9 @@ int32_t engineCompatMode = 0;
 int32_t enginePreInitialised = 0;
 const char *engineErrorText = nullptr;
 
+// The display and gamma cells (r_borderless, r_displayindex, r_windowpositioning, vid_*) belong to the
+// platform layer (baselayer.h).
 #if !THORNVEL_GL
-int32_t r_borderless = 2;
-int32_t r_displayindex = 0;
 int32_t r_fpgrouscan = 1;
 #endif
 int32_t r_usenewaspect = 1;
@@ -28,10 +28,6 @@ uint32_t r_screenaspect = 0;
 int32_t r_novoxmips = 1;
 int32_t r_voxels = 1;
 int32_t r_stack_nomaskpass = 1;
-int32_t r_windowpositioning = 0;
-float vid_gamma = 1.0f;
-float vid_contrast = 1.0f;
-float vid_brightness = 0.0f;
 
 // ---- renderer and voxel state reset at start-up (the renderer's modules take these over) ----
 

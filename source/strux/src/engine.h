@@ -12,10 +12,9 @@ extern int32_t enginePreInitialised;
 // The last engine error message (engineSetError, the palette check); null when none.
 extern const char *engineErrorText;
 
-// The value cells of the engine cvars (the cvar "lz4compressionlevel" is lz4CompressionLevel, blockstream.h).
+// The value cells of the engine cvars; "lz4compressionlevel" is lz4CompressionLevel (blockstream.h), the
+// display and gamma cvars are the platform layer's settings (baselayer.h).
 #if !THORNVEL_GL
-extern int32_t r_borderless;
-extern int32_t r_displayindex;
 extern int32_t r_fpgrouscan;
 #endif
 extern int32_t r_usenewaspect;
@@ -23,10 +22,6 @@ extern uint32_t r_screenaspect;
 extern int32_t r_novoxmips;
 extern int32_t r_voxels;
 extern int32_t r_stack_nomaskpass;
-extern int32_t r_windowpositioning;
-extern float vid_gamma;
-extern float vid_contrast;
-extern float vid_brightness;
 
 // Registers the cvars, builds the divider tables, starts the platform and points the record arrays at
 // their storage; 0 (a platform failure ends the program).
