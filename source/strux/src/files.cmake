@@ -4,4 +4,5 @@ list(APPEND strux_resources_sources
   ${CMAKE_CURRENT_LIST_DIR}/zip.cpp
   ${CMAKE_CURRENT_LIST_DIR}/inflate.cpp
   ${CMAKE_CURRENT_LIST_DIR}/cache.cpp
+  ${CMAKE_CURRENT_LIST_DIR}/scriptfile.cpp
 )
