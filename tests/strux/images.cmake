@@ -2,5 +2,8 @@
 thornvel_test(strux_images_tests
   SOURCES
     ${CMAKE_CURRENT_LIST_DIR}/picture_test.cpp
-  DEPS strux_resources
+    ${CMAKE_CURRENT_LIST_DIR}/palette_test.cpp
+    ${CMAKE_CURRENT_LIST_DIR}/screenshot_test.cpp
+  DEPS strux_resources strux_world
+  LIBS thornvel_datawriter
 )

@@ -1,6 +1,7 @@
 // Picture decoders: PNG (with its inflate), JPEG, GIF, BMP, PCX and TGA from memory into 32-bit pixels.
 #include "picture.h"
 
+#include "inflate.h"
 #include "util.h"
 
 #include <cstdlib>
@@ -57,338 +58,51 @@ struct Scratch
     Scratch &operator=(const Scratch &) = delete;
 };
 
-// ---- inflate (zlib stream body), producing on demand -------------------------------------------------------
+// ---- the image data stream, through the zip reader's inflate ---------------------------------------------
 
 constexpr int FAST_BITS = 9;
 
-struct HuffmanCode
+struct IdatInput
 {
-    uint16_t fast[1 << FAST_BITS]; // symbol << 4 | length; 0 when the code is longer than FAST_BITS
-    uint16_t firstCode[16];
-    uint16_t firstIndex[16];
-    uint16_t count[16];
-    uint16_t symbols[288];
+    const uint8_t *data;
+    int32_t left;
 };
 
-const uint16_t lengthBase[29] = {3,  4,  5,  6,  7,  8,  9,  10, 11,  13,  15,  17,  19,  23, 27,
-                                 31, 35, 43, 51, 59, 67, 83, 99, 115, 131, 163, 195, 227, 258};
-const uint8_t lengthExtra[29] = {0, 0, 0, 0, 0, 0, 0, 0, 1, 1, 1, 1, 2, 2, 2, 2, 3, 3, 3, 3, 4, 4, 4, 4, 5, 5, 5, 5, 0};
-const uint16_t distBase[30] = {1,   2,   3,   4,   5,   7,    9,    13,   17,   25,   33,   49,   65,    97,    129,
-                               193, 257, 385, 513, 769, 1025, 1537, 2049, 3073, 4097, 6145, 8193, 12289, 16385, 24577};
-const uint8_t distExtra[30] = {0, 0, 0, 0, 1, 1, 2, 2,  3,  3,  4,  4,  5,  5,  6,
-                               6, 7, 7, 8, 8, 9, 9, 10, 10, 11, 11, 12, 12, 13, 13};
-const uint8_t codeLengthOrder[19] = {16, 17, 18, 0, 8, 7, 9, 6, 10, 5, 11, 4, 12, 3, 13, 2, 14, 1, 15};
-
-// Builds the canonical code; -1 for an over-subscribed set of lengths.
-int huffmanBuild(HuffmanCode *h, const uint8_t *lengths, int n)
+int32_t idatFill(void *user, const uint8_t **data)
 {
-    memset(h, 0, sizeof(*h));
-    for (int i = 0; i < n; i++)
-        h->count[lengths[i]]++;
-    h->count[0] = 0;
-    int left = 1;
-    for (int len = 1; len < 16; len++)
-    {
-        left = (left << 1) - h->count[len];
-        if (left < 0)
-            return -1;
-    }
-    uint32_t code = 0, index = 0;
-    for (int len = 1; len < 16; len++)
-    {
-        h->firstCode[len] = (uint16_t)code;
-        h->firstIndex[len] = (uint16_t)index;
-        code = (code + h->count[len]) << 1;
-        index += h->count[len];
-    }
-    uint16_t next[16];
-    memcpy(next, h->firstCode, sizeof(next));
-    uint16_t slot[16];
-    memcpy(slot, h->firstIndex, sizeof(slot));
-    for (int s = 0; s < n; s++)
-    {
-        int len = lengths[s];
-        if (!len)
-            continue;
-        h->symbols[slot[len]++] = (uint16_t)s;
-        uint32_t c = next[len]++;
-        if (len <= FAST_BITS)
-        {
-            uint32_t rev = 0;
-            for (int b = 0; b < len; b++)
-                rev |= ((c >> b) & 1) << (len - 1 - b);
-            for (uint32_t k = rev; k < (1u << FAST_BITS); k += 1u << len)
-                h->fast[k] = (uint16_t)(s << 4 | len);
-        }
-    }
-    return 0;
+    IdatInput *in = (IdatInput *)user;
+    int32_t n = in->left;
+    *data = in->data;
+    in->data += n;
+    in->left = 0;
+    return n;
 }
 
-struct Inflater
+// One inflate state for the process; reset at the start of each image.
+struct ImageStream
 {
-    const uint8_t *in;
-    size_t inLength, inPos;
-    uint64_t bits;
-    int bitCount;
-    int state; // 0 block header, 1 stored block, 2 coded block, 3 finished, -1 failed
-    int lastBlock;
-    uint32_t storedLeft;
-    uint32_t matchLeft, matchDistance;
-    uint64_t produced;
-    HuffmanCode literals, distances;
-    uint8_t window[32768];
-};
+    InflateState state;
+    IdatInput input;
+} * imageStream;
 
-// One inflate for the process; reset at the start of each stream.
-Inflater inflater;
-
-inline void inflateRefill(Inflater *f)
+// Produces exactly want bytes into out; the count made (less at the end of the stream) or -1.
+int64_t inflateRead(uint8_t *out, size_t want)
 {
-    while (f->bitCount <= 56)
-    {
-        uint64_t b = f->inPos < f->inLength ? f->in[f->inPos] : 0;
-        f->inPos++;
-        f->bits |= b << f->bitCount;
-        f->bitCount += 8;
-    }
-}
-
-inline uint32_t inflateBits(Inflater *f, int n)
-{
-    if (f->bitCount < n)
-        inflateRefill(f);
-    uint32_t v = (uint32_t)(f->bits & ((1ull << n) - 1));
-    f->bits >>= n;
-    f->bitCount -= n;
-    return v;
-}
-
-// True once bits past the end of the input have been consumed.
-inline bool inflateOverrun(const Inflater *f)
-{
-    return f->inPos > f->inLength && (uint64_t)(f->inPos - f->inLength) * 8 > (uint64_t)f->bitCount;
-}
-
-inline int inflateSymbol(Inflater *f, const HuffmanCode *h)
-{
-    if (f->bitCount < 16)
-        inflateRefill(f);
-    uint32_t e = h->fast[f->bits & ((1u << FAST_BITS) - 1)];
-    if (e)
-    {
-        int len = e & 15;
-        f->bits >>= len;
-        f->bitCount -= len;
-        return e >> 4;
-    }
-    uint32_t code = 0;
-    for (int len = 1; len < 16; len++)
-    {
-        code |= (uint32_t)(f->bits >> (len - 1)) & 1;
-        uint32_t offset = code - h->firstCode[len];
-        if (offset < h->count[len])
-        {
-            f->bits >>= len;
-            f->bitCount -= len;
-            return h->symbols[h->firstIndex[len] + offset];
-        }
-        code <<= 1;
-    }
-    return -1;
-}
-
-void inflateBegin(Inflater *f, const uint8_t *data, size_t length)
-{
-    f->in = data;
-    f->inLength = length;
-    f->inPos = 0;
-    f->bits = 0;
-    f->bitCount = 0;
-    f->state = 0;
-    f->lastBlock = 0;
-    f->storedLeft = f->matchLeft = f->matchDistance = 0;
-    f->produced = 0;
-}
-
-int inflateBlockHeader(Inflater *f)
-{
-    f->lastBlock = (int)inflateBits(f, 1);
-    uint32_t type = inflateBits(f, 2);
-    if (type == 0)
-    {
-        // Stored: skip to the byte boundary, then LEN and its complement.
-        inflateBits(f, f->bitCount & 7);
-        uint32_t len = inflateBits(f, 16);
-        uint32_t nlen = inflateBits(f, 16);
-        if ((len ^ 0xFFFF) != nlen)
-            return -1;
-        f->storedLeft = len;
-        f->state = 1;
-    }
-    else if (type == 1)
-    {
-        uint8_t lengths[288 + 32];
-        int i = 0;
-        for (; i < 144; i++)
-            lengths[i] = 8;
-        for (; i < 256; i++)
-            lengths[i] = 9;
-        for (; i < 280; i++)
-            lengths[i] = 7;
-        for (; i < 288; i++)
-            lengths[i] = 8;
-        memset(lengths + 288, 5, 32);
-        huffmanBuild(&f->literals, lengths, 288);
-        huffmanBuild(&f->distances, lengths + 288, 30);
-        f->state = 2;
-    }
-    else if (type == 2)
-    {
-        int hlit = (int)inflateBits(f, 5) + 257;
-        int hdist = (int)inflateBits(f, 5) + 1;
-        int hclen = (int)inflateBits(f, 4) + 4;
-        if (hlit > 286 || hdist > 30)
-            return -1;
-        uint8_t codeLengths[19] = {0};
-        for (int i = 0; i < hclen; i++)
-            codeLengths[codeLengthOrder[i]] = (uint8_t)inflateBits(f, 3);
-        HuffmanCode lengthCode;
-        if (huffmanBuild(&lengthCode, codeLengths, 19))
-            return -1;
-        uint8_t lengths[286 + 30];
-        int n = 0;
-        while (n < hlit + hdist)
-        {
-            int sym = inflateSymbol(f, &lengthCode);
-            if (sym < 0 || inflateOverrun(f))
-                return -1;
-            if (sym < 16)
-                lengths[n++] = (uint8_t)sym;
-            else
-            {
-                int repeat;
-                uint8_t value = 0;
-                if (sym == 16)
-                {
-                    if (n == 0)
-                        return -1;
-                    value = lengths[n - 1];
-                    repeat = 3 + (int)inflateBits(f, 2);
-                }
-                else if (sym == 17)
-                    repeat = 3 + (int)inflateBits(f, 3);
-                else
-                    repeat = 11 + (int)inflateBits(f, 7);
-                if (n + repeat > hlit + hdist)
-                    return -1;
-                while (repeat--)
-                    lengths[n++] = value;
-            }
-        }
-        if (lengths[256] == 0)
-            return -1;
-        if (huffmanBuild(&f->literals, lengths, hlit) || huffmanBuild(&f->distances, lengths + hlit, hdist))
-            return -1;
-        f->state = 2;
-    }
-    else
-        return -1;
-    return inflateOverrun(f) ? -1 : 0;
-}
-
-inline void inflateEmit(Inflater *f, uint8_t *out, size_t &done, uint8_t b)
-{
-    f->window[f->produced & 32767] = b;
-    f->produced++;
-    out[done++] = b;
-}
-
-// Produces up to want bytes; returns the count produced (less only at the end of the stream) or -1.
-int64_t inflateRead(Inflater *f, uint8_t *out, size_t want)
-{
+    InflateState *s = &imageStream->state;
     size_t done = 0;
     while (done < want)
     {
-        if (f->matchLeft)
-        {
-            uint64_t from = f->produced - f->matchDistance;
-            while (f->matchLeft && done < want)
-            {
-                inflateEmit(f, out, done, f->window[from & 32767]);
-                from++;
-                f->matchLeft--;
-            }
-            continue;
-        }
-        switch (f->state)
-        {
-        case 0:
-            if (inflateBlockHeader(f))
-            {
-                f->state = -1;
-                return -1;
-            }
-            break;
-        case 1:
-            if (!f->storedLeft)
-            {
-                f->state = f->lastBlock ? 3 : 0;
-                break;
-            }
-            while (f->storedLeft && done < want)
-            {
-                inflateEmit(f, out, done, (uint8_t)inflateBits(f, 8));
-                f->storedLeft--;
-            }
-            if (inflateOverrun(f))
-            {
-                f->state = -1;
-                return -1;
-            }
-            break;
-        case 2:
-        {
-            int sym = inflateSymbol(f, &f->literals);
-            if (sym < 0 || inflateOverrun(f))
-            {
-                f->state = -1;
-                return -1;
-            }
-            if (sym < 256)
-                inflateEmit(f, out, done, (uint8_t)sym);
-            else if (sym == 256)
-                f->state = f->lastBlock ? 3 : 0;
-            else
-            {
-                sym -= 257;
-                if (sym >= 29)
-                {
-                    f->state = -1;
-                    return -1;
-                }
-                uint32_t len = lengthBase[sym] + inflateBits(f, lengthExtra[sym]);
-                int d = inflateSymbol(f, &f->distances);
-                if (d < 0 || d >= 30)
-                {
-                    f->state = -1;
-                    return -1;
-                }
-                uint32_t dist = distBase[d] + inflateBits(f, distExtra[d]);
-                if (dist > f->produced || inflateOverrun(f))
-                {
-                    f->state = -1;
-                    return -1;
-                }
-                f->matchLeft = len;
-                f->matchDistance = dist;
-            }
-            break;
-        }
-        case 3:
-            return (int64_t)done;
-        default:
+        size_t step = want - done < 16384 ? want - done : 16384;
+        int32_t r = inflateProduce(s, (int32_t)step);
+        if (r < 0)
             return -1;
-        }
+        if (r == 0)
+            break;
+        // The bytes just made are the last r bytes of the window.
+        uint64_t from = s->produced - (uint64_t)r;
+        for (int32_t k = 0; k < r; k++)
+            out[done + (size_t)k] = s->window[(from + (uint64_t)k) & (INFLATE_WINDOW_SIZE - 1)];
+        done += (size_t)r;
     }
     return (int64_t)done;
 }
@@ -587,8 +301,10 @@ int decodePng(const uint8_t *data, size_t length, const Destination &dest)
             break;
         pos += 12 + (size_t)len;
     }
-    Inflater *f = &inflater;
-    inflateBegin(f, stream.data + 2, idatTotal - 2);
+    if (!imageStream)
+        imageStream = (ImageStream *)memoryAlloc(sizeof(ImageStream));
+    imageStream->input = {stream.data + 2, (int32_t)(idatTotal - 2)};
+    inflateReset(&imageStream->state, idatFill, &imageStream->input);
 
     Scratch rows((size_t)(rowBytes + 1) * 2);
     uint8_t *current = rows.data, *prior = rows.data + rowBytes + 1;
@@ -623,7 +339,7 @@ int decodePng(const uint8_t *data, size_t length, const Destination &dest)
             // Without interlacing the rows below the destination need not be decoded at all.
             if (!info.interlace && y >= (uint64_t)dest.height)
                 return 0;
-            if (inflateRead(f, current, passRow + 1) != (int64_t)(passRow + 1))
+            if (inflateRead(current, passRow + 1) != (int64_t)(passRow + 1))
                 return -1;
             if (pngUnfilter(current + 1, prior + 1, passRow, bpp, current[0]))
                 return -1;
