@@ -5,6 +5,7 @@ thornvel_test(strux_files_tests
     ${CMAKE_CURRENT_LIST_DIR}/inflate_test.cpp
     ${CMAKE_CURRENT_LIST_DIR}/cache_test.cpp
     ${CMAKE_CURRENT_LIST_DIR}/scriptfile_test.cpp
+    ${CMAKE_CURRENT_LIST_DIR}/fileblock_test.cpp
   DEPS strux_resources
   LIBS thornvel_datawriter ZLIB::ZLIB
 )

@@ -1,6 +1,7 @@
 // LZ4 blocks for savegames and demos, and the engine's older LZW stream with byte deltas.
 #include "blockstream.h"
 
+#include "cache1d.h"
 #include "util.h"
 
 #include <cstdlib>
@@ -37,6 +38,12 @@ void putCode(uint8_t *body, int32_t bitpos, int32_t code)
 int32_t fileWriteFn(void *user, const void *buffer, int32_t length)
 {
     return (int32_t)fwrite(buffer, 1, (size_t)length, (FILE *)user);
+}
+
+// The handle travels in the user value.
+int32_t groupReadFn(void *user, void *buffer, int32_t length)
+{
+    return kread((GroupHandle)(intptr_t)user, buffer, length);
 }
 
 } // namespace
@@ -290,4 +297,14 @@ int32_t lzwReadStream(void *destination, int32_t size, int32_t count, void *user
 int32_t fileWriteLzw(const void *data, int32_t size, int32_t count, FILE *stream)
 {
     return lzwWriteStream(data, size, count, stream, fileWriteFn);
+}
+
+int32_t fileReadCompressed(void *destination, int32_t size, int32_t count, int32_t handle)
+{
+    return blockReadCompressed(destination, size, count, (void *)(intptr_t)handle, groupReadFn);
+}
+
+int32_t fileReadLzw(void *destination, int32_t size, int32_t count, int32_t handle)
+{
+    return lzwReadStream(destination, size, count, (void *)(intptr_t)handle, groupReadFn);
 }

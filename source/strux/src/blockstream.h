@@ -16,12 +16,16 @@ typedef int32_t (*BlockWriteFn)(void *user, const void *buffer, int32_t length);
 int32_t fileWriteCompressed(const void *data, int32_t size, int32_t count, FILE *stream);
 // Reads such a block into size * count bytes; the number of whole elements, or -1.
 int32_t blockReadCompressed(void *destination, int32_t size, int32_t count, void *user, BlockReadFn read);
+// The same through an open game file (a GroupHandle, read with kread).
+int32_t fileReadCompressed(void *destination, int32_t size, int32_t count, int32_t handle);
 
 // The LZW stream: blocks of at most 16 KiB, each element stored as the byte-wise delta from the one before.
 int32_t lzwWriteStream(const void *data, int32_t size, int32_t count, void *user, BlockWriteFn write);
 // Returns count, or -1 when a block is short or damaged.
 int32_t lzwReadStream(void *destination, int32_t size, int32_t count, void *user, BlockReadFn read);
 int32_t fileWriteLzw(const void *data, int32_t size, int32_t count, FILE *stream);
+// Reads an LZW stream through an open game file (a GroupHandle); count, or -1.
+int32_t fileReadLzw(void *destination, int32_t size, int32_t count, int32_t handle);
 
 constexpr int32_t LZW_BLOCK_SIZE = 16384;
 // Compresses n (1..16384) staged bytes into body (at least n + 16 bytes); returns the body size B.
