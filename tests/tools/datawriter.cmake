@@ -1,0 +1,11 @@
+thornvel_test(datawriter_tests
+  SOURCES ${CMAKE_CURRENT_LIST_DIR}/datawriter_test.cpp
+  DEPS strux_resources
+  LIBS thornvel_datawriter
+)
+if(THORNVEL_TESTS)
+  foreach(form IN LISTS THORNVEL_FORMS)
+    thornvel_form_suffix(${form} sfx)
+    add_dependencies(datawriter_tests${sfx} thornvel-mkdata)
+  endforeach()
+endif()

@@ -1,0 +1,85 @@
+// The sample-data writer: exact group-file layout, a sample set the engine reads, deterministic output.
+#include "datawriter.h"
+
+#include "cache1d.h"
+
+#include <gtest/gtest.h>
+
+#include <cstdio>
+#include <cstdlib>
+#include <string>
+
+using namespace datawriter;
+
+namespace
+{
+
+TEST(GroupWriter, LayoutIsSignatureCountEntriesThenData)
+{
+    Bytes g = groupFileBytes({{"A.TXT", bytesOf("abc")}, {"TWELVECHARS1X", bytesOf("de")}});
+    Bytes expect = bytesOf("StruxArchive");
+    expect.insert(expect.end(), {2, 0, 0, 0});
+    Bytes a = bytesOf("A.TXT");
+    a.resize(12, 0);
+    expect.insert(expect.end(), a.begin(), a.end());
+    expect.insert(expect.end(), {3, 0, 0, 0});
+    Bytes b = bytesOf("TWELVECHARS1"); // cut to the 12-byte field
+    expect.insert(expect.end(), b.begin(), b.end());
+    expect.insert(expect.end(), {2, 0, 0, 0});
+    Bytes data = bytesOf("abcde");
+    expect.insert(expect.end(), data.begin(), data.end());
+    EXPECT_EQ(expect, g);
+}
+
+TEST(SsiWriter, HeaderSizesOfBothVersions)
+{
+    SsiHeader h;
+    h.title = std::string(40, 't'); // cut to the area
+    EXPECT_EQ(254u, ssiFileBytes(h, {}).size());
+    h.version = 2;
+    EXPECT_EQ(267u + 121, ssiFileBytes(h, {{"X", {}}}).size());
+}
+
+std::string slurp(const std::string &path)
+{
+    FILE *f = fopen(path.c_str(), "rb");
+    if (!f)
+        return "<missing " + path + ">";
+    std::string s;
+    char buf[4096];
+    size_t n;
+    while ((n = fread(buf, 1, sizeof(buf), f)) > 0)
+        s.append(buf, n);
+    fclose(f);
+    return s;
+}
+
+TEST(SampleData, CommandWritesTheSameBytesEveryTime)
+{
+    char a[] = "/tmp/thornvel-mkdata-XXXXXX", b[] = "/tmp/thornvel-mkdata-XXXXXX";
+    ASSERT_NE(nullptr, mkdtemp(a));
+    ASSERT_NE(nullptr, mkdtemp(b));
+    std::string command = THORNVEL_BINARY_DIR "/tools/thornvel-mkdata ";
+    ASSERT_EQ(0, system((command + a).c_str()));
+    ASSERT_EQ(0, system((command + b).c_str()));
+    std::string first = slurp(std::string(a) + "/sample.grp");
+    EXPECT_EQ(first, slurp(std::string(b) + "/sample.grp"));
+    EXPECT_EQ(0, first.compare(0, 12, "StruxArchive"));
+
+    // The engine reads the set, its nested group included.
+    ASSERT_EQ(0, searchPathAdd(a, 0));
+    ASSERT_EQ(0, groupFileAdd("sample.grp"));
+    ASSERT_EQ(1, groupFileAdd("NESTED.GRP"));
+    GroupHandle h = groupFileOpen("inner.txt", 0);
+    ASSERT_GE(h, 0);
+    char text[64] = {};
+    EXPECT_EQ(22, kread(h, text, sizeof(text)));
+    EXPECT_STREQ("from the nested group\n", text);
+    groupFileClose(h);
+    groupFilesShutdown();
+    searchPathClear();
+    EXPECT_NE(0, system((command + "/nonexistent-dir/x 2>/dev/null").c_str())) << "a failure is reported";
+    EXPECT_EQ(0, system(("rm -rf " + std::string(a) + " " + b).c_str()));
+}
+
+} // namespace
