@@ -7,6 +7,7 @@ thornvel_test(strux_world_tests
     ${CMAKE_CURRENT_LIST_DIR}/stacksector_test.cpp
     ${CMAKE_CURRENT_LIST_DIR}/dragpoint_test.cpp
     ${CMAKE_CURRENT_LIST_DIR}/mapfile_test.cpp
+    ${CMAKE_CURRENT_LIST_DIR}/engine_test.cpp
   DEPS strux_world
   LIBS thornvel_datawriter
 )

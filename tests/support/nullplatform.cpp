@@ -15,13 +15,24 @@ uint8_t videoRowOffsetsStale = 0;
 int32_t videoHardwareGamma = 0;
 uint8_t keyTranslation[256];
 
-int initsystem(void) { return 0; }
-int sysProcessEvents(void) { return 0; }
+// A test sets this to make the platform start-up fail.
+int32_t nullPlatformInitResult = 0;
+int initsystem(void)
+{
+    return nullPlatformInitResult;
+}
+int sysProcessEvents(void)
+{
+    return 0;
+}
 void videoCollectModes(void) {}
 void videoApplyVsyncSetting(void) {}
 void videoLockFrame(void) {}
 void videoUnlockFrame(void) {}
-int showframe(int32_t) { return 0; }
+int showframe(int32_t)
+{
+    return 0;
+}
 void videoApplyGamma(void) {}
 void videoReapplyPalette(void) {}
 
@@ -52,10 +63,22 @@ int sysAskYesNo(const char *title, const char *format, ...)
     return 0;
 }
 
-char *sysApplicationsDirectory(int) { return nullptr; }
-char *sysApplicationSupportDirectory(int) { return nullptr; }
-char *sysHomeDirectory(void) { return nullptr; }
-char *sysBundleResourcesDirectory(void) { return nullptr; }
+char *sysApplicationsDirectory(int)
+{
+    return nullptr;
+}
+char *sysApplicationSupportDirectory(int)
+{
+    return nullptr;
+}
+char *sysHomeDirectory(void)
+{
+    return nullptr;
+}
+char *sysBundleResourcesDirectory(void)
+{
+    return nullptr;
+}
 
 // ---- video: no mode can be set ----------------------------------------------------------------
 
@@ -69,14 +92,32 @@ int32_t r_displayindex = 0, r_borderless = 2, r_windowpositioning = 1;
 int32_t videoWindowPosX = 0, videoWindowPosY = 0;
 int32_t videoMaxRefreshFreq = 0;
 
-int videoEnter3DMode(int32_t, int32_t, int32_t, int32_t, int32_t) { return -1; }
-int32_t videoFindMode(int32_t *, int32_t *, int32_t, int32_t, int32_t) { return -1; }
-int videoCompareModes(const void *, const void *) { return 0; }
+int videoEnter3DMode(int32_t, int32_t, int32_t, int32_t, int32_t)
+{
+    return -1;
+}
+int32_t videoFindMode(int32_t *, int32_t *, int32_t, int32_t, int32_t)
+{
+    return -1;
+}
+int videoCompareModes(const void *, const void *)
+{
+    return 0;
+}
 void videoSetWindowTitle(const char *) {}
-int videoSetGamma(void) { return -1; }
+int videoSetGamma(void)
+{
+    return -1;
+}
 void videoInvalidateMode(void) {}
-void videoResetForVsync(int32_t value) { videoVsync = value; }
-int32_t videoChangeVsync(int32_t value) { return value; }
+void videoResetForVsync(int32_t value)
+{
+    videoVsync = value;
+}
+int32_t videoChangeVsync(int32_t value)
+{
+    return value;
+}
 
 // ---- input: no device, no event ---------------------------------------------------------------
 
@@ -88,22 +129,55 @@ char inputKeyNames[256][24];
 uint8_t inputDevices = 0;
 JoystickState joystick = {};
 
-int inputInitialize(void) { return 0; }
+int inputInitialize(void)
+{
+    return 0;
+}
 void inputOpenControllers(void) {}
 void inputCloseControllers(void) {}
-int sysPollSdlEvents(void) { return 0; }
-int inputKeyDownPending(void) { return 0; }
-uint8_t inputNextChar(void) { return 0; }
-void inputRecordKey(int32_t code, int32_t pressed) { keyStatus[code & 255] = pressed ? 1 : 0; }
+int sysPollSdlEvents(void)
+{
+    return 0;
+}
+int inputKeyDownPending(void)
+{
+    return 0;
+}
+uint8_t inputNextChar(void)
+{
+    return 0;
+}
+void inputRecordKey(int32_t code, int32_t pressed)
+{
+    keyStatus[code & 255] = pressed ? 1 : 0;
+}
 void inputUpdateMouseCapture(int32_t) {}
 void inputMouseStop(void) {}
 void inputMouseStart(void) {}
-int32_t inputMouseButtonBits(void) { return 0; }
-void inputTakeMouseMotion(int32_t *x, int32_t *y) { *x = *y = 0; }
-int inputMouseClickStep(void) { return 0; }
-int inputMouseScreenPosition(int32_t *, int32_t *) { return 0; }
-void inputJoystickButtonBits(int32_t *bits) { *bits = 0; }
-const char *inputControllerElementName(int32_t, int32_t) { return nullptr; }
+int32_t inputMouseButtonBits(void)
+{
+    return 0;
+}
+void inputTakeMouseMotion(int32_t *x, int32_t *y)
+{
+    *x = *y = 0;
+}
+int inputMouseClickStep(void)
+{
+    return 0;
+}
+int inputMouseScreenPosition(int32_t *, int32_t *)
+{
+    return 0;
+}
+void inputJoystickButtonBits(int32_t *bits)
+{
+    *bits = 0;
+}
+const char *inputControllerElementName(int32_t, int32_t)
+{
+    return nullptr;
+}
 
 // ---- clock: stands still unless a test moves it -----------------------------------------------
 
@@ -128,17 +202,41 @@ TimerTickHandler timerSetTickHandler(TimerTickHandler handler)
     return previous;
 }
 void timerAdvance(void) {}
-int32_t timerTickRate(void) { return nullTickRate; }
-uint64_t timerReadCounter(void) { return 0; }
-uint64_t timerCounterFrequency(void) { return 1; }
-int timerFrameDue(void) { return 1; }
-int timerFrameLimiter(void) { return 1; }
+int32_t timerTickRate(void)
+{
+    return nullTickRate;
+}
+uint64_t timerReadCounter(void)
+{
+    return 0;
+}
+uint64_t timerCounterFrequency(void)
+{
+    return 1;
+}
+int timerFrameDue(void)
+{
+    return 1;
+}
+int timerFrameLimiter(void)
+{
+    return 1;
+}
 
 // The clock stands still unless a test moves it.
 uint64_t nullPlatformMilliseconds = 0;
-long double timerMillisecondsPrecise(void) { return (long double)nullPlatformMilliseconds; }
-uint64_t timerMilliseconds(void) { return nullPlatformMilliseconds; }
+long double timerMillisecondsPrecise(void)
+{
+    return (long double)nullPlatformMilliseconds;
+}
+uint64_t timerMilliseconds(void)
+{
+    return nullPlatformMilliseconds;
+}
 
 uint8_t inputMouseWantedCapture = 0;
-int inputSetMouseCapture(int32_t) { return 0; }
+int inputSetMouseCapture(int32_t)
+{
+    return 0;
+}
 void inputResetCharQueue(void) {}

@@ -1,0 +1,1 @@
+thornvel_fuzzer(fuzz_mapfile SOURCES ${CMAKE_CURRENT_LIST_DIR}/mapfile_fuzz.cpp DEPS strux_world)
