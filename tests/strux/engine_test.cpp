@@ -3,9 +3,11 @@
 
 #include "baselayer.h"
 #include "blockstream.h"
+#include "cache1d.h"
 #include "capture.h"
 #include "engine_priv.h"
 #include "maprecords.h"
+#include "palette.h"
 #include "tables.h"
 
 #include <gtest/gtest.h>
@@ -165,6 +167,43 @@ TEST_F(Engine, CvarsTheirRangesAndDefaults)
         double got = s.isFloat ? *(const float *)s.cell : *(const int32_t *)s.cell;
         EXPECT_EQ(got, s.want) << s.line;
     }
+}
+
+TEST_F(Engine, GammaCvarsDeriveTheBrightnessFromVidGamma)
+{
+    struct Case
+    {
+        const char *gamma, *changed;
+        int brightness;
+    } cases[] = {
+        {"vid_gamma 1.8", "vid_brightness 0.3", 8},
+        {"vid_gamma 0.5", "vid_brightness 0.3", 0},
+        {"vid_gamma 3.0", "vid_contrast 1.2", 15},
+        {"vid_gamma 1.25", "VID_GAMMA 1.25", 2},
+    };
+    for (const Case &c : cases)
+    {
+        run(c.gamma);
+        paletteBrightness = 99;
+        run(c.changed);
+        EXPECT_EQ(paletteBrightness, c.brightness) << c.gamma << " then " << c.changed;
+    }
+    run("vid_gamma 1");
+    run("vid_contrast 1");
+    run("vid_brightness 0");
+}
+
+TEST_F(Engine, ShutdownFreesThePalettesAndKeepsTheTables)
+{
+    uint8_t colors[768] = {};
+    paletteSetBase(3, colors);
+    engineShutdown();
+    EXPECT_EQ(basePalettes[3], nullptr);
+    EXPECT_EQ(paletteLoadedFlags, 0);
+    EXPECT_EQ(sharedFileBuffer, nullptr);
+    EXPECT_EQ(enginePreInitialised, 1);
+    EXPECT_EQ(engineTablesReady, 1);
+    engineShutdown(); // a second shutdown finds nothing to free
 }
 
 TEST_F(Engine, SetError)

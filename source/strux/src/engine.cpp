@@ -3,9 +3,11 @@
 
 #include "baselayer.h"
 #include "blockstream.h"
+#include "cache1d.h"
 #include "divide.h"
 #include "engine_priv.h"
 #include "maprecords.h"
+#include "palette.h"
 #include "tables.h"
 #include "util.h"
 
@@ -96,22 +98,29 @@ void tileVoxelClear(int32_t tile)
 namespace
 {
 
-// palette.dat through the palette module.
-void engineLoadPalette(void) {}
-
-// The palette module's brightness: paletteSetCurrent (brightness, 0, 0).
-void engineApplyBrightness(int32_t brightness)
+void engineLoadPalette(void)
 {
-    (void)brightness;
+    loadpalette();
 }
 
-// The collision subsystem's clip map.
+void engineApplyBrightness(int32_t brightness)
+{
+    paletteSetCurrent(brightness, 0, 0);
+}
+
+// The collision subsystem's clip map (clipMapFree), once that module is in the tree.
 void engineFreeClipMap(void) {}
 
-// What the other modules allocated for the engine: the ART cache, the renderer's buffers, the palette,
-// shade and blend tables, the picture loader's file buffer, the map-hack and parallax-sky records and the
+// What the other modules allocated for the engine. Still to come with their modules: the ART cache
+// (tileReleaseArtCache), the renderer's wall-drawing buffers, the map-hack and parallax-sky records and the
 // command-line definitions name.
-void engineReleaseModules(void) {}
+void engineReleaseModules(void)
+{
+    paletteFreeAll();
+    free(sharedFileBuffer);
+    sharedFileBuffer = nullptr;
+    sharedFileBufferSize = 0;
+}
 
 } // namespace
 
@@ -156,8 +165,9 @@ int engineGammaCvarChanged(const OsdArgs *args)
     if (!strcasecmp(args->name, "vid_gamma") || !strcasecmp(args->name, "vid_brightness") ||
         !strcasecmp(args->name, "vid_contrast"))
     {
-        // All three re-derive the brightness from vid_gamma alone.
-        float b = (vid_gamma - 1.0f) * 10.0f;
+        // All three re-derive the brightness from vid_gamma alone. (vid_gamma - 1) x 10 is computed with the
+        // product first: in single precision 1.8 then gives 8, where subtracting first leaves 7.9999995.
+        float b = vid_gamma * 10.0f - 10.0f;
         int32_t brightness = b < 0 ? 0 : b > 15 ? 15 : (int32_t)b;
         engineApplyBrightness(brightness);
     }
