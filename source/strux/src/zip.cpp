@@ -415,12 +415,14 @@ bool readLocalHeader(FILE *f, int64_t offset, int64_t size, const char *name, En
     return true;
 }
 
-void joinDirectory(char *out, size_t size, const char *directory, const char *name)
+// False when the joined name does not fit.
+bool joinDirectory(char *out, size_t size, const char *directory, const char *name)
 {
     size_t dl = strlen(directory);
     bool separated =
         (dl && (directory[dl - 1] == '/' || directory[dl - 1] == '\\')) || name[0] == '/' || name[0] == '\\';
-    snprintf(out, size, "%s%s%s", directory, separated ? "" : "/", name);
+    int n = snprintf(out, size, "%s%s%s", directory, separated ? "" : "/", name);
+    return n >= 0 && (size_t)n < size;
 }
 
 void startDiskPhase(void)
@@ -534,9 +536,8 @@ FILE *archiveOpenEntry(const char *name)
     {
         char joined[PATH_MAX + 8];
         const char *dir = text(d + 4);
-        if (strlen(dir) + strlen(name) + 1 > kMaxJoinedName)
+        if (strlen(dir) + strlen(name) + 1 > kMaxJoinedName || !joinDirectory(joined, sizeof(joined), dir, name))
             continue;
-        joinDirectory(joined, sizeof(joined), dir, name);
         FILE *f = fopen(joined, "rb");
         if (!f)
             continue;
@@ -695,8 +696,9 @@ int32_t archiveFindNext(char *out)
             }
             const char *dir = text(zs.directoryCursor + 4);
             zs.directoryCursor = field(zs.directoryCursor, 0);
-            joinDirectory(zs.current, sizeof(zs.current), dir, zs.pattern);
-            startDiskPhase();
+            // A directory whose joined pattern does not fit is passed over.
+            if (joinDirectory(zs.current, sizeof(zs.current), dir, zs.pattern))
+                startDiskPhase();
             break;
         }
         default:
