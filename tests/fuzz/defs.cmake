@@ -1,0 +1,1 @@
+thornvel_fuzzer(fuzz_json SOURCES ${CMAKE_CURRENT_LIST_DIR}/json_fuzz.cpp DEPS strux_resources)
