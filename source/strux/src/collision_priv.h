@@ -1,0 +1,130 @@
+// Helpers that the collision modules share: wrapping arithmetic, the sector list and the tile facts they read.
+#pragma once
+
+#include "collision.h"
+#include "maprecords.h"
+
+#include <cstdint>
+#include <cstring>
+
+namespace clip
+{
+
+// Integer arithmetic that wraps like the 32-bit machine instead of overflowing (the results stay defined for
+// every input, and equal plain arithmetic wherever plain arithmetic does not overflow).
+inline int32_t add32(int32_t a, int32_t b)
+{
+    return (int32_t)((uint32_t)a + (uint32_t)b);
+}
+inline int32_t sub32(int32_t a, int32_t b)
+{
+    return (int32_t)((uint32_t)a - (uint32_t)b);
+}
+inline int32_t mul32(int32_t a, int32_t b)
+{
+    return (int32_t)((uint32_t)a * (uint32_t)b);
+}
+inline int32_t shl32(int32_t a, int s)
+{
+    return (int32_t)((uint32_t)a << s);
+}
+inline int64_t mul64(int64_t a, int64_t b)
+{
+    return (int64_t)((uint64_t)a * (uint64_t)b);
+}
+inline int64_t sub64(int64_t a, int64_t b)
+{
+    return (int64_t)((uint64_t)a - (uint64_t)b);
+}
+inline int64_t add64(int64_t a, int64_t b)
+{
+    return (int64_t)((uint64_t)a + (uint64_t)b);
+}
+inline int64_t abs64(int64_t v)
+{
+    return v < 0 ? (int64_t)(0 - (uint64_t)v) : v;
+}
+// a * b / c truncated toward zero, exact in 128 bits; 0 for c = 0, cut to 64 bits.
+inline int64_t mulDiv(int64_t a, int64_t b, int64_t c)
+{
+    if (c == 0)
+        return 0;
+    __int128 p = (__int128)a * b;
+    return (int64_t)(p / c);
+}
+// (a << s) / c, exact in 128 bits; 0 for c = 0.
+inline int64_t shlDiv(int64_t a, int s, int64_t c)
+{
+    if (c == 0)
+        return 0;
+    __int128 p = (__int128)a * ((__int128)1 << s);
+    return (int64_t)(p / c);
+}
+// |x - sx| + |y - sy|: hits are compared by this distance.
+inline int64_t manhattan(int32_t x, int32_t y, int32_t sx, int32_t sy)
+{
+    return abs64((int64_t)x - sx) + abs64((int64_t)y - sy);
+}
+
+inline bool validSector(int sector)
+{
+    return sector >= 0 && sector < sectorCount;
+}
+
+// Empties the sector list and its membership bits (over the current sector count).
+void sectorListReset(int16_t first);
+// Adds a sector once; a full list drops it and sets overflow bit 0.
+void sectorListAdd(int16_t sector);
+// Adds a sector found by searching the list from its end (ray trace, sight and tag walks); a full list drops it.
+void sectorListAddSearched(int16_t sector);
+
+// One walk of the slide move's line collection over the listed sectors, from entry `from`; shape >= 0 walks a
+// placed clip-map shape with the object value of its sprite.
+struct SlideWalk
+{
+    WorldPosition pos;
+    int32_t dispx, dispy; // the move's displacement
+    int32_t walldist, ceildist, flordist;
+    uint32_t cliptype;
+    int32_t xmin, ymin, xmax, ymax; // the move box
+    int32_t cx, cy, radius;
+};
+void slideCollectWalls(const SlideWalk &walk, int32_t sectorIndex, int32_t shape, int16_t spriteNumber);
+
+// Tile facts that collision reads; the tile store owns them.
+struct ClipTileFacts
+{
+    int16_t xsize;
+    int16_t ysize;
+    int8_t xoffset;
+    int8_t yoffset;
+    uint8_t speed; // animation speed byte: 0x20 is the texture-hitscan flag
+    const uint8_t *pixels;
+};
+
+} // namespace clip
+
+// The tile store's view for collision: the facts of the tile (a zero record for a number out of range).
+const clip::ClipTileFacts *clipTileFacts(int32_t tile);
+// Stand-in tile facts read until the tile store provides clipTileFacts; tests fill them.
+extern clip::ClipTileFacts clipTileStandIn[MAX_TILES];
+
+// Sprite shapes (the sector queries' routines) and tile loading (the tile store's), as collision calls them.
+int spriteBottomOffset(const Sprite *spr, int *height, int withOffset);
+void spriteWallSegment(const Sprite *spr, int *x1, int *x2, int *y1, int *y2);
+void spriteFloorCorners(const Sprite *spr, int px, int py, int *x1, int *x2, int *x3, int *x4, int *y1, int *y2,
+                        int *y3, int *y4);
+int tileEnsureLoaded(int tile);
+int tileAnimFrameOffset(int tile, int owner);
+
+// The clip map's own records for a walk: the shape's outer sector (the last queue entry), and whether a point
+// lies in one of its inner sectors. Called while the clip map is current.
+namespace clip
+{
+int16_t shapeOuterSector(int32_t shape);
+bool shapeInnerContains(int32_t shape, int32_t x, int32_t y);
+// Whether the sprite's tile has a shape of the sprite's alignment (read from the clip map's records).
+bool spriteHasShape(const Sprite *spr);
+// Queues a shaped sprite for the current query; false when the queue is full.
+bool queueShapedSprite(const Sprite *spr);
+} // namespace clip

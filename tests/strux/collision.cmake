@@ -1,0 +1,9 @@
+thornvel_test(strux_collision_tests
+  SOURCES
+    ${CMAKE_CURRENT_LIST_DIR}/clipmove_test.cpp
+    ${CMAKE_CURRENT_LIST_DIR}/pushout_test.cpp
+    ${CMAKE_CURRENT_LIST_DIR}/clipbounds_test.cpp
+    ${CMAKE_CURRENT_LIST_DIR}/hitscan_test.cpp
+    ${CMAKE_CURRENT_LIST_DIR}/sightquery_test.cpp
+  DEPS strux_world
+)
