@@ -6,6 +6,7 @@
 #include "cache1d.h"
 #include "capture.h"
 #include "engine_priv.h"
+#include "hooks.h"
 #include "maprecords.h"
 #include "palette.h"
 #include "tables.h"
@@ -44,6 +45,7 @@ TEST_F(Engine, StartLeavesTheEngineReady)
     EXPECT_EQ(renderSpriteList, renderSpriteStore);
     for (int i = 0; i < 256; i++)
         ASSERT_EQ(keyTranslation[i], i) << "the key translation is the identity";
+    EXPECT_EQ(engineShutdownHook, &engineShutdown) << "fatal resource errors shut the engine down";
 }
 
 TEST_F(Engine, StartResetsTheRendererState)

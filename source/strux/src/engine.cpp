@@ -5,6 +5,7 @@
 #include "blockstream.h"
 #include "cache1d.h"
 #include "divide.h"
+#include "hooks.h"
 #include "engine_priv.h"
 #include "maprecords.h"
 #include "palette.h"
@@ -214,6 +215,8 @@ int enginePreInit(void)
     videoCollectModes();
     crc32MakeTables();
     engineFreeClipMap();
+    // The fatal paths of the resource modules shut the engine down through this.
+    engineShutdownHook = engineShutdown;
     enginePreInitialised = 1;
     return 0;
 }
