@@ -1,10 +1,12 @@
 // Palettes: both palette.dat layouts, lookup.dat, shade and blend tables, the nearest-colour search and fades.
 #include "capture.h"
 #include "engine.h"
+#include "hooks.h"
 #include "imagedata.h"
 #include "imagetest.h"
 #include "palette.h"
 #include "tables.h"
+#include "tiles.h"
 
 #include <gtest/gtest.h>
 
@@ -12,6 +14,9 @@
 #include <random>
 
 using namespace datawriter;
+
+// The headless platform's count of palette sends.
+extern int32_t nullPlatformPaletteSends;
 
 namespace
 {
@@ -404,6 +409,73 @@ TEST(Palette, CurrentPaletteBrightnessAndFade)
     EXPECT_EQ(paletteFadeIntensity, 128);
     paletteSetCurrent(0, 0, 0);
     EXPECT_EQ(paletteFadeIntensity, 0) << "without flag 0x10 the fade is reset";
+}
+
+TEST(Palette, SentToTheVideoLayerOnlyWhenItChanged)
+{
+    engineBuildTables();
+    loadSamplePalette();
+    paletteSetCurrent(3, 0, 0);
+    int32_t sends = nullPlatformPaletteSends;
+    paletteSetCurrent(3, 0, 0);
+    EXPECT_EQ(nullPlatformPaletteSends, sends) << "the same palette twice goes out once";
+    paletteSetCurrent(4, 0, 0);
+    EXPECT_EQ(nullPlatformPaletteSends, sends + 1);
+    paletteSetFade(0, 0, 0, 0);
+    EXPECT_EQ(nullPlatformPaletteSends, sends + 1) << "a fade of intensity 0 changes nothing";
+    paletteSetFade(0, 0, 0, 64);
+    EXPECT_EQ(nullPlatformPaletteSends, sends + 2);
+}
+
+std::vector<uint8_t> dimFrame;
+
+int dimFrameAccess(ScreenFrame *frame)
+{
+    frame->pixels = dimFrame.data();
+    frame->width = 3;
+    frame->height = 2;
+    frame->pitch = 5;
+    return 0;
+}
+
+TEST(Palette, DimScreenGoesThroughBlendTableZero)
+{
+    loadSamplePalette();
+    dimFrame = {1, 2, 3, 77, 77, 4, 5, 6, 77, 77};
+    screenFrameAccess = dimFrameAccess;
+#if THORNVEL_GL
+    renderMode = 0;
+#endif
+    const uint8_t *b = blendTables[0];
+    paletteDimScreen(0);
+    EXPECT_EQ(dimFrame, (std::vector<uint8_t>{b[1], b[2], b[3], 77, 77, b[4], b[5], b[6], 77, 77}))
+        << "each pixel p becomes entry [p]; the bytes past the width stay";
+    dimFrame = {1, 2, 3, 77, 77, 4, 5, 6, 77, 77};
+    paletteDimScreen(1);
+    EXPECT_EQ(dimFrame[0], b[256]);
+    EXPECT_EQ(dimFrame[7], b[6 * 256]);
+    screenFrameAccess = nullptr;
+}
+
+TEST(Palette, TheSampleDataSetHasAPaletteShadeTablesAndTiles)
+{
+    resetPalettes();
+    ScratchDirectory dir;
+    ASSERT_TRUE(writeSamplePalettes(dir.path));
+    ASSERT_TRUE(writeSampleTiles(dir.path));
+    ConsoleCapture console;
+    loadpalette();
+    paletteLoadLookupFile();
+    EXPECT_EQ(paletteVerifyLoaded(), 0);
+    EXPECT_NE(shadeTables[1], nullptr);
+    EXPECT_NE(basePalettes[5], nullptr);
+    loadpics("tiles%03i.art", 4 << 20);
+    EXPECT_EQ(console.take().find("loadpics:"), std::string::npos);
+    EXPECT_EQ(tileSizes[0].x, 64);
+    EXPECT_EQ(tileSizes[6].x, 128) << "the signed second file";
+    EXPECT_EQ(tileAnims[2].frames, 3);
+    EXPECT_EQ(tileEnsureLoaded(6), 1);
+    tileReleaseArtCache();
 }
 
 } // namespace

@@ -1,5 +1,6 @@
 // Picture decoders: real-tool fixtures against Pillow and djpeg, and small hand-made files with one oddity each.
 #include "picture.h"
+#include "imagetest.h"
 #include "util.h"
 
 #include <gtest/gtest.h>
@@ -483,6 +484,52 @@ TEST(PictureDecode, BmpHeaderChecks)
         uint8_t px[2 * 2 * 4];
         EXPECT_EQ(imageDecode(c.file.data(), (int32_t)c.file.size(), px, 8, 2, 2), c.expected);
     }
+}
+
+TEST(PictureDecode, LoadsThroughTheSharedBufferAndRefusesHugeSizes)
+{
+    ScratchDirectory dir;
+    // A 3 x 2 true-colour TGA.
+    std::vector<uint8_t> tga = tgaHeader(2, 3, 2, 24, 0x20);
+    for (int i = 0; i < 6; i++)
+        tga.insert(tga.end(), {(uint8_t)i, (uint8_t)(i * 2), (uint8_t)(i * 3)});
+    writeWholeFile("small.tga", tga);
+    uint8_t *pixels = nullptr;
+    int32_t w = 0, h = 0;
+    imageLoadFile("small.tga", &pixels, &w, &h);
+    ASSERT_NE(pixels, nullptr);
+    EXPECT_EQ(w, 3);
+    EXPECT_EQ(h, 2);
+    EXPECT_EQ(pixels[5 * 4], 5);
+    EXPECT_EQ(pixels[5 * 4 + 2], 15);
+    free(pixels);
+
+    std::vector<uint8_t> hugeTga = tgaHeader(2, 255, 255, 24, 0);
+    hugeTga[13] = hugeTga[15] = 255;
+    struct Case
+    {
+        const char *what;
+        std::vector<uint8_t> file;
+        size_t length;
+    } cases[] = {
+        {"PNG of 2^30 x 4", pngWithHeader(1u << 30, 4, 8, 6), 64},
+        {"PNG of 40000 x 40000", pngWithHeader(40000, 40000, 8, 0), 64},
+        {"TGA of 65535 x 65535", hugeTga, 64},
+        {"not a picture", std::vector<uint8_t>(40, 'x'), 40},
+        {"fewer than 16 bytes", tgaHeader(2, 1, 1, 24, 0), 15},
+    };
+    for (Case &c : cases)
+    {
+        SCOPED_TRACE(c.what);
+        c.file.resize(c.length, 0);
+        writeWholeFile("big.bin", c.file);
+        pixels = (uint8_t *)1;
+        imageLoadFile("big.bin", &pixels, &w, &h);
+        EXPECT_EQ(pixels, nullptr) << "the load must refuse, not allocate or overflow";
+    }
+    imageLoadFile("missing.png", &pixels, &w, &h);
+    EXPECT_EQ(pixels, nullptr);
+    EXPECT_EQ(w, 0);
 }
 
 } // namespace

@@ -34,7 +34,12 @@ int showframe(int32_t)
     return 0;
 }
 void videoApplyGamma(void) {}
-void videoReapplyPalette(void) {}
+// Counts the palette sends, so that tests can see when the palette goes out.
+int32_t nullPlatformPaletteSends = 0;
+void videoReapplyPalette(void)
+{
+    nullPlatformPaletteSends++;
+}
 
 // ---- system services: messages go to stderr, no folder is known ----------------------------
 

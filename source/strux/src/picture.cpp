@@ -1,6 +1,7 @@
 // Picture decoders: PNG (with its inflate), JPEG, GIF, BMP, PCX and TGA from memory into 32-bit pixels.
 #include "picture.h"
 
+#include "cache1d.h"
 #include "inflate.h"
 #include "util.h"
 
@@ -1874,4 +1875,27 @@ void imageQueryDimensions(const void *data, int32_t length, int32_t *width, int3
         return;
     }
     imageGetDimensions(data, length, width, height);
+}
+
+void imageLoadFromSharedBuffer(int32_t length, uint8_t **pixels, int32_t *width, int32_t *height)
+{
+    *pixels = nullptr;
+    imageQueryDimensions(sharedFileBuffer, length, width, height);
+    int32_t w = *width, h = *height;
+    // The sizes come from the file: refuse what cannot be held rather than let width x 4 x height overflow.
+    if (w <= 0 || h <= 0 || (int64_t)w * 4 * (int64_t)h > IMAGE_MAX_BYTES)
+        return;
+    uint8_t *buffer = (uint8_t *)memoryCalloc((size_t)w * 4 * (size_t)h, 1);
+    if (imageDecode(sharedFileBuffer, length, buffer, w * 4, w, h))
+    {
+        free(buffer);
+        return;
+    }
+    *pixels = buffer;
+}
+
+void imageLoadFile(const char *name, uint8_t **pixels, int32_t *width, int32_t *height)
+{
+    int32_t length = fileLoadToSharedBuffer(name);
+    imageLoadFromSharedBuffer(length, pixels, width, height);
 }
