@@ -472,7 +472,7 @@ TEST(Palette, TheSampleDataSetHasAPaletteShadeTablesAndTiles)
     loadpics("tiles%03i.art", 4 << 20);
     EXPECT_EQ(console.take().find("loadpics:"), std::string::npos);
     EXPECT_EQ(tileSizes[0].x, 64);
-    EXPECT_EQ(tileSizes[6].x, 128) << "the signed second file";
+    EXPECT_EQ(tileSizes[6].x, 128) << "the second file";
     EXPECT_EQ(tileAnims[2].frames, 3);
     EXPECT_EQ(tileEnsureLoaded(6), 1);
     tileReleaseArtCache();

@@ -45,7 +45,7 @@ ArtTile patternTile(int16_t width, int16_t height, int seed)
 bool writeSampleTiles(const std::string &directory)
 {
     // tiles000.art: tiles 0..5 (a wall, a floor, an animated sprite of 4 frames, a thin strip, an empty tile);
-    // tiles001.art: tiles 6..7 with the signature, so both header forms occur.
+    // tiles001.art: tiles 6..7. No signature: thornvel-gl refuses it.
     ArtFile first;
     first.tiles.push_back(patternTile(64, 64, 16));
     first.tiles.push_back(patternTile(32, 32, 40));
@@ -58,7 +58,6 @@ bool writeSampleTiles(const std::string &directory)
     first.tiles.push_back(ArtTile());
     first.tiles.push_back(patternTile(8, 8, 200));
     ArtFile second;
-    second.signature = true;
     second.first = 6;
     second.tiles.push_back(patternTile(128, 64, 7));
     second.tiles.push_back(patternTile(4, 4, 9));
