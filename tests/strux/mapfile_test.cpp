@@ -264,12 +264,13 @@ TEST_F(MapFile, SpriteRepairs)
     ConsoleCapture cap;
     int result = load(put("repairs.map", m));
     EXPECT_EQ(result, 4) << "the sprites the file marked free after the repairs: 1, 4, 5 and 6";
-    EXPECT_EQ(cap.take(), "Map error: sprite #6 (15,15) with illegal statnum (-1) REMOVED.\n"
-                          "Map error: sprite #5 (14,14) with illegal picnum (30720) REMOVED.\n"
-                          "Map error: sprite #4 (9000,9000) with illegal sector (-5) REMOVED.\n"
-                          "Map error: sprite #3 (197,7) with illegal sector (99) changed to sector 3.\n"
-                          "Map error: sprite #1 (11,11) with illegal statnum (1024) REMOVED.\n")
-        << "validated from the last sprite to the first";
+    std::string e = osdErrorPrefix();
+    EXPECT_EQ(cap.take(), e + "Map error: sprite #6 (15,15) with illegal statnum (-1) REMOVED.\n" + e +
+                              "Map error: sprite #5 (14,14) with illegal picnum (30720) REMOVED.\n" + e +
+                              "Map error: sprite #4 (9000,9000) with illegal sector (-5) REMOVED.\n" + e +
+                              "Map error: sprite #3 (197,7) with illegal sector (99) changed to sector 3.\n" + e +
+                              "Map error: sprite #1 (11,11) with illegal statnum (1024) REMOVED.\n")
+        << "validated from the last sprite to the first, each with the console's error prefix";
     EXPECT_EQ(spriteCount, 4);
     EXPECT_EQ(spriteArray[2].cstat, 0x01);
     EXPECT_EQ(spriteArray[3].sectnum, 3);
@@ -284,6 +285,28 @@ TEST_F(MapFile, SpriteRepairs)
     EXPECT_EQ(spriteInsert(0, 0), 4);
     EXPECT_EQ(spriteInsert(0, 0), 1);
     EXPECT_EQ(spriteInsert(0, 0), 8);
+}
+
+TEST_F(MapFile, TheMapsConsoleScriptRuns)
+{
+    static std::vector<std::string> marks;
+    marks.clear();
+    osdAddCommand("maptest_mark", "records its argument",
+                  [](const OsdArgs *a)
+                  {
+                      marks.push_back(a->count ? a->args[0] : "");
+                      return 0;
+                  });
+    scratch.write("e1l1.cfg", "maptest_mark dotted\n");
+    scratch.write("plain.cfg", "maptest_mark plain\n");
+    put("e1l1.map", rooms(7, 1));
+    put("plain", rooms(7, 1));
+    ASSERT_EQ(load("e1l1.map", 0), 0);
+    ASSERT_EQ(load("plain", 0), 0);
+    ASSERT_EQ(load("e1l1.map", MAP_LOAD_NO_EXTRAS), 0);
+    EXPECT_EQ(marks, (std::vector<std::string>{"dotted", "plain"}))
+        << "e1l1.map runs e1l1.cfg, a name without a dot gets .cfg, flag 8 runs nothing";
+    ASSERT_EQ(load(put("alone.map", rooms(7, 1)), 0), 0) << "a map without a script loads";
 }
 
 TEST_F(MapFile, LoadingClearsTheSpriteExtensionsAndMarks)

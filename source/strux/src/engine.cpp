@@ -4,12 +4,14 @@
 #include "baselayer.h"
 #include "blockstream.h"
 #include "cache1d.h"
+#include "collision.h"
 #include "divide.h"
 #include "hooks.h"
 #include "engine_priv.h"
 #include "maprecords.h"
 #include "palette.h"
 #include "tables.h"
+#include "tiles.h"
 #include "util.h"
 
 #include <cstdio>
@@ -109,14 +111,16 @@ void engineApplyBrightness(int32_t brightness)
     paletteSetCurrent(brightness, 0, 0);
 }
 
-// The collision subsystem's clip map (clipMapFree), once that module is in the tree.
-void engineFreeClipMap(void) {}
+void engineFreeClipMap(void)
+{
+    clipMapFree();
+}
 
-// What the other modules allocated for the engine. Still to come with their modules: the ART cache
-// (tileReleaseArtCache), the renderer's wall-drawing buffers, the map-hack and parallax-sky records and the
-// command-line definitions name.
+// What the other modules allocated for the engine. Still to come with their modules: the renderer's
+// wall-drawing buffers, the map-hack and parallax-sky records and the command-line definitions name.
 void engineReleaseModules(void)
 {
+    tileReleaseArtCache();
     paletteFreeAll();
     free(sharedFileBuffer);
     sharedFileBuffer = nullptr;

@@ -7,6 +7,7 @@
 #include "osd.h"
 #include "sectorquery.h"
 #include "stacksector.h"
+#include "tiles.h"
 #include "util.h"
 
 #include <cerrno>
@@ -37,21 +38,11 @@ Limits limitsOf(int32_t version)
     return {MAX_SECTORS, MAX_WALLS, MAX_SPRITES};
 }
 
-// ---- calls into other modules ----
-
+// The console's error prefix ("^10^S0" once the game sets it) leads every map error.
 const char *errorPrefix(void)
 {
-    return "";
-}
-
-void runMapScript(const char *path)
-{
-    (void)path;
-}
-
-void loadMapArt(const char *name)
-{
-    (void)name;
+    const char *p = osdErrorPrefix();
+    return p ? p : "";
 }
 
 // ---- the checks of a staged map ----
@@ -283,10 +274,11 @@ int mapLoadFromMemory(const uint8_t *data, int32_t length, const char *name, uin
     if (!(flags & MAP_LOAD_NO_EXTRAS))
     {
         char script[256];
+        // A missing script is no error.
         if (scriptNameOf(name, script))
-            runMapScript(script);
+            osdRunScriptFile(script);
         videoApplyVsyncSetting();
-        loadMapArt(name);
+        tileLoadMapArt(name);
     }
     return mapFixupSprites(start, sector, m.sprites);
 }
