@@ -2,6 +2,7 @@
 // game controllers.
 #include "sdlayer.h"
 
+#include "cache1d.h"
 #include "links.h"
 #include "osd.h"
 

@@ -30,20 +30,6 @@ LINK_FALLBACK int osdTextAttributes(const char *, int32_t *, int32_t *)
     return 0;
 }
 
-LINK_FALLBACK int32_t groupFileOpen(const char *, int32_t)
-{
-    return -1;
-}
-LINK_FALLBACK int32_t groupFileLength(int32_t)
-{
-    return 0;
-}
-LINK_FALLBACK int32_t kread(int32_t, void *, int32_t)
-{
-    return 0;
-}
-LINK_FALLBACK void groupFileClose(int32_t) {}
-
 LINK_FALLBACK int32_t xdim = 0;
 LINK_FALLBACK int32_t ydim = 0;
 LINK_FALLBACK uint8_t renderMirrorActive = 0;
@@ -52,4 +38,7 @@ LINK_FALLBACK int32_t rotatespriteYOffset = 0;
 LINK_FALLBACK void renderSetViewWindow(int32_t, int32_t, int32_t, int32_t) {}
 LINK_FALLBACK void renderClearScreen(uint8_t) {}
 
+// The palette module defines the faded palette; this layer only reads it and must not be what pulls that
+// module (and with it the engine's tables) into a link.
+#include "palette.h"
 LINK_FALLBACK uint8_t paletteFaded[1024] = {};

@@ -1,4 +1,4 @@
-// What this layer calls in the engine, the renderer, the palette code, the group files and the console.
+// What this layer calls in the engine, the renderer and the console.
 #pragma once
 
 #include <cstdint>
@@ -18,12 +18,6 @@ int32_t osdToggleKey(void);
 // 1 when the text lies in the console's text ring; then its shade and palette are stored.
 int osdTextAttributes(const char *text, int32_t *shade, int32_t *palette);
 
-// Group files.
-int32_t groupFileOpen(const char *name, int32_t searchMode);
-int32_t groupFileLength(int32_t handle);
-int32_t kread(int32_t handle, void *buffer, int32_t count);
-void groupFileClose(int32_t handle);
-
 // Engine and renderer.
 extern int32_t xdim, ydim;          // the renderer's size
 extern uint8_t renderMirrorActive;  // set while a mirror is drawn: the frame lock hands out the mirror buffer
@@ -31,6 +25,3 @@ extern int32_t rotatespriteYAspect; // the screen-tile drawer's vertical aspect 
 extern int32_t rotatespriteYOffset;
 void renderSetViewWindow(int32_t x1, int32_t y1, int32_t x2, int32_t y2);
 void renderClearScreen(uint8_t colour);
-
-// Palette: the faded palette, 256 entries of red, green, blue, 0, which the window shows.
-extern uint8_t paletteFaded[1024];

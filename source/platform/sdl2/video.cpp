@@ -5,6 +5,7 @@
 #include "frame.h"
 #include "links.h"
 #include "osd.h"
+#include "palette.h"
 #include "util.h"
 
 #include <algorithm>

@@ -1,0 +1,28 @@
+# The SDL2 platform layer's tests (form sw only: the layer exists only there).
+if("sw" IN_LIST THORNVEL_FORMS)
+  set(THORNVEL_FORMS sw)
+  thornvel_test(platform_sdl2_tests
+    SOURCES
+      ${CMAKE_CURRENT_LIST_DIR}/screenbuffer_test.cpp
+      ${CMAKE_CURRENT_LIST_DIR}/timer_test.cpp
+      ${CMAKE_CURRENT_LIST_DIR}/system_test.cpp
+      ${CMAKE_CURRENT_LIST_DIR}/video_test.cpp
+      ${CMAKE_CURRENT_LIST_DIR}/input_test.cpp
+      ${CMAKE_CURRENT_LIST_DIR}/consoledraw_test.cpp
+    DEPS platform_sdl2
+    NO_PLATFORM
+  )
+  add_executable(platform_main_probe ${CMAKE_CURRENT_LIST_DIR}/mainprobe.cpp)
+  target_link_libraries(platform_main_probe PRIVATE platform_sdl2_main platform_sdl2)
+  target_compile_definitions(platform_sdl2_tests PRIVATE PLATFORM_MAIN_PROBE="$<TARGET_FILE:platform_main_probe>")
+  add_dependencies(platform_sdl2_tests platform_main_probe)
+
+  # The real window under Xvfb, its contents read back through X11.
+  pkg_check_modules(X11 REQUIRED IMPORTED_TARGET x11)
+  add_executable(platform_window_tests ${CMAKE_CURRENT_LIST_DIR}/window_test.cpp)
+  target_link_libraries(platform_window_tests PRIVATE platform_sdl2 PkgConfig::X11 GTest::gtest GTest::gtest_main)
+  add_test(NAME platform.WindowUnderXvfb
+           COMMAND ${CMAKE_CURRENT_LIST_DIR}/xvfb-test $<TARGET_FILE:platform_window_tests>)
+  set_tests_properties(platform.WindowUnderXvfb PROPERTIES SKIP_RETURN_CODE 77 ENVIRONMENT "SDL_AUDIODRIVER=dummy")
+  unset(THORNVEL_FORMS)
+endif()

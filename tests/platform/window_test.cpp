@@ -1,0 +1,101 @@
+// A real window under Xvfb: a palette test pattern shown at upscale 1 and 2 is read back from the X server.
+// gtest before the X11 headers, whose macros (None, Bool) would clash with it.
+#include <gtest/gtest.h>
+
+#include "sdlayer.h"
+
+#include "frame.h"
+#include "links.h"
+#include "palette.h"
+
+#include <SDL_syswm.h>
+#include <X11/Xlib.h>
+#include <X11/Xutil.h>
+
+#include <cstring>
+
+namespace
+{
+
+// 16 colours far apart, so a pixel from a neighbouring block would show.
+void setTestPalette(void)
+{
+    memset(paletteFaded, 0, sizeof(paletteFaded));
+    for (int i = 0; i < 16; i++)
+    {
+        paletteFaded[i * 4 + 0] = (uint8_t)(i * 17);
+        paletteFaded[i * 4 + 1] = (uint8_t)(255 - i * 17);
+        paletteFaded[i * 4 + 2] = (uint8_t)((i * 5 % 16) * 17);
+    }
+}
+
+uint8_t patternIndex(int32_t x, int32_t y)
+{
+    return (uint8_t)((x + 3 * y) & 15);
+}
+
+class Window : public ::testing::Test
+{
+  protected:
+    static void SetUpTestSuite()
+    {
+        sysSetSdlHints();
+        inputFillKeyTranslation();
+        ASSERT_EQ(initsystem(), 0);
+        ASSERT_STREQ(SDL_GetCurrentVideoDriver(), "x11");
+    }
+};
+
+TEST_F(Window, PaletteTestPatternReadsBackInBlocks)
+{
+    setTestPalette();
+    for (int32_t upscale : {1, 2})
+    {
+        SCOPED_TRACE(upscale);
+        ASSERT_EQ(videoEnter3DMode(0, 640, 400, 8, upscale), 0);
+        ASSERT_EQ(xdim, 640 / upscale);
+        videoReapplyPalette();
+        videoLockFrame();
+        for (int32_t y = 0; y < ydim; y++)
+            for (int32_t x = 0; x < xdim; x++)
+                frameTarget.pixels[frameTarget.rowOffsets[y] + x] = patternIndex(x, y);
+        videoUnlockFrame();
+        ASSERT_EQ(showframe(0), 0) << SDL_GetError();
+
+        SDL_SysWMinfo info;
+        SDL_VERSION(&info.version);
+        ASSERT_TRUE(SDL_GetWindowWMInfo(videoLayer.window, &info));
+        ASSERT_EQ(info.subsystem, SDL_SYSWM_X11);
+        Display *display = info.info.x11.display;
+        XSync(display, False);
+        XImage *image = XGetImage(display, info.info.x11.window, 0, 0, 640, 400, AllPlanes, ZPixmap);
+        ASSERT_NE(image, nullptr) << "the window's contents could not be read";
+        int wrong = 0;
+        for (int32_t y = 0; y < 400 && wrong < 10; y++)
+            for (int32_t x = 0; x < 640 && wrong < 10; x++)
+            {
+                unsigned long p = XGetPixel(image, x, y);
+                uint8_t r = (uint8_t)((p & image->red_mask) >> __builtin_ctzl(image->red_mask));
+                uint8_t g = (uint8_t)((p & image->green_mask) >> __builtin_ctzl(image->green_mask));
+                uint8_t b = (uint8_t)((p & image->blue_mask) >> __builtin_ctzl(image->blue_mask));
+                const uint8_t *want = &paletteFaded[patternIndex(x / upscale, y / upscale) * 4];
+                if (r != want[0] || g != want[1] || b != want[2])
+                {
+                    wrong++;
+                    ADD_FAILURE() << "window pixel (" << x << "," << y << ") is " << (int)r << "," << (int)g << ","
+                                  << (int)b << "; the " << upscale << "x" << upscale << " block of source ("
+                                  << x / upscale << "," << y / upscale << ") should be " << (int)want[0] << ","
+                                  << (int)want[1] << "," << (int)want[2];
+                }
+            }
+        XDestroyImage(image);
+    }
+}
+
+TEST_F(Window, RealDisplayAllowsMessageBoxes)
+{
+    EXPECT_EQ(sysHasMessageDisplay(), 1);
+    EXPECT_EQ(sysNonInteractive, 0);
+}
+
+} // namespace
