@@ -90,7 +90,7 @@ class ZipTest : public FilesTest
             EXPECT_EQ((int32_t)data.size(), groupFileLength(h)) << label << ": " << name;
             std::string whole(data.size() + 1, '\0');
             EXPECT_EQ((int32_t)data.size(), kread(h, whole.data(), (int32_t)whole.size())) << label << ": " << name;
-            EXPECT_EQ(0, memcmp(whole.data(), data.data(), data.size())) << label << ": " << name;
+            EXPECT_EQ(std::string(data.begin(), data.end()), whole.substr(0, data.size())) << label << ": " << name;
             klseek(h, 0, 0);
             EXPECT_EQ(std::string(data.begin(), data.end()), readAll(h, 1000)) << label << ": " << name;
             for (int i = 0; i < 12 && !data.empty(); i++)
