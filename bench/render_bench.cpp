@@ -1,0 +1,105 @@
+// Frame time of the view pass along a fixed camera path through the sample grid map, beside a memset of the frame.
+#include "drawrooms.h"
+#include "mapwriter.h"
+#include "renderfixture.h"
+#include "stacksector.h"
+
+#include <benchmark/benchmark.h>
+
+#include <cstring>
+
+namespace
+{
+
+using namespace renderfixture;
+
+// The sample grid map (34 x 34 linked rooms), its slopes flattened: sloped planes are drawn elsewhere.
+void loadGrid(void)
+{
+    datawriter::MapImage m = datawriter::sampleMapVersion8();
+    sectorCount = (int16_t)m.sectors.size();
+    wallCount = (int16_t)m.walls.size();
+    for (size_t i = 0; i < m.sectors.size(); i++)
+    {
+        const datawriter::MapSectorRecord &r = m.sectors[i];
+        Sector &s = sectorArray[i];
+        s = Sector{};
+        s.firstwall = r.firstwall;
+        s.wallcount = r.wallcount;
+        s.ceilingz = r.ceilingz;
+        s.floorz = r.floorz;
+        s.ceilingpicnum = TILE_CEILING;
+        s.floorpicnum = TILE_FLOOR;
+    }
+    for (size_t i = 0; i < m.walls.size(); i++)
+    {
+        const datawriter::MapWallRecord &r = m.walls[i];
+        Wall &w = wallArray[i];
+        w = Wall{};
+        w.x = r.x;
+        w.y = r.y;
+        w.nextpoint = r.nextpoint;
+        w.backwall = r.backwall;
+        w.backsector = r.backsector;
+        w.picnum = TILE_BRICK;
+        w.xtexscale = r.xtexscale;
+        w.ytexscale = r.ytexscale;
+    }
+    spriteListsInit();
+    stackRebuildGroups(1);
+}
+
+// A walk diagonally across the grid, turning slowly.
+constexpr int PATH_STEPS = 32;
+void pathPoint(int step, int32_t *x, int32_t *y, int32_t *angle)
+{
+    *x = 300 + step * 400;
+    *y = 300 + step * 300;
+    *angle = (200 + step * 9) << 16;
+}
+
+void frame(benchmark::State &state, bool ours)
+{
+    static RenderWorld *world = new RenderWorld();
+    int32_t width = (int32_t)state.range(0), height = (int32_t)state.range(1);
+    world->setFrame(width, height);
+    loadGrid();
+    int step = 0;
+    for (auto _ : state)
+    {
+        if (ours)
+        {
+            int32_t x, y, angle;
+            pathPoint(step, &x, &y, &angle);
+            drawrooms(x, y, -6144, angle, 100 << 16, 0);
+        }
+        else
+            memset(world->frame, step, (size_t)width * height);
+        step = (step + 1) % PATH_STEPS;
+        benchmark::DoNotOptimize(world->frame[0]);
+        benchmark::ClobberMemory();
+    }
+    state.counters["ns_per_pixel"] = benchmark::Counter(
+        (double)width * height, benchmark::Counter::kIsIterationInvariantRate | benchmark::Counter::kInvert);
+    state.counters["ns_per_pixel"] = state.counters["ns_per_pixel"] * 1e9;
+}
+
+void frameOurs(benchmark::State &state)
+{
+    frame(state, true);
+}
+void frameMemset(benchmark::State &state)
+{
+    frame(state, false);
+}
+
+} // namespace
+
+BENCHMARK(frameOurs)->Name("frame/320x200/ours")->Args({320, 200});
+BENCHMARK(frameMemset)->Name("frame/320x200/reference")->Args({320, 200});
+BENCHMARK(frameOurs)->Name("frame/640x480/ours")->Args({640, 480});
+BENCHMARK(frameMemset)->Name("frame/640x480/reference")->Args({640, 480});
+BENCHMARK(frameOurs)->Name("frame/1920x1080/ours")->Args({1920, 1080});
+BENCHMARK(frameMemset)->Name("frame/1920x1080/reference")->Args({1920, 1080});
+
+BENCHMARK_MAIN();

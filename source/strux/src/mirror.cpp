@@ -1,0 +1,97 @@
+// Mirrors and the parallax-sky records.
+#include "mirror.h"
+
+#include "baselayer.h"
+#include "divide.h"
+#include "frame.h"
+#include "geometry.h"
+#include "hooks.h"
+#include "maprecords.h"
+#include "util.h"
+
+#include <cstdlib>
+#include <cstring>
+
+uint8_t renderMirrorActive = 0;
+MirrorExtent mirrorExtent = {};
+int32_t parallaxSkyCount = 0;
+ParallaxSky *parallaxSkies = nullptr;
+int32_t *parallaxSkyKeys = nullptr;
+
+namespace
+{
+DividerCache64 mirrorDivide = {0, {0, 0}};
+}
+
+void renderSetupMirror(int32_t x, int32_t y, int32_t, int32_t angle, int32_t, int16_t wall, int32_t *mirroredX,
+                       int32_t *mirroredY, int32_t *mirroredAngle)
+{
+    if (wall < 0 || wall >= MAX_WALLS)
+        return;
+    const Wall &w = wallArray[wall];
+    const Wall &n = wallArray[w.nextpoint];
+    int32_t x1 = w.x, y1 = w.y;
+    int32_t dx = n.x - x1, dy = n.y - y1;
+    int32_t j = (int32_t)((uint32_t)dx * (uint32_t)dx + (uint32_t)dy * (uint32_t)dy);
+    if (j == 0)
+        return;
+    int32_t i = (int32_t)(((uint32_t)(x - x1) * (uint32_t)dx + (uint32_t)(y - y1) * (uint32_t)dy) * 2u);
+    *mirroredX = (int32_t)(2 * x1 + divideCached64With(&mirrorDivide, (int64_t)dx * i, j) - x);
+    *mirroredY = (int32_t)(2 * y1 + divideCached64With(&mirrorDivide, (int64_t)dy * i, j) - y);
+    *mirroredAngle = (int32_t)((((uint32_t)geomVectorAngle(dx, dy) * 2) << 16) - (uint32_t)angle) & 0x7FFFFFF;
+    renderMirrorActive = 1;
+}
+
+void renderFinishMirror(void)
+{
+    if (!renderMirrorActive)
+        return;
+    renderMirrorActive = 0;
+    if (mirrorExtent.x1 == 0)
+        mirrorExtent.x1 = 1;
+    if (mirrorExtent.x2 < mirrorExtent.x1)
+        return;
+    int32_t w = mirrorExtent.x2 - mirrorExtent.x1 + 1;
+    videoLockFrame();
+    const ViewWindow &v = viewWindow;
+    for (int32_t r = 0; r < mirrorExtent.y2 - mirrorExtent.y1; r++)
+    {
+        int32_t row = v.y1 + mirrorExtent.y1 + r;
+        // Rows outside the target or its row table are not copied.
+        if (!frameTarget.pixels || !videoMirrorBuffer || row < 0 || row >= frameTarget.height ||
+            row >= frameTarget.rowOffsetCapacity)
+            continue;
+        int32_t offset = frameTarget.rowOffsets[row];
+        const uint8_t *source = videoMirrorBuffer + offset + v.x1 + mirrorExtent.x1;
+        uint8_t *destination = frameTarget.pixels + offset + v.x2 - mirrorExtent.x2 + 1;
+        for (int32_t k = 0; k < w; k++)
+            destination[k] = source[w - 1 - k];
+        Net_KeepAlive();
+    }
+    videoUnlockFrame();
+}
+
+ParallaxSky *renderGetParallaxSky(int32_t tile)
+{
+    for (int32_t i = 0; i < parallaxSkyCount; i++)
+        if (parallaxSkyKeys[i] == tile)
+            return &parallaxSkies[i];
+    int32_t n = parallaxSkyCount + 1;
+    parallaxSkies = (ParallaxSky *)memoryRealloc(parallaxSkies, (size_t)n * sizeof(ParallaxSky));
+    parallaxSkyKeys = (int32_t *)memoryRealloc(parallaxSkyKeys, (size_t)n * sizeof(int32_t));
+    parallaxSkyCount = n;
+    ParallaxSky *sky = &parallaxSkies[n - 1];
+    memset(sky, 0, sizeof(*sky));
+    parallaxSkyKeys[n - 1] = tile;
+    sky->yscale = 65536;
+    return sky;
+}
+
+void renderFreeParallaxSkies(void)
+{
+    free(parallaxSkies);
+    free(parallaxSkyKeys);
+    parallaxSkies = nullptr;
+    parallaxSkyKeys = nullptr;
+    parallaxSkyCount = 0;
+}

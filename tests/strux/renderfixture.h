@@ -1,0 +1,166 @@
+// Shared set-up of the renderer tests: engine tables, a ramp palette with shade and blend tables, textures, a frame.
+#pragma once
+
+#include "divide.h"
+#include "drawloops.h"
+#include "drawrooms.h"
+#include "engine_priv.h"
+#include "frame.h"
+#include "palette.h"
+#include "rendertiles.h"
+#include "screenshot.h"
+#include "tables.h"
+#include "util.h"
+
+#include <cstdio>
+#include <cstdlib>
+#include <cstring>
+#include <string>
+#include <vector>
+
+namespace renderfixture
+{
+
+// Colour index = hue * 32 + intensity (31 brightest); shade s darkens by s steps; 255 stays 255.
+constexpr int32_t SHADES = 32;
+inline uint8_t colour(int hue, int intensity)
+{
+    return (uint8_t)(hue * 32 + intensity);
+}
+
+// Tiles of the tests.
+enum : int16_t
+{
+    TILE_BRICK = 1,   // 64 x 64
+    TILE_FLOOR = 2,   // 32 x 32 checker
+    TILE_CEILING = 3, // 64 x 64 stripes
+    TILE_PANEL = 4,   // 32 x 48 (height not a power of two)
+    TILE_STEP = 5,    // 16 x 16
+    TILE_MARKS = 6,   // 64 x 64 with a distinct colour per 8 x 8 cell
+};
+
+struct RenderWorld
+{
+    std::vector<std::vector<uint8_t>> tiles;
+    uint8_t *frame = nullptr;
+    int32_t width = 0, height = 0;
+    uint8_t palette[768];
+
+    RenderWorld()
+    {
+        static bool once = false;
+        if (!once)
+        {
+            engineBuildTables();
+            divideTableInit();
+            crc32MakeTables();
+            once = true;
+        }
+        makePalette();
+        makeTiles();
+    }
+
+    ~RenderWorld() { free(frame); }
+
+    void makePalette()
+    {
+        numshades = SHADES;
+        free(shadeTables[0]);
+        shadeTables[0] = (ShadeTable *)memoryCalloc(SHADES + 1, 256);
+        for (int s = 0; s < SHADES; s++)
+            for (int c = 0; c < 256; c++)
+            {
+                int hue = c / 32, i = c % 32 - s;
+                shadeTables[0][s * 256 + c] = c == 255 ? 255 : colour(hue, i < 0 ? 0 : i);
+            }
+        if (!blendTables[0])
+            blendTables[0] = (BlendTable *)memoryAlloc(65536);
+        // Blend of a over b: a's hue at the mean intensity.
+        for (int a = 0; a < 256; a++)
+            for (int b = 0; b < 256; b++)
+                blendTables[0][a * 256 + b] = colour(a / 32, (a % 32 + b % 32) / 2);
+        paletteDrawState.blendTable = blendTables[0];
+        paletteDrawState.blendNumber = 0;
+        static const int rgb[8][3] = {{255, 255, 255}, {200, 60, 40},  {60, 160, 60},  {60, 90, 220},
+                                      {230, 200, 60},  {180, 80, 200}, {60, 200, 200}, {160, 110, 60}};
+        for (int c = 0; c < 256; c++)
+        {
+            int hue = c / 32, i = c % 32;
+            for (int k = 0; k < 3; k++)
+                palette[c * 3 + k] = (uint8_t)(rgb[hue][k] * (i + 1) / 32);
+        }
+    }
+
+    void tile(int16_t number, int32_t w, int32_t h, uint8_t (*texel)(int32_t x, int32_t y))
+    {
+        tiles.emplace_back((size_t)w * h);
+        std::vector<uint8_t> &p = tiles.back();
+        for (int32_t x = 0; x < w; x++)
+            for (int32_t y = 0; y < h; y++)
+                p[(size_t)x * h + y] = texel(x, y);
+        renderInterimSetTile(number, w, h, p.data());
+    }
+
+    void makeTiles()
+    {
+        tiles.reserve(16);
+        tile(TILE_BRICK, 64, 64,
+             [](int32_t x, int32_t y)
+             {
+                 int row = y / 16, bx = (x + (row & 1) * 16) % 32;
+                 return (y % 16 == 15 || bx == 31) ? colour(0, 12) : colour(1, 24 + (x * 7 + y * 3) % 6);
+             });
+        tile(TILE_FLOOR, 32, 32,
+             [](int32_t x, int32_t y) { return ((x / 8 + y / 8) & 1) ? colour(2, 26) : colour(7, 20); });
+        tile(TILE_CEILING, 64, 64,
+             [](int32_t x, int32_t y) { return (x % 16 < 2 || y % 16 < 2) ? colour(0, 20) : colour(3, 22); });
+        tile(TILE_PANEL, 32, 48,
+             [](int32_t x, int32_t y) { return (y < 4 || y > 43 || x < 2) ? colour(4, 28) : colour(5, 18 + y % 8); });
+        tile(TILE_STEP, 16, 16, [](int32_t x, int32_t y) { return (x + y) % 4 ? colour(6, 25) : colour(6, 14); });
+        tile(TILE_MARKS, 64, 64, [](int32_t x, int32_t y) { return (uint8_t)((x / 8) * 32 + 16 + y / 8); });
+    }
+
+    // A frame of w x h filled with the sentinel, the whole frame as the view window.
+    void setFrame(int32_t w, int32_t h, uint8_t sentinel = 255)
+    {
+        free(frame);
+        frame = (uint8_t *)memoryAllocAligned((size_t)w * h);
+        memset(frame, sentinel, (size_t)w * h);
+        width = w;
+        height = h;
+        xdim = w;
+        ydim = h;
+        frameTarget.pixels = frame;
+        frameTarget.width = w;
+        frameTarget.height = h;
+        frameTarget.bytesPerLine = w;
+        renderAllocateWorkArrays(w, h);
+        renderBuildRowOffsets(w, h);
+        viewWindow.newAspectEnabled = 1;
+        renderSetViewWindow(0, 0, w - 1, h - 1);
+    }
+
+    uint32_t checksum() const { return crc32OfBuffer(frame, (size_t)width * height, 0); }
+
+    int32_t count(uint8_t value) const
+    {
+        int32_t n = 0;
+        for (int32_t i = 0; i < width * height; i++)
+            n += frame[i] == value;
+        return n;
+    }
+
+    // Writes the frame as an indexed PNG; 0 on success.
+    int writePng(const std::string &path) const
+    {
+        FILE *f = fopen(path.c_str(), "wb");
+        if (!f)
+            return -1;
+        pngSetPalette(palette, 256);
+        int r = pngWriteFile(f, width, height, 3, frame);
+        fclose(f);
+        return r;
+    }
+};
+
+} // namespace renderfixture
