@@ -6,5 +6,6 @@ thornvel_test(strux_collision_tests
     ${CMAKE_CURRENT_LIST_DIR}/hitscan_test.cpp
     ${CMAKE_CURRENT_LIST_DIR}/sightquery_test.cpp
     ${CMAKE_CURRENT_LIST_DIR}/clipmap_test.cpp
+    ${CMAKE_CURRENT_LIST_DIR}/walker_test.cpp
   DEPS strux_world
 )
