@@ -486,6 +486,23 @@ TEST(PictureDecode, BmpHeaderChecks)
     }
 }
 
+TEST(PictureDecode, JpegSegmentChecks)
+{
+    // A Huffman table with three codes of length 1 cannot exist.
+    std::vector<uint8_t> dht = {0xFF, 0xD8, 0xFF, 0xC4, 0x00, 0x16, 0x00, 3};
+    dht.insert(dht.end(), 15, 0);
+    dht.insert(dht.end(), {1, 2, 3});
+    dht.insert(dht.end(), {0xFF, 0xD9});
+    uint8_t px[4];
+    EXPECT_EQ(imageDecode(dht.data(), (int32_t)dht.size(), px, 4, 1, 1), -1);
+    // A scan before any frame header.
+    std::vector<uint8_t> scanFirst = {0xFF, 0xD8, 0xFF, 0xDA, 0x00, 0x08, 1, 1, 0, 0, 63, 0, 0xFF, 0xD9};
+    EXPECT_EQ(imageDecode(scanFirst.data(), (int32_t)scanFirst.size(), px, 4, 1, 1), -1);
+    // A segment length past the end of the data.
+    std::vector<uint8_t> longSegment = {0xFF, 0xD8, 0xFF, 0xE0, 0x40, 0x00, 1, 2, 3};
+    EXPECT_EQ(imageDecode(longSegment.data(), (int32_t)longSegment.size(), px, 4, 1, 1), -1);
+}
+
 TEST(PictureDecode, LoadsThroughTheSharedBufferAndRefusesHugeSizes)
 {
     ScratchDirectory dir;

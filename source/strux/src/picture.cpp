@@ -504,6 +504,9 @@ int jpegBuildHuffman(JpegHuffman *h, const uint8_t *counts, const uint8_t *value
         h->valueOffset[len] = k - code;
         for (int i = 0; i < counts[len - 1]; i++, k++, code++)
         {
+            // More codes than this length holds: an over-subscribed table.
+            if (code >= (1 << len))
+                return -1;
             if (len <= FAST_BITS)
             {
                 int shift = FAST_BITS - len;
