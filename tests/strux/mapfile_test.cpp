@@ -5,9 +5,11 @@
 #include "divide.h"
 #include "engine_priv.h"
 #include "files_fixture.h"
+#include "imagedata.h"
 #include "mapwriter.h"
 #include "stacksector.h"
 #include "tables.h"
+#include "tiles.h"
 #include "util.h"
 
 #include <gtest/gtest.h>
@@ -307,6 +309,24 @@ TEST_F(MapFile, TheMapsConsoleScriptRuns)
     EXPECT_EQ(marks, (std::vector<std::string>{"dotted", "plain"}))
         << "e1l1.map runs e1l1.cfg, a name without a dot gets .cfg, flag 8 runs nothing";
     ASSERT_EQ(load(put("alone.map", rooms(7, 1)), 0), 0) << "a map without a script loads";
+}
+
+TEST_F(MapFile, PerMapArtComesAndGoesWithTheMap)
+{
+    datawriter::ArtFile art;
+    art.first = 3000;
+    art.tiles.push_back(datawriter::patternTile(16, 8, 1));
+    scratch.write("arty_00.art", datawriter::artFileBytes(art));
+    put("arty.map", rooms(7, 1));
+    put("plain.map", rooms(7, 1));
+    tileSizes[3000] = {0, 0};
+    ASSERT_EQ(load("arty.map", 0), 0);
+    EXPECT_EQ(tileSizes[3000].x, 16) << "arty.map brings arty_00.art";
+    EXPECT_EQ(tileSizes[3000].y, 8);
+    ASSERT_EQ(load("plain.map", 0), 0);
+    EXPECT_EQ(tileSizes[3000].x, 0) << "the next map undoes it";
+    ASSERT_EQ(load("arty.map", MAP_LOAD_NO_EXTRAS), 0);
+    EXPECT_EQ(tileSizes[3000].x, 0) << "flag 8 loads no tiles";
 }
 
 TEST_F(MapFile, LoadingClearsTheSpriteExtensionsAndMarks)
