@@ -3,6 +3,7 @@
 
 #include "divide.h"
 #include "palette.h"
+#include "renderfixture.h"
 #include "rendertiles.h"
 #include "tables.h"
 
@@ -293,7 +294,7 @@ TEST(SurfaceSetup, AlphaTurnsIntoATableNumberOrNothing)
 TEST(SurfaceSetup, WallColumnsRoundTheTileHeightUpToAPowerOfTwo)
 {
     static uint8_t pixels[32 * 48];
-    renderInterimSetTile(40, 32, 48, pixels);
+    setTestTile(40, 32, 48, pixels);
     surfaceDraw.tile = 40;
     surfaceDraw.orientation = 0;
     surfaceDraw.yPanning = 0;
@@ -303,7 +304,7 @@ TEST(SurfaceSetup, WallColumnsRoundTheTileHeightUpToAPowerOfTwo)
     EXPECT_EQ(surfaceDraw.shift, 26) << "height 48: n = 5 + 1";
     EXPECT_EQ(surfaceDraw.yScale, 8 << 7);
 
-    renderInterimSetTile(41, 0, 0, nullptr);
+    setTestTile(41, 0, 0, nullptr);
     surfaceDraw.tile = 41;
     renderSetupWallColumns(&wall, 0, 0, 0);
     EXPECT_EQ(surfaceDraw.shift, -1) << "a tile without height";

@@ -267,10 +267,10 @@ TEST_F(Rooms, SymmetricRoomSeenFromItsAxisGivesASymmetricFrame)
     // Plain walls: the texture's own pattern is not symmetric, the geometry and shading are.
     static uint8_t plain[64 * 64];
     memset(plain, colour(1, 28), sizeof(plain));
-    renderInterimSetTile(60, 64, 64, plain);
+    setTestTile(60, 64, 64, plain);
     static uint8_t floorPlain[32 * 32];
     memset(floorPlain, colour(2, 28), sizeof(floorPlain));
-    renderInterimSetTile(61, 32, 32, floorPlain);
+    setTestTile(61, 32, 32, floorPlain);
     for (const Size &size : sizes)
     {
         world.setFrame(size.width, size.height);
@@ -455,7 +455,7 @@ TEST_F(Rooms, PlaneWithoutAreaLeavesItsPixelsUntouched)
 {
     world.setFrame(320, 200);
     buildRoom();
-    renderInterimSetTile(62, 0, 32, nullptr);
+    setTestTile(62, 0, 32, nullptr);
     sectorArray[0].floorpicnum = 62;
     memset(world.frame, 255, 320 * 200);
     drawrooms(0, 0, -8192, 0, 100 << 16, 0);
@@ -477,7 +477,7 @@ TEST_F(Rooms, RenderToTileWritesTheSameBytesAsAFrameOfItsSize)
     world.setFrame(320, 200);
     static uint8_t tilePixels[64 * 48];
     memset(tilePixels, 255, sizeof(tilePixels));
-    renderInterimSetTile(200, 1, 1, tilePixels);
+    setTestTile(200, 1, 1, tilePixels);
     renderPushTileTarget(200, 64, 48);
     drawrooms(-1800, 100, -6144, 0, 100 << 16, 0);
     renderPopTarget();

@@ -141,7 +141,7 @@ TEST_F(Frame, TileTargetStackIsThreeDeep)
     renderSetViewWindow(2, 3, 61, 30);
     static uint8_t pixels[4][24 * 16];
     for (int t = 0; t < 4; t++)
-        renderInterimSetTile(100 + t, 1, 1, pixels[t]);
+        setTestTile(100 + t, 1, 1, pixels[t]);
 
     renderPushTileTarget(100, 0, 16);
     EXPECT_EQ(renderTileTargetDepth(), 0) << "a size of 0 is ignored";
@@ -196,7 +196,7 @@ TEST_F(Frame, TileTargetRestoresTheSavedStartBounds)
     for (int c = 0; c < 64; c++)
         columnBounds.startLower[c] = 30;
     static uint8_t pixels[32 * 32];
-    renderInterimSetTile(110, 32, 32, pixels);
+    setTestTile(110, 32, 32, pixels);
     renderPushTileTarget(110, 32, 32);
     EXPECT_EQ(columnBounds.startLower[5], 32);
     renderPopTarget();

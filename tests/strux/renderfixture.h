@@ -10,6 +10,7 @@
 #include "rendertiles.h"
 #include "screenshot.h"
 #include "tables.h"
+#include "tiles.h"
 #include "util.h"
 
 #include <cstdio>
@@ -17,6 +18,18 @@
 #include <cstring>
 #include <string>
 #include <vector>
+
+// Gives a tile a size and pixels the test owns (locked, so that the cache never takes them).
+inline void setTestTile(int32_t tile, int32_t w, int32_t h, uint8_t *pixels)
+{
+    tileSizes[tile].x = (int16_t)w;
+    tileSizes[tile].y = (int16_t)h;
+    tileUpdateSizeBits(tile);
+    tilePixels[tile] = pixels;
+    tileLocks[tile] = 255;
+    tileAnims[tile] = TileAnim{};
+    tileRotations[tile] = TileRotation{-1, -1};
+}
 
 namespace renderfixture
 {
@@ -98,7 +111,7 @@ struct RenderWorld
         for (int32_t x = 0; x < w; x++)
             for (int32_t y = 0; y < h; y++)
                 p[(size_t)x * h + y] = texel(x, y);
-        renderInterimSetTile(number, w, h, p.data());
+        setTestTile(number, w, h, p.data());
     }
 
     void makeTiles()

@@ -384,7 +384,7 @@ TEST_F(WallScan, NonPowerOfTwoWidthWrapsByModulo)
     static uint8_t pixels[3 * 64];
     for (int i = 0; i < 3 * 64; i++)
         pixels[i] = (uint8_t)(i / 64 * 40 + 5);
-    renderInterimSetTile(120, 3, 64, pixels);
+    setTestTile(120, 3, 64, pixels);
     prepare(120, 0);
     for (int x = 0; x < 320; x++)
         texcol[x] = x;
