@@ -7,6 +7,7 @@
 #include <benchmark/benchmark.h>
 
 #include <cstring>
+#include <string>
 
 namespace
 {
@@ -58,10 +59,9 @@ void pathPoint(int step, int32_t *x, int32_t *y, int32_t *angle)
     *angle = (200 + step * 9) << 16;
 }
 
-void frame(benchmark::State &state, bool ours)
+void frame(benchmark::State &state, int32_t width, int32_t height, bool ours)
 {
     static RenderWorld *world = new RenderWorld();
-    int32_t width = (int32_t)state.range(0), height = (int32_t)state.range(1);
     world->setFrame(width, height);
     loadGrid();
     int step = 0;
@@ -79,27 +79,27 @@ void frame(benchmark::State &state, bool ours)
         benchmark::DoNotOptimize(world->frame[0]);
         benchmark::ClobberMemory();
     }
-    state.counters["ns_per_pixel"] = benchmark::Counter(
+    // Seconds per pixel, printed with its SI prefix (n: nanoseconds).
+    state.counters["per_pixel"] = benchmark::Counter(
         (double)width * height, benchmark::Counter::kIsIterationInvariantRate | benchmark::Counter::kInvert);
-    state.counters["ns_per_pixel"] = state.counters["ns_per_pixel"] * 1e9;
-}
-
-void frameOurs(benchmark::State &state)
-{
-    frame(state, true);
-}
-void frameMemset(benchmark::State &state)
-{
-    frame(state, false);
 }
 
 } // namespace
 
-BENCHMARK(frameOurs)->Name("frame/320x200/ours")->Args({320, 200});
-BENCHMARK(frameMemset)->Name("frame/320x200/reference")->Args({320, 200});
-BENCHMARK(frameOurs)->Name("frame/640x480/ours")->Args({640, 480});
-BENCHMARK(frameMemset)->Name("frame/640x480/reference")->Args({640, 480});
-BENCHMARK(frameOurs)->Name("frame/1920x1080/ours")->Args({1920, 1080});
-BENCHMARK(frameMemset)->Name("frame/1920x1080/reference")->Args({1920, 1080});
-
-BENCHMARK_MAIN();
+int main(int argc, char **argv)
+{
+    static const int32_t sizes[3][2] = {{320, 200}, {640, 480}, {1920, 1080}};
+    for (const auto &size : sizes)
+    {
+        std::string name = "frame/" + std::to_string(size[0]) + "x" + std::to_string(size[1]);
+        int32_t w = size[0], h = size[1];
+        benchmark::RegisterBenchmark((name + "/ours").c_str(),
+                                     [w, h](benchmark::State &state) { frame(state, w, h, true); });
+        benchmark::RegisterBenchmark((name + "/reference").c_str(),
+                                     [w, h](benchmark::State &state) { frame(state, w, h, false); });
+    }
+    benchmark::Initialize(&argc, argv);
+    benchmark::RunSpecifiedBenchmarks();
+    benchmark::Shutdown();
+    return 0;
+}

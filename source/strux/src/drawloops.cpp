@@ -53,7 +53,17 @@ inline uint32_t advanceClamped(uint32_t v, uint32_t step)
 uint32_t drawColumn(int32_t vstep, const uint8_t *shade, int32_t countMinus1, uint32_t v, const uint8_t *column,
                     uint8_t *dest)
 {
-    int32_t step = drawLoop.destStep;
+    int32_t step = drawLoop.destStep, shift = drawLoop.columnShift;
+    if (shift > 0 && shift < 32)
+    {
+        for (int32_t i = 0; i <= countMinus1; i++)
+        {
+            *dest = shade[column[v >> shift]];
+            v += (uint32_t)vstep;
+            dest += step;
+        }
+        return v;
+    }
     for (int32_t i = 0; i <= countMinus1; i++)
     {
         *dest = shade[column[columnRow(v)]];
@@ -96,15 +106,32 @@ uint32_t drawColumnTranslucent(int32_t vstep, const uint8_t *shade, int32_t coun
 void drawColumnQuad(int32_t rows, uint8_t *dest)
 {
     int32_t shift = drawLoop.columnShift;
+    if (shift <= 0 || shift >= 32)
+        shift = 32;
+    const uint8_t *t0 = drawLoop.quadTexture[0], *t1 = drawLoop.quadTexture[1];
+    const uint8_t *t2 = drawLoop.quadTexture[2], *t3 = drawLoop.quadTexture[3];
+    const uint8_t *s0 = drawLoop.quadShade[0], *s1 = drawLoop.quadShade[1];
+    const uint8_t *s2 = drawLoop.quadShade[2], *s3 = drawLoop.quadShade[3];
+    uint32_t p0 = drawLoop.quadPos[0], p1 = drawLoop.quadPos[1], p2 = drawLoop.quadPos[2], p3 = drawLoop.quadPos[3];
+    uint32_t d0 = (uint32_t)drawLoop.quadStep[0], d1 = (uint32_t)drawLoop.quadStep[1];
+    uint32_t d2 = (uint32_t)drawLoop.quadStep[2], d3 = (uint32_t)drawLoop.quadStep[3];
     for (int32_t r = 0; r < rows; r++)
     {
-        for (int i = 0; i < 4; i++)
-        {
-            dest[i] = drawLoop.quadShade[i][drawLoop.quadTexture[i][shiftRight(drawLoop.quadPos[i], shift)]];
-            drawLoop.quadPos[i] += (uint32_t)drawLoop.quadStep[i];
-        }
+        if (shift == 32)
+            dest[0] = s0[t0[0]], dest[1] = s1[t1[0]], dest[2] = s2[t2[0]], dest[3] = s3[t3[0]];
+        else
+            dest[0] = s0[t0[p0 >> shift]], dest[1] = s1[t1[p1 >> shift]], dest[2] = s2[t2[p2 >> shift]],
+            dest[3] = s3[t3[p3 >> shift]];
+        p0 += d0;
+        p1 += d1;
+        p2 += d2;
+        p3 += d3;
         dest += drawLoop.destStep;
     }
+    drawLoop.quadPos[0] = p0;
+    drawLoop.quadPos[1] = p1;
+    drawLoop.quadPos[2] = p2;
+    drawLoop.quadPos[3] = p3;
 }
 
 void drawColumnQuadMasked(int32_t rows, uint8_t *dest)
@@ -237,9 +264,20 @@ void drawSpan(int32_t countMinus1, int32_t keepSteps, int32_t shadeOffset, uint3
     const uint8_t *colours = drawLoop.spanShadeBase + shadeOffset;
     const uint8_t *texture = drawLoop.texture;
     uint32_t xstep = (uint32_t)drawLoop.walkStepX, ystep = (uint32_t)drawLoop.walkStepY;
+    int32_t xshift = 32 - drawLoop.xBits, yshift = 32 - drawLoop.columnShift, ybits = drawLoop.columnShift;
+    if (xshift < 1 || xshift > 31 || yshift < 1 || yshift > 31)
+    {
+        for (int32_t i = 0; i <= countMinus1; i++)
+        {
+            *dest-- = colours[texture[spanTexel(x, y)]];
+            x -= xstep;
+            y -= ystep;
+        }
+        return;
+    }
     for (int32_t i = 0; i <= countMinus1; i++)
     {
-        *dest-- = colours[texture[spanTexel(x, y)]];
+        *dest-- = colours[texture[((x >> xshift) << ybits) + (y >> yshift)]];
         x -= xstep;
         y -= ystep;
     }

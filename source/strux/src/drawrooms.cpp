@@ -305,12 +305,16 @@ void planeColumn(PlaneSpanWalk &walk, int32_t x, int32_t t, int32_t b)
         b = viewWindow.height;
     if (b < t)
         b = t;
-    for (int32_t y = walk.top; y < walk.bottom; y++)
-        if (y < t || y >= b)
-            walk.emit(x - 1, y);
-    for (int32_t y = t; y < b; y++)
-        if (y < walk.top || y >= walk.bottom)
-            planeRowStartColumn[y] = x;
+    int32_t pt = walk.top, pb = walk.bottom;
+    // Only the rows between the old and the new ends are touched.
+    for (int32_t y = pt, end = pb < t ? pb : t; y < end; y++)
+        walk.emit(x - 1, y);
+    for (int32_t y = pt > b ? pt : b; y < pb; y++)
+        walk.emit(x - 1, y);
+    for (int32_t y = t, end = b < pt ? b : pt; y < end; y++)
+        planeRowStartColumn[y] = x;
+    for (int32_t y = t > pb ? t : pb; y < b; y++)
+        planeRowStartColumn[y] = x;
     walk.top = t;
     walk.bottom = b;
     planeMapping.x2c += planeMapping.y2c;
