@@ -218,6 +218,23 @@ TEST_F(CacheTest, ReportListsAllButTheLastBlock)
 #endif
 }
 
+TEST_F(CacheTest, AnyCacheCanBeGiven)
+{
+    MemoryCache own = {};
+    uint8_t *m = (uint8_t *)aligned_alloc(16, (size_t)4 * unit);
+    {
+        ConsoleCapture capture;
+        cacheInit(&own, m, 4 * unit);
+    }
+    Owner a;
+    a.lock = 199;
+    allocateBlock(&own, &a.handle, unit, &a.lock);
+    EXPECT_EQ(own.base, a.handle);
+    EXPECT_EQ(2, own.count);
+    free(own.blocks);
+    free(m);
+}
+
 TEST_F(CacheTest, TableGrowsBy1024WhenFull)
 {
     MemoryCache c = {};

@@ -176,7 +176,11 @@ void cacheInit(MemoryCache *cache, void *address, int32_t size)
 
 void allocateBlock(void **handle, int32_t size, uint8_t *lock)
 {
-    MemoryCache *cache = &engineCache;
+    allocateBlock(&engineCache, handle, size, lock);
+}
+
+void allocateBlock(MemoryCache *cache, void **handle, int32_t size, uint8_t *lock)
+{
 #if THORNVEL_GL
     if (!*lock)
         cacheFatal(cache, "ALLOCACHE CALLED WITH LOCK OF 0!", 0);

@@ -37,6 +37,8 @@ void cacheInit(MemoryCache *cache, void *address, int32_t size);
 // Places size bytes for the owner, evicting the cheapest run of blocks; stores the address into *handle.
 // Never fails: a request that cannot be placed ends the program.
 void allocateBlock(void **handle, int32_t size, uint8_t *lock);
+// The same in a given cache.
+void allocateBlock(MemoryCache *cache, void **handle, int32_t size, uint8_t *lock);
 // Lowers a share of the lock values; returns the new ageing position. Once per presented frame.
 int32_t cacheAgeLocks(MemoryCache *cache);
 // Lists the blocks and the used, remaining and total sizes.
