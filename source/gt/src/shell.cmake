@@ -2,5 +2,6 @@
 thornvel_library(gt_shell
   SOURCES
     ${CMAKE_CURRENT_LIST_DIR}/game.cpp
+    ${CMAKE_CURRENT_LIST_DIR}/grpinfo.cpp
   DEPS strux_resources strux_console
 )
