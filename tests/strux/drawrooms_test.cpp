@@ -350,6 +350,31 @@ TEST_F(Rooms, PortalsDrawStepsAndListMaskedWalls)
     EXPECT_GT(renderSpriteClipCount, 0);
 }
 
+TEST_F(Rooms, ParallaxCeilingsOnBothSidesDrawNoUpperStep)
+{
+    world.setFrame(320, 200);
+    // Down the middle column: the brick upper step above the step's opening, or, with parallax ceilings
+    // everywhere, the sky (drawn by the sky pass, so left untouched here) straight down to the far room.
+    struct Case
+    {
+        uint16_t ceilingFlags;
+        bool brickAbove;
+    } cases[] = {{0, true}, {1, false}};
+    for (const Case &c : cases)
+    {
+        buildSteps();
+        for (int s = 0; s < sectorCount; s++)
+            sectorArray[s].ceilingflags = c.ceilingFlags;
+        memset(world.frame, 255, 320 * 200);
+        drawrooms(-1800, 100, -6144, 0, 100 << 16, 0);
+        bool brick = false;
+        for (int32_t y = 0; y < 100; y++)
+            brick |= world.frame[y * 320 + 160] / 32 == 1;
+        EXPECT_EQ(brick, c.brickAbove) << "ceiling flags " << c.ceilingFlags;
+        EXPECT_EQ(world.frame[160] == 255, c.ceilingFlags == 1);
+    }
+}
+
 TEST_F(Rooms, OneWayPortalIsASolidWallAndHidesTheSectorBehind)
 {
     world.setFrame(320, 200);
