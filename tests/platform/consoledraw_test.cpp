@@ -3,7 +3,6 @@
 
 #include "baselayer.h"
 #include "frame.h"
-#include "links.h"
 
 #include <gtest/gtest.h>
 

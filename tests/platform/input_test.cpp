@@ -3,6 +3,7 @@
 #include "platform_fixture.h"
 
 #include "../strux/capture.h"
+#include "frame.h"
 #include "links.h"
 
 #include <gtest/gtest.h>
@@ -90,6 +91,7 @@ class Input : public ::testing::Test
         keyCalls.clear();
         mouseCalls.clear();
         mouse.buttons = 0;
+        mouse.clickState = 0;
     }
     void TearDown() override
     {

@@ -340,6 +340,7 @@ TEST(InitSystem, WithoutVideoTheRunIsNonInteractive)
     int status = inChild(dir,
                          []
                          {
+                             SDL_QuitSubSystem(SDL_INIT_VIDEO); // a parent that ran other tests may have started it
                              setenv("SDL_VIDEODRIVER", "no-such-driver", 1);
                              ConsoleCapture capture;
                              if (initsystem() != 0)

@@ -4,7 +4,7 @@
 
 #include "../strux/capture.h"
 #include "frame.h"
-#include "links.h"
+#include "mirror.h"
 #include "palette.h"
 
 #include <gtest/gtest.h>

@@ -5,7 +5,6 @@
 #include "sdlayer.h"
 
 #include "frame.h"
-#include "links.h"
 #include "palette.h"
 
 #include <SDL_syswm.h>

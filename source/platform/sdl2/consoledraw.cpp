@@ -3,7 +3,7 @@
 
 #include "baselayer.h"
 #include "frame.h"
-#include "links.h"
+#include "osd.h"
 
 #include <algorithm>
 #include <cmath>

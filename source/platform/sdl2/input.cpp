@@ -3,6 +3,7 @@
 #include "sdlayer.h"
 
 #include "cache1d.h"
+#include "frame.h"
 #include "links.h"
 #include "osd.h"
 

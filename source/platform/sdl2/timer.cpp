@@ -1,7 +1,6 @@
 // The engine clock: totalclock at 120 ticks a second, the tick handler, the counter backends, the frame limiter.
 #include "sdlayer.h"
 
-#include "links.h"
 #include "osd.h"
 
 #include <libdivide.h>

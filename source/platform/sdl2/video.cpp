@@ -3,7 +3,7 @@
 #include "sdlayer.h"
 
 #include "frame.h"
-#include "links.h"
+#include "mirror.h"
 #include "osd.h"
 #include "palette.h"
 #include "util.h"
@@ -280,6 +280,7 @@ int videoOpenWindow(int32_t width, int32_t height, int32_t bpp, int32_t fullscre
 
 void videoRelocateRenderer(void)
 {
+    renderAllocateWorkArrays(xdim, ydim);
     // The mirror target follows the renderer's size.
     free(videoMirrorBuffer);
     videoMirrorBuffer = (uint8_t *)memoryAllocAligned((size_t)xdim * (size_t)ydim);
