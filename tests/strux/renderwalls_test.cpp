@@ -1,6 +1,7 @@
 // Wall projection and clipping, the wall-front test, edge rows, wall texture columns and the wall column scan.
 #include "renderwalls.h"
 
+#include "hooks.h"
 #include "renderfixture.h"
 #include "worldbuilder.h"
 
@@ -413,6 +414,114 @@ TEST_F(WallScan, NothingWhileTheStackedSectorCollectionRuns)
     renderWallScan(0, 319, top, bottom, scale, texcol);
     renderStackActive = 0;
     EXPECT_EQ(world.count(255), 320 * 200);
+}
+
+struct MaskedColumns : Walls
+{
+    static uint8_t pixels[16 * 16];
+    static int keepAlives;
+    static void countKeepAlive(void) { keepAlives++; }
+
+    void SetUp() override
+    {
+        Walls::SetUp();
+        // Rows 4..7 of every column are transparent.
+        for (int x = 0; x < 16; x++)
+            for (int y = 0; y < 16; y++)
+                pixels[x * 16 + y] = y >= 4 && y < 8 ? 255 : colour(x % 8, 10 + y);
+        setTestTile(130, 16, 16, pixels);
+        surfaceDraw.tile = 130;
+        surfaceDraw.shade = 0;
+        surfaceDraw.pal = 0;
+        surfaceDraw.xPanning = 0;
+        surfaceDraw.orientation = 0;
+        surfaceDraw.visibility = 0;
+        Wall wall = {};
+        wall.ytexscale = 8;
+        renderSetupWallColumns(&wall, 0, 0, 0);
+        surfaceDraw.zStart = 0;
+        renderFrameOffset = world.frame;
+        renderSpriteColumnsFlag = 0;
+        renderView.horizon = 0;
+        for (int x = 0; x < 320; x++)
+        {
+            columnTop[x] = 10;
+            columnBottom[x] = (int16_t)(60 + x % 9);
+            columnScale[x] = 65536 / 8;
+            columnTexU[x] = x;
+        }
+        renderSelectBlendTable(0, 0);
+        keepAlives = 0;
+        netKeepAliveHook = countKeepAlive;
+    }
+    void TearDown() override { netKeepAliveHook = nullptr; }
+};
+uint8_t MaskedColumns::pixels[16 * 16];
+int MaskedColumns::keepAlives = 0;
+
+TEST_F(MaskedColumns, OpaqueMaskedColumnsSkipTransparentTexelsWithinTheStartBounds)
+{
+    memset(world.frame, 7, 320 * 200);
+    for (int c = 0; c < 320; c++)
+        columnBounds.startLower[c] = 50;
+    renderMaskedWallScan(3, 40, 0);
+    int written = 0, kept = 0;
+    for (int x = 3; x <= 40; x++)
+        for (int y = 0; y < 200; y++)
+        {
+            uint8_t p = world.frame[y * 320 + x];
+            bool inside = y >= 10 && y < 50;
+            if (!inside)
+                ASSERT_EQ(p, 7) << x << "," << y << ": outside the rows";
+            else if (p == 7)
+                kept++;
+            else
+                written++;
+        }
+    EXPECT_GT(written, 0);
+    EXPECT_GT(kept, 0) << "transparent texels leave the frame";
+    EXPECT_EQ(keepAlives, 1);
+}
+
+TEST_F(MaskedColumns, TranslucentPairsDrawTheSameBytesAsSingleColumns)
+{
+    for (int32_t range : {0, 1})
+    {
+        int32_t x1 = range ? 1 : 2, x2 = range ? 319 : 9;
+        memset(world.frame, 40, 320 * 200);
+        renderMaskedWallColumnsTranslucent(x1, x2, 0);
+        std::vector<uint8_t> pairs(world.frame, world.frame + 320 * 200);
+        memset(world.frame, 40, 320 * 200);
+        for (int32_t x = x1; x <= x2; x++)
+            renderTransColumn((uint32_t)x);
+        EXPECT_EQ(memcmp(pairs.data(), world.frame, pairs.size()), 0) << x1 << ".." << x2;
+        EXPECT_NE(world.count(40), 320 * 200);
+    }
+}
+
+TEST_F(MaskedColumns, TileWithoutAreaDrawsNothingAndDoesNotServiceTheNetwork)
+{
+    setTestTile(131, 0, 16, nullptr);
+    surfaceDraw.tile = 131;
+    memset(world.frame, 40, 320 * 200);
+    renderMaskedWallColumnsTranslucent(0, 100, 0);
+    EXPECT_EQ(world.count(40), 320 * 200);
+    EXPECT_EQ(keepAlives, 0);
+}
+
+TEST_F(MaskedColumns, FloatStepBelowZeroSaturatesTheStartAtTheFirstTexel)
+{
+    renderSpriteColumnsFlag = 1;
+    surfaceDraw.zStart = 1 << 20;
+    columnScaleFloat[5] = -(float)(1 << 28);
+    columnTop[5] = 20;
+    columnBottom[5] = 21;
+    memset(world.frame, 40, 320 * 200);
+    renderTransColumn(5);
+    renderSpriteColumnsFlag = 0;
+    // v = 2^20 + (-2^28) * 21 is below 0: the column starts at row 0 of texture column 5.
+    uint8_t source = shadeTables[0][pixels[5 * 16 + 0]];
+    EXPECT_EQ(world.frame[20 * 320 + 5], blendTables[0][40 * 256 + source]);
 }
 
 } // namespace
