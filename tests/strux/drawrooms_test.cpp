@@ -154,7 +154,7 @@ void roomPlain(void)
 const View views[] = {
     {"room-axis", roomPlain, 0, 0, -8192, 0, 100 << 16, 0},
     {"room-corner", roomPlain, -1500, 1400, -6000, 1792 << 16, 80 << 16, 0},
-    {"room-up", roomPlain, 300, -200, -8192, (300 << 16) + 12345, 20 << 16, 0},
+    {"room-down", roomPlain, 300, -200, -8192, (300 << 16) + 12345, 20 << 16, 0},
     {"steps", buildSteps, -1800, 100, -6144, 0, 100 << 16, 0},
     {"steps-back", buildSteps, 2400, -800, -8192, 1160 << 16, 130 << 16, 2},
     {"pillar", buildPillar, -1800, -1500, -8192, 256 << 16, 100 << 16, 0},
