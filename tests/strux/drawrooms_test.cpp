@@ -3,6 +3,7 @@
 
 #include "baselayer.h"
 #include "capture.h"
+#include "hooks.h"
 #include "mapwriter.h"
 #include "mirror.h"
 #include "renderfixture.h"
@@ -315,6 +316,29 @@ TEST_F(Rooms, SectorOutsideEveryRoomDrawsNothing)
     drawrooms(99999, 0, -8192, 1024 << 16, 100 << 16, 4096 + 0);
     EXPECT_LT(world.count(255), 320 * 200);
 }
+
+#if THORNVEL_GL
+int16_t glRoomsSector = -1;
+void glRooms(int32_t, int32_t, int32_t, int32_t, int32_t, int16_t sector)
+{
+    glRoomsSector = sector;
+}
+
+TEST_F(Rooms, OpenGlModeHandsTheViewToTheOpenGlRenderer)
+{
+    world.setFrame(320, 200);
+    buildSteps();
+    glpoly_renderRooms = glRooms;
+    renderMode = 3;
+    memset(world.frame, 255, 320 * 200);
+    EXPECT_EQ(drawrooms(1000, 0, -6144, 0, 100 << 16, 0), 0);
+    renderMode = 0;
+    glpoly_renderRooms = nullptr;
+    EXPECT_EQ(glRoomsSector, 2) << "the sector is resolved first";
+    EXPECT_EQ(renderView.x, 1000) << "the viewer is set up";
+    EXPECT_EQ(world.count(255), 320 * 200) << "nothing is drawn in software";
+}
+#endif
 
 TEST_F(Rooms, ViewClosedByTheFirstBunchStops)
 {

@@ -2,6 +2,7 @@
 #include "frame.h"
 
 #include "baselayer.h"
+#include "hooks.h"
 #include "mirror.h"
 #include "renderfixture.h"
 
@@ -274,5 +275,46 @@ TEST_F(Frame, ParallaxSkyRecordsAreCreatedOnce)
     renderFreeParallaxSkies();
     EXPECT_EQ(parallaxSkyCount, 0);
 }
+
+#if THORNVEL_GL
+struct GlSeams
+{
+    static int32_t clears, invalidated;
+    static void clearView(int32_t, int32_t, int32_t, int32_t, uint8_t) { clears++; }
+    static void clearScreen(uint8_t) { clears++; }
+    static void invalidate(int32_t tile) { invalidated = tile; }
+};
+int32_t GlSeams::clears = 0, GlSeams::invalidated = -1;
+
+TEST_F(Frame, OpenGlModeClearsThroughTheOpenGlRendererAndTileTargetsDrawInSoftware)
+{
+    world.setFrame(32, 16, 9);
+    glpoly_clearViewArea = GlSeams::clearView;
+    glpoly_clearScreen = GlSeams::clearScreen;
+    glpoly_invalidateTile = GlSeams::invalidate;
+    renderMode = 3;
+    renderClearViewArea(-1);
+    renderClearScreen(4);
+    EXPECT_EQ(GlSeams::clears, 2);
+    EXPECT_EQ(world.count(9), 32 * 16) << "the 8-bit frame is not touched in OpenGL mode";
+
+    static uint8_t pixels[8 * 8];
+    setTestTile(140, 8, 8, pixels);
+    renderPushTileTarget(140, 8, 8);
+    EXPECT_EQ(renderMode, 0) << "a tile target is drawn by the software renderer";
+    renderPushTileTarget(140, 8, 8);
+    renderPopTarget();
+    EXPECT_EQ(renderMode, 0);
+    EXPECT_EQ(GlSeams::invalidated, -1);
+    renderPopTarget();
+    EXPECT_EQ(renderMode, 3) << "the last pop restores the render mode";
+    EXPECT_EQ(GlSeams::invalidated, 140) << "and marks the tile's textures stale";
+    renderMode = 0;
+    glpoly_clearViewArea = nullptr;
+    glpoly_clearScreen = nullptr;
+    glpoly_invalidateTile = nullptr;
+    videoRowOffsetsStale = 0;
+}
+#endif
 
 } // namespace

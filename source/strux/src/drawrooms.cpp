@@ -28,7 +28,7 @@ int16_t renderBunchCount = 0;
 uint8_t renderBunchDone[MAX_WALL_BUNCHES];
 uint8_t renderSectorSeen[MAX_SECTORS / 8];
 int16_t renderColumnsOpen = 0;
-int32_t renderFrameClean = 0;
+int32_t renderFrameClean = 1;
 uint8_t *renderFrameOffset = nullptr;
 uint8_t showInvisibleSprites = 0;
 
