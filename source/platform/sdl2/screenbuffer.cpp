@@ -56,6 +56,18 @@ void convertRow(const uint8_t *source, Pixel *out, const uint16_t *columns, cons
         out[x] = (Pixel)packed[source[columns[x]]];
 }
 
+// Without horizontal scaling the column map is the identity: skip the indirection.
+template <typename Pixel>
+void convertRowUnscaled(const uint8_t *source, Pixel *out, const uint32_t *packed, int32_t width)
+{
+    int32_t x = 0;
+    for (; x + 64 <= width; x += 64)
+        for (int i = 0; i < 64; i++)
+            out[x + i] = (Pixel)packed[source[x + i]];
+    for (; x < width; x++)
+        out[x] = (Pixel)packed[source[x]];
+}
+
 template <typename Pixel> void convert(uint8_t *pixels, int32_t pitch)
 {
     const int32_t rowBytes = sb.outputWidth * (int32_t)sizeof(Pixel);
@@ -73,8 +85,11 @@ template <typename Pixel> void convert(uint8_t *pixels, int32_t pitch)
         if (repeat > outRows - y)
             repeat = outRows - y;
         uint8_t *first = pixels + (size_t)y * (size_t)pitch;
-        convertRow(sb.mapping + (size_t)row * (size_t)sb.sourceWidth, (Pixel *)first, sb.columnMap, sb.packed,
-                   sb.outputWidth);
+        const uint8_t *source = sb.mapping + (size_t)row * (size_t)sb.sourceWidth;
+        if (sb.stepX == 65536)
+            convertRowUnscaled(source, (Pixel *)first, sb.packed, sb.outputWidth);
+        else
+            convertRow(source, (Pixel *)first, sb.columnMap, sb.packed, sb.outputWidth);
         for (int32_t r = 1; r < repeat; r++)
             memcpy(first + (size_t)r * (size_t)pitch, first, (size_t)rowBytes);
         y += repeat;
