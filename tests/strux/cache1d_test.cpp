@@ -464,6 +464,18 @@ TEST_F(FilesTest, ListsMergeDiskArchivesAndGroupsSorted)
     fileListClear(&list);
     EXPECT_EQ(nullptr, list.files);
 
+    pathSearchMode = 1;
+    FileListEntry *exact = fileListMatching(scratch.file("user").c_str(), "*.map", FILELIST_FILES);
+    expect = {{"mine.map", FILELIST_SOURCE_DISK}};
+    EXPECT_EQ(expect, names(exact)) << "only the directory as passed, no groups";
+    fileListFreeEntries(exact);
+    pathSearchMode = 0;
+
+    FileListEntry *pathsOnly = fileListMatching("", "e1l2.map", FILELIST_FILES | FILELIST_SEARCH_PATHS_ONLY);
+    expect = {{"e1l2.map", 2}};
+    EXPECT_EQ(expect, names(pathsOnly));
+    fileListFreeEntries(pathsOnly);
+
     FileListEntry *containersOnly = fileListMatching("", "*.map", FILELIST_FILES | FILELIST_CONTAINERS_ONLY);
     expect = {{"E1L1.MAP", FILELIST_SOURCE_GROUP}, {"E1L2.MAP", FILELIST_SOURCE_GROUP}};
     EXPECT_EQ(expect, names(containersOnly));

@@ -65,7 +65,6 @@ struct Cache1dState
 
     SearchPathEntry *searchPaths;
     const SearchPathEntry *searchIterator;
-    int32_t sharedCapacity;
 
     Cache1dState() : handleKind(), handlePos(), archiveName(), groupParent(), groupOffset(), groups()
     {
@@ -77,7 +76,6 @@ struct Cache1dState
         groupCount = 0;
         searchPaths = nullptr;
         searchIterator = nullptr;
-        sharedCapacity = 0;
     }
 } st;
 
@@ -657,10 +655,10 @@ int32_t fileReadAllToSharedBuffer(GroupHandle handle)
     int32_t length = groupFileLength(handle);
     if (length < 0)
         return 0;
-    if (!sharedFileBuffer || st.sharedCapacity < length + 1)
+    if (!sharedFileBuffer || sharedFileBufferSize < length + 1)
     {
         sharedFileBuffer = (uint8_t *)memoryRealloc(sharedFileBuffer, (size_t)length + 1);
-        st.sharedCapacity = length + 1;
+        sharedFileBufferSize = length + 1;
     }
     int32_t done = 0;
     while (done < length)
@@ -672,7 +670,6 @@ int32_t fileReadAllToSharedBuffer(GroupHandle handle)
     }
     // A short read ends the data where the read ended, not with whatever the buffer held.
     sharedFileBuffer[done] = 0;
-    sharedFileBufferSize = done;
     return done;
 }
 
@@ -1039,10 +1036,11 @@ FileListEntry *fileListMatching(const char *directory, const char *mask, int32_t
         directory = "";
     if (!mask)
         mask = "*";
-    while (*directory == '.' || fileNameFoldTable[(uint8_t)*directory] == '/')
-        directory++;
+    const char *trimmed = directory;
+    while (*trimmed == '.' || fileNameFoldTable[(uint8_t)*trimmed] == '/')
+        trimmed++;
     char dir[PATH_MAX];
-    snprintf(dir, sizeof(dir), "%s", directory);
+    snprintf(dir, sizeof(dir), "%s", trimmed);
     size_t dl = strlen(dir);
     while (dl && fileNameFoldTable[(uint8_t)dir[dl - 1]] == '/')
         dir[--dl] = 0;
@@ -1054,6 +1052,7 @@ FileListEntry *fileListMatching(const char *directory, const char *mask, int32_t
     if (!(flags & FILELIST_CONTAINERS_ONLY))
     {
         char path[PATH_MAX * 2];
+        // The directory exactly as passed while the path-search mode is on.
         if (pathSearchMode)
             scanDiskDirectory(&chain, directory, mask, flags, FILELIST_SOURCE_DISK);
         else

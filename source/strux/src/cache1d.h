@@ -54,7 +54,7 @@ const char *groupNameOfHandle(GroupHandle handle);
 // 1 when the file can be opened in that mode.
 int32_t fileCanOpen(const char *name, int32_t mode);
 
-// The one growing buffer that whole files are loaded into; a NUL follows the data.
+// The one growing buffer that whole files are loaded into (a NUL follows the data), and its capacity.
 extern uint8_t *sharedFileBuffer;
 extern int32_t sharedFileBufferSize;
 // Loads a whole file (mode 0) into sharedFileBuffer; its size, 0 when it cannot be opened.
