@@ -9,6 +9,8 @@
 #include <gtest/gtest.h>
 
 #include <string>
+#include <sys/wait.h>
+#include <unistd.h>
 #include <utility>
 #include <vector>
 
@@ -563,6 +565,69 @@ TEST_F(Controllers, NoDevices)
     inputOpenControllers();
     EXPECT_NE(capture.take().find("No game controllers found\n"), std::string::npos);
     EXPECT_FALSE(inputDevices & INPUT_JOYSTICK);
+}
+
+} // namespace
+
+namespace
+{
+
+// Runs fn in a child process working in a fresh folder; returns its exit status.
+template <typename Fn> int inFolder(const char *name, Fn fn)
+{
+    std::string dir = std::string(THORNVEL_BINARY_DIR) + "/tests/platform-scratch/" + name;
+    std::string command = "rm -rf '" + dir + "' && mkdir -p '" + dir + "'";
+    if (system(command.c_str()) != 0)
+        return -1;
+    fflush(stdout);
+    pid_t pid = fork();
+    if (pid == 0)
+    {
+        if (chdir(dir.c_str()) != 0)
+            _exit(99);
+        fn();
+        _exit(0);
+    }
+    int status = 0;
+    waitpid(pid, &status, 0);
+    return WIFEXITED(status) ? WEXITSTATUS(status) : -1;
+}
+
+TEST(ControllerDatabase, ReadThroughTheGroupFiles)
+{
+    struct Case
+    {
+        const char *name;
+        const char *content; // null: no file
+        bool loaded;
+    } cases[] = {
+        {"db-present", "03000000de2800000112000001000000,Test Pad,a:b0,b:b1,platform:Linux,\n", true},
+        {"db-empty", "", false},
+        {"db-absent", nullptr, false},
+    };
+    for (const Case &c : cases)
+    {
+        int status = inFolder(c.name,
+                              [&]
+                              {
+                                  if (c.content)
+                                  {
+                                      FILE *f = fopen("gamecontrollerdb.txt", "w");
+                                      fputs(c.content, f);
+                                      fclose(f);
+                                  }
+                                  platformStart();
+                                  ConsoleCapture capture;
+                                  inputInitialize();
+                                  std::string text = capture.take();
+                                  bool loaded = text.find("Loaded game controller database\n") != std::string::npos;
+                                  bool failed =
+                                      text.find("Failed loading game controller database") != std::string::npos;
+                                  if (loaded != c.loaded || failed)
+                                      _exit(3);
+                              });
+        EXPECT_EQ(status, 0) << c.name << ": the database should " << (c.loaded ? "" : "not ") << "be loaded";
+    }
 }
 
 } // namespace
