@@ -2,6 +2,7 @@
 list(APPEND strux_console_sources
   ${CMAKE_CURRENT_LIST_DIR}/osd.cpp
   ${CMAKE_CURRENT_LIST_DIR}/osdtext.cpp
+  ${CMAKE_CURRENT_LIST_DIR}/osdinput.cpp
   ${CMAKE_CURRENT_LIST_DIR}/osddraw.cpp
   ${CMAKE_CURRENT_LIST_DIR}/osdscript.cpp
 )
@@ -9,9 +10,8 @@ list(APPEND strux_console_sources
 pkg_check_modules(SDL2 REQUIRED IMPORTED_TARGET GLOBAL sdl2)
 pkg_check_modules(SDL12 REQUIRED IMPORTED_TARGET GLOBAL sdl)
 list(APPEND strux_console_libs PkgConfig::XXHASH)
-# The console calls the platform layer (clock, mouse capture, character queue), but reaches a test binary's
-# link line only behind its headless platform: the linker is told up front that the platform is needed.
-list(APPEND strux_console_libs "-Wl,--undefined=videoModeMarker")
+# Printing needs no platform layer: only input (osdinput.cpp) and drawing (osddraw.cpp) call it, and they are
+# linked only where the event pump and the frame finish call them.
 list(APPEND strux_console_libs_sw PkgConfig::SDL2)
 list(APPEND strux_console_libs_gl PkgConfig::SDL12)
 

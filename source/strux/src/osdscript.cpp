@@ -14,8 +14,20 @@
 #include <SDL_timer.h>
 #endif
 
+#if !THORNVEL_GL
+// Binaries without a platform layer (benchmarks, tools) still print; fileinfo then reports no time.
+extern long double timerMillisecondsPrecise(void) __attribute__((weak));
+#endif
+
 namespace
 {
+
+#if !THORNVEL_GL
+long double preciseMilliseconds(void)
+{
+    return timerMillisecondsPrecise ? timerMillisecondsPrecise() : 0;
+}
+#endif
 
 // A script that executes itself must end; real scripts nest a level or two.
 constexpr int32_t kMaxScriptDepth = 16;
@@ -107,7 +119,7 @@ int cmdFileInfo(const OsdArgs *args)
 #if THORNVEL_GL
     uint32_t t0 = SDL_GetTicks();
 #else
-    long double t0 = timerMillisecondsPrecise();
+    long double t0 = preciseMilliseconds();
 #endif
     uint32_t crc = 0;
     while ((n = kread(h, buffer, kBlock)) > 0)
@@ -115,7 +127,7 @@ int cmdFileInfo(const OsdArgs *args)
 #if THORNVEL_GL
     uint32_t t1 = SDL_GetTicks();
 #else
-    long double t1 = timerMillisecondsPrecise();
+    long double t1 = preciseMilliseconds();
 #endif
 
     klseek(h, 0, SEEK_SET);
@@ -128,7 +140,7 @@ int cmdFileInfo(const OsdArgs *args)
 #if THORNVEL_GL
     uint32_t t2 = SDL_GetTicks();
 #else
-    long double t2 = timerMillisecondsPrecise();
+    long double t2 = preciseMilliseconds();
 #endif
     groupFileClose(h);
     free(buffer);
