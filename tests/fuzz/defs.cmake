@@ -1,1 +1,2 @@
 thornvel_fuzzer(fuzz_json SOURCES ${CMAKE_CURRENT_LIST_DIR}/json_fuzz.cpp DEPS strux_resources)
+thornvel_fuzzer(fuzz_defs SOURCES ${CMAKE_CURRENT_LIST_DIR}/defs_fuzz.cpp DEPS strux_resources strux_world)

@@ -65,6 +65,8 @@ int32_t defsReadTileToScratch(int32_t tile);
 // size 0 (removed), 3 ART header only (blank); -1 missing file, -2 picture of zero size, -3 no base palette,
 // -4 picture larger than a tile can be, -256/-512/-768 single-tile ART check results (-768: several tiles).
 int defsImportTileImage(const char *file, int32_t tile, int32_t alphacut);
+// Frees the tile keywords' scratch pixel buffer (defsLoadAll does it at its end).
+void defsFreeScratch(void);
 // Voxel slots are handed out from slot 0 again (a fresh load).
 void defsResetVoxelSlots(void);
 

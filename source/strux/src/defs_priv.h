@@ -179,5 +179,3 @@ int defsCheckPath(const char *name, ScriptFile *script, const char *position);
 int defsTileKeyword(int32_t id, ScriptFile *script, const char *position);
 int defsPaletteKeyword(int32_t id, ScriptFile *script, const char *position);
 int defsTextureKeyword(int32_t id, ScriptFile *script, const char *position);
-// Frees the tile keywords' scratch pixel buffer (end of the load).
-void defsFreeScratch(void);

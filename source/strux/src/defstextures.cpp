@@ -401,6 +401,7 @@ void readModelHud(ScriptFile *sf, const char *position, int32_t model)
             model_setHudPlacement(model, t, (float)xadd, (float)yadd, (float)zadd, angadd, flags, fov);
 #else
     (void)model;
+    (void)flags;
 #endif
 }
 
@@ -535,6 +536,8 @@ void readTexturePal(ScriptFile *sf, const char *position, int32_t tile)
     if (hightile_setReplacement)
         hightile_setReplacement(tile, pal, file, (float)alphacut, (float)xscale, (float)yscale, (float)specPower,
                                 (float)specFactor, flags);
+#else
+    (void)flags;
 #endif
 }
 
@@ -665,6 +668,7 @@ void readSkybox(ScriptFile *sf, const char *position)
         hightile_setSkybox(tile, pal, faces, flags);
 #else
     (void)complete;
+    (void)flags;
 #endif
 }
 
