@@ -261,6 +261,22 @@ TEST_F(Frame, MirrorCopyIsFlippedAndStartsAtColumnOne)
     videoMirrorBuffer = saved;
 }
 
+TEST_F(Frame, ScreenshotsReadTheFrameTarget)
+{
+    world.setFrame(32, 16);
+    ASSERT_TRUE(screenFrameAccess);
+    ScreenFrame f = {};
+    EXPECT_EQ(screenFrameAccess(&f), 0);
+    EXPECT_EQ(f.pixels, world.frame);
+    EXPECT_EQ(f.width, 32);
+    EXPECT_EQ(f.height, 16);
+    EXPECT_EQ(f.pitch, 32);
+    uint8_t *saved = frameTarget.pixels;
+    frameTarget.pixels = nullptr;
+    EXPECT_EQ(screenFrameAccess(&f), -1) << "no frame while none is locked";
+    frameTarget.pixels = saved;
+}
+
 TEST_F(Frame, ParallaxSkyRecordsAreCreatedOnce)
 {
     ParallaxSky *a = renderGetParallaxSky(-1);

@@ -73,6 +73,12 @@ int frameAccess(ScreenFrame *out)
     return 0;
 }
 
+// Screenshots and the screen dimmer read the frame target from the start.
+struct FrameAccessLink
+{
+    FrameAccessLink() { screenFrameAccess = frameAccess; }
+} frameAccessLink;
+
 void growShorts(int16_t **array, int32_t count)
 {
     free(*array);
