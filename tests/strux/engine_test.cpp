@@ -5,6 +5,7 @@
 #include "blockstream.h"
 #include "cache1d.h"
 #include "capture.h"
+#include "defs.h"
 #include "engine_priv.h"
 #include "hooks.h"
 #include "maprecords.h"
@@ -199,7 +200,10 @@ TEST_F(Engine, ShutdownFreesThePalettesAndKeepsTheTables)
 {
     uint8_t colors[768] = {};
     paletteSetBase(3, colors);
+    defsGetParallaxSky(77);
     engineShutdown();
+    EXPECT_EQ(defsParallaxSkyCount, 0);
+    EXPECT_EQ(mapHackEntryCount, 0);
     EXPECT_EQ(basePalettes[3], nullptr);
     EXPECT_EQ(paletteLoadedFlags, 0);
     EXPECT_EQ(sharedFileBuffer, nullptr);

@@ -5,6 +5,7 @@
 #include "blockstream.h"
 #include "cache1d.h"
 #include "collision.h"
+#include "defs.h"
 #include "divide.h"
 #include "hooks.h"
 #include "engine_priv.h"
@@ -116,12 +117,14 @@ void engineFreeClipMap(void)
     clipMapFree();
 }
 
-// What the other modules allocated for the engine. Still to come with their modules: the renderer's
-// wall-drawing buffers, the map-hack and parallax-sky records and the command-line definitions name.
+// What the other modules allocated for the engine. Not reached from here: the renderer's wall-drawing buffers
+// and its own sky records (the renderer library sits above this one) and the command-line definitions name.
 void engineReleaseModules(void)
 {
     tileReleaseArtCache();
     paletteFreeAll();
+    defsFreeMapHackEntries();
+    defsFreeParallaxSkies();
     free(sharedFileBuffer);
     sharedFileBuffer = nullptr;
     sharedFileBufferSize = 0;
