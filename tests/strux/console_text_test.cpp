@@ -755,3 +755,65 @@ TEST_F(TextTest, FastTextModeDrawsWithTheBuiltInFont)
 }
 
 } // namespace
+
+namespace
+{
+
+TEST_F(TextTest, ClearScrollBackAndAppearance)
+{
+    run("osdrows 4");
+    openConsole();
+    EXPECT_EQ(shownCalls, (std::vector<int32_t>{1}));
+    for (int i = 0; i < 6; i++)
+        osdWriteFormatted("line %d\n", i);
+    // Page Up stops at the oldest line: the view's bottom row shows the first line printed.
+    for (int i = 0; i < 20; i++)
+        osdOnKey(0xC9, 1);
+    render();
+    EXPECT_EQ(trimmed(stringAt(3)->text), "osdrows 4");
+    EXPECT_EQ(promptRow(4), "~ >");
+    osdOnKey(0xD1, 1);
+    render();
+    EXPECT_EQ(trimmed(stringAt(3)->text), "line 0");
+    EXPECT_EQ(promptRow(4), "^ >");
+    for (int i = 0; i < 20; i++)
+        osdOnKey(0xD1, 1);
+    render();
+    EXPECT_EQ(trimmed(stringAt(2)->text), "line 5");
+    EXPECT_EQ(promptRow(4), "  >");
+
+    // clear (and Ctrl+L) empty the text: one line in use, nothing drawn above it.
+    run("clear");
+    render();
+    int strings = 0;
+    for (const Drawn &d : drawn)
+        strings += d.kind == 's';
+    EXPECT_EQ(strings, 1);
+    osdWriteString("after\n");
+    osdOnChar(12);
+    render();
+    strings = 0;
+    for (const Drawn &d : drawn)
+        strings += d.kind == 's';
+    EXPECT_EQ(strings, 1);
+
+    // The game's prefixes and colours.
+    osdSetAppearance(0, 0, 0, 12, 2, 12, "^10^S0", "^21", 0);
+    EXPECT_EQ(run("history"), "^21Command history:\n");
+    EXPECT_EQ(run("exec nothere.cfg"), "^10^S0exec: file \"nothere.cfg\" not found.\n");
+    osdWriteString("text\n");
+    render();
+    ASSERT_FALSE(stringAt(2)->attributes.empty());
+    EXPECT_EQ(stringAt(2)->attributes[0], std::make_pair(4, 12)) << "text shade 2 (drawn as 4) and palette 12";
+
+    // Hiding from the quit path closes at once; the next toggle opens again.
+    osdShowConsole(0);
+    EXPECT_EQ(osdCapturesInput(), 0);
+    render();
+    EXPECT_TRUE(drawn.empty());
+    EXPECT_EQ(shownCalls.back(), 0);
+    osdOnKey(0x29, 1);
+    EXPECT_EQ(osdCapturesInput(), 1);
+}
+
+} // namespace
