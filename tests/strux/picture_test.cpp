@@ -30,10 +30,32 @@ bool toolsPresent()
            system("command -v cjpeg >/dev/null && command -v djpeg >/dev/null") == 0;
 }
 
+// The fixtures of this test process: ctest runs tests in parallel processes, each writes its own copy.
+std::string fixtureDirectory; // defined before its cleanup, so destroyed after it
+
 std::string fixtureDir()
 {
-    return std::string(THORNVEL_BINARY_DIR) + "/tests/strux/picture_fixtures_" + (THORNVEL_GL ? "gl" : "sw");
+    std::string &dir = fixtureDirectory;
+    if (dir.empty())
+    {
+        std::string pattern = std::string(THORNVEL_BINARY_DIR) + "/tests/strux/picture_fixtures_XXXXXX";
+        std::vector<char> buffer(pattern.begin(), pattern.end());
+        buffer.push_back(0);
+        if (mkdtemp(buffer.data()))
+            dir = buffer.data();
+    }
+    return dir;
 }
+
+// Removes this process's fixtures at exit.
+struct FixtureCleanup
+{
+    ~FixtureCleanup()
+    {
+        if (!fixtureDir().empty() && system(("rm -rf '" + fixtureDir() + "'").c_str()) != 0)
+            return;
+    }
+} fixtureCleanup;
 
 struct Fixture
 {
