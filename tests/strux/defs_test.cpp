@@ -331,7 +331,8 @@ TEST_F(DefsTest, SingleTileArtImportTakesPixelsFromTheFirstPixelByte)
     EXPECT_EQ(-1, defsImportTileImage("nothere.art", 75, 255));
 }
 
-bool makePng(const std::string &name, int width, int height, const char *pixelsExpr)
+// A picture written by Pillow in the format of the name's extension; pixelsExpr gives each (x, y) its RGBA.
+bool makePicture(const std::string &name, int width, int height, const char *pixelsExpr)
 {
     std::string cmd = "/usr/bin/python3 -c \"from PIL import Image\nim = Image.new('RGBA', (" + std::to_string(width) +
                       ", " + std::to_string(height) + "))\nfor y in range(" + std::to_string(height) +
@@ -345,7 +346,8 @@ TEST_F(DefsTest, TileFromTexturePicturesWithAlpha)
     if (!pillowPresent())
         GTEST_SKIP() << "needs /usr/bin/python3 with PIL (tools/install-deps)";
     // Colours of the sample palette's grey and red ramps; alpha rises along x.
-    ASSERT_TRUE(makePng("pic.png", 4, 3, "(252 if y == 0 else 8*x, 252 if y == 0 else 0, 252 if y == 0 else 0, 60*x)"));
+    ASSERT_TRUE(
+        makePicture("pic.png", 4, 3, "(252 if y == 0 else 8*x, 252 if y == 0 else 0, 252 if y == 0 else 0, 60*x)"));
     tileAnims[50].xOffset = 9;
     EXPECT_EQ("", run("tilefromtexture 50 { file pic.png alphacut 128 texhitscan }"));
     ASSERT_EQ(4, tileSizes[50].x);
@@ -369,6 +371,13 @@ TEST_F(DefsTest, TileFromTexturePicturesWithAlpha)
     EXPECT_EQ(0, tileAnims[50].xOffset) << "ifcrc with another CRC drops the definition";
     run("tilefromtexture 50 { file pic.png xoff 7 ifcrc " + std::to_string((int32_t)crc) + " }");
     EXPECT_EQ(7, tileAnims[50].xOffset);
+
+    // Tile sizes are int16: a picture wider than that is refused instead of wrapping to a negative width.
+    ASSERT_TRUE(makePicture("wide.tga", 32768, 1, "(1, 2, 3, 255)"));
+    tileSetSize(53, 5, 5);
+    EXPECT_EQ("Error: \"wide.tga\" is 32768 x 1 pixels, more than a tile can hold\n",
+              run("tilefromtexture 53 { file wide.tga }"));
+    EXPECT_EQ(5, tileSizes[53].x);
 
     // Without a base palette no picture can be matched.
     paletteLoadedFlags &= (uint8_t)~PALETTE_LOADED_PALETTE;

@@ -39,8 +39,10 @@ extern uint8_t map2dColorIndex[256];
 // The voxel slots' "rotate" bits (the slots themselves are the engine's voxel tables).
 extern uint8_t defsVoxelRotate[1024 / 8];
 #if THORNVEL_GL
-// The file each voxel slot was loaded from, for the OpenGL renderer's voxel models.
+// The file each voxel slot was loaded from, and the OpenGL renderer's voxel model made from it (the renderer
+// fills it; reloading a slot frees it through voxmodel_free).
 extern char *defsVoxelFileNames[1024];
+extern void *defsVoxelModels[1024];
 #endif
 
 // A parallax sky as "multipsky" defines it, for the renderer's sky records: one per sky tile, -1 the default.

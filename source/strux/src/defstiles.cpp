@@ -24,6 +24,7 @@ DefsParallaxSky *defsParallaxSkies = nullptr;
 int32_t defsParallaxSkyCount = 0;
 #if THORNVEL_GL
 char *defsVoxelFileNames[MAX_VOXELS];
+void *defsVoxelModels[MAX_VOXELS];
 #endif
 
 namespace
@@ -153,8 +154,10 @@ int loadVoxelFile(int32_t slot, const char *name)
     int32_t limit = length - 768;
     int32_t consumed = 0, levels = 0;
 #if THORNVEL_GL
-    if (voxmodel_free)
-        voxmodel_free(nullptr);
+    // The renderer's model of the slot's earlier file is stale now.
+    if (voxmodel_free && defsVoxelModels[slot])
+        voxmodel_free(defsVoxelModels[slot]);
+    defsVoxelModels[slot] = nullptr;
     free(defsVoxelFileNames[slot]);
     defsVoxelFileNames[slot] = memoryStrdup(name);
 #endif
