@@ -5,6 +5,7 @@
 #include "divide.h"
 #include "mapfile.h"
 #include "tables.h"
+#include "tiles.h"
 #include "util.h"
 #include "worldbuilder.h"
 
@@ -37,7 +38,7 @@ extern "C" int LLVMFuzzerTestOneInput(const uint8_t *data, size_t size)
         engineBuildTables();
         divideTableInit();
         for (int t = 0; t < MAX_TILES; t++)
-            clipTileStandIn[t].xsize = clipTileStandIn[t].ysize = 32;
+            tileSizes[t] = {32, 32};
         ready = true;
     }
     sectorArray = sectorStore;

@@ -8,6 +8,7 @@
 #include "sectorquery.h"
 #include "stacksector.h"
 #include "tables.h"
+#include "tiles.h"
 #include "worldbuilder.h"
 
 #include <gtest/gtest.h>
@@ -29,19 +30,26 @@ struct CollisionTest : ::testing::Test
         engineHooks = {};
         spriteListsInitDefault();
         clipMapFree();
-        memset(clipTileStandIn, 0, sizeof(clipTileStandIn));
+        memset(tileSizes, 0, sizeof(tileSizes));
+        memset(tileAnims, 0, sizeof(tileAnims));
+        memset(tilePixels, 0, sizeof(tilePixels));
         b = WorldBuilder();
         clipBounceCount = 3;
     }
-    void TearDown() override { clipMapFree(); }
+    void TearDown() override
+    {
+        clipMapFree();
+        // Pixels set by a test are its own buffers, not cache blocks.
+        memset(tilePixels, 0, sizeof(tilePixels));
+    }
 
     WorldBuilder b;
 
     // A 64 x 64 tile for sprites, unless given otherwise.
     static void defineTile(int tile, int16_t w = 64, int16_t h = 64)
     {
-        clipTileStandIn[tile].xsize = w;
-        clipTileStandIn[tile].ysize = h;
+        tileSizes[tile].x = w;
+        tileSizes[tile].y = h;
     }
 
     // A sprite in the sector's list; alignment and blocking through cstat.

@@ -9,6 +9,7 @@
 #include "util.h"
 #include "stacksector.h"
 #include "tables.h"
+#include "tiles.h"
 #include "worldbuilder.h"
 
 #include <cstdint>
@@ -48,10 +49,8 @@ struct Maze
         WorldBuilder b;
         spriteListsInitDefault();
         sprites.clear();
-        clipTileStandIn[MAZE_TILE].xsize = 64;
-        clipTileStandIn[MAZE_TILE].ysize = 32;
-        clipTileStandIn[MAZE_SHAPE_TILE].xsize = 64;
-        clipTileStandIn[MAZE_SHAPE_TILE].ysize = 64;
+        tileSizes[MAZE_TILE] = {64, 32};
+        tileSizes[MAZE_SHAPE_TILE] = {64, 64};
         static const int32_t steps[] = {0, -64, -128, -192, 64};
         for (int cy = 0; cy < side; cy++)
             for (int cx = 0; cx < side; cx++)

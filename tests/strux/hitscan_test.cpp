@@ -75,7 +75,7 @@ TEST_F(Trace, WallSpriteLetsTheRayThroughATransparentPixel)
     memset(pixels, 255, 64);
     memset(pixels + 64, 7, 64);
     defineTile(2, 2, 64);
-    clipTileStandIn[2].pixels = pixels;
+    tilePixels[2] = pixels;
     int sprite = addSprite(room, 700, 512, 0, 1 | SPRITE_ALIGN_WALL, 2, 0, 0);
     spriteArray[sprite].xsize = 255;
     struct Case
@@ -90,14 +90,14 @@ TEST_F(Trace, WallSpriteLetsTheRayThroughATransparentPixel)
     };
     for (const Case &c : cases)
     {
-        clipTileStandIn[2].speed = c.flagged ? 0x20 : 0;
+        tileAnims[2].speedType = c.flagged ? 0x20 : 0;
         trace(512, c.y, -4096, room, 16384, 0, 0);
         EXPECT_EQ(hit.sprite == sprite, c.hitsSprite) << "y " << c.y;
         EXPECT_EQ(hit.x, c.hitsSprite ? 700 : 1024) << "y " << c.y;
     }
     // A picture that cannot be loaded counts as solid.
-    clipTileStandIn[2].speed = 0x20;
-    clipTileStandIn[2].pixels = nullptr;
+    tileAnims[2].speedType = 0x20;
+    tilePixels[2] = nullptr;
     trace(512, 560, -4096, room, 16384, 0, 0);
     EXPECT_EQ(hit.sprite, sprite);
 }

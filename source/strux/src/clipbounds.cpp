@@ -144,11 +144,11 @@ void walkSprites(Bounds &q)
             {
             case SPRITE_ALIGN_WALL:
             {
-                int x1 = sp.x, y1 = sp.y, x2, y2;
+                int32_t x1 = sp.x, y1 = sp.y, x2, y2;
                 spriteWallSegment(&sp, &x1, &x2, &y1, &y2);
                 if (!clipBoxTouchesSegment(pos.x, pos.y, x1, y1, x2, y2, wd + 1))
                     continue;
-                int height = 0;
+                int32_t height = 0;
                 bottom = add32(sp.z, spriteBottomOffset(&sp, &height, 1));
                 top = sub32(bottom, height);
                 break;
@@ -160,7 +160,7 @@ void walkSprites(Bounds &q)
                     if (!(sp.cstat & 0x8) ? pos.z > sp.z : pos.z <= sp.z)
                         continue;
                 }
-                int x[5], y[5];
+                int32_t x[5], y[5];
                 x[1] = sp.x;
                 y[1] = sp.y;
                 spriteFloorCorners(&sp, pos.x, pos.y, &x[1], &x[2], &x[3], &x[4], &y[1], &y[2], &y[3], &y[4]);
@@ -178,7 +178,7 @@ void walkSprites(Bounds &q)
                 int64_t r = (int64_t)wd + 4 * sp.clipdist + 1;
                 if (abs64((int64_t)sp.x - pos.x) > r || abs64((int64_t)sp.y - pos.y) > r)
                     continue;
-                int height = 0;
+                int32_t height = 0;
                 bottom = add32(sp.z, spriteBottomOffset(&sp, &height, 1));
                 top = sub32(bottom, height);
                 break;

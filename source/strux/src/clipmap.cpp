@@ -312,7 +312,8 @@ void clipMapPlaceShape(int32_t shape, const Sprite *spr, int32_t *count, const W
     int32_t base = spr->z;
     if ((spr->cstat & 0x80) != (m.cstat & 0x80))
     {
-        int32_t lift = clipTileFacts(spr->picnum)->ysize * spr->ysize * 2;
+        int32_t tileHeight = spr->picnum >= 0 && spr->picnum < MAX_TILES ? tileSizes[spr->picnum].y : 0;
+        int32_t lift = tileHeight * spr->ysize * 2;
         base = spr->cstat & 0x80 ? add32(base, lift) : sub32(base, lift);
     }
 

@@ -105,7 +105,7 @@ void collectSprites(const SlideWalk &k, int16_t sector)
         if (clipMapQueueSprite(&sp, k.xmin, k.ymin, k.xmax, k.ymax))
             continue;
         uint16_t value = (uint16_t)(HIT_SPRITE + i);
-        int height = 0;
+        int32_t height = 0;
         int32_t bottom = add32(sp.z, spriteBottomOffset(&sp, &height, 1));
         int32_t top = sub32(bottom, height);
         bool heightOverlap = (int64_t)top - k.flordist < pos.z && pos.z < (int64_t)bottom + k.ceildist;
@@ -126,7 +126,7 @@ void collectSprites(const SlideWalk &k, int16_t sector)
         {
             if (!heightOverlap)
                 break;
-            int x1 = sp.x, y1 = sp.y, x2, y2;
+            int32_t x1 = sp.x, y1 = sp.y, x2, y2;
             spriteWallSegment(&sp, &x1, &x2, &y1, &y2);
             if (!clipBoxTouchesSegment(k.cx, k.cy, x1, y1, x2, y2, k.radius))
                 break;
@@ -153,7 +153,7 @@ void collectSprites(const SlideWalk &k, int16_t sector)
                 if (!(sp.cstat & 0x8) ? pos.z > sp.z : pos.z <= sp.z)
                     break;
             }
-            int x[5], y[5];
+            int32_t x[5], y[5];
             x[1] = sp.x;
             y[1] = sp.y;
             spriteFloorCorners(&sp, 0, 0, &x[1], &x[2], &x[3], &x[4], &y[1], &y[2], &y[3], &y[4]);

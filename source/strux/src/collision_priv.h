@@ -3,6 +3,8 @@
 
 #include "collision.h"
 #include "maprecords.h"
+#include "spriteshape.h"
+#include "tiles.h"
 
 #include <cstdint>
 #include <cstring>
@@ -91,31 +93,7 @@ struct SlideWalk
 };
 void slideCollectWalls(const SlideWalk &walk, int32_t sectorIndex, int32_t shape, int16_t spriteNumber);
 
-// Tile facts that collision reads; the tile store owns them.
-struct ClipTileFacts
-{
-    int16_t xsize;
-    int16_t ysize;
-    int8_t xoffset;
-    int8_t yoffset;
-    uint8_t speed; // animation speed byte: 0x20 is the texture-hitscan flag
-    const uint8_t *pixels;
-};
-
 } // namespace clip
-
-// The tile store's view for collision: the facts of the tile (a zero record for a number out of range).
-const clip::ClipTileFacts *clipTileFacts(int32_t tile);
-// Stand-in tile facts read until the tile store provides clipTileFacts; tests fill them.
-extern clip::ClipTileFacts clipTileStandIn[MAX_TILES];
-
-// Sprite shapes (the sector queries' routines) and tile loading (the tile store's), as collision calls them.
-int spriteBottomOffset(const Sprite *spr, int *height, int withOffset);
-void spriteWallSegment(const Sprite *spr, int *x1, int *x2, int *y1, int *y2);
-void spriteFloorCorners(const Sprite *spr, int px, int py, int *x1, int *x2, int *x3, int *x4, int *y1, int *y2,
-                        int *y3, int *y4);
-int tileEnsureLoaded(int tile);
-int tileAnimFrameOffset(int tile, int owner);
 
 // The clip map's own records for a walk: the shape's outer sector (the last queue entry), and whether a point
 // lies in one of its inner sectors. Called while the clip map is current.

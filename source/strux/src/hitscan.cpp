@@ -162,24 +162,23 @@ void traceWalls(Trace &t, int16_t s)
 // A transparent pixel of a wall sprite's picture lets the ray pass; a picture that cannot be loaded is solid.
 bool wallSpritePixelSolid(const Sprite &sp, int16_t sprite, int32_t along, int32_t bottom, int32_t height, int32_t iz)
 {
-    const ClipTileFacts *base = clipTileFacts(sp.picnum);
-    if (!(base->speed & 0x20))
+    if (sp.picnum < 0 || sp.picnum >= MAX_TILES || !(tileAnims[sp.picnum].speedType & 0x20))
         return true;
     int32_t tile = sp.picnum + tileAnimFrameOffset(sp.picnum, sprite);
     if (tile < 0 || tile >= MAX_TILES)
         return true;
-    const ClipTileFacts *facts = clipTileFacts(tile);
-    if (!facts->pixels && !tileEnsureLoaded(tile))
+    if (!tilePixels[tile] && !tileEnsureLoaded(tile))
         return true;
-    facts = clipTileFacts(tile);
-    if (!facts->pixels || height <= 0)
+    const uint8_t *pixels = tilePixels[tile];
+    int64_t w = tileSizes[tile].x, h = tileSizes[tile].y;
+    if (!pixels || height <= 0)
         return true;
     int64_t rise = ((int64_t)bottom - iz) * 65536 / height;
-    int64_t row = ((65536 - rise) * facts->ysize) >> 16;
-    int64_t col = ((int64_t)facts->xsize * along) >> 16;
-    if (row < 0 || row >= facts->ysize || col < 0 || col >= facts->xsize)
+    int64_t row = ((65536 - rise) * h) >> 16;
+    int64_t col = (w * along) >> 16;
+    if (row < 0 || row >= h || col < 0 || col >= w)
         return true;
-    return facts->pixels[col * facts->ysize + row] != 255;
+    return pixels[col * h + row] != 255;
 }
 
 void traceSprites(Trace &t, int16_t s)
@@ -207,7 +206,7 @@ void traceSprites(Trace &t, int16_t s)
         }
         case SPRITE_ALIGN_WALL:
         {
-            int x1 = sp.x, y1 = sp.y, x2, y2;
+            int32_t x1 = sp.x, y1 = sp.y, x2, y2;
             spriteWallSegment(&sp, &x1, &x2, &y1, &y2);
             if ((sp.cstat & 0x40) && mul32(sub32(x1, st.x), sub32(y2, st.y)) < mul32(sub32(x2, st.x), sub32(y1, st.y)))
                 break;
@@ -215,7 +214,7 @@ void traceSprites(Trace &t, int16_t s)
             int32_t along = geomRayHitsSegment(st.x, st.y, st.z, t.vx, t.vy, t.vz, x1, y1, x2, y2, &ix, &iy, &iz);
             if (along == -1 || manhattan(ix, iy, st.x, st.y) > hitDistance(t))
                 break;
-            int height = 0;
+            int32_t height = 0;
             int32_t bottom = add32(sp.z, spriteBottomOffset(&sp, &height, 1));
             int32_t top = sub32(bottom, height);
             if (!(top < iz && iz < bottom))
@@ -239,7 +238,7 @@ void traceSprites(Trace &t, int16_t s)
             int32_t py = add32(st.y, (int32_t)mulDiv(t.vy, dz, t.vz));
             if (manhattan(px, py, st.x, st.y) > hitDistance(t))
                 break;
-            int x[5], y[5];
+            int32_t x[5], y[5];
             x[1] = sp.x;
             y[1] = sp.y;
             spriteFloorCorners(&sp, px, py, &x[1], &x[2], &x[3], &x[4], &y[1], &y[2], &y[3], &y[4]);
@@ -313,14 +312,15 @@ int32_t clipTraceFaceSprite(int32_t sx, int32_t sy, int32_t sz, int32_t vx, int3
     if (b == 0)
         return 0;
     int64_t iz = sz + mulDiv(vz, t, b);
-    int height = 0;
+    int32_t height = 0;
     int64_t bottom = (int64_t)spr->z + spriteBottomOffset(spr, &height, 1);
     int64_t top = bottom - height;
     if (iz < top || iz > bottom)
         return 0;
     int64_t u = (int64_t)vx * oy - (int64_t)vy * ox;
     int64_t offx = mulDiv(vx, u, b), offy = mulDiv(vy, u, b);
-    int64_t size = (int64_t)clipTileFacts(spr->picnum)->xsize * spr->xsize;
+    int64_t width = spr->picnum >= 0 && spr->picnum < MAX_TILES ? tileSizes[spr->picnum].x : 0;
+    int64_t size = width * spr->xsize;
     if ((__int128)offx * offx + (__int128)offy * offy > (__int128)((size * size) >> 7))
         return 0;
     int32_t px = add32(sx, (int32_t)mulDiv(vx, t, b));
