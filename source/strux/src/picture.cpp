@@ -467,6 +467,8 @@ struct JpegState
     int eobRun;
     // direct decoding: the store holds one row of MCUs and is turned into pixels row by row
     int direct;
+    uint8_t *scratch; // the rendering's sample planes, grown as needed
+    size_t scratchSize;
 };
 
 // The JPEG decoder's tables; reset at the start of each decode.
@@ -875,8 +877,23 @@ void jpegRenderRows(JpegState *j, int first, int last, int storeRow0, const Dest
 {
     buildColorTables();
     int mcuW = 8 * j->hMax, mcuH = 8 * j->vMax;
-    int planeWidth = j->mcusWide * mcuW;
-    Scratch planes((size_t)planeWidth * mcuH * j->componentCount);
+    size_t planeWidth = (size_t)j->mcusWide * mcuW;
+    size_t planeBytes = planeWidth * mcuH;
+    size_t sampleBytes = 0;
+    for (int ci = 0; ci < j->componentCount; ci++)
+    {
+        size_t n = (size_t)j->components[ci].blocksWide * 64 * j->components[ci].v;
+        sampleBytes = n > sampleBytes ? n : sampleBytes;
+    }
+    // One scratch area per decode: the sample planes, then one component's transformed blocks.
+    size_t need = planeBytes * j->componentCount + sampleBytes;
+    if (need > j->scratchSize)
+    {
+        j->scratch = (uint8_t *)memoryRealloc(j->scratch, need);
+        j->scratchSize = need;
+    }
+    uint8_t *planes = j->scratch, *samples = j->scratch + planeBytes * j->componentCount;
+    int wide = j->width < dest.width ? j->width : dest.width;
     for (int my = first; my < last; my++)
     {
         int64_t y0 = (int64_t)my * mcuH;
@@ -885,53 +902,57 @@ void jpegRenderRows(JpegState *j, int first, int last, int storeRow0, const Dest
         for (int ci = 0; ci < j->componentCount; ci++)
         {
             JpegComponent *c = &j->components[ci];
-            uint8_t *plane = planes.data + (size_t)ci * planeWidth * mcuH;
+            uint8_t *plane = planes + (size_t)ci * planeBytes;
             int sx = j->hMax / c->h, sy = j->vMax / c->v;
-            int compStride = c->blocksWide * 8;
-            Scratch samples((size_t)compStride * 8 * c->v);
+            size_t compStride = (size_t)c->blocksWide * 8;
             for (int by = 0; by < c->v; by++)
                 for (int bx = 0; bx < c->blocksWide; bx++)
                 {
                     int row = (my - storeRow0) * c->v + by;
                     int16_t *block = c->coefficients + ((size_t)row * c->blocksWide + bx) * 64;
-                    idctBlock(block, j->quant[c->quant], samples.data + (size_t)by * 8 * compStride + bx * 8,
-                              compStride);
+                    idctBlock(block, j->quant[c->quant], samples + (size_t)by * 8 * compStride + (size_t)bx * 8,
+                              (int)compStride);
                 }
             // Chroma planes are widened to the luma sampling by repeating samples.
             for (int y = 0; y < mcuH; y++)
             {
-                const uint8_t *src = samples.data + (size_t)(y / sy) * compStride;
+                const uint8_t *src = samples + (size_t)(y / sy) * compStride;
                 uint8_t *dst = plane + (size_t)y * planeWidth;
                 if (sx == 1)
-                    memcpy(dst, src, (size_t)planeWidth);
+                    memcpy(dst, src, planeWidth);
+                else if (sx == 2)
+                    for (size_t x = 0; x < planeWidth / 2; x++)
+                        dst[2 * x] = dst[2 * x + 1] = src[x];
                 else
-                    for (int x = 0; x < planeWidth; x++)
-                        dst[x] = src[x / sx];
+                    for (size_t x = 0; x < planeWidth; x++)
+                        dst[x] = src[x / (size_t)sx];
             }
         }
-        int rows = mcuH;
-        for (int y = 0; y < rows; y++)
+        for (int y = 0; y < mcuH; y++)
         {
             int64_t py = y0 + y;
             if (py >= dest.height || py >= j->height)
                 break;
-            const uint8_t *yp = planes.data + (size_t)y * planeWidth;
-            int wide = j->width < dest.width ? j->width : dest.width;
+            const uint8_t *yp = planes + (size_t)y * planeWidth;
+            uint8_t *out = dest.pixels + (size_t)py * (size_t)dest.pitch;
             if (j->componentCount == 1)
             {
-                for (int x = 0; x < wide; x++)
-                    putPixel(dest, x, py, argb(255, yp[x], yp[x], yp[x]));
+                for (int x = 0; x < wide; x++, out += 4)
+                {
+                    out[0] = out[1] = out[2] = yp[x];
+                    out[3] = 255;
+                }
             }
             else
             {
-                const uint8_t *cb = yp + (size_t)planeWidth * mcuH, *cr = cb + (size_t)planeWidth * mcuH;
-                for (int x = 0; x < wide; x++)
+                const uint8_t *cb = yp + planeBytes, *cr = cb + planeBytes;
+                for (int x = 0; x < wide; x++, out += 4)
                 {
                     int lum = yp[x];
-                    int r = lum + colorTables.crToR[cr[x]];
-                    int g = lum + ((colorTables.cbToG[cb[x]] + colorTables.crToG[cr[x]]) >> 16);
-                    int b = lum + colorTables.cbToB[cb[x]];
-                    putPixel(dest, x, py, argb(255, clampSample(r), clampSample(g), clampSample(b)));
+                    out[0] = clampSample(lum + colorTables.cbToB[cb[x]]);
+                    out[1] = clampSample(lum + ((colorTables.cbToG[cb[x]] + colorTables.crToG[cr[x]]) >> 16));
+                    out[2] = clampSample(lum + colorTables.crToR[cr[x]]);
+                    out[3] = 255;
                 }
             }
         }
@@ -1060,6 +1081,9 @@ struct JpegCleanup
             free(c.coefficients);
             c.coefficients = nullptr;
         }
+        free(jpeg.scratch);
+        jpeg.scratch = nullptr;
+        jpeg.scratchSize = 0;
     }
 };
 
