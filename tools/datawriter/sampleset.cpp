@@ -1,5 +1,6 @@
 // The sample data set: one writer per format, run in this order by thornvel-mkdata.
 #include "datawriter.h"
+#include "imagedata.h"
 #include "mapwriter.h"
 
 namespace datawriter
@@ -8,6 +9,8 @@ namespace datawriter
 // A new format adds its writer here.
 const SampleFormat sampleFormats[] = {
     {"group files", writeSampleGroups},
+    {"palettes and shade tables", writeSamplePalettes},
+    {"tiles", writeSampleTiles},
     {"maps", writeSampleMaps},
 };
 const int sampleFormatCount = sizeof(sampleFormats) / sizeof(sampleFormats[0]);
