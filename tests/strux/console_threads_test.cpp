@@ -70,6 +70,8 @@ TEST(ConsoleThreads, ConcurrentPrintsArriveWhole)
     for (int i = 0; i < 200; i++)
     {
         osdRender();
+        if (i % 20 == 0)
+            osdOnKey(0xC9, 1); // scrolled back, the prompt looks at the lines in use
         if (i == 100)
             osdSetScreenSize(320, 240);
     }

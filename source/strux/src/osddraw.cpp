@@ -63,10 +63,11 @@ void osdRender(void)
     // hooks draw (and the hooks may print themselves).
     int32_t lines = 0;
     osdLock();
+    int32_t linesInUse = osd->linesInUse;
     for (; lines < rows; lines++)
     {
         int32_t line = osd->scrollBack + lines;
-        if (line >= osd->linesInUse)
+        if (line >= linesInUse)
             break;
         memcpy(osdOut.drawText + (size_t)lines * columns, osd->text + (size_t)line * columns, (size_t)columns);
         memcpy(osdOut.drawAttributes + (size_t)lines * columns, osd->attributes + (size_t)line * columns,
@@ -82,7 +83,7 @@ void osdRender(void)
     bool caps = (osd->flags & OSD_CAPS) != 0;
     bool shift = (osd->flags & OSD_SHIFT) != 0;
     if (scrolled)
-        drawChar(0, rows, osd->scrollBack >= osd->linesInUse - 1 ? '~' : '^', promptShade, osd->promptPal);
+        drawChar(0, rows, osd->scrollBack >= linesInUse - 1 ? '~' : '^', promptShade, osd->promptPal);
     if (caps)
         drawChar(scrolled ? 1 : 0, rows, 'C', promptShade, osd->promptPal);
     if (shift)

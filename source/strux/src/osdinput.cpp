@@ -329,6 +329,10 @@ int osdOnKey(int32_t code, int32_t pressed)
     }
     osdOut.lastKeyTime = osdOut.clock();
     bool ctrl = (osd->flags & OSD_CTRL) != 0;
+    // Other threads' prints add lines.
+    osdLock();
+    int32_t linesInUse = osd->linesInUse;
+    osdUnlock();
     switch (code)
     {
     case 0xC8:
@@ -338,7 +342,7 @@ int osdOnKey(int32_t code, int32_t pressed)
         historyNewer();
         break;
     case 0xC9:
-        if (osd->scrollBack < osd->linesInUse - 1)
+        if (osd->scrollBack < linesInUse - 1)
             osd->scrollBack++;
         break;
     case 0xD1:
@@ -347,7 +351,7 @@ int osdOnKey(int32_t code, int32_t pressed)
         break;
     case 0xC7:
         if (ctrl)
-            osd->scrollBack = (int16_t)(osd->linesInUse - 1);
+            osd->scrollBack = (int16_t)(linesInUse - 1);
         else
             osd->cursor = 0;
         break;
