@@ -2,7 +2,6 @@
 #include "cache1d.h"
 
 #include <cstdio>
-#include <cstdlib>
 #include <cstring>
 #include <string>
 #include <unistd.h>
@@ -53,7 +52,6 @@ extern "C" int LLVMFuzzerInitialize(int *, char ***)
     // The engine's messages would drown the fuzzer's own output.
     if (!freopen("/dev/null", "w", stdout))
         return 0;
-    atexit([] { unlink(scratchPath().c_str()); });
     return 0;
 }
 
@@ -70,5 +68,7 @@ extern "C" int LLVMFuzzerTestOneInput(const uint8_t *data, size_t size)
     if (g >= 0 && g < GROUP_MAX_FILES)
         readEverything(g);
     groupFilesShutdown();
+    // Removed every run: libFuzzer may end without running exit handlers.
+    unlink(path.c_str());
     return 0;
 }

@@ -4,7 +4,6 @@
 #include "zip.h"
 
 #include <cstdio>
-#include <cstdlib>
 #include <string>
 #include <unistd.h>
 #include <vector>
@@ -22,7 +21,6 @@ extern "C" int LLVMFuzzerInitialize(int *, char ***)
 {
     if (!freopen("/dev/null", "w", stdout))
         return 0;
-    atexit([] { unlink(scratchPath().c_str()); });
     return 0;
 }
 
@@ -58,6 +56,8 @@ extern "C" int LLVMFuzzerTestOneInput(const uint8_t *data, size_t size)
         archiveClose();
     }
     archiveFreeAll();
+    // Removed every run: libFuzzer may end without running exit handlers.
+    unlink(path.c_str());
 
     // The same bytes as a raw deflate stream.
     inflateBuffer(data, size, buf.data(), buf.size());
