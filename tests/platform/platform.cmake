@@ -23,6 +23,7 @@ if("sw" IN_LIST THORNVEL_FORMS)
   target_link_libraries(platform_window_tests PRIVATE platform_sdl2 strux_resources strux_world PkgConfig::X11 GTest::gtest GTest::gtest_main)
   add_test(NAME platform.WindowUnderXvfb
            COMMAND ${CMAKE_CURRENT_LIST_DIR}/xvfb-test $<TARGET_FILE:platform_window_tests>)
-  set_tests_properties(platform.WindowUnderXvfb PROPERTIES SKIP_RETURN_CODE 77 ENVIRONMENT "SDL_AUDIODRIVER=dummy")
+  set_tests_properties(platform.WindowUnderXvfb PROPERTIES SKIP_RETURN_CODE 77
+    ENVIRONMENT "SDL_AUDIODRIVER=dummy;LSAN_OPTIONS=suppressions=${CMAKE_CURRENT_LIST_DIR}/lsan.supp")
   unset(THORNVEL_FORMS)
 endif()
