@@ -336,6 +336,7 @@ void palookupKeyword(ScriptFile *sf, const char *position)
             RawSpec raw;
             if (readRawBlock(sf, &raw))
                 break;
+            raw.shift = 0; // only base palettes are shifted
             int32_t size = raw.noShades ? 256 : 8192;
             uint8_t *buffer = (uint8_t *)memoryAlloc((size_t)size);
             int32_t got = readRawFile("palookup", raw, buffer, size, 256, sf, at);
