@@ -29,8 +29,12 @@ void videoCollectModes(void) {}
 void videoApplyVsyncSetting(void) {}
 void videoLockFrame(void) {}
 void videoUnlockFrame(void) {}
+// Called at every showframe when set, so that tests can see the frame as it is shown.
+void (*nullPlatformShowHook)(void) = nullptr;
 int showframe(int32_t)
 {
+    if (nullPlatformShowHook)
+        nullPlatformShowHook();
     return 0;
 }
 void videoApplyGamma(void) {}

@@ -4,12 +4,24 @@
 #include "baselayer.h"
 #include "frame.h"
 #include "osd.h"
+#include "rotatesprite.h"
 
 #include <algorithm>
 #include <cmath>
 #include <cstring>
 
-ConsoleDrawSeam consoleDrawSeam = {};
+namespace
+{
+
+void drawScreenTile(int32_t x, int32_t y, int32_t zoom, int16_t angle, int16_t tile, int8_t shade, uint8_t palette,
+                    int32_t orientation, int32_t cx1, int32_t cy1, int32_t cx2, int32_t cy2)
+{
+    rotatesprite(x, y, zoom, angle, tile, shade, palette, orientation, 0, 0, cx1, cy1, cx2, cy2);
+}
+
+} // namespace
+
+ConsoleDrawSeam consoleDrawSeam = {drawScreenTile, nullptr, nullptr, nullptr, nullptr};
 ConsoleFont consoleFont = {2822, 2915, 2821, 1.0f, 1.0f, 1.0f, 1.0f};
 
 namespace

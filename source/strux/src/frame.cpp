@@ -1,5 +1,6 @@
 // The frame target, its row offsets, the view window with its projection, clears and render-to-tile.
 #include "frame.h"
+#include "render2d.h"
 
 #include "baselayer.h"
 #include "divide.h"
@@ -108,6 +109,7 @@ void renderAllocateWorkArrays(int32_t xdim, int32_t ydim)
     renderColumnCapacity = 0;
     renderEnsureColumnCapacity(xdim);
     renderSceneArraysResize(xdim, ydim);
+    render2dModeSet(xdim, ydim);
     screenFrameAccess = frameAccess;
 }
 

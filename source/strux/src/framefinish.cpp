@@ -1,0 +1,52 @@
+// The end of every frame: persistent screen tiles around the flip, the console, per-frame housekeeping.
+#include "baselayer.h"
+#include "cache.h"
+#include "drawrooms.h"
+#include "hooks.h"
+#include "osd.h"
+#include "rotatesprite.h"
+
+namespace
+{
+
+void drawEntry(const PersistentTile &e)
+{
+    rotatespriteRender(e.x, e.y, e.zoom, e.angle, e.tile, e.shade, e.pal, e.orientation, e.alpha, e.blend, e.cx1, e.cy1,
+                       e.cx2, e.cy2);
+}
+
+} // namespace
+
+void renderPresentFrame(void)
+{
+    if (videoModeMarker == 200)
+    {
+        videoLockFrame();
+        for (int32_t i = persistentHead; i != persistentTail; i = (i + 1) & (PERSISTENT_TILE_COUNT - 1))
+        {
+            const PersistentTile &e = persistentTiles[i];
+            if (e.pagesLeft && e.pagesLeft <= videoPageCount)
+                drawEntry(e);
+        }
+        videoUnlockFrame();
+
+        osdRender();
+        showframe(0);
+
+        videoLockFrame();
+        for (int32_t i = persistentHead; i != persistentTail; i = (i + 1) & (PERSISTENT_TILE_COUNT - 1))
+        {
+            PersistentTile &e = persistentTiles[i];
+            if (e.pagesLeft > 129)
+                drawEntry(e);
+            if (e.pagesLeft & 127)
+                e.pagesLeft--;
+            if (!(e.pagesLeft & 127) && i == persistentHead)
+                persistentHead = (persistentHead + 1) & (PERSISTENT_TILE_COUNT - 1);
+        }
+        videoUnlockFrame();
+    }
+    Net_KeepAlive();
+    cacheAgeLocks(&engineCache);
+    renderFrameClean = 1;
+}
