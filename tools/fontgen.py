@@ -9,16 +9,20 @@ def glyphs8():
     font = ImageFont.truetype(FONT, 9)
     table = [[0] * 8 for _ in range(256)]
     for code in range(33, 127):
-        img = Image.new("L", (8, 8), 0)
-        d = ImageDraw.Draw(img)
-        l, t, r, b = font.getbbox(chr(code))
-        d.text(((8 - (r - l)) // 2 - l, -1), chr(code), fill=255, font=font)
-        for y in range(8):
-            row = 0
-            for x in range(8):
-                if img.getpixel((x, y)) >= 100:
-                    row |= 0x80 >> x
-            table[code][y] = row
+        # Glyphs that fall below the cell (the underscore) are drawn higher.
+        for top in (-1, -3):
+            img = Image.new("L", (8, 8), 0)
+            d = ImageDraw.Draw(img)
+            l, t, r, b = font.getbbox(chr(code))
+            d.text(((8 - (r - l)) // 2 - l, top), chr(code), fill=255, font=font)
+            for y in range(8):
+                row = 0
+                for x in range(8):
+                    if img.getpixel((x, y)) >= 100:
+                        row |= 0x80 >> x
+                table[code][y] = row
+            if any(table[code]):
+                break
     return table
 
 # 3 x 5 glyphs, drawn in bits 5..3 of rows 0..4.
