@@ -384,6 +384,9 @@ TEST_F(Rooms, ParallaxCeilingsOnBothSidesDrawNoUpperStep)
         uint16_t ceilingFlags;
         bool brickAbove;
     } cases[] = {{0, true}, {1, false}};
+    // Without the sky pass the sky's columns stay untouched, which shows where it would draw.
+    void (*skyHook)(int32_t, int32_t) = renderDrawSkyHook;
+    renderDrawSkyHook = nullptr;
     for (const Case &c : cases)
     {
         buildSteps();
@@ -397,6 +400,7 @@ TEST_F(Rooms, ParallaxCeilingsOnBothSidesDrawNoUpperStep)
         EXPECT_EQ(brick, c.brickAbove) << "ceiling flags " << c.ceilingFlags;
         EXPECT_EQ(world.frame[160] == 255, c.ceilingFlags == 1);
     }
+    renderDrawSkyHook = skyHook;
 }
 
 TEST_F(Rooms, OneWayPortalIsASolidWallAndHidesTheSectorBehind)

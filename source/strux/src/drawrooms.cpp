@@ -14,6 +14,8 @@
 #include "rendertiles.h"
 #include "renderwalls.h"
 #include "sectorquery.h"
+#include "sky.h"
+#include "slopes.h"
 #include "stacksector.h"
 #include "tables.h"
 #include "util.h"
@@ -67,8 +69,8 @@ uint8_t renderStackDrawnSectors[MAX_SECTORS / 8];
 int32_t (*renderStackCollectHook)(int16_t sprite, int16_t sector) = nullptr;
 
 int64_t renderPlaneZDelta = 0;
-void (*renderDrawSlopedPlaneHook)(int32_t x1, int32_t x2, int32_t sector, int32_t floor) = nullptr;
-void (*renderDrawSkyHook)(int32_t floor, int32_t bunch) = nullptr;
+void (*renderDrawSlopedPlaneHook)(int32_t x1, int32_t x2, int32_t sector, int32_t floor) = renderDrawSlopedPlane;
+void (*renderDrawSkyHook)(int32_t floor, int32_t bunch) = renderDrawSky;
 
 #if THORNVEL_GL
 void (*glpoly_renderRooms)(int32_t x, int32_t y, int32_t z, int32_t angle, int32_t horizon, int16_t sector) = nullptr;

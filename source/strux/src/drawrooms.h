@@ -110,7 +110,7 @@ int renderSetupPlaneTexture(const Sector *sector, const uint8_t *visibility, int
 // The plane z difference renderSetupPlaneTexture scales by (ceiling: plane - eye; floor: eye - plane).
 extern int64_t renderPlaneZDelta;
 
-// The sloped planes and skies of the bunch drawing; null until their module fills them.
+// The sloped planes and skies of the bunch drawing (renderDrawSlopedPlane and renderDrawSky).
 extern void (*renderDrawSlopedPlaneHook)(int32_t x1, int32_t x2, int32_t sector, int32_t floor);
 extern void (*renderDrawSkyHook)(int32_t floor, int32_t bunch);
 
