@@ -18,14 +18,7 @@ size_t fuzzSize = 0;
 // The clip-map loader reads its files through the map loader's hook: here the file is the fuzz input.
 int loadFromInput(const char *name, uint8_t flags, WorldPosition *start, int16_t *angle, int16_t *sector)
 {
-    int result = mapLoadFromMemory(fuzzData, (int32_t)fuzzSize, name, flags, start, angle, sector);
-    // The sector queries' nearest-point arithmetic holds for map coordinates within +-2^24 only; farther
-    // points are outside what maps use and are left out here.
-    for (int32_t w = 0; result >= 0 && w < wallCount; w++)
-        if (wallArray[w].x < -(1 << 24) || wallArray[w].x > 1 << 24 || wallArray[w].y < -(1 << 24) ||
-            wallArray[w].y > 1 << 24)
-            result = -1;
-    return result;
+    return mapLoadFromMemory(fuzzData, (int32_t)fuzzSize, name, flags, start, angle, sector);
 }
 
 } // namespace

@@ -118,6 +118,22 @@ TEST_F(GeometryWorld, NearestPointOfAWall)
     EXPECT_EQ(wallPointDistance(512, 300, 0), 300);
 }
 
+// Walls far out in the int32 range: the projection must not overflow (damaged maps reach there).
+TEST_F(GeometryWorld, NearestPointFarOut)
+{
+    wallArray[0].x = -(1 << 30);
+    wallArray[0].y = -(1 << 30);
+    wallArray[wallArray[0].nextpoint].x = 1 << 30;
+    wallArray[wallArray[0].nextpoint].y = 1 << 30;
+    int32_t p[2];
+    wallNearestPoint(1 << 30, -(1 << 30), 0, p);
+    EXPECT_EQ(p[0], 0);
+    EXPECT_EQ(p[1], 0);
+    wallNearestPoint(INT32_MAX, INT32_MAX, 0, p);
+    EXPECT_EQ(p[0], 1 << 30);
+    EXPECT_EQ(p[1], 1 << 30);
+}
+
 TEST_F(GeometryWorld, PreviousWallOfALoop)
 {
     EXPECT_EQ(wallPreviousInLoop(0), 3);

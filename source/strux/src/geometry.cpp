@@ -78,21 +78,22 @@ void wallNearestPoint(int32_t x, int32_t y, int16_t wall, int32_t out[2])
     const Wall &w = wallArray[wall];
     const Wall &e = wallArray[w.nextpoint];
     int64_t dx = (int64_t)e.x - w.x, dy = (int64_t)e.y - w.y;
-    int64_t u = ((int64_t)x - w.x) * dx + ((int64_t)y - w.y) * dy;
+    // Wide enough that coordinates anywhere in the int32 range cannot overflow.
+    __int128 u = (__int128)((int64_t)x - w.x) * dx + (__int128)((int64_t)y - w.y) * dy;
     if (u <= 0)
     {
         out[0] = w.x;
         out[1] = w.y;
         return;
     }
-    int64_t length = dx * dx + dy * dy;
+    __int128 length = (__int128)dx * dx + (__int128)dy * dy;
     if (u >= length)
     {
         out[0] = e.x;
         out[1] = e.y;
         return;
     }
-    int64_t t = (u * 32768) / length;
+    int64_t t = (int64_t)((u * 32768) / length);
     out[0] = (int32_t)(w.x + ((dx * t) >> 15));
     out[1] = (int32_t)(w.y + ((dy * t) >> 15));
 }
