@@ -4,6 +4,7 @@
 #include "util.h"
 
 #include <gtest/gtest.h>
+#include <sys/stat.h>
 
 #include <algorithm>
 #include <cstdio>
@@ -38,7 +39,11 @@ std::string fixtureDir()
     std::string &dir = fixtureDirectory;
     if (dir.empty())
     {
-        std::string pattern = std::string(THORNVEL_BINARY_DIR) + "/tests/strux/picture_fixtures_XXXXXX";
+        // The build tree need not hold tests/strux yet: make it first.
+        std::string parent = std::string(THORNVEL_BINARY_DIR) + "/tests/strux";
+        mkdir((std::string(THORNVEL_BINARY_DIR) + "/tests").c_str(), 0755);
+        mkdir(parent.c_str(), 0755);
+        std::string pattern = parent + "/picture_fixtures_XXXXXX";
         std::vector<char> buffer(pattern.begin(), pattern.end());
         buffer.push_back(0);
         if (mkdtemp(buffer.data()))
