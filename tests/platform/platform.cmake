@@ -20,7 +20,7 @@ if("sw" IN_LIST THORNVEL_FORMS)
   # The real window under Xvfb, its contents read back through X11.
   pkg_check_modules(X11 REQUIRED IMPORTED_TARGET x11)
   add_executable(platform_window_tests ${CMAKE_CURRENT_LIST_DIR}/window_test.cpp)
-  target_link_libraries(platform_window_tests PRIVATE platform_sdl2 strux_resources strux_world PkgConfig::X11 GTest::gtest GTest::gtest_main)
+  target_link_libraries(platform_window_tests PRIVATE platform_sdl2 strux_resources strux_world thornvel_datawriter PkgConfig::X11 GTest::gtest GTest::gtest_main)
   add_test(NAME platform.WindowUnderXvfb
            COMMAND ${CMAKE_CURRENT_LIST_DIR}/xvfb-test $<TARGET_FILE:platform_window_tests>)
   # No leak check here: the X11 driver starts D-Bus, which keeps blocks to the end of the process, some of them

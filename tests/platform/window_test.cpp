@@ -8,6 +8,8 @@
 #include "../strux/worldbuilder.h"
 #include "drawrooms.h"
 #include "frame.h"
+#include "mapfile.h"
+#include "mapwriter.h"
 #include "mirror.h"
 #include "palette.h"
 
@@ -145,6 +147,55 @@ TEST_F(Window, RenderedRoomReadsBack)
         viewWindow.newAspectEnabled = 1;
         renderSetViewWindow(0, 0, xdim - 1, ydim - 1);
         drawrooms(-1500, 1400, -6000, 1792 << 16, 80 << 16, 0);
+        std::vector<uint8_t> frame(frameTarget.pixels, frameTarget.pixels + (size_t)xdim * ydim);
+        videoUnlockFrame();
+        ASSERT_EQ(showframe(0), 0) << SDL_GetError();
+        size_t unwritten = 0;
+        for (uint8_t c : frame)
+            unwritten += c == 255;
+        EXPECT_EQ(unwritten, 0u) << "the renderer leaves no pixel of the view";
+        expectWindowShows(frame, upscale);
+    }
+}
+
+TEST_F(Window, SampleMapReadsBack)
+{
+    // The sample data's version-7 map, read by the map loader and drawn with the renderer tests' tiles.
+    using namespace renderfixture;
+    RenderWorld world;
+    datawriter::Bytes bytes = datawriter::mapFileBytes(datawriter::sampleMapVersion7());
+    WorldPosition start;
+    int16_t angle = 0, startSector = -1;
+    ASSERT_EQ(mapLoadFromMemory(bytes.data(), (int32_t)bytes.size(), "sample7.map", 0, &start, &angle, &startSector), 0);
+    ASSERT_GE(startSector, 0);
+    for (int32_t i = 0; i < sectorCount; i++)
+    {
+        sectorArray[i].ceilingpicnum = TILE_CEILING;
+        sectorArray[i].floorpicnum = TILE_FLOOR;
+        // Flat and without sky: this test is about the window, not about every kind of plane.
+        sectorArray[i].ceilingflags &= ~3;
+        sectorArray[i].floorflags &= ~3;
+    }
+    for (int32_t i = 0; i < wallCount; i++)
+        wallArray[i].picnum = (int16_t)(i % 3 == 2 ? TILE_MARKS : TILE_BRICK);
+    r_usenewaspect = 1;
+    engineVisibility = 512;
+    renderMirrorActive = 0;
+    for (int i = 0; i < 256; i++)
+    {
+        memcpy(&paletteFaded[i * 4], &world.palette[i * 3], 3);
+        paletteFaded[i * 4 + 3] = 0;
+    }
+    for (int32_t upscale : {1, 2})
+    {
+        SCOPED_TRACE(upscale);
+        ASSERT_EQ(videoEnter3DMode(0, 640, 400, 8, upscale), 0);
+        videoReapplyPalette();
+        videoLockFrame();
+        memset(frameTarget.pixels, 255, (size_t)xdim * ydim);
+        viewWindow.newAspectEnabled = 1;
+        renderSetViewWindow(0, 0, xdim - 1, ydim - 1);
+        drawrooms(start.x, start.y, start.z - 4096, (int32_t)angle << 16, 100 << 16, startSector);
         std::vector<uint8_t> frame(frameTarget.pixels, frameTarget.pixels + (size_t)xdim * ydim);
         videoUnlockFrame();
         ASSERT_EQ(showframe(0), 0) << SDL_GetError();
