@@ -212,6 +212,40 @@ TEST_F(Engine, ShutdownFreesThePalettesAndKeepsTheTables)
     engineShutdown(); // a second shutdown finds nothing to free
 }
 
+// thornvel-gl registers the render-mode commands with the cvars; without an OpenGL renderer only the
+// software mode can be chosen.
+TEST_F(Engine, RenderModeCommands)
+{
+    std::string help = run("setrendermode");
+#if THORNVEL_GL
+    EXPECT_NE(help.find("setrendermode <number>: sets the engine's rendering mode."), std::string::npos) << help;
+    EXPECT_NE(run("setrendermode 3").find("setrendermode <number>"), std::string::npos)
+        << "no OpenGL renderer: mode 3 is refused with the help";
+    EXPECT_EQ(run("setrendermode 0"), "");
+    EXPECT_EQ(renderMode, 0);
+    static int32_t asked = -1;
+    glpoly_setRenderMode = [](int32_t mode) {
+        asked = mode;
+        renderMode = mode;
+        return 0;
+    };
+    EXPECT_EQ(run("setrendermode 3"), "");
+    EXPECT_EQ(asked, 3);
+    EXPECT_EQ(renderMode, 3);
+    EXPECT_NE(run("setrendermode 2").find("setrendermode <number>"), std::string::npos);
+    glpoly_setRenderMode(0);
+    glpoly_setRenderMode = nullptr;
+    static int infos = 0;
+    glpoly_printInfo = [] { infos++; };
+    EXPECT_EQ(run("glinfo"), "");
+    EXPECT_EQ(infos, 1);
+    glpoly_printInfo = nullptr;
+#else
+    EXPECT_NE(help.find("is not a valid command or cvar"), std::string::npos) << "thornvel has no render modes";
+    EXPECT_NE(run("glinfo").find("is not a valid command or cvar"), std::string::npos);
+#endif
+}
+
 TEST_F(Engine, SetError)
 {
     ConsoleCapture cap;

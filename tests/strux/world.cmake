@@ -9,8 +9,6 @@ thornvel_test(strux_world_tests
     ${CMAKE_CURRENT_LIST_DIR}/mapfile_test.cpp
     ${CMAKE_CURRENT_LIST_DIR}/engine_test.cpp
     ${CMAKE_CURRENT_LIST_DIR}/spriteshape_test.cpp
-    # Joins strux_world once the collision tests fill the tile store instead of cliptiles.cpp's stand-ins.
-    ${PROJECT_SOURCE_DIR}/source/strux/src/spriteshape.cpp
   DEPS strux_world
   LIBS thornvel_datawriter
 )

@@ -8,5 +8,3 @@ list(APPEND strux_world_sources
   ${CMAKE_CURRENT_LIST_DIR}/sightquery.cpp
   ${CMAKE_CURRENT_LIST_DIR}/clipmap.cpp
 )
-# The sprite shapes of the sector queries, which collision calls (until the world model's own list carries them).
-list(APPEND strux_world_sources ${CMAKE_CURRENT_LIST_DIR}/spriteshape.cpp)

@@ -182,10 +182,46 @@ int engineGammaCvarChanged(const OsdArgs *args)
     return 0;
 }
 
+#if THORNVEL_GL
+static int engineSetRenderModeCommand(const OsdArgs *args)
+{
+    if (args->count != 1)
+        return 1;
+    int32_t mode = (int32_t)strtol(args->args[0], nullptr, 10);
+    if (mode != 0 && mode != 3)
+        return 1;
+    // Without an OpenGL renderer only the software mode exists.
+    if (glpoly_setRenderMode)
+        return glpoly_setRenderMode(mode) ? 1 : 0;
+    if (mode != 0)
+        return 1;
+    renderMode = 0;
+    return 0;
+}
+
+static int engineGlInfoCommand(const OsdArgs *)
+{
+    if (glpoly_printInfo)
+        glpoly_printInfo();
+    return 0;
+}
+#endif
+
 void engineRegisterCvars(void)
 {
     for (const CvarRecord &c : engineCvars)
         osdAddCvar(&c, c.flags & CVAR_FUNCPTR ? engineGammaCvarChanged : osdCvarHandler);
+#if THORNVEL_GL
+    osdAddCommand("setrendermode",
+                  "setrendermode <number>: sets the engine's rendering mode.\n"
+                  "Mode numbers are:\n"
+                  "   0 - software renderer\n"
+                  "   3 - OpenGL renderer\n",
+                  engineSetRenderModeCommand);
+    osdAddCommand("glinfo", "glinfo: shows OpenGL information about the current OpenGL mode", engineGlInfoCommand);
+    if (glpoly_registerConsoleVars)
+        glpoly_registerConsoleVars();
+#endif
     for (int32_t i = 0; i < 256; i++)
         keyTranslation[i] = (uint8_t)i;
 }

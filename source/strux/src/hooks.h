@@ -28,4 +28,11 @@ extern void (*glpoly_invalidateTexturesByType)(int32_t type);
 extern void (*glpoly_drawScreenTint)(uint8_t r, uint8_t g, uint8_t b, uint8_t a);
 // Reads the OpenGL frame buffer as width x height RGB rows, top row first; 0 on success.
 extern int (*glpoly_readFrameRgb)(uint8_t *rgb, int32_t width, int32_t height);
+// Switches the renderer to a mode (0 or 3); 0 when done. Null until the OpenGL renderer exists, and then
+// only the software mode can be chosen.
+extern int (*glpoly_setRenderMode)(int32_t mode);
+// Prints the OpenGL driver's information.
+extern void (*glpoly_printInfo)(void);
+// Registers the OpenGL renderer's own console variables.
+extern void (*glpoly_registerConsoleVars)(void);
 #endif

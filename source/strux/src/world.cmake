@@ -7,6 +7,7 @@ list(APPEND strux_world_sources
   ${CMAKE_CURRENT_LIST_DIR}/sectorquery.cpp
   ${CMAKE_CURRENT_LIST_DIR}/stacksector.cpp
   ${CMAKE_CURRENT_LIST_DIR}/dragpoint.cpp
+  ${CMAKE_CURRENT_LIST_DIR}/spriteshape.cpp
   ${CMAKE_CURRENT_LIST_DIR}/mapfile.cpp
   ${CMAKE_CURRENT_LIST_DIR}/engine.cpp
 )
