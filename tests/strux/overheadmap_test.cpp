@@ -1,2 +1,233 @@
-// placeholder
-#include <gtest/gtest.h>
+// The textured overhead map of maps built in code: golden frames, what is skipped, the sprite order, bounds.
+#include "render2dfixture.h"
+#include "drawrooms.h"
+#include "engine_priv.h"
+#include "stacksector.h"
+#include "worldbuilder.h"
+
+#include <string>
+
+using namespace render2dfixture;
+
+namespace
+{
+
+void markSeen(int s)
+{
+    automapSectorSeen[s >> 3] |= (uint8_t)(1 << (s & 7));
+}
+
+int floorSprite(int sector, int32_t x, int32_t y, int32_t z, int16_t tile, uint16_t cstat = 0x20)
+{
+    int i = spriteInsert(sector, 0);
+    Sprite &s = spriteArray[i];
+    s.x = x;
+    s.y = y;
+    s.z = z;
+    s.cstat = cstat;
+    s.picnum = tile;
+    s.xsize = s.ysize = 64;
+    s.sectnum = (int16_t)sector;
+    return i;
+}
+
+// Floor sprites are drawn 6 shades darker than their sector's floor.
+uint8_t spriteShade(uint8_t c)
+{
+    return shadeTables[0][6 * 256 + c];
+}
+
+struct OverheadMap : Screen
+{
+    int room = -1, aligned = -1, far = -1;
+
+    void SetUp() override
+    {
+        Screen::SetUp();
+        memset(automapSectorSeen, 0, sizeof automapSectorSeen);
+        spriteListsInit();
+        WorldBuilder b;
+        // A room with a pillar hole and a collinear point, an aligned neighbour, and a room far off to the east.
+        room = b.sector({{-2048, -2048}, {0, -2048}, {2048, -2048}, {2048, 2048}, {-2048, 2048}});
+        b.loop(room, {{-512, -512}, {-512, 512}, {512, 512}, {512, -512}});
+        aligned = b.sector({{2048, -2048}, {4096, -1024}, {4096, 1024}, {2048, 2048}});
+        far = b.sector(WorldBuilder::box(100000, -1024, 102048, 1024));
+        b.link();
+        sectorArray[room].floorpicnum = TILE_FLOOR;
+        sectorArray[aligned].floorpicnum = TILE_STEP;
+        sectorArray[aligned].floorflags = 0x40;
+        sectorArray[aligned].floorshade = 4;
+        sectorArray[far].floorpicnum = TILE_BRICK;
+        stackRebuildGroups(1);
+        for (int s = 0; s < sectorCount; s++)
+            markSeen(s);
+    }
+
+    void draw(int32_t zoom = 256, int16_t angle = 0, int32_t x = 0, int32_t y = 0)
+    {
+        clear();
+        renderOverheadMapTextured(x, y, zoom, angle);
+    }
+};
+
+struct GoldenMap
+{
+    const char *name;
+    int32_t width;
+    uint32_t crc;
+};
+const GoldenMap goldens[] = {
+#include "golden/overheadmap_golden.inc"
+};
+
+uint32_t goldenFor(const std::string &name, int32_t width)
+{
+    for (const GoldenMap &g : goldens)
+        if (name == g.name && width == g.width)
+            return g.crc;
+    return 0;
+}
+
+TEST_F(OverheadMap, GoldenFrames)
+{
+    // Tiles whose sizes are powers of two: at a polygon edge the span loops can step one texel past a narrower tile.
+    floorSprite(room, -1200, 1200, 0, TILE_MARKS);
+    floorSprite(room, 1200, -1200, -256, TILE_HOLE, 0x20 | 0x2);
+    // Power-of-two heights: the span loops read 2^ybits rows per column.
+    floorSprite(aligned, 3000, 0, 0, TILE_STEP, 0x20 | 0x4);
+    const char *update = getenv("THORNVEL_UPDATE_GOLDEN");
+    std::string listing;
+    struct View
+    {
+        const char *name;
+        int32_t zoom;
+        int16_t angle;
+    } views[] = {{"overhead-plain", 256, 0}, {"overhead-turned", 400, 300}, {"overhead-close", 1024, 1536}};
+    const int32_t sizes[2][2] = {{320, 200}, {640, 480}};
+    for (const auto &size : sizes)
+        for (const View &v : views)
+        {
+            world.setFrame(size[0], size[1], 0);
+            draw(v.zoom, v.angle, 500, 200);
+            EXPECT_GT(world.width * world.height - world.count(0), world.width * world.height / 200)
+                << v.name << ": the floors are drawn";
+            std::string name = std::string(v.name) + "-" + std::to_string(size[0]) + "x" + std::to_string(size[1]);
+            uint32_t crc = world.checksum();
+            char line[128];
+            snprintf(line, sizeof(line), "    { \"%s\", %d, 0x%08X },\n", v.name, size[0], crc);
+            listing += line;
+            world.writePng(std::string(THORNVEL_BINARY_DIR) + (THORNVEL_GL ? "/gl-" : "/") + name + ".png");
+            if (update && !THORNVEL_GL)
+                world.writePng(std::string(THORNVEL_SOURCE_DIR) + "/tests/strux/golden/" + name + ".png");
+            if (!update)
+                EXPECT_EQ(crc, goldenFor(v.name, size[0])) << name << ": frame differs from its golden image";
+        }
+    if (update && !THORNVEL_GL)
+    {
+        FILE *f = fopen((std::string(THORNVEL_SOURCE_DIR) + "/tests/strux/golden/overheadmap_golden.inc").c_str(), "w");
+        ASSERT_TRUE(f);
+        fputs(listing.c_str(), f);
+        fclose(f);
+    }
+}
+
+TEST_F(OverheadMap, SeenBitsFrameStateAndProjectionAfterwards)
+{
+    renderFrameClean = 1;
+    renderSetProjection(70000, 80000);
+    r_usenewaspect = 1;
+    draw();
+    EXPECT_EQ(renderFrameClean, 0);
+    EXPECT_TRUE(renderSectorSeen[0] & (1 << room));
+    EXPECT_TRUE(renderSectorSeen[0] & (1 << aligned));
+    EXPECT_FALSE(renderSectorSeen[0] & (1 << far)) << "off the window: not recorded";
+    EXPECT_EQ(viewWindow.projectionRange, 70000) << "restored with r_usenewaspect";
+    EXPECT_EQ(viewWindow.yxAspect, 80000);
+    r_usenewaspect = 0;
+    draw();
+    EXPECT_EQ(viewWindow.projectionRange, 65536) << "the old rules' fixed aspect";
+    EXPECT_EQ(viewWindow.yxAspect, (int32_t)((int64_t)200 * 320 * 65536 / (320 * 200)));
+}
+
+TEST_F(OverheadMap, SkippedFloorsAndTheirSprites)
+{
+    // The room's centre is at the frame's centre; a floor sprite of TILE_SOLID sits at (-1200, 1200).
+    floorSprite(room, -1200, 1200, 0, TILE_SOLID);
+    auto spriteVisible = [&] { return world.count(spriteShade(SOLID)) > 0; };
+    draw();
+    ASSERT_TRUE(spriteVisible());
+    EXPECT_EQ(at(160, 100), 0) << "the pillar hole is empty";
+    EXPECT_NE(at(136, 100), 0) << "the floor around it is drawn";
+
+    sectorArray[room].floorflags = 1; // parallaxed
+    draw();
+    EXPECT_TRUE(spriteVisible()) << "a parallaxed floor still gathers its sprites";
+    EXPECT_EQ(at(136, 100), 0) << "but is not drawn itself";
+    sectorArray[room].floorflags = 0;
+
+    stackSetSectorGroup(room, 1, 0);
+    draw();
+    EXPECT_FALSE(spriteVisible()) << "a stacked floor skips the sector with its sprites";
+    sectorArray[room].floorflags = 0x80;
+    draw();
+    EXPECT_TRUE(spriteVisible()) << "unless 0x80 or 0x100 is set";
+    stackSetSectorGroup(room, 1, -1);
+    sectorArray[room].floorflags = 0;
+
+    automapSectorSeen[0] &= (uint8_t) ~(1 << room);
+    draw();
+    EXPECT_FALSE(spriteVisible()) << "an unseen sector draws nothing";
+}
+
+TEST_F(OverheadMap, FloorSpriteKinds)
+{
+    struct Case
+    {
+        uint16_t cstat;
+        bool drawn;
+    } cases[] = {{0x20, true},         {0x20 | 0x40, true}, {0x20 | 0x08, true},
+                 {0x20 | 0x48, false}, {0x10, false},       {0x20 | 0x8000, (bool)THORNVEL_GL}};
+    for (const Case &c : cases)
+    {
+        spriteListsInit();
+        floorSprite(room, -1200, 1200, 0, TILE_SOLID, c.cstat);
+        draw();
+        EXPECT_EQ(world.count(spriteShade(SOLID)) > 0, c.drawn) << "cstat " << std::hex << c.cstat;
+    }
+}
+
+TEST_F(OverheadMap, EqualDepthsKeepTheirOrderAndTheFirstGatheredIsOnTop)
+{
+    int a = floorSprite(room, -1200, 1200, 0, TILE_SOLID);
+    floorSprite(room, -1200, 1200, 0, TILE_HOLE);
+    // The sector's list is walked from its head: the sprite found first is drawn last, on top.
+    bool solidFirst = spriteLists.sectorHead[room] == a;
+    draw();
+    EXPECT_GT(world.count(spriteShade(SOLID)), 0);
+    if (solidFirst)
+        EXPECT_EQ(world.count(spriteShade(colour(2, 25))), 0) << "the solid sprite covers the other";
+    else
+        EXPECT_GT(world.count(spriteShade(colour(2, 25))), 0) << "the holed sprite lies on top";
+
+    spriteListsInit();
+    floorSprite(room, -1200, 1200, 0, TILE_SOLID);
+    floorSprite(room, -1200, 1200, -100, TILE_HOLE); // higher: drawn after the lower one
+    draw();
+    EXPECT_GT(world.count(spriteShade(colour(2, 25))), 0);
+}
+
+TEST_F(OverheadMap, GatherListStopsAtItsCapacity)
+{
+    for (int i = 0; i < RENDER_SPRITE_LIST_SIZE + 40; i++)
+        floorSprite(room, -1200 + (i % 50) * 8, 1200, i, TILE_SOLID);
+    draw();
+    EXPECT_GT(world.count(spriteShade(SOLID)), 0) << "the sprites that fit are drawn";
+}
+
+TEST_F(OverheadMap, ZoomZeroDrawsNothing)
+{
+    draw(0);
+    EXPECT_EQ(world.count(0), 320 * 200);
+}
+
+} // namespace
