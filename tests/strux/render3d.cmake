@@ -5,3 +5,10 @@ thornvel_test(strux_render3d_tests
   DEPS strux_render
   LIBS thornvel_datawriter
 )
+
+thornvel_test(strux_sprites_tests
+  SOURCES
+    ${CMAKE_CURRENT_LIST_DIR}/sprites_test.cpp
+  DEPS strux_render
+  LIBS thornvel_datawriter
+)

@@ -1,5 +1,7 @@
-# The software renderer's sloped planes and parallax skies.
+# The software renderer's sloped planes, parallax skies, masked pass and sprites.
 list(APPEND strux_render_sources
   ${CMAKE_CURRENT_LIST_DIR}/slopes.cpp
   ${CMAKE_CURRENT_LIST_DIR}/sky.cpp
+  ${CMAKE_CURRENT_LIST_DIR}/maskedpass.cpp
+  ${CMAKE_CURRENT_LIST_DIR}/sprites.cpp
 )

@@ -1,0 +1,17 @@
+// The sprite drawer of the masked pass: rejection, animation, alpha and the face sprites.
+#pragma once
+
+#include <cstdint>
+
+// Draws the entry in slot i of renderSpriteOrder.
+void renderDrawSprite(int32_t i);
+// Surface state of a face or wall-aligned sprite's columns; its top and bottom z.
+void renderSetupSpriteColumns(int32_t z, uint8_t ysize, int16_t owner, uint8_t sectorVisibility, int32_t tileHeight,
+                              int32_t yoffset, int32_t tile, int32_t cstat, int32_t *topZ, int32_t *bottomZ);
+// The alpha rule without alpha tables: 1/3 sets translucency, 2/3 also its reversed bit; 1 when nothing is drawn.
+int32_t renderSpriteAlphaCstat(uint16_t *cstat, uint8_t *blend, float alpha);
+
+#if THORNVEL_GL
+// The OpenGL renderer's sprite drawing, used in render mode 3; null until it fills it.
+extern void (*glpoly_renderSprite)(int32_t slot);
+#endif

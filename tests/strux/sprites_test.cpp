@@ -1,0 +1,395 @@
+// The masked pass and face sprites: the depth sort and its ties, culling, alpha, flips, masked walls, goldens.
+#include "maskedpass.h"
+
+#include "drawrooms.h"
+#include "engine.h"
+#include "engine_priv.h"
+#include "palette.h"
+#include "renderfixture.h"
+#include "sprites.h"
+#include "stacksector.h"
+#include "worldbuilder.h"
+
+#include <gtest/gtest.h>
+
+#include <cstdio>
+#include <algorithm>
+#include <string>
+
+namespace
+{
+
+using namespace renderfixture;
+
+constexpr int16_t TILE_GRATE = 14;  // 32 x 32 with see-through bars
+constexpr int16_t TILE_FIGURE = 15; // 32 x 64, colour 255 around a body
+
+void dress(int s, int16_t wallTile = TILE_BRICK)
+{
+    Sector &sec = sectorArray[s];
+    sec.ceilingpicnum = TILE_CEILING;
+    sec.floorpicnum = TILE_FLOOR;
+    for (int w = sec.firstwall; w < sec.firstwall + sec.wallcount; w++)
+    {
+        wallArray[w].picnum = wallTile;
+        wallArray[w].xtexscale = 8;
+        wallArray[w].ytexscale = 8;
+    }
+}
+
+int addSprite(int sector, int32_t x, int32_t y, int32_t z, int16_t tile, uint16_t cstat = 0, int16_t stat = 0)
+{
+    int i = spriteInsert(sector, stat);
+    Sprite &s = spriteArray[i];
+    s.x = x;
+    s.y = y;
+    s.z = z;
+    s.picnum = tile;
+    s.cstat = cstat;
+    s.xsize = 64;
+    s.ysize = 64;
+    s.owner = -1;
+    spriteExtArray[i] = SpriteExt{};
+    return i;
+}
+
+// Two rooms split by a see-through grate, with figures on both sides.
+void grateRooms()
+{
+    WorldBuilder b;
+    int a = b.sector({{-2048, -2048}, {0, -2048}, {0, 2048}, {-2048, 2048}}, -16384, 0);
+    int c = b.sector({{0, -2048}, {2048, -2048}, {2048, 2048}, {0, 2048}}, -16384, 0);
+    b.link();
+    dress(a);
+    dress(c, TILE_PANEL);
+    for (int w = 0; w < wallCount; w++)
+        if (wallArray[w].backsector >= 0)
+        {
+            wallArray[w].cstat = 0x10;
+            wallArray[w].maskpicnum = TILE_GRATE;
+        }
+    spriteListsInit();
+    stackRebuildGroups(1);
+    addSprite(a, -600, -300, 0, TILE_FIGURE);
+    addSprite(c, 700, -650, 0, TILE_FIGURE);
+    addSprite(c, 1400, 900, 0, TILE_FIGURE, 0x4);
+    addSprite(a, -1000, 500, -2048, TILE_FIGURE, 0x8);
+}
+
+struct View
+{
+    const char *name;
+    void (*build)(void);
+    int32_t x, y, z, angle, horizon;
+    int16_t sector;
+};
+
+const View views[] = {
+    {"grate-sprites", grateRooms, -1800, 0, -6144, 0, 100 << 16, 0},
+    {"grate-sprites-side", grateRooms, -1500, 1700, -7000, 1800 << 16, 110 << 16, 0},
+};
+
+struct Size
+{
+    int32_t width, height;
+};
+const Size sizes[] = {{320, 200}, {640, 480}, {1920, 1080}};
+
+struct Golden
+{
+    const char *name;
+    int32_t width;
+    uint32_t crc;
+};
+const Golden goldens[] = {
+#if THORNVEL_GL
+#include "golden/sprites_golden_gl.inc"
+#else
+#include "golden/sprites_golden.inc"
+#endif
+};
+#if THORNVEL_GL
+const char *const goldenList = "/tests/strux/golden/sprites_golden_gl.inc";
+#else
+const char *const goldenList = "/tests/strux/golden/sprites_golden.inc";
+#endif
+
+uint32_t goldenFor(const std::string &name, int32_t width)
+{
+    for (const Golden &g : goldens)
+        if (name == g.name && width == g.width)
+            return g.crc;
+    return 0;
+}
+
+struct Sprites : ::testing::Test
+{
+    RenderWorld world;
+    std::vector<uint8_t> own[2];
+    void SetUp() override
+    {
+        r_usenewaspect = 1;
+        r_screenaspect = 0;
+        engineVisibility = 512;
+        renderStackActive = 0;
+        renderStackLevel = 8;
+        renderStackCollectSprites = 1;
+        alphaTableCount = 0;
+        // No tile has a voxel.
+        for (int16_t &v : tileVoxelIndex)
+            v = -1;
+        makeTile(0, TILE_GRATE, 32, 32, [](int32_t x, int32_t) { return x % 8 < 3 ? colour(0, 26) : (uint8_t)255; });
+        makeTile(1, TILE_FIGURE, 32, 64,
+                 [](int32_t x, int32_t y)
+                 {
+                     int dx = x - 16;
+                     bool head = y < 14 && dx * dx + (y - 7) * (y - 7) < 40;
+                     bool body = y >= 14 && y < 64 && dx > -8 + (y > 40) * 3 && dx < 8 - (y > 40) * 3;
+                     // A mark on the left side of the picture shows flips.
+                     if (body && x < 11 && y < 30)
+                         return colour(6, 30);
+                     return head ? colour(4, 28) : body ? colour(1, 20 + y % 8) : (uint8_t)255;
+                 });
+    }
+    void makeTile(int slot, int16_t number, int32_t w, int32_t h, uint8_t (*texel)(int32_t, int32_t))
+    {
+        own[slot].assign((size_t)w * h, 0);
+        for (int32_t x = 0; x < w; x++)
+            for (int32_t y = 0; y < h; y++)
+                own[slot][(size_t)x * h + y] = texel(x, y);
+        setTestTile(number, w, h, own[slot].data());
+    }
+    void draw(const View &v)
+    {
+        v.build();
+        memset(world.frame, 255, (size_t)world.width * world.height);
+        drawrooms(v.x, v.y, v.z, v.angle, v.horizon, v.sector);
+        renderMaskedPass();
+    }
+};
+
+TEST_F(Sprites, GoldenFramesWithEveryPixelWritten)
+{
+    const char *update = getenv("THORNVEL_UPDATE_GOLDEN");
+    std::string listing;
+    for (const Size &size : sizes)
+    {
+        world.setFrame(size.width, size.height);
+        for (const View &v : views)
+        {
+            draw(v);
+            std::string name =
+                std::string(v.name) + "-" + std::to_string(size.width) + "x" + std::to_string(size.height);
+            EXPECT_EQ(world.count(255), 0) << name << ": no pixel of the view is left";
+            EXPECT_EQ(renderSpriteCount, 0);
+            EXPECT_EQ(renderMaskedWallCount, 0);
+            uint32_t crc = world.checksum();
+            char line[128];
+            snprintf(line, sizeof(line), "    { \"%s\", %d, 0x%08X },\n", v.name, size.width, crc);
+            listing += line;
+            world.writePng(std::string(THORNVEL_BINARY_DIR) + (THORNVEL_GL ? "/sprites-gl-" : "/sprites-") + name +
+                           ".png");
+            if (update && !THORNVEL_GL)
+                world.writePng(std::string(THORNVEL_SOURCE_DIR) + "/tests/strux/golden/" + name + ".png");
+            if (!update)
+                EXPECT_EQ(crc, goldenFor(v.name, size.width)) << name << ": frame differs from its golden image";
+        }
+    }
+    if (update)
+    {
+        FILE *f = fopen((std::string(THORNVEL_SOURCE_DIR) + goldenList).c_str(), "w");
+        ASSERT_TRUE(f);
+        fputs(listing.c_str(), f);
+        fclose(f);
+    }
+}
+
+// Slots hold copies with the given depth; returns the owners in slot order after the sort.
+std::vector<int> sortOwners(const std::vector<Sprite> &copies, const std::vector<int32_t> &depths)
+{
+    renderSpriteCount = (int32_t)copies.size();
+    for (size_t i = 0; i < copies.size(); i++)
+        renderSpriteList[i] = copies[i];
+    // The pass sizes its slot arrays; an empty pass does nothing else.
+    int32_t n = renderSpriteCount;
+    renderSpriteCount = 0;
+    renderMaskedPass();
+    renderSpriteCount = n;
+    for (size_t i = 0; i < copies.size(); i++)
+    {
+        renderSpriteOrder[i] = &renderSpriteList[i];
+        renderSpriteDepth[i] = SpriteDepth{0, depths[i], 0};
+    }
+    renderSortSprites(0, renderSpriteCount);
+    std::vector<int> owners;
+    for (size_t i = 0; i < copies.size(); i++)
+        owners.push_back(renderSpriteOrder[i]->owner);
+    renderSpriteCount = 0;
+    return owners;
+}
+
+Sprite copyOf(int16_t owner, int16_t stat = 0, int32_t x = 0, int32_t z = 0, uint16_t cstat = 0)
+{
+    Sprite s{};
+    s.owner = owner;
+    s.statnum = stat;
+    s.x = x;
+    s.z = z;
+    s.cstat = cstat;
+    s.picnum = TILE_FLOOR;
+    s.xsize = s.ysize = 64;
+    return s;
+}
+
+TEST_F(Sprites, SortOrdersByDepthThenStatusOwnerAndHeight)
+{
+    renderView.z = 0;
+    struct Case
+    {
+        const char *what;
+        std::vector<Sprite> copies;
+        std::vector<int32_t> depths;
+        std::vector<int> owners; // nearest first: the last drawn
+    } cases[] = {
+        {"depth ascending",
+         {copyOf(1), copyOf(2), copyOf(3), copyOf(4), copyOf(5)},
+         {900, 100, 500, 300, 700},
+         {2, 4, 3, 5, 1}},
+        {"lower status in front", {copyOf(1, 3), copyOf(2, 1), copyOf(3, 2)}, {400, 400, 400}, {2, 3, 1}},
+        {"stacked duplicates: lower owner in front", {copyOf(9, 0, 5), copyOf(5, 0, 5)}, {400, 400}, {5, 9}},
+        {"different alignment: by height",
+         {copyOf(9, 0, 5, -20000), copyOf(5, 0, 5, -20000, 0x10)},
+         {400, 400},
+         {9, 5}},
+        {"nearer the eye in front",
+         {copyOf(1, 0, 1, -90000), copyOf(2, 0, 2, 60000), copyOf(3, 0, 3, -40000)},
+         {400, 400, 400},
+         {3, 2, 1}},
+        {"ties only within equal depth", {copyOf(1, 5), copyOf(2, 0), copyOf(3, 5)}, {300, 301, 300}, {1, 3, 2}},
+    };
+    for (const Case &c : cases)
+        EXPECT_EQ(sortOwners(c.copies, c.depths), c.owners) << c.what;
+}
+
+TEST_F(Sprites, AlphaThresholds)
+{
+    struct Case
+    {
+        float alpha;
+        uint16_t cstat, expected;
+        int32_t hidden;
+    } cases[] = {
+        {0.0f, 0x200, 0x200, 0}, {0.2f, 0, 0, 0},         {0.3333333f, 0, 0, 0},     {0.33333334f, 0x200, 0x2, 0},
+        {0.5f, 0, 0x2, 0},       {0.6666666f, 0, 0x2, 0}, {0.6666667f, 0, 0x202, 0}, {0.7f, 0, 0x202, 0},
+        {1.0f, 0, 0, 1},         {1.0f, 0x2, 0x2, 0}, // already translucent: alpha is ignored
+    };
+    for (const Case &c : cases)
+    {
+        uint16_t cstat = c.cstat;
+        uint8_t blend = 0;
+        EXPECT_EQ(renderSpriteAlphaCstat(&cstat, &blend, c.alpha), c.hidden) << "alpha " << c.alpha;
+        if (!c.hidden)
+            EXPECT_EQ(cstat, c.expected) << "alpha " << c.alpha;
+    }
+}
+
+TEST_F(Sprites, FaceSpriteAtTheEyeIsCulledAndThePassEmptiesItsLists)
+{
+    world.setFrame(320, 200);
+    grateRooms();
+    memset(world.frame, 255, 320 * 200);
+    drawrooms(-600, -300, -6144, 0, 100 << 16, 0);
+    std::vector<uint8_t> walls(world.frame, world.frame + 320 * 200);
+    // Only the sprite at the eye is left: the others are moved out of the view.
+    for (int32_t i = 0; i < renderSpriteCount; i++)
+        if (renderSpriteList[i].x != -600)
+            renderSpriteList[i].x = -2000, renderSpriteList[i].y = -2000;
+    renderMaskedWallCount = 0;
+    renderMaskedPass();
+    EXPECT_EQ(std::vector<uint8_t>(world.frame, world.frame + 320 * 200), walls);
+    EXPECT_EQ(renderSpriteCount, 0);
+}
+
+// The mark on the figure's left shows on the left of the sprite, or on its right with the x-flip.
+TEST_F(Sprites, XFlipMirrorsTheColumns)
+{
+    world.setFrame(320, 200);
+    for (uint16_t cstat : {0, 0x4})
+    {
+        WorldBuilder b;
+        int s = b.sector(WorldBuilder::box(-2048, -2048, 2048, 2048), -16384, 0);
+        dress(s);
+        spriteListsInit();
+        stackRebuildGroups(1);
+        addSprite(s, 800, 0, 0, TILE_FIGURE, cstat);
+        memset(world.frame, 255, 320 * 200);
+        drawrooms(0, 0, -6144, 0, 100 << 16, 0);
+        renderMaskedPass();
+        int32_t left = 320, right = -1, markLeft = 320, markRight = -1;
+        for (int32_t y = 0; y < 200; y++)
+            for (int32_t x = 0; x < 320; x++)
+            {
+                uint8_t c = world.frame[y * 320 + x];
+                if (c / 32 == 6)
+                {
+                    markLeft = std::min(markLeft, x);
+                    markRight = std::max(markRight, x);
+                }
+                if (c / 32 == 4 || c / 32 == 6)
+                {
+                    left = std::min(left, x);
+                    right = std::max(right, x);
+                }
+            }
+        ASSERT_GE(markRight, 0) << "cstat " << cstat << ": the mark is drawn";
+        int32_t middle = 160;
+        if (cstat)
+            EXPECT_GT(markLeft, middle) << "flipped: the mark on the right";
+        else
+            EXPECT_LT(markRight, middle) << "the mark on the left";
+    }
+}
+
+// A figure behind the grate is crossed by its bars; one in front keeps every pixel it has without the grate.
+TEST_F(Sprites, MaskedWallHidesSpritesBehindIt)
+{
+    world.setFrame(320, 200);
+    auto frame = [&](int32_t x, bool grate, bool sprite)
+    {
+        grateRooms();
+        spriteListsInit();
+        if (!grate)
+            for (int w = 0; w < wallCount; w++)
+                wallArray[w].cstat = 0;
+        if (sprite)
+            addSprite(x < 0 ? 0 : 1, x, 0, 0, TILE_FIGURE);
+        memset(world.frame, 255, 320 * 200);
+        drawrooms(-1800, 0, -6144, 0, 100 << 16, 0);
+        renderMaskedPass();
+        return std::vector<uint8_t>(world.frame, world.frame + 320 * 200);
+    };
+    struct Case
+    {
+        int32_t x;
+        bool crossed;
+    } cases[] = {{-900, false}, {900, true}};
+    for (const Case &c : cases)
+    {
+        std::vector<uint8_t> open = frame(c.x, false, true), empty = frame(c.x, false, false);
+        std::vector<uint8_t> grated = frame(c.x, true, true);
+        int32_t figure = 0, covered = 0;
+        for (size_t i = 0; i < open.size(); i++)
+            if (open[i] != empty[i])
+            {
+                figure++;
+                covered += grated[i] != open[i];
+            }
+        EXPECT_GT(figure, 100) << "x " << c.x;
+        if (c.crossed)
+            EXPECT_GT(covered, 0) << "the grate's bars cross a figure behind it";
+        else
+            EXPECT_EQ(covered, 0) << "a figure in front of the grate covers it";
+    }
+}
+
+} // namespace
