@@ -496,8 +496,8 @@ TEST_F(DefsTest, PaletteEffects)
     Bytes colors(768);
     for (int i = 0; i < 768; i++)
         colors[(size_t)i] = (uint8_t)(i * 5 / 8);
-    Bytes withHeader(10, 0);
-    withHeader.insert(withHeader.end(), colors.begin(), colors.end());
+    Bytes withHeader(10 + colors.size(), 0);
+    std::copy(colors.begin(), colors.end(), withHeader.begin() + 10);
     write("pal.raw", withHeader);
     EXPECT_EQ("", run("basepalette 3 { raw { file pal.raw offset 10 shiftleft 2 } } basepalette 4 { copy 3 }"));
     ASSERT_NE(nullptr, basePalettes[3]);

@@ -242,7 +242,9 @@ TEST_F(Rooms, GoldenFramesWithEveryPixelWritten)
             if (update && !THORNVEL_GL)
                 world.writePng(std::string(THORNVEL_SOURCE_DIR) + "/tests/strux/golden/" + name + ".png");
             if (!update)
+            {
                 EXPECT_EQ(crc, goldenFor(v.name, size.width)) << name << ": frame differs from its golden image";
+            }
         }
     }
     if (update)

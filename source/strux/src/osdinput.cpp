@@ -142,7 +142,9 @@ void replaceCompletedWord(const char *text)
 {
     char line[OSD_LINE_SIZE];
     int32_t start = osd->completionStart;
-    snprintf(line, sizeof(line), "%.*s%s", (int)start, osd->input, text);
+    // A completion that would not fit is cut to the input line's size.
+    if (snprintf(line, sizeof(line), "%.*s%s", (int)start, osd->input, text) >= (int)sizeof(line))
+        line[sizeof(line) - 1] = 0;
     setInput(line);
 }
 
