@@ -179,13 +179,13 @@ void drawSectorFloor(const MapFrame &f, int32_t s, int32_t n, int32_t p0x, int32
 void drawFloorSprite(const MapFrame &f, int32_t order, int32_t spriteNumber)
 {
     const Sprite &spr = spriteArray[spriteNumber];
-    int32_t x[4], y[4];
+    int32_t x[4] = {spr.x, 0, 0, 0}, y[4] = {spr.y, 0, 0, 0}; // the corners start from the sprite's position
     spriteFloorCorners(&spr, 0, 0, &x[0], &x[1], &x[2], &x[3], &y[0], &y[1], &y[2], &y[3]);
     MapPolygon &mp = mapPolygon;
     for (int i = 0; i < 3; i++)
         project(f, x[i], y[i], &mp.x[i], &mp.y[i]);
-    mp.x[3] = mp.x[0] + mp.x[2] - mp.x[1];
-    mp.y[3] = mp.y[0] + mp.y[2] - mp.y[1];
+    mp.x[3] = (int32_t)((uint32_t)mp.x[0] + (uint32_t)mp.x[2] - (uint32_t)mp.x[1]);
+    mp.y[3] = (int32_t)((uint32_t)mp.y[0] + (uint32_t)mp.y[2] - (uint32_t)mp.y[1]);
     int32_t mask = 0;
     for (int i = 0; i < 4; i++)
     {
