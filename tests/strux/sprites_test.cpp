@@ -76,6 +76,31 @@ void grateRooms()
     addSprite(a, -1000, 500, -2048, TILE_FIGURE, 0x8);
 }
 
+// A room with wall sprites: facing the viewer, turned, flipped, one-sided from the back, and one crossing a pillar.
+void wallSprites()
+{
+    WorldBuilder b;
+    int s = b.sector(WorldBuilder::box(-2048, -2048, 2048, 2048), -16384, 0);
+    b.loop(s, {{600, 300}, {600, 500}, {800, 500}, {800, 300}});
+    dress(s);
+    spriteListsInit();
+    stackRebuildGroups(1);
+    struct Placed
+    {
+        int32_t x, y;
+        int16_t ang;
+        uint16_t cstat;
+    } placed[] = {
+        {1200, -900, 1024, 0x10}, {1000, -200, 1200, 0x14}, {1500, 700, 1024, 0x18},
+        {900, 1300, 0, 0x50},     {700, 400, 1024, 0x10},   {1300, 1400, 0, 0x10},
+    };
+    for (const Placed &p : placed)
+    {
+        int i = addSprite(s, p.x, p.y, 0, TILE_FIGURE, p.cstat);
+        spriteArray[i].ang = p.ang;
+    }
+}
+
 struct View
 {
     const char *name;
@@ -87,6 +112,7 @@ struct View
 const View views[] = {
     {"grate-sprites", grateRooms, -1800, 0, -6144, 0, 100 << 16, 0},
     {"grate-sprites-side", grateRooms, -1500, 1700, -7000, 1800 << 16, 110 << 16, 0},
+    {"wall-sprites", wallSprites, -1200, 0, -6144, 0, 100 << 16, 0},
 };
 
 struct Size
@@ -389,6 +415,48 @@ TEST_F(Sprites, MaskedWallHidesSpritesBehindIt)
             EXPECT_GT(covered, 0) << "the grate's bars cross a figure behind it";
         else
             EXPECT_EQ(covered, 0) << "a figure in front of the grate covers it";
+    }
+}
+
+// Seen from its back a wall sprite shows its picture mirrored, unless it is one-sided; the x-flip mirrors it too.
+TEST_F(Sprites, WallSpriteSidesAndFlips)
+{
+    world.setFrame(320, 200);
+    struct Case
+    {
+        int16_t ang;
+        uint16_t cstat;
+        int markSide; // -1 left of the middle, 1 right, 0 not drawn
+    } cases[] = {
+        {1024, 0x10, -1}, {0, 0x10, 1}, {1024, 0x14, 1}, {0, 0x14, -1}, {1024, 0x50, -1}, {0, 0x50, 0},
+    };
+    for (const Case &c : cases)
+    {
+        WorldBuilder b;
+        int s = b.sector(WorldBuilder::box(-2048, -2048, 2048, 2048), -16384, 0);
+        dress(s);
+        spriteListsInit();
+        stackRebuildGroups(1);
+        int i = addSprite(s, 800, 0, 0, TILE_FIGURE, c.cstat);
+        spriteArray[i].ang = c.ang;
+        memset(world.frame, 255, 320 * 200);
+        drawrooms(0, 0, -6144, 0, 100 << 16, 0);
+        renderMaskedPass();
+        int32_t markLeft = 320, markRight = -1;
+        for (int32_t y = 0; y < 200; y++)
+            for (int32_t x = 0; x < 320; x++)
+                if (world.frame[y * 320 + x] / 32 == 6)
+                {
+                    markLeft = std::min(markLeft, x);
+                    markRight = std::max(markRight, x);
+                }
+        std::string what = "ang " + std::to_string(c.ang) + " cstat " + std::to_string(c.cstat);
+        if (c.markSide == 0)
+            EXPECT_LT(markRight, 0) << what << ": not drawn";
+        else if (c.markSide < 0)
+            EXPECT_TRUE(markRight >= 0 && markRight < 160) << what << ": the mark on the left";
+        else
+            EXPECT_GT(markLeft, 160) << what << ": the mark on the right";
     }
 }
 

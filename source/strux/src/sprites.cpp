@@ -10,11 +10,14 @@
 #include "maskedpass.h"
 #include "palette.h"
 #include "rendertiles.h"
+#include "tables.h"
 #include "renderwalls.h"
 #include "tiles.h"
 #include "util.h"
 
+#include <algorithm>
 #include <cstdlib>
+#include <cstring>
 
 #if THORNVEL_GL
 void (*glpoly_renderSprite)(int32_t slot) = nullptr;
@@ -187,6 +190,199 @@ void drawFaceSprite(const Sprite &s, int32_t i, int32_t tile, int32_t cstat, int
     drawSpriteColumns(lx, rx, cstat);
 }
 
+// The wall-sprite reciprocal: about 2^30 / v through the engine's table.
+inline int32_t wallRecip(int32_t v)
+{
+    float f = (float)v;
+    int32_t b;
+    memcpy(&b, &f, sizeof(b));
+    int32_t e = (int32_t)((uint32_t)b - 0x3F800000u) >> 23;
+    return (ReciprocalTable[(b >> 12) & 2047] >> (e & 31)) ^ (b >> 31);
+}
+
+void drawWallSprite(const Sprite &s, int32_t tile, int32_t cstat, int32_t xoff, int32_t yoff)
+{
+    const RenderView &v = renderView;
+    const ViewWindow &vw = viewWindow;
+    int32_t tw = renderTileWidth(tile), th = renderTileHeight(tile);
+    int64_t vx = (int64_t)s.xsize * SineTable[s.ang & 2047];
+    int64_t vy = (int64_t)s.xsize * SineTable[(s.ang + 1536) & 2047];
+    if (cstat & 0x4)
+        xoff = -xoff;
+    if (cstat & 0x8)
+        yoff = -yoff;
+    int32_t i = (tw >> 1) + xoff;
+    int32_t ax = s.x - v.x - (int32_t)((vx * i) >> 16);
+    int32_t bx = ax + (int32_t)((vx * tw) >> 16);
+    int32_t ay = s.y - v.y - (int32_t)((vy * i) >> 16);
+    int32_t by = ay + (int32_t)((vy * tw) >> 16);
+    auto toView = [&](int32_t x, int32_t y, int32_t p[2])
+    {
+        p[1] = (int32_t)(((int64_t)x * v.cosRange + (int64_t)y * v.sinRange) >> 6);
+        p[0] = (int32_t)(((int64_t)y * v.cosAngle - (int64_t)x * v.sinAngle) >> 6);
+    };
+    int32_t p1[2], p2[2];
+    toView(ax, ay, p1);
+    toView(bx, by, p2);
+    if (p1[1] <= 0 && p2[1] <= 0)
+        return;
+    bool exchanged = false;
+    if ((int64_t)p1[0] * p2[1] - (int64_t)p2[0] * p1[1] >= 0)
+    {
+        if (cstat & 0x40)
+            return;
+        std::swap(p1[0], p2[0]);
+        std::swap(p1[1], p2[1]);
+        std::swap(ax, bx);
+        std::swap(ay, by);
+        exchanged = true;
+    }
+    int32_t sx1, sy1, sx2, sy2;
+    if (!renderProjectWallSegment(p1, p2, &sx1, &sy1, &sx2, &sy2))
+        return;
+    int32_t W = tw, h = vw.halfWidth;
+    int32_t topStep = (int32_t)(((int64_t)W * p1[1]) >> 10);
+    int32_t top = (int32_t)(((((int64_t)vw.width * p1[0]) >> 10) - (((int64_t)(sx1 - h) * p1[1]) >> 9)) * W >> 3);
+    int32_t bottomStep = (p2[1] - p1[1]) >> 8;
+    int32_t bottom =
+        (int32_t)((((int64_t)(p1[0] - p2[0]) * vw.width) >> 11) + (((int64_t)(sx1 - h) * bottomStep) >> 2));
+    int32_t z = (int32_t)(((int64_t)wallRecip(bottom) * top) >> 20);
+    columnTexU[sx1] = z >> 8;
+    for (int32_t x = sx1 + 4; x <= sx2 + 3; x += 4)
+    {
+        top -= topStep;
+        bottom += bottomStep;
+        int32_t zp = z;
+        z = (int32_t)(((int64_t)wallRecip(bottom) * top) >> 20);
+        int32_t m = (int32_t)(((int64_t)z + zp) >> 1);
+        // Columns past the last one are scratch the arrays have room for only up to the window width.
+        int32_t values[4] = {(int32_t)(((int64_t)m + zp) >> 9), m >> 8, (int32_t)(((int64_t)m + z) >> 9), z >> 8};
+        for (int32_t k = 0; k < 4; k++)
+            if (x - 3 + k <= sx2)
+                columnTexU[x - 3 + k] = values[k];
+    }
+    if (columnTexU[sx1] < 0)
+        columnTexU[sx1] = 0;
+    if (columnTexU[sx2] >= W)
+        columnTexU[sx2] = W - 1;
+    if (((cstat & 0x4) != 0) != exchanged)
+        for (int32_t x = sx1; x <= sx2; x++)
+            columnTexU[x] = W - 1 - columnTexU[x];
+    constexpr int32_t SLOT = MAX_WALL_SEGMENTS - 1;
+    wallSegments.viewX1[SLOT] = p1[0];
+    wallSegments.viewY1[SLOT] = p1[1];
+    wallSegments.viewX2[SLOT] = p2[0];
+    wallSegments.viewY2[SLOT] = p2[1];
+    wallSegments.x1[SLOT] = sx1;
+    wallSegments.x2[SLOT] = sx2;
+    wallSegments.depth1[SLOT] = sy1;
+    wallSegments.depth2[SLOT] = sy2;
+    const Sector &sec = sectorArray[s.sectnum];
+    int32_t topZ, bottomZ;
+    renderSetupSpriteColumns(s.z, s.ysize, s.owner, sec.visibility, th, yoff, tile, cstat, &topZ, &bottomZ);
+    if (!(sec.ceilingflags & 1) && topZ < sec.ceilingz)
+        topZ = sec.ceilingz;
+    if (!(sec.floorflags & 1) && bottomZ > sec.floorz)
+        bottomZ = sec.floorz;
+    renderPlaneBoundsAtHeight(columnTop, SLOT, (int64_t)topZ - v.z);
+    renderPlaneBoundsAtHeight(columnBottom, SLOT, (int64_t)bottomZ - v.z);
+
+    int32_t s1 = (int32_t)renderDivide((int64_t)vw.widthScale << 19, sy1);
+    int32_t s2 = (int32_t)renderDivide((int64_t)vw.widthScale << 19, sy2);
+    int32_t step = sx2 != sx1 ? (s2 - s1) / (sx2 - sx1) : 0;
+    float cc = vw.widthFloat * 524288.0f * (float)vw.yxAspect * 0.003125f;
+    float f1 = cc / (float)sy1;
+    float fstep = sx2 != sx1 ? (cc / (float)sy2 - f1) / (float)(sx2 - sx1) : 0.0f;
+    float loop = 18014398509481984.0f / (float)(s.ysize * th);
+    if (cstat & 0x8)
+        loop = -loop;
+    for (int32_t x = sx1; x <= sx2; x++)
+    {
+        int32_t k = x - sx1;
+        columnScale[x] = (int32_t)((uint32_t)wallRecip(s1 + k * step) << 2);
+        columnScaleFloat[x] = loop / (f1 + (float)k * fstep);
+    }
+
+    for (int32_t r = renderSpriteClipCount - 1; r >= 0; r--)
+    {
+        const SpriteClipRecord &rec = renderSpriteClipList[r];
+        int32_t j = rec.segment;
+        int32_t jx1 = wallSegments.x1[j], jx2 = wallSegments.x2[j];
+        int32_t e1 = wallSegments.depth1[j], e2 = wallSegments.depth2[j];
+        if (jx1 > sx2 || jx2 < sx1 || std::min(e1, e2) >= std::max(sy1, sy2))
+            continue;
+        int32_t left = jx1, right = jx2;
+        if (!(std::min(sy1, sy2) > std::max(e1, e2)))
+        {
+            const Wall &w1 = wallArray[wallSegments.wall[j]];
+            const Wall &w2 = wallArray[w1.nextpoint];
+            int32_t wax = ax + v.x, way = ay + v.y, wbx = bx + v.x, wby = by + v.y;
+            int64_t dx = w2.x - w1.x, dy = w2.y - w1.y;
+            int64_t c1 = dx * (way - w1.y) - dy * (wax - w1.x);
+            int64_t c2 = dx * (wby - w1.y) - dy * (wbx - w1.x);
+            if ((c1 ^ c2) >= 0)
+            {
+                if (!(c1 + c2 < 0))
+                    continue;
+            }
+            else
+            {
+                int64_t ex = wbx - wax, ey = wby - way;
+                int64_t d1 = ex * (w1.y - way) - ey * (w1.x - wax);
+                int64_t d2 = ex * (w2.y - way) - ey * (w2.x - wax);
+                if ((d1 ^ d2) >= 0)
+                {
+                    if (!(d1 + d2 > 0))
+                        continue;
+                }
+                else if (dx * (s.y - w1.y) == (int64_t)(s.x - w1.x) * dy)
+                {
+                    if (w1.backsector != s.sectnum)
+                        continue;
+                }
+                else
+                {
+                    // c1 and c2 have opposite signs here, so c1 - c2 is not 0.
+                    int64_t ix = (w1.x - v.x) + dx * c1 / (c1 - c2);
+                    int64_t iy = (w1.y - v.y) + dy * c1 / (c1 - c2);
+                    int64_t iyp = (ix * v.cosRange + iy * v.sinRange) >> 14;
+                    if (iyp < 1)
+                        continue;
+                    int64_t ixp = (iy * v.cosAngle - ix * v.sinAngle) >> 14;
+                    int32_t sx = h + (int32_t)(ixp * h / iyp) + (ixp >= 0 ? 1 : 0);
+                    if (c1 < 0)
+                        left = std::max(left, sx);
+                    else
+                        right = std::min(right, sx);
+                }
+            }
+        }
+        left = std::max(left, sx1);
+        right = std::min(right, sx2);
+        const int16_t *values = renderSpriteClipValues + rec.start - jx1;
+        if (rec.kind == 1)
+        {
+            for (int32_t x = left; x <= right; x++)
+                if (values[x] > columnTop[x])
+                    columnTop[x] = values[x];
+        }
+        else if (rec.kind == 2)
+        {
+            for (int32_t x = left; x <= right; x++)
+                if (values[x] < columnBottom[x])
+                    columnBottom[x] = values[x];
+        }
+        else if (rec.kind == 0 && left <= right)
+        {
+            if (left <= sx1 && right >= sx2)
+                return;
+            for (int32_t x = left; x <= right; x++)
+                columnBottom[x] = 0;
+        }
+    }
+    drawSpriteColumns(sx1, sx2, cstat);
+}
+
 } // namespace
 
 int32_t renderSpriteAlphaCstat(uint16_t *cstat, uint8_t *blend, float alpha)
@@ -318,8 +514,13 @@ void renderDrawSprite(int32_t i)
             return;
         drawFaceSprite(s, i, tile, cstat, xoff, yoff);
         break;
+    case 0x10:
+        if (!renderTileLoad(tile))
+            return;
+        drawWallSprite(s, tile, cstat, xoff, yoff);
+        break;
     default:
-        // Wall-aligned, floor-aligned and voxel sprites are drawn by their own paths.
+        // Floor-aligned and voxel sprites are drawn by their own paths.
         break;
     }
 }
