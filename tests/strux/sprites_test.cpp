@@ -4,6 +4,7 @@
 #include "drawrooms.h"
 #include "engine.h"
 #include "engine_priv.h"
+#include "hooks.h"
 #include "palette.h"
 #include "renderfixture.h"
 #include "sprites.h"
@@ -459,5 +460,41 @@ TEST_F(Sprites, WallSpriteSidesAndFlips)
             EXPECT_GT(markLeft, 160) << what << ": the mark on the right";
     }
 }
+
+#if THORNVEL_GL
+// In the OpenGL mode masked walls and sprites go to the OpenGL renderer: sprites without bit 0x400 first, the
+// others between the two sprite-state switches.
+std::vector<std::string> handOffs;
+TEST_F(Sprites, OpenGlModeHandsMaskedWallsAndSpritesOver)
+{
+    world.setFrame(320, 200);
+    grateRooms();
+    spriteListsInit();
+    addSprite(0, -900, 0, 0, TILE_FIGURE, 0x400);
+    addSprite(0, -1000, 300, 0, TILE_FIGURE);
+    drawrooms(-1800, 0, -6144, 0, 100 << 16, 0);
+    ASSERT_EQ(renderSpriteCount, 2);
+    ASSERT_GT(renderMaskedWallCount, 0);
+    int32_t walls = renderMaskedWallCount;
+    handOffs.clear();
+    glpoly_renderMaskedWall = [](int16_t) { handOffs.push_back("wall"); };
+    glpoly_setSpriteState = [](int32_t after) { handOffs.push_back(after ? "after" : "before"); };
+    glpoly_renderSprite = [](int32_t slot)
+    { handOffs.push_back((renderSpriteOrder[slot]->cstat & 0x400) ? "sprite 400" : "sprite"); };
+    memset(world.frame, 7, 320 * 200);
+    renderMode = 3;
+    renderMaskedPass();
+    renderMode = 0;
+    glpoly_renderMaskedWall = nullptr;
+    glpoly_setSpriteState = nullptr;
+    glpoly_renderSprite = nullptr;
+    std::vector<std::string> expected(walls, "wall");
+    for (const char *e : {"sprite", "before", "sprite 400", "after"})
+        expected.push_back(e);
+    EXPECT_EQ(handOffs, expected);
+    EXPECT_EQ(world.count(7), 320 * 200) << "nothing drawn in software";
+    EXPECT_EQ(renderSpriteCount, 0);
+}
+#endif
 
 } // namespace
