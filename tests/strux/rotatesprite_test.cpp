@@ -1,5 +1,6 @@
 // Screen tiles: validation, the persistent ring, coordinate scaling, the two drawing paths, alpha and golden frames.
 #include "render2dfixture.h"
+#include "hooks.h"
 
 #include <string>
 
@@ -414,5 +415,36 @@ TEST_F(ScreenTiles, GoldenFramesOfRotatedScaledFlippedAndTranslucentTiles)
         fclose(f);
     }
 }
+
+#if THORNVEL_GL
+int32_t glTiles = 0, glTileId = 0, glTileOrientation = 0, glTexts = 0;
+
+TEST_F(ScreenTiles, OpenGLModeHandsScreenTilesAndTextOver)
+{
+    glpoly_drawRotatedTile = [](int32_t, int32_t, int32_t, int16_t, int16_t, int8_t, uint8_t, int32_t orientation,
+                                uint8_t, uint8_t, int32_t, int32_t, int32_t, int32_t, int32_t id)
+    {
+        glTiles++;
+        glTileId = id;
+        glTileOrientation = orientation;
+    };
+    glpoly_drawFontText = [](int32_t, int32_t, int16_t, int16_t, const char *, uint8_t) { glTexts++; };
+    renderMode = 3;
+    rotatespriteUniqueId = 12;
+    r_rotatespritenowidescreen = 1;
+    tileAt(TILE_SOLID, 0, 0, kScreen | 0x200);
+    renderPrintText(0, 0, 31, -1, "A", 0);
+    renderMode = 0;
+    r_rotatespritenowidescreen = 0;
+    rotatespriteUniqueId = 0;
+    glpoly_drawRotatedTile = nullptr;
+    glpoly_drawFontText = nullptr;
+    EXPECT_EQ(glTiles, 1);
+    EXPECT_EQ(glTileId, 12) << "the screen-tile id goes with the tile";
+    EXPECT_EQ(glTileOrientation, kScreen | 0x400) << "the no-widescreen setting applies first";
+    EXPECT_EQ(glTexts, 1);
+    EXPECT_EQ(world.count(0), 320 * 200) << "no software pixels";
+}
+#endif
 
 } // namespace
