@@ -249,7 +249,11 @@ void drawFloorSprite(const MapFrame &f, int32_t order, int32_t spriteNumber)
     int32_t ou = (int32_t)((-(int64_t)oy * ax32 + -(int64_t)ox * ay32) >> 28);
     int32_t ov = (int32_t)(((int64_t)ox * cx32 + -(int64_t)oy * cy32) >> 28);
     if (polygonFill.kind == 2)
+    {
         renderSelectBlendTable(spr.blend, spr.cstat & 0x200);
+        if (!drawLoop.blendTable)
+            return;
+    }
 #if THORNVEL_GL
     surfaceDraw.orientation = ((spr.cstat & 2) ? 0x100 : 0) + ((spr.cstat & 0x200) ? 0x80 : 0);
 #endif

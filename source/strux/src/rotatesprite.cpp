@@ -524,7 +524,12 @@ void rotatespriteRender(int32_t x, int32_t y, int32_t zoom, int16_t angle, int16
     rotatespriteLastPath = 2;
     bool translucent = (orientation & 1) != 0;
     if (translucent)
+    {
         renderSelectBlendTable(blendNumber, orientation & 0x20);
+        // Without any blend table (no palette loaded yet) a translucent tile has nothing to blend with.
+        if (!drawLoop.blendTable)
+            return;
+    }
     setupWalk(shadeTable, ru, rv, h);
     uint32_t ucol = (uint32_t)u, vcol = (uint32_t)v;
     for (int32_t col = firstColumn; col < endColumn; col++)
