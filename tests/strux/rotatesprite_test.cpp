@@ -249,6 +249,15 @@ TEST_F(ScreenTiles, CoveringTileDropsCoveredEntries)
     EXPECT_EQ(renderPersistentTileCount(), 2);
 }
 
+TEST_F(ScreenTiles, CoveringTileThatIsNotQueuedStillDropsWhatItCovers)
+{
+    videoPageCount = 2;
+    rotatesprite(50 << 16, 50 << 16, 65536, 0, TILE_HOLE, 0, 0, 16 | 0x80, 0, 0, 0, 0, 319, 199);
+    rotatesprite(50 << 16, 50 << 16, 65536, 0, TILE_ARROW, 0, 0, 16 | 0x40, 0, 0, 0, 0, 319, 199);
+    EXPECT_EQ(persistentTail, 1) << "the covering tile is not queued";
+    EXPECT_EQ(persistentTiles[0].pagesLeft, 0) << "but the entry under it is dropped";
+}
+
 TEST_F(ScreenTiles, FullRingKeepsItsEntriesAndQueuesNoMore)
 {
     videoPageCount = 2;

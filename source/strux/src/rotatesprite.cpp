@@ -106,9 +106,6 @@ void rotatesprite(int32_t x, int32_t y, int32_t zoom, int16_t angle, int16_t til
     if ((orientation & 0x40) && cx1 <= 0 && cy1 <= 0 && cx2 >= frameTarget.width - 1 && cy2 >= frameTarget.height - 1 &&
         x == (160 << 16) && y == (100 << 16) && zoom == 65536 && angle == 0 && !(orientation & 1))
         renderClearPersistentTiles();
-    if (!persistent)
-        return;
-
     PersistentTile n = {x,
                         y,
                         zoom,
@@ -125,8 +122,11 @@ void rotatesprite(int32_t x, int32_t y, int32_t zoom, int16_t angle, int16_t til
                         cx2,
                         cy2,
                         rotatespriteUniqueId};
+    // A covering tile hides the queued tiles under it whether or not it is queued itself.
     if (orientation & 0x40)
         dropCoveredEntries(n);
+    if (!persistent)
+        return;
     // A full ring keeps its 511 entries and does not queue the new tile: storing it would make the tail meet
     // the head and the whole ring would read as empty.
     if (ringNext(persistentTail) == persistentHead)
