@@ -102,6 +102,55 @@ void wallSprites()
     }
 }
 
+// An 8 x 8 x 8 voxel cube pivoted at its centre: one full slab per grid column, a colour per column.
+std::vector<uint8_t> cubeModel;
+void buildCubeModel()
+{
+    const int32_t n = 8;
+    std::vector<uint8_t> slabs;
+    std::vector<int32_t> xoffsets;
+    std::vector<int16_t> xyoffsets;
+    int32_t headerSize = 4 * (n + 1) + 2 * n * (n + 1);
+    for (int32_t x = 0; x < n; x++)
+    {
+        xoffsets.push_back(headerSize + (int32_t)slabs.size());
+        int32_t columnStart = (int32_t)slabs.size();
+        for (int32_t y = 0; y < n; y++)
+        {
+            xyoffsets.push_back((int16_t)(slabs.size() - columnStart));
+            slabs.push_back(0);
+            slabs.push_back((uint8_t)n);
+            slabs.push_back(63);
+            for (int32_t z = 0; z < n; z++)
+                slabs.push_back(colour(1 + (x + y) % 6, 12 + 2 * z));
+        }
+        xyoffsets.push_back((int16_t)(slabs.size() - columnStart));
+    }
+    xoffsets.push_back(headerSize + (int32_t)slabs.size());
+    int32_t header[6] = {n, n, n, n << 7, n << 7, n << 7};
+    cubeModel.assign(24, 0);
+    memcpy(cubeModel.data(), header, 24);
+    for (int32_t v : xoffsets)
+        cubeModel.insert(cubeModel.end(), (uint8_t *)&v, (uint8_t *)&v + 4);
+    for (int16_t v : xyoffsets)
+        cubeModel.insert(cubeModel.end(), (uint8_t *)&v, (uint8_t *)&v + 2);
+    cubeModel.insert(cubeModel.end(), slabs.begin(), slabs.end());
+    voxelMipData[0][0] = cubeModel.data();
+    voxelScale[0] = 65536;
+}
+
+// A room with the voxel cube on the viewer's axis.
+void voxelRoom()
+{
+    WorldBuilder b;
+    int s = b.sector(WorldBuilder::box(-2048, -2048, 2048, 2048), -16384, 0);
+    dress(s);
+    spriteListsInit();
+    stackRebuildGroups(1);
+    int i = addSprite(s, 800, 0, -2048, 0, 0x30);
+    spriteArray[i].ang = 0;
+}
+
 struct View
 {
     const char *name;
@@ -114,6 +163,7 @@ const View views[] = {
     {"grate-sprites", grateRooms, -1800, 0, -6144, 0, 100 << 16, 0},
     {"grate-sprites-side", grateRooms, -1500, 1700, -7000, 1800 << 16, 110 << 16, 0},
     {"wall-sprites", wallSprites, -1200, 0, -6144, 0, 100 << 16, 0},
+    {"voxel-cube", voxelRoom, -400, 0, -6144, 0, 100 << 16, 0},
 };
 
 struct Size
@@ -162,9 +212,10 @@ struct Sprites : ::testing::Test
         renderStackLevel = 8;
         renderStackCollectSprites = 1;
         alphaTableCount = 0;
-        // No tile has a voxel.
+        // No tile has a voxel; voxel 0 is the cube (the view pass keeps voxel tables while voxel 0 exists).
         for (int16_t &v : tileVoxelIndex)
             v = -1;
+        buildCubeModel();
         makeTile(0, TILE_GRATE, 32, 32, [](int32_t x, int32_t) { return x % 8 < 3 ? colour(0, 26) : (uint8_t)255; });
         makeTile(1, TILE_FIGURE, 32, 64,
                  [](int32_t x, int32_t y)
@@ -178,6 +229,7 @@ struct Sprites : ::testing::Test
                      return head ? colour(4, 28) : body ? colour(1, 20 + y % 8) : (uint8_t)255;
                  });
     }
+    void TearDown() override { voxelMipData[0][0] = nullptr; }
     void makeTile(int slot, int16_t number, int32_t w, int32_t h, uint8_t (*texel)(int32_t, int32_t))
     {
         own[slot].assign((size_t)w * h, 0);
@@ -459,6 +511,71 @@ TEST_F(Sprites, WallSpriteSidesAndFlips)
         else
             EXPECT_GT(markLeft, 160) << what << ": the mark on the right";
     }
+}
+
+// Seen along its axis, the cube's pixels (where the frame differs from the empty room) are left-right symmetric.
+TEST_F(Sprites, VoxelCubeInASymmetricViewIsSymmetric)
+{
+    world.setFrame(320, 200);
+    std::vector<uint8_t> frames[2];
+    for (int withCube = 0; withCube < 2; withCube++)
+    {
+        voxelRoom();
+        if (!withCube)
+            spriteListsInit();
+        memset(world.frame, 255, 320 * 200);
+        drawrooms(-400, 0, -6144, 0, 100 << 16, 0);
+        renderMaskedPass();
+        frames[withCube].assign(world.frame, world.frame + 320 * 200);
+    }
+    int32_t cube = 0, asymmetric = 0;
+    for (int32_t y = 0; y < 200; y++)
+        for (int32_t x = 0; x < 320; x++)
+        {
+            bool a = frames[0][y * 320 + x] != frames[1][y * 320 + x];
+            bool b = frames[0][y * 320 + 319 - x] != frames[1][y * 320 + 319 - x];
+            cube += a;
+            asymmetric += a != b;
+        }
+    EXPECT_GT(cube, 100) << "the cube is drawn";
+    EXPECT_LE(asymmetric, cube / 10) << "pixels of the cube without their mirror image";
+}
+
+// A voxel without model data is drawn as a face sprite of its tile, dark and at repeats 255.
+TEST_F(Sprites, VoxelWithoutDataFallsBackToAFaceSprite)
+{
+    world.setFrame(320, 200);
+    int32_t darkest[2], marks[2];
+    for (int voxel = 0; voxel < 2; voxel++)
+    {
+        WorldBuilder b;
+        int s = b.sector(WorldBuilder::box(-2048, -2048, 2048, 2048), -16384, 0);
+        dress(s);
+        spriteListsInit();
+        stackRebuildGroups(1);
+        int i = addSprite(s, 1800, 0, -8192, TILE_FIGURE, (uint16_t)(0x80 | (voxel ? 0x30 : 0)));
+        if (!voxel)
+            spriteArray[i].xsize = spriteArray[i].ysize = 255;
+        memset(world.frame, 255, 320 * 200);
+        drawrooms(0, 0, -6144, 0, 100 << 16, 0);
+        ASSERT_EQ(renderSpriteCount, 1);
+        Sprite *copy = &renderSpriteList[0];
+        renderMaskedPass();
+        EXPECT_EQ(copy->xsize, 255);
+        EXPECT_EQ(copy->ysize, 255);
+        marks[voxel] = 0;
+        darkest[voxel] = 31;
+        for (int32_t p = 0; p < 320 * 200; p++)
+            if (world.frame[p] / 32 == 6 && world.frame[p] != 255)
+            {
+                marks[voxel]++;
+                darkest[voxel] = std::min(darkest[voxel], world.frame[p] % 32);
+            }
+    }
+    EXPECT_GT(marks[1], 0) << "the figure's mark is drawn";
+    EXPECT_EQ(marks[1], marks[0]) << "the same face sprite";
+    EXPECT_EQ(darkest[1], 0) << "at shade 32 the mark's colour 30 is darkened to the bottom";
+    EXPECT_GT(darkest[0], 0) << "the same sprite at shade 0 is lighter";
 }
 
 #if THORNVEL_GL

@@ -1,7 +1,8 @@
-# The software renderer's sloped planes, parallax skies, masked pass and sprites.
+# The software renderer's sloped planes, parallax skies, masked pass, sprites and voxels.
 list(APPEND strux_render_sources
   ${CMAKE_CURRENT_LIST_DIR}/slopes.cpp
   ${CMAKE_CURRENT_LIST_DIR}/sky.cpp
   ${CMAKE_CURRENT_LIST_DIR}/maskedpass.cpp
   ${CMAKE_CURRENT_LIST_DIR}/sprites.cpp
+  ${CMAKE_CURRENT_LIST_DIR}/voxels.cpp
 )

@@ -14,6 +14,7 @@
 #include "renderwalls.h"
 #include "tiles.h"
 #include "util.h"
+#include "voxels.h"
 
 #include <algorithm>
 #include <cstdlib>
@@ -385,6 +386,16 @@ void drawWallSprite(const Sprite &s, int32_t tile, int32_t cstat, int32_t xoff, 
 
 } // namespace
 
+// A voxel without model data is drawn as a face sprite of its tile.
+void faceSpriteFallback(Sprite &s, int32_t i, int32_t cstat)
+{
+    int32_t tile = s.picnum;
+    if ((uint16_t)tile >= MAX_TILES || renderTileWidth(tile) <= 0 || renderTileHeight(tile) <= 0 ||
+        !renderTileLoad(tile))
+        return;
+    drawFaceSprite(s, i, tile, cstat, tileAnims[tile].xOffset + s.xoffset, tileAnims[tile].yOffset + s.yoffset);
+}
+
 int32_t renderSpriteAlphaCstat(uint16_t *cstat, uint8_t *blend, float alpha)
 {
     if ((*cstat & 0x2) || !(alpha > 0.0f))
@@ -519,8 +530,11 @@ void renderDrawSprite(int32_t i)
             return;
         drawWallSprite(s, tile, cstat, xoff, yoff);
         break;
+    case 0x30:
+        renderDrawVoxelSprite(s, i, voxel, cstat);
+        break;
     default:
-        // Floor-aligned and voxel sprites are drawn by their own paths.
+        // Floor-aligned sprites are drawn by their own path.
         break;
     }
 }
