@@ -7,5 +7,6 @@ thornvel_test(strux_render2d_tests
     ${CMAKE_CURRENT_LIST_DIR}/lines_test.cpp
     ${CMAKE_CURRENT_LIST_DIR}/polyfill_test.cpp
     ${CMAKE_CURRENT_LIST_DIR}/overheadmap_test.cpp
+    ${CMAKE_CURRENT_LIST_DIR}/mapview2d_test.cpp
   DEPS strux_render
 )

@@ -7,4 +7,5 @@ list(APPEND strux_render_sources
   ${CMAKE_CURRENT_LIST_DIR}/lines.cpp
   ${CMAKE_CURRENT_LIST_DIR}/polyfill.cpp
   ${CMAKE_CURRENT_LIST_DIR}/overheadmap.cpp
+  ${CMAKE_CURRENT_LIST_DIR}/mapview2d.cpp
 )

@@ -59,3 +59,15 @@ extern void (*glpoly_fillTexturedPolygon)(int32_t n);
 
 // What the screen drawing sizes per video mode: the polygon crossing lists; and the console's font hooks.
 void render2dModeSet(int32_t width, int32_t height);
+
+// ---- the two-dimensional map view's primitives (integer pixels) ----
+// Rows the map drawing may use (0: the whole frame) and the dash mask of lines (bit i & 31 per pixel).
+extern int32_t render2dAreaHeight;
+extern uint32_t render2dLinePattern;
+// 1 drawn, 0 rejected; a negative colour -c blends c into the frame through blend table 0.
+int32_t render2dLine(int32_t x1, int32_t y1, int32_t x2, int32_t y2, int32_t colour);
+void render2dCircle(int32_t x, int32_t y, int32_t radius, int32_t eccentricity, int32_t colour);
+void render2dSpriteMarker(int32_t x, int32_t y, int32_t colour);
+void render2dPolyline(const int32_t *xs, const int32_t *ys, int32_t count, int32_t colour);
+void render2dPlotPixel(int32_t x, int32_t y, int32_t colour);
+void render2dClearArea(void);
