@@ -120,7 +120,9 @@ TEST_F(OverheadMap, GoldenFrames)
             if (update && !THORNVEL_GL)
                 world.writePng(std::string(THORNVEL_SOURCE_DIR) + "/tests/strux/golden/" + name + ".png");
             if (!update)
+            {
                 EXPECT_EQ(crc, goldenFor(v.name, size[0])) << name << ": frame differs from its golden image";
+            }
         }
     if (update && !THORNVEL_GL)
     {
@@ -205,9 +207,13 @@ TEST_F(OverheadMap, EqualDepthsKeepTheirOrderAndTheFirstGatheredIsOnTop)
     draw();
     EXPECT_GT(world.count(spriteShade(SOLID)), 0);
     if (solidFirst)
+    {
         EXPECT_EQ(world.count(spriteShade(colour(2, 25))), 0) << "the solid sprite covers the other";
+    }
     else
+    {
         EXPECT_GT(world.count(spriteShade(colour(2, 25))), 0) << "the holed sprite lies on top";
+    }
 
     spriteListsInit();
     floorSprite(room, -1200, 1200, 0, TILE_SOLID);

@@ -303,7 +303,9 @@ TEST_F(ScreenTiles, ScaleCoordinatesAspectPair)
             EXPECT_EQ(b, viewWindow.xyAspect);
         }
         if (!(c.orientation & 2))
+        {
             EXPECT_TRUE(x == 160 << 16 && y == 100 << 16 && zoom == 65536) << "without bit 2 nothing moves";
+        }
     }
 }
 
@@ -413,8 +415,10 @@ TEST_F(ScreenTiles, GoldenFramesOfRotatedScaledFlippedAndTranslucentTiles)
             if (update && !THORNVEL_GL)
                 world.writePng(std::string(THORNVEL_SOURCE_DIR) + "/tests/strux/golden/" + name + ".png");
             if (!update)
+            {
                 EXPECT_EQ(crc, goldenFor("screentiles-" + std::to_string(angle), size[0]))
                     << name << ": frame differs from its golden image";
+            }
         }
     if (update)
     {
