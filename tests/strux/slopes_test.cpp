@@ -272,7 +272,9 @@ TEST_F(Planes, GoldenFramesWithEveryPixelWritten)
             if (update && !THORNVEL_GL)
                 world.writePng(std::string(THORNVEL_SOURCE_DIR) + "/tests/strux/golden/" + name + ".png");
             if (!update)
+            {
                 EXPECT_EQ(crc, goldenFor(v.name, size.width)) << name << ": frame differs from its golden image";
+            }
         }
     }
     if (update)
@@ -343,7 +345,9 @@ TEST_F(Planes, FloatFormIsWithinOneTexelOfTheFixedForm)
             frames[form].assign(world.frame, world.frame + 320 * 200);
         }
         if (c.slope == 0)
+        {
             EXPECT_LE(pixelsApart(frames[0], frames[1]), 32) << "flags " << c.flags << ": fixed form against flat";
+        }
         EXPECT_LE(pixelsApart(frames[1], frames[2]), c.allowed) << "flags " << c.flags << ": float against fixed";
         EXPECT_NE(frames[1], frames[2]) << "flags " << c.flags << ": the forms are different code";
     }
