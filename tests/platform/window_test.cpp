@@ -75,6 +75,40 @@ void expectWindowShows(const std::vector<uint8_t> &frame, int32_t upscale)
     XDestroyImage(image);
 }
 
+// Draws the loaded world from a viewpoint into the window's frame at upscale 1 and 2, shows it and reads
+// the window back; the renderer tests' palette goes to the window first.
+void drawAndReadBack(const renderfixture::RenderWorld &world, int32_t x, int32_t y, int32_t z, int32_t angle,
+                     int32_t horizon, int16_t sector)
+{
+    r_usenewaspect = 1;
+    engineVisibility = 512;
+    renderMirrorActive = 0;
+    for (int i = 0; i < 256; i++)
+    {
+        memcpy(&paletteFaded[i * 4], &world.palette[i * 3], 3);
+        paletteFaded[i * 4 + 3] = 0;
+    }
+    for (int32_t upscale : {1, 2})
+    {
+        SCOPED_TRACE(upscale);
+        ASSERT_EQ(videoEnter3DMode(0, 640, 400, 8, upscale), 0);
+        videoReapplyPalette();
+        videoLockFrame();
+        memset(frameTarget.pixels, 255, (size_t)xdim * ydim);
+        viewWindow.newAspectEnabled = 1;
+        renderSetViewWindow(0, 0, xdim - 1, ydim - 1);
+        drawrooms(x, y, z, angle, horizon, sector);
+        std::vector<uint8_t> frame(frameTarget.pixels, frameTarget.pixels + (size_t)xdim * ydim);
+        videoUnlockFrame();
+        ASSERT_EQ(showframe(0), 0) << SDL_GetError();
+        size_t unwritten = 0;
+        for (uint8_t c : frame)
+            unwritten += c == 255;
+        EXPECT_EQ(unwritten, 0u) << "the renderer leaves no pixel of the view";
+        expectWindowShows(frame, upscale);
+    }
+}
+
 class Window : public ::testing::Test
 {
   protected:
@@ -129,33 +163,7 @@ TEST_F(Window, RenderedRoomReadsBack)
     }
     spriteListsInit();
     stackRebuildGroups(1);
-    r_usenewaspect = 1;
-    engineVisibility = 512;
-    renderMirrorActive = 0;
-    for (int i = 0; i < 256; i++)
-    {
-        memcpy(&paletteFaded[i * 4], &world.palette[i * 3], 3);
-        paletteFaded[i * 4 + 3] = 0;
-    }
-    for (int32_t upscale : {1, 2})
-    {
-        SCOPED_TRACE(upscale);
-        ASSERT_EQ(videoEnter3DMode(0, 640, 400, 8, upscale), 0);
-        videoReapplyPalette();
-        videoLockFrame();
-        memset(frameTarget.pixels, 255, (size_t)xdim * ydim);
-        viewWindow.newAspectEnabled = 1;
-        renderSetViewWindow(0, 0, xdim - 1, ydim - 1);
-        drawrooms(-1500, 1400, -6000, 1792 << 16, 80 << 16, 0);
-        std::vector<uint8_t> frame(frameTarget.pixels, frameTarget.pixels + (size_t)xdim * ydim);
-        videoUnlockFrame();
-        ASSERT_EQ(showframe(0), 0) << SDL_GetError();
-        size_t unwritten = 0;
-        for (uint8_t c : frame)
-            unwritten += c == 255;
-        EXPECT_EQ(unwritten, 0u) << "the renderer leaves no pixel of the view";
-        expectWindowShows(frame, upscale);
-    }
+    drawAndReadBack(world, -1500, 1400, -6000, 1792 << 16, 80 << 16, 0);
 }
 
 TEST_F(Window, SampleMapReadsBack)
@@ -178,33 +186,7 @@ TEST_F(Window, SampleMapReadsBack)
     }
     for (int32_t i = 0; i < wallCount; i++)
         wallArray[i].picnum = (int16_t)(i % 3 == 2 ? TILE_MARKS : TILE_BRICK);
-    r_usenewaspect = 1;
-    engineVisibility = 512;
-    renderMirrorActive = 0;
-    for (int i = 0; i < 256; i++)
-    {
-        memcpy(&paletteFaded[i * 4], &world.palette[i * 3], 3);
-        paletteFaded[i * 4 + 3] = 0;
-    }
-    for (int32_t upscale : {1, 2})
-    {
-        SCOPED_TRACE(upscale);
-        ASSERT_EQ(videoEnter3DMode(0, 640, 400, 8, upscale), 0);
-        videoReapplyPalette();
-        videoLockFrame();
-        memset(frameTarget.pixels, 255, (size_t)xdim * ydim);
-        viewWindow.newAspectEnabled = 1;
-        renderSetViewWindow(0, 0, xdim - 1, ydim - 1);
-        drawrooms(start.x, start.y, start.z - 4096, (int32_t)angle << 16, 100 << 16, startSector);
-        std::vector<uint8_t> frame(frameTarget.pixels, frameTarget.pixels + (size_t)xdim * ydim);
-        videoUnlockFrame();
-        ASSERT_EQ(showframe(0), 0) << SDL_GetError();
-        size_t unwritten = 0;
-        for (uint8_t c : frame)
-            unwritten += c == 255;
-        EXPECT_EQ(unwritten, 0u) << "the renderer leaves no pixel of the view";
-        expectWindowShows(frame, upscale);
-    }
+    drawAndReadBack(world, start.x, start.y, start.z - 4096, (int32_t)angle << 16, 100 << 16, startSector);
 }
 
 TEST_F(Window, RealDisplayAllowsMessageBoxes)
