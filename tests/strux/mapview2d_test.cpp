@@ -1,5 +1,14 @@
-// The two-dimensional map view's primitives: patterned lines, blending, clipping, circles, markers, the clear.
+// The two-dimensional map view: its primitives (patterned lines, blending, clipping, circles, markers, the clear),
+// the side-view maths and depth order, sprite colours, and whole views of a map built in code.
 #include "render2dfixture.h"
+#include "defs.h"
+#include "hooks.h"
+#include "mapview2d.h"
+#include "palette.h"
+#include "tables.h"
+#include "worldbuilder.h"
+
+#include <string>
 
 using namespace render2dfixture;
 
@@ -120,6 +129,392 @@ TEST_F(MapView2d, PolylineIsSolidAndRestoresThePattern)
     EXPECT_EQ(at(20, 10), 9);
     EXPECT_EQ(at(30, 20), 9);
     EXPECT_EQ(written(), 21 + 20);
+}
+
+// ---- the map view ----
+
+enum : uint8_t
+{
+    REF_BACK = 2 * 32 + 28, // reference colour entry 2: blocking differs across the wall
+    REF_NOTILE = 3 * 32 + 12,
+    REF_PLAIN = 4 * 32 + 28, // 4
+    REF_BLOCK = 5 * 32 + 28, // 5
+    REF_GREY = 0 * 32 + 16,  // 8
+    REF_ONE = 6 * 32 + 30,   // 15
+    REF_GRID = 1 * 32 + 8,   // 25
+};
+
+int keepAlives = 0;
+void countKeepAlive(void)
+{
+    keepAlives++;
+}
+
+struct MapView : MapView2d
+{
+    int room = -1, step = -1, face = -1, wallSprite = -1, floorSprite = -1;
+    uint8_t savedReference[256], savedPalette[1024];
+
+    void SetUp() override
+    {
+        MapView2d::SetUp();
+        videoModeMarker = (320 << 16) | 200;
+        memcpy(savedReference, paletteReferenceColors, sizeof savedReference);
+        memcpy(savedPalette, paletteCurrent, sizeof savedPalette);
+        memset(paletteReferenceColors, 0, sizeof paletteReferenceColors);
+        paletteReferenceColors[2] = REF_BACK;
+        paletteReferenceColors[3] = REF_NOTILE;
+        paletteReferenceColors[4] = REF_PLAIN;
+        paletteReferenceColors[5] = REF_BLOCK;
+        paletteReferenceColors[8] = REF_GREY;
+        paletteReferenceColors[15] = REF_ONE;
+        paletteReferenceColors[25] = REF_GRID;
+        memset(render2dTileColours, 0, sizeof render2dTileColours);
+        memset(tileSpriteColors, 0, sizeof tileSpriteColors);
+        memset(render2dGreyWallBits, 0, sizeof render2dGreyWallBits);
+        memset(render2dHiddenSectorBits, 0, sizeof render2dHiddenSectorBits);
+        memset(render2dHighlightBits, 0, sizeof render2dHighlightBits);
+        render2dGreyWallCount = render2dHighlightCount = 0;
+        render2dSideView = 0;
+        render2dSideAngle = 200;
+        render2dSideElevation = 256;
+        render2dEditorFlag = 0;
+        render2dCentreX = 160;
+        render2dCentreY = 100;
+        keepAlives = 0;
+        netKeepAliveHook = countKeepAlive;
+        spriteListsInit();
+        WorldBuilder b;
+        // A room and a raised step to its east; the shared wall blocks on the room's side only.
+        room = b.sector({{-2048, -2048}, {2048, -2048}, {2048, -1024}, {2048, 1024}, {2048, 2048}, {-2048, 2048}},
+                        -8192, 8192);
+        step = b.sector(WorldBuilder::box(2048, -1024, 4096, 1024), -8192, 4096);
+        b.link();
+        for (int w = 0; w < wallCount; w++)
+            if (wallArray[w].backsector == step)
+                wallArray[w].cstat |= 1;
+        face = addSprite(room, -1024, 1024, 8192, 0);
+        wallSprite = addSprite(room, 1024, -1024, 8192, 0x10);
+        floorSprite = addSprite(step, 3072, 0, 4096, 0x20);
+    }
+    void TearDown() override
+    {
+        // Other suites share the sprite records and palette state.
+        for (int i : {face, wallSprite, floorSprite})
+            if (i >= 0)
+                memset(&spriteArray[i], 0, sizeof(Sprite));
+        spriteListsInit();
+        memcpy(paletteReferenceColors, savedReference, sizeof savedReference);
+        memcpy(paletteCurrent, savedPalette, sizeof savedPalette);
+        netKeepAliveHook = nullptr;
+        render2dSideView = 0;
+        videoModeMarker = 200;
+        MapView2d::TearDown();
+    }
+    int addSprite(int sector, int32_t x, int32_t y, int32_t z, uint16_t cstat)
+    {
+        int i = spriteInsert(sector, 0);
+        Sprite &s = spriteArray[i];
+        s.x = x;
+        s.y = y;
+        s.z = z;
+        s.cstat = cstat;
+        s.picnum = TILE_SOLID;
+        s.xsize = s.ysize = 64;
+        s.ang = 512;
+        s.sectnum = (int16_t)sector;
+        return i;
+    }
+    void view(int32_t zoom, int16_t grid = 0, int16_t angle = 0)
+    {
+        WorldPosition p{0, 0, 0};
+        clear(7);
+        render2dMapView(&p, (int16_t)room, angle, zoom, grid);
+    }
+};
+
+TEST_F(MapView, SideViewMaths)
+{
+    // Reference values from the sine table: elevation 256 is 45 degrees.
+    const int32_t s45 = SineTable[256];
+    struct Case
+    {
+        const char *name;
+        int32_t side, angle, elevation;
+        int32_t dx, dy, zoom;
+        int32_t x, y;
+    } cases[] = {
+        {"top view scales by zoom / 16384", 0, 200, 256, 1000, -2000, 8192, 500, -1000},
+        {"side view at the full elevation and angle 0 is the top view", 1, 0, 512, 1000, -2000, 8192, 500, -1000},
+        {"a quarter turn moves x onto y", 1, 512, 512, 1000, 0, 16384, 0, 1000},
+        {"a 45-degree tilt shortens y", 1, 0, 256, 0, 16384, 16384, 0, s45},
+        {"negative offsets truncate towards minus infinity", 0, 0, 0, -1, -1, 8192, -1, -1},
+    };
+    for (const Case &c : cases)
+    {
+        render2dSideView = c.side;
+        render2dSideAngle = (int16_t)c.angle;
+        render2dSideElevation = c.elevation;
+        render2dSideSetup();
+        int32_t x = 0, y = 0;
+        render2dScreenPoint(&x, &y, c.dx, c.dy, c.zoom);
+        EXPECT_EQ(x, c.x) << c.name;
+        EXPECT_EQ(y, c.y) << c.name;
+    }
+    render2dSideView = 1;
+    render2dSideAngle = 0;
+    render2dSideElevation = 256;
+    render2dSideSetup();
+    EXPECT_EQ(render2dSinE, s45);
+    EXPECT_EQ(render2dCosE, s45);
+    EXPECT_EQ(render2dDepthQx, 0);
+    EXPECT_EQ(render2dDepthQy, (-512 * s45) >> 14) << "depth grows towards -y at side angle 0";
+    EXPECT_EQ(render2dDepthQz, s45 >> 5);
+    EXPECT_EQ(render2dSideHeight(1 << 16, 16384), (int32_t)(((int64_t)(1 << 16) * 16384 * s45) >> 32));
+    EXPECT_EQ(render2dSideHeight(0, 16384), 0);
+    EXPECT_EQ(render2dSideScaleY(16384), s45);
+    int32_t hx = -1, hy = -1;
+    EXPECT_EQ(render2dSideHeightPoint(&hx, &hy, 16 * 16384), 0);
+    EXPECT_EQ(hx, 0);
+    EXPECT_EQ(hy, 16384) << "at 45 degrees cos / sin is 1";
+    render2dSideView = 0;
+    EXPECT_EQ(render2dSideScaleY(16384), 16384) << "top view leaves y";
+    render2dSideElevation = 0;
+    render2dSideSetup();
+    EXPECT_EQ(render2dSideHeightPoint(&hx, &hy, 100), 1) << "no height point without tilt";
+    render2dSideElevation = 512;
+    render2dSideSetup();
+    EXPECT_EQ(render2dSideHeight(123456, 65536), 0) << "looking straight down shows no height";
+}
+
+TEST_F(MapView, DepthKeysOrderFarItemsFirst)
+{
+    render2dSideAngle = 0;
+    render2dSideElevation = 256;
+    render2dSideSetup();
+    // Further along -y is further away: a larger key, drawn later... the order is by ascending key.
+    int32_t near = render2dSideDepthKey(SIDE_SPRITE_ITEM + face, 0);      // y 1024
+    int32_t far = render2dSideDepthKey(SIDE_SPRITE_ITEM + wallSprite, 0); // y -1024
+    EXPECT_LT(near, far);
+    int16_t a = (int16_t)(SIDE_SPRITE_ITEM + face), b = (int16_t)(SIDE_SPRITE_ITEM + wallSprite);
+    render2dDepthKeys[a] = near;
+    render2dDepthKeys[b] = far;
+    EXPECT_EQ(render2dSideCompare(&a, &b), -1);
+    EXPECT_EQ(render2dSideCompare(&b, &a), 1);
+    EXPECT_EQ(render2dSideCompare(&a, &a), 0);
+    // A wall's key is taken at its midpoint on the given sector's floor: a higher floor is a larger key here.
+    int32_t low = render2dSideDepthKey(0, room), high = render2dSideDepthKey(0, step);
+    EXPECT_EQ(high - low, ((4096 >> 4) - (8192 >> 4)) * render2dDepthQz);
+
+    render2dSideView = 1;
+    view(1024);
+    ASSERT_EQ(render2dSortCount, wallCount + 3) << "every wall and sprite once";
+    for (int32_t k = 1; k < render2dSortCount; k++)
+        EXPECT_LE(render2dDepthKeys[render2dSortList[k - 1]], render2dDepthKeys[render2dSortList[k]]) << k;
+}
+
+TEST_F(MapView, SpriteColourFromTheTile)
+{
+    // A tile mostly of colour(2, 10) whose neighbours in palette order get redder up to the end of the hue band.
+    world.tile(TILE_HOLE, 8, 8, [](int32_t x, int32_t) { return x < 6 ? colour(2, 10) : colour(3, 5); });
+    memset(paletteCurrent, 0, sizeof paletteCurrent);
+    for (int c = 0; c < 256; c++)
+        paletteCurrent[c * 4] = (uint8_t)(c >= colour(2, 10) && c <= colour(2, 14) ? c : 0);
+    spriteArray[face].picnum = TILE_HOLE;
+    spriteArray[face].palnum = 0;
+    int32_t expect = shadeTables[0][colour(2, 14) - 4];
+    EXPECT_EQ(render2dSpriteColour(face), expect) << "steps up while the red grows, stored less 4";
+    EXPECT_EQ(render2dTileColours[TILE_HOLE], colour(2, 14) - 4);
+    render2dTileColours[TILE_HOLE] = 77;
+    EXPECT_EQ(render2dSpriteColour(face), shadeTables[0][77]) << "the stored colour is used afterwards";
+    spriteArray[face].picnum = 30000; // no pixels anywhere
+    EXPECT_EQ(render2dSpriteColour(face), REF_NOTILE);
+    spriteArray[face].picnum = -5;
+    EXPECT_EQ(render2dSpriteColour(face), REF_NOTILE) << "a tile number out of range is not read";
+}
+
+TEST_F(MapView, WallAndSpriteColours)
+{
+    // Room walls: east of the room (x 2048) facing the step blocks, the step's side does not.
+    struct Case
+    {
+        const char *name;
+        int32_t x, y;
+        uint8_t colour;
+    } cases[] = {
+        {"one-sided wall", 160 - 64, 100, REF_ONE},
+        {"blocking differs across the wall", 160 + 64, 100, REF_BACK},
+        {"the step's far wall", 160 + 128, 100, REF_ONE},
+        {"blocking marked sprite X", 160 + 32, 100 - 32, REF_BLOCK},
+    };
+    spriteArray[wallSprite].cstat |= 1;
+    view(512);
+    for (const Case &c : cases)
+        EXPECT_EQ(at(c.x, c.y), c.colour) << c.name;
+    EXPECT_EQ(at(5, 5), 0) << "the area is cleared";
+    EXPECT_EQ(keepAlives, 3);
+
+    render2dGreyWallCount = 1;
+    stackGroupCount = 1;
+    for (int w = 0; w < wallCount; w++)
+        if (wallArray[w].x == -2048 && wallArray[w].y == 2048) // the room's west wall
+            render2dGreyWallBits[w >> 3] |= (uint8_t)(1 << (w & 7));
+    view(512);
+    stackGroupCount = 0;
+    EXPECT_EQ(at(160 - 64, 100), REF_GREY) << "a grey one-sided wall";
+}
+
+TEST_F(MapView, WhatIsSkipped)
+{
+    view(255);
+    EXPECT_EQ(at(160 - 32, 100 + 32), 0) << "no sprite at zoom 255 without highlights";
+    render2dHighlightBits[face >> 3] |= (uint8_t)(1 << (face & 7));
+    render2dHighlightCount = 1;
+    view(255);
+    int32_t fx = 160 + ((-1024 * 255) >> 14), fy = 100 + ((1024 * 255) >> 14);
+    EXPECT_NE(at(fx, fy), 0) << "a highlighted sprite is drawn at zoom 255";
+    render2dHighlightCount = 0;
+    memset(render2dHighlightBits, 0, sizeof render2dHighlightBits);
+
+    render2dHiddenSectorBits[0] |= 1; // the room
+    view(512);
+    EXPECT_EQ(at(160 - 32, 100 + 32), 0) << "a sprite of a hidden sector";
+    EXPECT_EQ(at(160 + 96, 100), render2dSpriteColour(floorSprite)) << "the step's floor sprite is drawn";
+    render2dHiddenSectorBits[0] = 0;
+
+    clear(7);
+    videoModeMarker = 200;
+    WorldPosition p{0, 0, 0};
+    keepAlives = 0;
+    render2dMapView(&p, (int16_t)room, 0, 512, 3);
+    EXPECT_EQ(world.count(7), 320 * 200) << "nothing in the 3D game mode";
+    EXPECT_EQ(keepAlives, 0);
+    render2dMapView(nullptr, 0, 0, 512, 3);
+    EXPECT_EQ(world.count(7), 320 * 200) << "no position, nothing drawn";
+}
+
+TEST_F(MapView, GridSpacingAndSideHeight)
+{
+    struct Case
+    {
+        const char *name;
+        int32_t zoom;
+        int16_t level;
+        int32_t spacingPixels;
+    } cases[] = {
+        {"level 3 at zoom 512", 512, 3, 8},
+        {"level 1 at zoom 1024", 1024, 1, 64},
+        {"level 4 at zoom 2048", 2048, 4, 16},
+    };
+    for (const Case &c : cases)
+    {
+        clear();
+        render2dGrid(0, 0, 0, -1, c.zoom, c.level);
+        for (int32_t k = -3; k <= 3; k++)
+        {
+            if (abs(k * c.spacingPixels) >= 100)
+                continue;
+            EXPECT_EQ(at(160 + k * c.spacingPixels, 3), REF_GRID) << c.name << " column " << k;
+            EXPECT_EQ(at(3, 100 + k * c.spacingPixels), REF_GRID) << c.name << " row " << k;
+        }
+        EXPECT_EQ(at(160 + c.spacingPixels / 2, 3), 0) << c.name;
+    }
+    clear();
+    render2dGridIfLevel(0, 0, 0, -1, 512, 0);
+    EXPECT_EQ(world.count(0), 320 * 200) << "no grid at level 0";
+
+    // Side view at angle 0: the grid sits (floor - z) lower, and a flat tilt lowers the level to 2.
+    render2dSideView = 1;
+    render2dSideAngle = 0;
+    render2dSideElevation = 512;
+    render2dSideSetup();
+    render2dSideElevation = 256;
+    render2dSideSetup();
+    clear();
+    int32_t rows = render2dSideHeight(8192 - 0, 4096);
+    render2dGrid(0, 0, 0, (int16_t)room, 4096, 2);
+    EXPECT_GT(rows, 0);
+    EXPECT_EQ(at(3, 100 + rows), REF_GRID) << "the grid lies at the floor height";
+    // At a shallow tilt level 6 is drawn as level 4, the first whose step is a row deep; straight down it is not.
+    struct Tilt
+    {
+        const char *name;
+        int32_t elevation;
+        bool same;
+    } tilts[] = {{"shallow tilt lowers the level", 100, true}, {"straight down keeps it", 512, false}};
+    for (const Tilt &t : tilts)
+    {
+        render2dSideElevation = t.elevation;
+        render2dSideSetup();
+        clear();
+        render2dGrid(0, 0, 0, -1, 512, 6);
+        uint32_t six = world.checksum();
+        clear();
+        render2dGrid(0, 0, 0, -1, 512, 4);
+        EXPECT_EQ(world.checksum() == six, t.same) << t.name;
+        EXPECT_GT(world.count(REF_GRID), 0) << t.name;
+    }
+}
+
+struct GoldenView
+{
+    const char *name;
+    int32_t width;
+    uint32_t crc;
+};
+const GoldenView goldenViews[] = {
+#include "golden/mapview2d_golden.inc"
+};
+
+uint32_t goldenViewFor(const std::string &name, int32_t width)
+{
+    for (const GoldenView &g : goldenViews)
+        if (name == g.name && width == g.width)
+            return g.crc;
+    return 0;
+}
+
+TEST_F(MapView, GoldenFrames)
+{
+    const char *update = getenv("THORNVEL_UPDATE_GOLDEN");
+    std::string listing;
+    struct View
+    {
+        const char *name;
+        int32_t side, zoom;
+        int16_t angle, grid;
+    } views[] = {{"mapview-top", 0, 600, 300, 2}, {"mapview-side", 1, 600, 300, 2}};
+    const int32_t sizes[2][2] = {{320, 200}, {640, 480}};
+    for (const auto &size : sizes)
+        for (const View &v : views)
+        {
+            world.setFrame(size[0], size[1], 0);
+            render2dAreaHeight = size[1] - 26;
+            render2dCentreX = size[0] / 2;
+            render2dCentreY = (size[1] - 26) / 2;
+            render2dSideView = v.side;
+            view(v.zoom, v.grid, v.angle);
+            EXPECT_EQ(world.count(7), size[0] * 26) << v.name << ": the status strip stays";
+            std::string name = std::string(v.name) + "-" + std::to_string(size[0]) + "x" + std::to_string(size[1]);
+            uint32_t crc = world.checksum();
+            char line[128];
+            snprintf(line, sizeof(line), "    { \"%s\", %d, 0x%08X },\n", v.name, size[0], crc);
+            listing += line;
+            world.writePng(std::string(THORNVEL_BINARY_DIR) + (THORNVEL_GL ? "/gl-" : "/") + name + ".png");
+            if (update && !THORNVEL_GL)
+                world.writePng(std::string(THORNVEL_SOURCE_DIR) + "/tests/strux/golden/" + name + ".png");
+            if (!update)
+            {
+                EXPECT_EQ(crc, goldenViewFor(v.name, size[0])) << name << ": frame differs from its golden image";
+            }
+        }
+    if (update && !THORNVEL_GL)
+    {
+        FILE *f = fopen((std::string(THORNVEL_SOURCE_DIR) + "/tests/strux/golden/mapview2d_golden.inc").c_str(), "w");
+        ASSERT_TRUE(f);
+        fputs(listing.c_str(), f);
+        fclose(f);
+    }
 }
 
 } // namespace
