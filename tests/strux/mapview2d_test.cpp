@@ -179,6 +179,7 @@ struct MapView : MapView2d
         render2dSideAngle = 200;
         render2dSideElevation = 256;
         render2dEditorFlag = 0;
+        render2dShowCstat = render2dShowWallDirections = 0;
         render2dCentreX = 160;
         render2dCentreY = 100;
         keepAlives = 0;
@@ -454,6 +455,97 @@ TEST_F(MapView, GridSpacingAndSideHeight)
         EXPECT_EQ(world.checksum() == six, t.same) << t.name;
         EXPECT_GT(world.count(REF_GRID), 0) << t.name;
     }
+}
+
+TEST_F(MapView, DisplaySwitchColoursAndThickWalls)
+{
+    struct Case
+    {
+        const char *name;
+        int32_t showCstat;
+        uint16_t cstat;
+        uint8_t override;
+        uint8_t colour;
+    } cases[] = {
+        {"per-tile override for a non-blocking sprite", 0, 0, 200, 200},
+        {"blocking without an override", 0, 0x1, 0, REF_BLOCK},
+        {"cstat 0x8000 under the switch", 1, 0x8000, 200, REF_GREY},
+        {"cstat 0x100 under the switch", 1, 0x100, 200, REF_BLOCK},
+        {"cstat 0x2000 alone under the switch", 1, 0x2000, 200, 9},
+        {"cstat 0x4000 under the switch", 1, 0x6000, 200, 10},
+    };
+    paletteReferenceColors[9] = 9;
+    paletteReferenceColors[10] = 10;
+    const int32_t fx = 160 + ((-1024 * 512) >> 14), fy = 100 + ((1024 * 512) >> 14);
+    for (const Case &c : cases)
+    {
+        render2dShowCstat = c.showCstat;
+        spriteArray[face].cstat = c.cstat;
+        tileSpriteColors[TILE_SOLID][c.cstat & 1] = c.override;
+        view(512);
+        EXPECT_EQ(at(fx, fy), c.colour) << c.name;
+        tileSpriteColors[TILE_SOLID][c.cstat & 1] = 0;
+    }
+    render2dShowCstat = 0;
+    spriteArray[face].sectnum = -1;
+    view(512);
+    EXPECT_EQ(at(fx, fy), REF_PLAIN) << "a sprite in a negative sector";
+
+    // The room's north wall with the hitscan bit is three rows thick; under the switch the blocking bit does it.
+    int north = -1;
+    for (int w = 0; w < wallCount; w++)
+        if (wallArray[w].x == -2048 && wallArray[w].y == -2048)
+            north = w;
+    ASSERT_GE(north, 0);
+    const int32_t ny = 100 - 64;
+    struct Thick
+    {
+        const char *name;
+        int32_t showCstat;
+        uint16_t cstat;
+        bool thick;
+    } thick[] = {{"plain", 0, 0, false}, {"hitscan", 0, 0x40, true}, {"blocking under the switch", 1, 0x1, true}};
+    for (const Thick &t : thick)
+    {
+        render2dShowCstat = t.showCstat;
+        wallArray[north].cstat = t.cstat;
+        view(512);
+        EXPECT_EQ(at(150, ny), REF_ONE) << t.name;
+        EXPECT_EQ(at(150, ny - 1) == REF_ONE && at(150, ny + 1) == REF_ONE, t.thick) << t.name;
+    }
+    render2dShowCstat = 0;
+    wallArray[north].cstat = 0;
+
+    // The facing tick of the north wall points into the room (towards +y).
+    world.setFrame(640, 480, 0);
+    render2dCentreX = 320;
+    render2dCentreY = 240;
+    render2dShowWallDirections = 1;
+    view(1536);
+    render2dShowWallDirections = 0;
+    int32_t tickY = 240 + ((-2048 * 1536) >> 14), tickLength = ((16384 * 1536) >> 11) / 2560;
+    ASSERT_EQ(tickLength, 4);
+    EXPECT_EQ(at(320, tickY + tickLength), REF_ONE) << "the tick's end";
+    EXPECT_NE(at(320, tickY + tickLength + 1), REF_ONE);
+    EXPECT_NE(at(320, tickY - 1), REF_ONE) << "not outside the room";
+}
+
+TEST_F(MapView, SideViewSkipsGreyWallsWithoutStacksAndKeepsAlive)
+{
+    render2dSideView = 1;
+    render2dSideAngle = 0;
+    render2dSideElevation = 512; // straight down: the side view draws like the top view
+    render2dGreyWallCount = wallCount;
+    memset(render2dGreyWallBits, 0xFF, sizeof render2dGreyWallBits);
+    view(512);
+    EXPECT_EQ(keepAlives, 3);
+    EXPECT_EQ(at(160 - 64, 100), 0) << "every wall grey and no stacked sectors: none is drawn";
+    EXPECT_EQ(at(160 + 64, 100), 0);
+    stackGroupCount = 1;
+    view(512);
+    stackGroupCount = 0;
+    EXPECT_EQ(at(160 - 64, 100), REF_GREY) << "with stacked sectors grey walls are drawn grey";
+    EXPECT_EQ(at(160 + 64, 100), REF_GREY);
 }
 
 struct GoldenView
