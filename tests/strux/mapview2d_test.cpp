@@ -548,6 +548,35 @@ TEST_F(MapView, SideViewSkipsGreyWallsWithoutStacksAndKeepsAlive)
     EXPECT_EQ(at(160 + 64, 100), REF_GREY);
 }
 
+TEST_F(MapView, BadArgumentsAreSkipped)
+{
+    clear();
+    render2dWall(-1, 0, 0, 0, 512, 0);
+    render2dWall(wallCount, 0, 0, 0, 512, 0);
+    render2dSprite(-1, 0, 0, 0, 512);
+    render2dSprite(MAX_SPRITES, 0, 0, 0, 512);
+    render2dCircle(100, 100, -5, 16384, 9);
+    wallArray[0].nextpoint = (int16_t)wallCount; // a broken loop
+    render2dWall(0, 0, 0, 0, 512, 0);
+    EXPECT_EQ(world.count(0), 320 * 200) << "nothing drawn";
+
+    // Grid levels outside 0..11 draw as the nearest of them (no negative or over-wide shift, no zero spacing).
+    struct Case
+    {
+        int16_t level, same;
+    } cases[] = {{-3, 0}, {40, 11}};
+    for (const Case &c : cases)
+    {
+        clear();
+        render2dGrid(0, 0, 0, -1, 512, c.level);
+        uint32_t odd = world.checksum();
+        clear();
+        render2dGrid(0, 0, 0, -1, 512, c.same);
+        EXPECT_EQ(world.checksum(), odd) << "level " << c.level;
+        EXPECT_GT(world.count(REF_GRID), 0) << "level " << c.level;
+    }
+}
+
 struct GoldenView
 {
     const char *name;

@@ -17,6 +17,7 @@
 
 #include <cstdlib>
 #include <algorithm>
+#include <climits>
 #include <cstring>
 #include <utility>
 
@@ -382,6 +383,8 @@ void render2dGrid(int32_t x, int32_t y, int32_t z, int16_t sector, int32_t zoom,
         int32_t start = (origin / spacing) * spacing;
         start = std::clamp(start, -MAP_GRID_EXTENT, MAP_GRID_EXTENT);
         for (int dir = 0; dir < 2; dir++)
+        {
+            int32_t last[4] = {INT32_MIN, 0, 0, 0};
             for (int32_t g = dir ? start + spacing : start; g >= -MAP_GRID_EXTENT && g <= MAP_GRID_EXTENT;
                  g += dir ? spacing : -spacing)
             {
@@ -396,9 +399,17 @@ void render2dGrid(int32_t x, int32_t y, int32_t z, int16_t sector, int32_t zoom,
                     mapPoint(&ax, &ay, -MAP_GRID_EXTENT, g, x, y, zoom);
                     mapPoint(&bx, &by, MAP_GRID_EXTENT, g, x, y, zoom);
                 }
+                // Below a pixel apart, neighbouring lines land on the same pixels: drawn once.
+                if (ax == last[0] && ay == last[1] && bx == last[2] && by == last[3])
+                    continue;
+                last[0] = ax;
+                last[1] = ay;
+                last[2] = bx;
+                last[3] = by;
                 if (!render2dLine(ax, ay + rows, bx, by + rows, colour))
                     break;
             }
+        }
     }
 }
 
