@@ -5,9 +5,11 @@
 #include "hooks.h"
 #include "mapview2d.h"
 #include "palette.h"
+#include "spriteshape.h"
 #include "tables.h"
 #include "worldbuilder.h"
 
+#include <algorithm>
 #include <string>
 
 using namespace render2dfixture;
@@ -575,6 +577,51 @@ TEST_F(MapView, BadArgumentsAreSkipped)
         EXPECT_EQ(world.checksum(), odd) << "level " << c.level;
         EXPECT_GT(world.count(REF_GRID), 0) << "level " << c.level;
     }
+}
+
+TEST_F(MapView, SpritesNearTheAreaEdge)
+{
+    // zoom 1024: the margin is 32 pixels; a sprite 30 pixels past the right edge still shows its circle's rim.
+    struct Case
+    {
+        const char *name;
+        int32_t screenX;
+        bool drawn;
+    } cases[] = {{"inside", 300, true}, {"within the margin", 320 + 3, true}, {"past the margin", 320 + 33, false}};
+    for (const Case &c : cases)
+    {
+        clear();
+        spriteArray[face].x = (c.screenX - 160) * 16; // 16 map units a pixel at zoom 1024
+        spriteArray[face].y = 0;
+        spriteArray[face].ang = 1024; // the direction line points back into the frame
+        render2dSprite(face, 0, 0, 0, 1024);
+        EXPECT_EQ(world.count(0) < 320 * 200, c.drawn) << c.name;
+    }
+    // A wide wall-aligned sprite past the margin is skipped although its outline would reach into the frame.
+    Sprite &s = spriteArray[face];
+    s.cstat = 0x10;
+    s.xsize = 255;
+    s.ang = 512;
+    s.picnum = TILE_ARROW; // 24 wide: about 96 pixels at this size and zoom
+    s.x = (320 + 34 - 160) * 16;
+    int32_t x1 = s.x, y1 = s.y, x2 = 0, y2 = 0;
+    spriteWallSegment(&s, &x1, &x2, &y1, &y2);
+    ASSERT_LT(std::min(x1, x2) / 16 + 160, 320) << "the outline reaches into the frame";
+    clear();
+    render2dSprite(face, 0, 0, 0, 1024);
+    EXPECT_EQ(world.count(0), 320 * 200) << "skipped by its position";
+    s.cstat = 0;
+    s.xsize = 64;
+    s.picnum = TILE_SOLID;
+    // A highlighted sprite in a hidden sector is drawn all the same.
+    render2dHiddenSectorBits[0] |= 1;
+    render2dHighlightBits[face >> 3] |= (uint8_t)(1 << (face & 7));
+    render2dHighlightCount = 1;
+    spriteArray[face].x = -1024;
+    spriteArray[face].y = 1024;
+    view(512);
+    EXPECT_NE(at(160 - 32, 100 + 32), 0);
+    EXPECT_EQ(at(160 + 32, 100 - 32), 0) << "the wall sprite of the hidden room is not";
 }
 
 struct GoldenView
