@@ -4,7 +4,9 @@
 
 #include "../strux/capture.h"
 #include "frame.h"
+#include "mapview2d.h"
 #include "mirror.h"
+#include "render2d.h"
 #include "palette.h"
 
 #include <gtest/gtest.h>
@@ -65,6 +67,26 @@ TEST_F(Video, ModeSearch)
         EXPECT_EQ(w, c.outW) << c.why;
         EXPECT_EQ(h, c.outH) << c.why;
     }
+}
+
+TEST_F(Video, TwoDimensionalModeSetsTheMapArea)
+{
+    int32_t marker = videoModeMarker, area = render2dAreaHeight, cx = render2dCentreX, cy = render2dCentreY;
+    int32_t frameHeight = frameTarget.height;
+    frameTarget.height = 0;
+    videoEnter2DMode(800, 600);
+    EXPECT_EQ(videoModeMarker, (800 << 16) | 600);
+    EXPECT_EQ(render2dAreaHeight, 600);
+    EXPECT_EQ(render2dCentreX, 400);
+    EXPECT_EQ(render2dCentreY, 300);
+    frameTarget.height = 480;
+    videoEnter2DMode(800, 600);
+    EXPECT_EQ(render2dAreaHeight, 480) << "the area never passes the frame";
+    frameTarget.height = frameHeight;
+    videoModeMarker = marker;
+    render2dAreaHeight = area;
+    render2dCentreX = cx;
+    render2dCentreY = cy;
 }
 
 TEST_F(Video, CompareSortsDescending)

@@ -3,6 +3,8 @@
 #include "sdlayer.h"
 
 #include "frame.h"
+#include "mapview2d.h"
+#include "render2d.h"
 #include "mirror.h"
 #include "osd.h"
 #include "palette.h"
@@ -288,6 +290,15 @@ void videoRelocateRenderer(void)
     int32_t outW = videoLayer.surface ? videoLayer.surface->w : videoWidth;
     int32_t outH = videoLayer.surface ? videoLayer.surface->h : videoHeight;
     screenBufferCreate(xdim, ydim, outW, outH);
+}
+
+// The two-dimensional map mode: nothing in the game enters it, but the map view reads what it sets.
+void videoEnter2DMode(int32_t x, int32_t y)
+{
+    videoModeMarker = (x << 16) | y;
+    render2dAreaHeight = std::min(y, frameTarget.height > 0 ? frameTarget.height : y);
+    render2dCentreX = x / 2;
+    render2dCentreY = render2dAreaHeight / 2;
 }
 
 int videoEnter3DMode(int32_t fullscreen, int32_t width, int32_t height, int32_t bpp, int32_t upscale)

@@ -71,6 +71,8 @@ extern VideoMode videoModes[VIDEO_MAX_MODES];
 
 // Sets the game's video mode with an integer upscale of the frame; 0, or -1 when the mode cannot be set.
 int videoEnter3DMode(int32_t fullscreen, int32_t width, int32_t height, int32_t bpp, int32_t upscale);
+// The two-dimensional map mode: the mode value (x << 16) | y, and the map view's area height and centre.
+void videoEnter2DMode(int32_t x, int32_t y);
 // Index of the exact or nearest listed mode, -1, or INT32_MAX for an unlisted windowed size that may be used;
 // the size is clamped and written back.
 int32_t videoFindMode(int32_t *width, int32_t *height, int32_t bpp, int32_t fullscreen, int32_t forced);
