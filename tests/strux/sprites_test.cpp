@@ -1,4 +1,4 @@
-// The masked pass and face sprites: the depth sort and its ties, culling, alpha, flips, masked walls, goldens.
+// The masked pass and its sprites: the sort and its ties, culling, alpha, flips, floor sprites, masked walls, goldens.
 #include "maskedpass.h"
 
 #include "drawrooms.h"
@@ -24,6 +24,9 @@ using namespace renderfixture;
 
 constexpr int16_t TILE_GRATE = 14;  // 32 x 32 with see-through bars
 constexpr int16_t TILE_FIGURE = 15; // 32 x 64, colour 255 around a body
+constexpr int16_t TILE_RUG = 16;    // 64 x 32, hue 4 with a hue 6 mark in the first 16 columns and rows
+constexpr int16_t TILE_BIG = 18;    // 128 x 128, hue 4 with a hue 6 border
+constexpr int16_t TILE_ODD = 17;    // 24 x 40 in a buffer with hue 6 guard bytes on both sides
 
 void dress(int s, int16_t wallTile = TILE_BRICK)
 {
@@ -151,6 +154,32 @@ void voxelRoom()
     spriteArray[i].ang = 0;
 }
 
+// A room with floor sprites: plain, turned, x-flipped, translucent, one-sided, and one reaching under a wall.
+void floorSprites()
+{
+    WorldBuilder b;
+    int s = b.sector(WorldBuilder::box(-2048, -2048, 2048, 2048), -16384, 0);
+    dress(s);
+    spriteListsInit();
+    stackRebuildGroups(1);
+    struct Placed
+    {
+        int32_t x, y, z;
+        int16_t ang;
+        uint16_t cstat;
+    } placed[] = {
+        {600, -700, -16, 0, 0x20},      {900, 0, -512, 300, 0x20},  {700, 700, -16, 0, 0x24},
+        {1300, -400, -16, 512, 0x22},   {1300, 900, -16, 0, 0x260}, {1900, 0, -16, 0, 0x20},
+        {1000, -1200, -12000, 0, 0x20},
+    };
+    for (const Placed &p : placed)
+    {
+        int i = addSprite(s, p.x, p.y, p.z, TILE_RUG, p.cstat);
+        spriteArray[i].ang = p.ang;
+        spriteArray[i].xsize = spriteArray[i].ysize = 28;
+    }
+}
+
 struct View
 {
     const char *name;
@@ -164,6 +193,7 @@ const View views[] = {
     {"grate-sprites-side", grateRooms, -1500, 1700, -7000, 1800 << 16, 110 << 16, 0},
     {"wall-sprites", wallSprites, -1200, 0, -6144, 0, 100 << 16, 0},
     {"voxel-cube", voxelRoom, -400, 0, -6144, 0, 100 << 16, 0},
+    {"floor-sprites", floorSprites, -600, 0, -6144, 0, 130 << 16, 0},
 };
 
 struct Size
@@ -202,7 +232,7 @@ uint32_t goldenFor(const std::string &name, int32_t width)
 struct Sprites : ::testing::Test
 {
     RenderWorld world;
-    std::vector<uint8_t> own[2];
+    std::vector<uint8_t> own[4];
     void SetUp() override
     {
         r_usenewaspect = 1;
@@ -228,8 +258,20 @@ struct Sprites : ::testing::Test
                          return colour(6, 30);
                      return head ? colour(4, 28) : body ? colour(1, 20 + y % 8) : (uint8_t)255;
                  });
+        makeTile(2, TILE_RUG, 64, 32,
+                 [](int32_t x, int32_t y) { return x < 16 && y < 16 ? colour(6, 28) : colour(4, 16 + (x + y) % 12); });
+        makeTile(3, TILE_BIG, 128, 128,
+                 [](int32_t x, int32_t y)
+                 { return x < 2 || y < 2 || x > 125 || y > 125 ? colour(6, 28) : colour(4, 16 + (x ^ y) % 12); });
+        // The odd tile sits between guard bytes that a read past either end would show as hue 6.
+        odd.assign(24 * 40 + 2 * 4096, colour(6, 31));
+        for (int32_t x = 0; x < 24; x++)
+            for (int32_t y = 0; y < 40; y++)
+                odd[4096 + x * 40 + y] = colour(5, 14 + (x * 3 + y) % 16);
+        setTestTile(TILE_ODD, 24, 40, odd.data() + 4096);
     }
     void TearDown() override { voxelMipData[0][0] = nullptr; }
+    std::vector<uint8_t> odd;
     void makeTile(int slot, int16_t number, int32_t w, int32_t h, uint8_t (*texel)(int32_t, int32_t))
     {
         own[slot].assign((size_t)w * h, 0);
@@ -613,5 +655,242 @@ TEST_F(Sprites, OpenGlModeHandsMaskedWallsAndSpritesOver)
     EXPECT_EQ(renderSpriteCount, 0);
 }
 #endif
+
+// One floor sprite in the dressed room, drawn from the given eye; the frame and the frame without the sprite.
+struct FloorShot
+{
+    std::vector<uint8_t> frame, empty;
+};
+FloorShot floorShot(RenderWorld &world, int32_t z, uint16_t cstat, int32_t eyeZ, int16_t tile = TILE_RUG,
+                    int8_t yoffset = 0, int32_t horizon = 130 << 16, uint8_t size = 16)
+{
+    FloorShot shot;
+    for (int pass = 0; pass < 2; pass++)
+    {
+        WorldBuilder b;
+        int s = b.sector(WorldBuilder::box(-2048, -2048, 2048, 2048), -16384, 0);
+        dress(s);
+        spriteListsInit();
+        stackRebuildGroups(1);
+        if (pass == 0)
+        {
+            int i = addSprite(s, 900, 0, z, tile, cstat);
+            spriteArray[i].xsize = spriteArray[i].ysize = size;
+            spriteArray[i].yoffset = yoffset;
+        }
+        memset(world.frame, 255, (size_t)world.width * world.height);
+        drawrooms(0, 0, eyeZ, 0, horizon, 0);
+        renderMaskedPass();
+        (pass == 0 ? shot.frame : shot.empty).assign(world.frame, world.frame + world.width * world.height);
+    }
+    return shot;
+}
+
+struct Extent
+{
+    int32_t count = 0, left = 1 << 30, right = -1, top = 1 << 30, bottom = -1;
+    void add(int32_t x, int32_t y)
+    {
+        count++;
+        left = std::min(left, x);
+        right = std::max(right, x);
+        top = std::min(top, y);
+        bottom = std::max(bottom, y);
+    }
+};
+
+// The extent of the sprite's pixels (where the frame differs from the empty room) and of its hue 6 mark.
+void extents(const FloorShot &shot, int32_t width, Extent *sprite, Extent *mark)
+{
+    for (size_t i = 0; i < shot.frame.size(); i++)
+        if (shot.frame[i] != shot.empty[i])
+        {
+            sprite->add((int32_t)(i % width), (int32_t)(i / width));
+            if (shot.frame[i] / 32 == 6)
+                mark->add((int32_t)(i % width), (int32_t)(i / width));
+        }
+}
+
+// The x-flip moves the rug's mark (its first texture columns) to the other end, from above and from below alike;
+// the y-flip alone does not move it; one-sided rugs show only from their side; at eye height nothing is drawn.
+TEST_F(Sprites, FloorSpriteFlipsSidesAndEyeHeight)
+{
+    world.setFrame(320, 200);
+    enum Seen
+    {
+        NONE,
+        PLAIN,
+        MIRRORED
+    };
+    struct Case
+    {
+        int32_t z, eyeZ;
+        uint16_t cstat;
+        Seen mark;
+    } cases[] = {
+        {-16, -6144, 0x24, MIRRORED},   {-16, -6144, 0x60, PLAIN},   {-16, -6144, 0x68, NONE},
+        {-16, -6144, 0x28, PLAIN},      {-6144, -6144, 0x20, NONE},  {-6144, -2048, 0x60, NONE},
+        {-6144, -2048, 0x68, PLAIN},    {-6144, -2048, 0x28, PLAIN}, {-6144, -2048, 0x24, MIRRORED},
+        {-6144, -2048, 0x2C, MIRRORED},
+    };
+    auto markCentre = [&](int32_t z, uint16_t cstat, int32_t eyeZ, Extent *sprite)
+    {
+        Extent mark;
+        extents(floorShot(world, z, cstat, eyeZ, TILE_RUG, 0, 100 << 16, 8), 320, sprite, &mark);
+        return std::make_pair(mark.left + mark.right, mark.top + mark.bottom);
+    };
+    for (const Case &c : cases)
+    {
+        Extent sprite, plainSprite;
+        std::pair<int32_t, int32_t> plain = markCentre(c.z, 0x20, c.eyeZ == c.z ? -6144 : c.eyeZ, &plainSprite);
+        std::pair<int32_t, int32_t> seen = markCentre(c.z, c.cstat, c.eyeZ, &sprite);
+        std::string what =
+            "z " + std::to_string(c.z) + " eye " + std::to_string(c.eyeZ) + " cstat " + std::to_string(c.cstat);
+        if (c.mark == NONE)
+        {
+            EXPECT_EQ(sprite.count, 0) << what << ": not drawn";
+            continue;
+        }
+        ASSERT_GT(sprite.count, 20) << what << ": drawn";
+        EXPECT_EQ(sprite.count, plainSprite.count) << what << ": the same outline";
+        int32_t moved = std::abs(seen.first - plain.first) + std::abs(seen.second - plain.second);
+        if (c.mark == PLAIN)
+            EXPECT_EQ(moved, 0) << what << ": the mark where the unflipped rug has it";
+        else
+            EXPECT_GT(moved, 6) << what << ": the mark at the other end";
+    }
+}
+
+// The y-flip negates the y offset: the rug moves the other way along its length.
+TEST_F(Sprites, FloorSpriteYFlipNegatesTheYOffset)
+{
+    world.setFrame(320, 200);
+    Extent plain[2], flipped[2];
+    for (int k = 0; k < 2; k++)
+    {
+        Extent ignore;
+        extents(floorShot(world, -16, 0x20, -6144, TILE_RUG, k ? 8 : 0, 100 << 16, 32), 320, &plain[k], &ignore);
+        extents(floorShot(world, -16, 0x28, -6144, TILE_RUG, k ? 8 : 0, 100 << 16, 32), 320, &flipped[k], &ignore);
+    }
+    ASSERT_GT(plain[0].count, 100);
+    EXPECT_EQ(plain[0].top, flipped[0].top) << "without an offset the flip does not move the rug";
+    EXPECT_NE(plain[1].top, plain[0].top) << "the offset moves the rug";
+    EXPECT_EQ(plain[1].top - plain[0].top > 0, flipped[1].top - flipped[0].top < 0) << "the flip moves it back";
+}
+
+// A translucent rug blends every pixel of the opaque rug with the room behind it, in the order of bit 0x200.
+TEST_F(Sprites, FloorSpriteTranslucency)
+{
+    world.setFrame(320, 200);
+    FloorShot opaque = floorShot(world, -16, 0x20, -6144);
+    for (uint16_t reversed : {0, 0x200})
+    {
+        FloorShot shot = floorShot(world, -16, (uint16_t)(0x22 | reversed), -6144);
+        int32_t pixels = 0;
+        for (size_t i = 0; i < shot.frame.size(); i++)
+        {
+            if (opaque.frame[i] == opaque.empty[i])
+            {
+                EXPECT_EQ(shot.frame[i], shot.empty[i]) << "pixel " << i << " outside the rug";
+                continue;
+            }
+            pixels++;
+            uint8_t src = opaque.frame[i], dst = opaque.empty[i];
+            uint8_t want = reversed ? blendTables[0][src * 256 + dst] : blendTables[0][dst * 256 + src];
+            EXPECT_EQ(shot.frame[i], want) << "pixel " << i << " reversed " << reversed;
+        }
+        EXPECT_GT(pixels, 100);
+    }
+}
+
+// A rug under the viewer and far larger than the screen is clipped at the sides and the near edge: it covers
+// all the floor the empty room shows.
+TEST_F(Sprites, FloorSpriteLargerThanTheScreenFillsTheOpenFloor)
+{
+    for (const Size &size : {Size{320, 200}})
+    {
+        world.setFrame(size.width, size.height);
+        FloorShot shot = floorShot(world, -1, 0x20, -6144, TILE_BIG, 0, (size.height / 2) << 16, 255);
+        auto isFloor = [&](size_t i)
+        {
+            int hue = shot.empty[i] / 32;
+            return (hue == 2 || hue == 7) && (int32_t)(i / size.width) >= size.height / 2;
+        };
+        int32_t floor = 0;
+        for (size_t i = 0; i < shot.frame.size(); i++)
+        {
+            uint8_t h = shot.frame[i] / 32;
+            if (isFloor(i))
+            {
+                floor++;
+                ASSERT_TRUE(h == 4 || h == 6) << size.width << ": floor pixel " << i << " covered";
+            }
+            // Reaching past the walls it may show over them (their records lie behind its centre), but never
+            // above the horizon.
+            else if (shot.frame[i] != shot.empty[i])
+                ASSERT_GE((int32_t)(i / size.width), size.height / 2) << size.width << ": pixel " << i;
+        }
+        EXPECT_GT(floor, size.width * size.height / 4);
+    }
+}
+
+// A tile whose sizes are not powers of two is read inside its bounds, at any distance and size.
+TEST_F(Sprites, FloorSpriteWithAnOddTileReadsOnlyTheTile)
+{
+    world.setFrame(320, 200);
+    for (uint8_t size : {4, 16, 64, 255})
+        for (uint16_t cstat : {0x20, 0x24, 0x22})
+        {
+            FloorShot shot = floorShot(world, -16, cstat, -6144, TILE_ODD, 0, 130 << 16, size);
+            Extent sprite, guard;
+            extents(shot, 320, &sprite, &guard);
+            EXPECT_GT(sprite.count, 0) << "size " << (int)size << " cstat " << cstat;
+            EXPECT_EQ(guard.count, 0) << "size " << (int)size << " cstat " << cstat << ": guard bytes read";
+        }
+}
+
+// Clipped by a wall's record: a rug under the viewer reaching into the next room through the portal and one seen
+// through a solid wall; the records keep the rug out of the wall's pixels.
+TEST_F(Sprites, FloorSpriteClippedByWalls)
+{
+    world.setFrame(320, 200);
+    struct Case
+    {
+        int32_t x, y;
+        int sector;
+    } cases[] = {{-300, 0, 0}, {300, 0, 1}, {0, 0, 0}, {0, 0, 1}};
+    for (const Case &c : cases)
+    {
+        FloorShot shot;
+        for (int pass = 0; pass < 2; pass++)
+        {
+            WorldBuilder b;
+            int a = b.sector({{-2048, -2048}, {0, -2048}, {0, 2048}, {-2048, 2048}}, -16384, 0);
+            int d = b.sector({{0, -2048}, {2048, -2048}, {2048, 2048}, {0, 2048}}, -16384, -4096);
+            b.link();
+            dress(a);
+            dress(d);
+            spriteListsInit();
+            stackRebuildGroups(1);
+            if (pass == 0)
+            {
+                int i = addSprite(c.sector == 0 ? a : d, c.x, c.y, -4200, TILE_RUG, 0x20);
+                spriteArray[i].xsize = spriteArray[i].ysize = 32;
+            }
+            memset(world.frame, 255, 320 * 200);
+            drawrooms(-1500, 0, -8192, 0, 100 << 16, 0);
+            renderMaskedPass();
+            (pass == 0 ? shot.frame : shot.empty).assign(world.frame, world.frame + 320 * 200);
+        }
+        Extent sprite, mark;
+        extents(shot, 320, &sprite, &mark);
+        std::string what = "x " + std::to_string(c.x) + " sector " + std::to_string(c.sector);
+        EXPECT_GT(sprite.count, 50) << what;
+        // Every changed pixel is a rug pixel; the step's face (brick hues 0 and 1) stays where it is drawn.
+        for (size_t i = 0; i < shot.frame.size(); i++)
+            if (shot.frame[i] != shot.empty[i])
+                ASSERT_TRUE(shot.frame[i] / 32 == 4 || shot.frame[i] / 32 == 6) << what << ": pixel " << i;
+    }
+}
 
 } // namespace

@@ -12,6 +12,7 @@
 #include "tables.h"
 #include "util.h"
 
+#include <algorithm>
 #include <cmath>
 #include <cstring>
 
@@ -934,19 +935,34 @@ void renderFloorSpriteSpan(int32_t xr, int32_t y)
     if (x1 > xr)
         return;
     const FloorSpriteMapping &m = floorSpriteMapping;
-    int64_t d = (surfaceDraw.zStart * planeRowDistance[planeRowIndex(y)]) >> 20;
-    uint32_t u = (uint32_t)(((((int64_t)m.vb * x1 + m.ua) * d) >> 14) + m.uo);
-    uint32_t v = (uint32_t)(((((int64_t)m.va * x1 + m.ub) * d) >> 14) + m.vo);
-    int32_t ustep = (int32_t)(((int64_t)m.vb * d) >> 14);
-    int32_t vstep = (int32_t)(((int64_t)m.va * d) >> 14);
-    int64_t vis = ((d < 0 ? -d : d) * surfaceDraw.visibility) >> 28;
     const uint8_t *table = renderShadeTable(surfaceDraw.pal);
     if (!table || !m.texture)
         return;
-    const uint8_t *shade = table + clampShade(surfaceDraw.shade + (vis >> 8)) * 256;
+    // A translucent row without a blend table would read through a null table.
+    if ((surfaceDraw.orientation & 0x2) && !drawLoop.blendTable)
+        return;
+    const ViewWindow &vw = viewWindow;
+    // Rows and columns are sampled at pixel centres, in halves, so the row through the horizon never divides by 0.
+    int64_t rowHalves = 2 * (int64_t)(y - renderView.horizon) + 1;
+    __int128 z = surfaceDraw.zStart;
+    // The view-space point of column x1 on this row, << 12 (depth before the projection range).
+    __int128 depth = z * vw.width * 65536 / ((__int128)vw.projectionRange * rowHalves);
+    __int128 lateral = z * (2 * (int64_t)x1 + 1 - vw.width) / rowHalves;
+    __int128 lateralStep = z * 2 / rowHalves;
+    __int128 dy = depth - surfaceDraw.yPanning, dx = lateral - surfaceDraw.xPanning;
+    uint32_t u = (uint32_t)(uint64_t)((dy * m.uStepY + dx * m.uStepX) >> 6);
+    uint32_t v = (uint32_t)(uint64_t)((dy * m.vStepY + dx * m.vStepX) >> 6);
+    int32_t ustep = (int32_t)(uint32_t)(uint64_t)((lateralStep * m.uStepX) >> 6);
+    int32_t vstep = (int32_t)(uint32_t)(uint64_t)((lateralStep * m.vStepX) >> 6);
+    // Distance shading by the row's projected depth.
+    __int128 projected = z * vw.width / rowHalves;
+    int64_t distance = (int64_t)(projected < 0 ? -projected : projected) >> 12;
+    int64_t vis = (distance * surfaceDraw.visibility) >> 20;
+    const uint8_t *shade = table + clampShade(surfaceDraw.shade + (int32_t)std::min<int64_t>(vis >> 8, 255)) * 256;
     uint8_t *dest = renderFrameOffset + frameTarget.rowOffsets[y] + x1;
-    if (m.powerOfTwo)
+    if (m.width == (1 << m.xBits) && m.height == (1 << m.yBits))
     {
+        setupSpanTexture(m.xBits, m.yBits, m.texture);
         drawLoop.spanStepX = ustep;
         drawLoop.spanStepY = vstep;
         drawLoop.spanShade = shade;
@@ -956,6 +972,8 @@ void renderFloorSpriteSpan(int32_t xr, int32_t y)
             drawSpanMasked(m.texture, u, (xr - x1) << 16, 0, v, dest);
         return;
     }
+    // A tile that is not a power of two in both sizes scales the 32-bit coordinates onto its size, which keeps
+    // every read inside the tile (the span loops would read the power-of-two window past its end).
     for (int32_t x = x1; x <= xr; x++, dest++)
     {
         int64_t column = (((int64_t)(u >> 1)) * m.width) >> 31;
@@ -966,7 +984,7 @@ void renderFloorSpriteSpan(int32_t xr, int32_t y)
             uint8_t s = shade[texel];
             if (!(surfaceDraw.orientation & 0x2))
                 *dest = s;
-            else if (!(surfaceDraw.orientation & 0x200))
+            else if (!drawLoop.blendReversed)
                 *dest = drawLoop.blendTable[(*dest << 8) | s];
             else
                 *dest = drawLoop.blendTable[(s << 8) | *dest];

@@ -63,8 +63,10 @@ struct PlaneMapping
 extern PlaneMapping planeMapping;
 struct FloorSpriteMapping
 {
-    int32_t ua, ub, va, vb, uo, vo;
-    uint8_t powerOfTwo;
+    // The two texture axes: u and v steps along view x (lateral) and view y (depth), 16.16 per 1/16 map unit;
+    // the origin is SurfaceDrawState.xPanning, yPanning and zStart.
+    int32_t uStepX, uStepY, vStepX, vStepY;
+    int32_t xBits, yBits; // the tile's texture size bits
     int32_t width, height;
     const uint8_t *texture;
 };

@@ -384,6 +384,286 @@ void drawWallSprite(const Sprite &s, int32_t tile, int32_t cstat, int32_t xoff, 
     drawSpriteColumns(sx1, sx2, cstat);
 }
 
+// Division by the engine's cache while the divisor fits its 32 bits, plain 64-bit division above that.
+int64_t divideWide(int64_t numerator, int64_t divisor)
+{
+    if (divisor >= INT32_MIN && divisor <= INT32_MAX)
+        return renderDivide(numerator, (int32_t)divisor);
+    return numerator / divisor;
+}
+
+// Floor sprite polygon vertices: lateral x, depth y, height z.
+struct FloorVertices
+{
+    int32_t x[16], y[16], z[16];
+    int32_t count;
+};
+
+// Keeps the part of the polygon where value(vertex) >= 0; false when fewer than three vertices remain.
+template <typename Value> bool clipFloorPolygon(const FloorVertices &in, FloorVertices &out, Value value)
+{
+    out.count = 0;
+    for (int32_t i = 0; i < in.count; i++)
+    {
+        int32_t j = i + 1 < in.count ? i + 1 : 0;
+        int64_t va = value(in.x[i], in.y[i], in.z[i]), vb = value(in.x[j], in.y[j], in.z[j]);
+        // Rounding can make the polygon slightly concave; the arrays never take more than they hold.
+        if (va >= 0 && out.count < 16)
+        {
+            out.x[out.count] = in.x[i];
+            out.y[out.count] = in.y[i];
+            out.z[out.count] = in.z[i];
+            out.count++;
+        }
+        if ((va >= 0) != (vb >= 0) && out.count < 16)
+        {
+            int64_t t = (int64_t)(((__int128)va << 30) / (va - vb));
+            out.x[out.count] = in.x[i] + (int32_t)(((int64_t)(in.x[j] - in.x[i]) * t) >> 30);
+            out.y[out.count] = in.y[i] + (int32_t)(((int64_t)(in.y[j] - in.y[i]) * t) >> 30);
+            out.z[out.count] = in.z[i] + (int32_t)(((int64_t)(in.z[j] - in.z[i]) * t) >> 30);
+            out.count++;
+        }
+    }
+    return out.count >= 3;
+}
+
+inline int32_t ceil16(int32_t v)
+{
+    return (int32_t)(((int64_t)v + 0xFFFF) >> 16);
+}
+
+// Fills rows[] over the columns of edge a -> b (a left of b) with the integer part of its 16.16 ramp.
+void fillEdge(int16_t *rows, int32_t sxa, int32_t sya, int32_t sxb, int32_t syb)
+{
+    int32_t ca = ceil16(sxa), cb = ceil16(sxb);
+    if (ca >= cb)
+        return;
+    int64_t slope = (((int64_t)syb - sya) << 16) / ((int64_t)sxb - sxa);
+    int64_t at = sya + (((((int64_t)ca << 16) - sxa) * slope) >> 16);
+    for (int32_t c = ca; c < cb; c++, at += slope)
+        rows[c] = (int16_t)(at >> 16);
+}
+
+// The sprite clip records over lx .. rx for a floor sprite at depth d; false when a solid record covers it.
+bool clipFloorSpriteByRecords(const Sprite &s, int32_t d, int32_t lx, int32_t rx)
+{
+    for (int32_t r = renderSpriteClipCount - 1; r >= 0; r--)
+    {
+        const SpriteClipRecord &rec = renderSpriteClipList[r];
+        int32_t j = rec.segment;
+        int32_t jx1 = wallSegments.x1[j], jx2 = wallSegments.x2[j];
+        int32_t d1 = wallSegments.depth1[j], d2 = wallSegments.depth2[j];
+        if (jx1 > rx || jx2 < lx || (d1 >= d && d2 >= d))
+            continue;
+        const Wall &w = wallArray[wallSegments.wall[j]];
+        const Wall &w2 = wallArray[w.nextpoint];
+        int32_t c =
+            (int32_t)((uint32_t)(w2.x - w.x) * (uint32_t)(s.y - w.y) - (uint32_t)(s.x - w.x) * (uint32_t)(w2.y - w.y));
+        if (!((d1 < d && d2 < d) || c < 0 || (c == 0 && w.backsector == s.sectnum)))
+            continue;
+        int32_t a = std::max(jx1, lx), b = std::min(jx2, rx);
+        const int16_t *values = renderSpriteClipValues + rec.start - jx1;
+        if (rec.kind == 1)
+        {
+            for (int32_t x = a; x <= b; x++)
+                columnTop[x] = std::max(columnTop[x], values[x]);
+        }
+        else if (rec.kind == 2)
+        {
+            for (int32_t x = a; x <= b; x++)
+                columnBottom[x] = std::min(columnBottom[x], values[x]);
+        }
+        else
+        {
+            if (jx1 <= lx && jx2 >= rx)
+                return false;
+            for (int32_t x = a; x <= b; x++)
+                columnBottom[x] = 0;
+        }
+    }
+    return true;
+}
+
+void drawFloorSprite(const Sprite &s, int32_t i, int32_t tile, int32_t cstat, int32_t xoff, int32_t yoff)
+{
+    const RenderView &v = renderView;
+    const ViewWindow &vw = viewWindow;
+    if ((cstat & 0x40) && (((cstat & 0x8) != 0) != (s.z < v.z)))
+        return;
+    if (cstat & 0x4)
+        xoff = -xoff;
+    if (cstat & 0x8)
+        yoff = -yoff;
+    int32_t tw = renderTileWidth(tile), th = renderTileHeight(tile);
+    int64_t c = SineTable[(s.ang + 512) & 2047], sn = SineTable[s.ang & 2047];
+    int64_t rc = (sn * v.sinAngle + c * v.cosAngle) >> 14;
+    int64_t rs = (sn * v.cosAngle - c * v.sinAngle) >> 14;
+    int64_t dx = (int64_t)s.x - v.x, dy = (int64_t)s.y - v.y;
+    int64_t A = (int64_t)s.xsize * ((tw >> 1) + xoff), B = (int64_t)s.ysize * ((th >> 1) + yoff);
+    int64_t W = (int64_t)s.xsize * tw, H = (int64_t)s.ysize * th;
+    FloorVertices p[2];
+    FloorVertices &q = p[0];
+    q.count = 4;
+    q.y[0] = (int32_t)(((A * rs + rc * B) >> 12) + ((dx * v.cosAngle + dy * v.sinAngle) >> 10));
+    q.x[0] = (int32_t)(((B * rs - A * rc) >> 12) + ((dy * v.cosAngle - dx * v.sinAngle) >> 10));
+    q.y[1] = q.y[0] - (int32_t)((rs * W) >> 12);
+    q.x[1] = q.x[0] + (int32_t)((rc * W) >> 12);
+    q.y[2] = q.y[1] - (int32_t)((rc * H) >> 12);
+    q.x[2] = q.x[1] - (int32_t)((rs * H) >> 12);
+    q.y[3] = q.y[0] - (int32_t)((rc * H) >> 12);
+    q.x[3] = q.x[0] - (int32_t)((rs * H) >> 12);
+    int32_t z = (int32_t)renderDivide(((int64_t)s.z - v.z) * vw.yxAspect, 81920);
+    if (z == 0)
+        return;
+    for (int32_t k = 0; k < 4; k++)
+        q.z[k] = z;
+
+    FloorSpriteMapping &m = floorSpriteMapping;
+    int32_t origin = (cstat & 0x4) ? 1 : 0;
+    int32_t ends[2] = {(cstat & 0x4) ? 0 : 1, (cstat & 0x4) ? 2 : 3};
+    int32_t steps[2][2];
+    for (int32_t k = 0; k < 2; k++)
+    {
+        int64_t ex = (int64_t)q.y[ends[k]] - q.y[origin], ey = (int64_t)q.x[ends[k]] - q.x[origin];
+        int64_t len = (ex * ex + ey * ey) >> 8;
+        if ((std::abs(ex) >> 13) >= len || (std::abs(ey) >> 13) >= len)
+            return;
+        steps[k][0] = (int32_t)divideWide(ex << 18, len);
+        steps[k][1] = (int32_t)divideWide(ey << 18, len);
+    }
+    m.uStepY = steps[0][0];
+    m.uStepX = steps[0][1];
+    m.vStepY = steps[1][0];
+    m.vStepX = steps[1][1];
+    int32_t originX = q.x[origin] << 12, originY = q.y[origin] << 12;
+    int64_t originZ = (int64_t)z << 12;
+
+    for (int32_t k = 0; k < 4; k++)
+        q.y[k] = (int32_t)(((int64_t)q.y[k] * vw.projectionRange) >> 16);
+    if (z < 0)
+    {
+        std::swap(q.x[1], q.x[3]);
+        std::swap(q.y[1], q.y[3]);
+    }
+
+    int64_t hw = vw.halfWidth, horizon = v.horizon, below = (int64_t)v.horizon - vw.height;
+    if (!clipFloorPolygon(p[0], p[1], [](int64_t x, int64_t y, int64_t) { return x + y; }) ||
+        !clipFloorPolygon(p[1], p[0], [](int64_t x, int64_t y, int64_t) { return y - x; }) ||
+        !clipFloorPolygon(p[0], p[1], [&](int64_t, int64_t y, int64_t zz) { return zz * hw + y * horizon; }) ||
+        !clipFloorPolygon(p[1], p[0], [&](int64_t, int64_t y, int64_t zz) { return -(zz * hw + y * below); }))
+        return;
+
+    const FloorVertices &f = p[0];
+    int32_t sx[16], sy[16];
+    int64_t half = (int64_t)vw.width << 15;
+    int32_t left = 0, right = 0;
+    for (int32_t k = 0; k < f.count; k++)
+    {
+        // On the left and right planes the depth is at least the lateral distance; 0 only at the eye itself.
+        int64_t depth = f.y[k] > 0 ? f.y[k] : 1;
+        int64_t x = f.x[k] * half / depth + half;
+        int64_t y = f.z[k] * half / depth + ((int64_t)v.horizon << 16);
+        sx[k] = (int32_t)std::clamp<int64_t>(x, 0, (int64_t)vw.width << 16);
+        sy[k] = (int32_t)std::clamp<int64_t>(y, 0, (int64_t)vw.height << 16);
+        if (sx[k] < sx[left])
+            left = k;
+        if (sx[k] > sx[right])
+            right = k;
+    }
+    for (int32_t k = left; k != right; k = (k + 1) % f.count)
+    {
+        int32_t n = (k + 1) % f.count;
+        fillEdge(columnTop, sx[k], sy[k], sx[n], sy[n]);
+    }
+    for (int32_t k = right; k != left; k = (k + 1) % f.count)
+    {
+        int32_t n = (k + 1) % f.count;
+        fillEdge(columnBottom, sx[n], sy[n], sx[k], sy[k]);
+    }
+    int32_t lx = ceil16(sx[left]);
+    // Column rx is not scanned; bounding it by the window width rather than the target's last column lets a
+    // sprite reach the window's last column, and keeps the bounds read below inside the window.
+    int32_t rx = std::min(ceil16(sx[right]), vw.width);
+    if (lx >= rx)
+        return;
+    for (int32_t x = lx; x <= std::min(rx, vw.width - 1); x++)
+    {
+        if (x + vw.x1 >= frameTarget.width)
+        {
+            columnTop[x] = 1;
+            columnBottom[x] = 0;
+            continue;
+        }
+        int32_t up = columnBounds.startUpper[x + vw.x1] - vw.y1, low = columnBounds.startLower[x + vw.x1] - vw.y1;
+        // Rows stay inside the window, so the row start table is never indexed past its end.
+        columnTop[x] = (int16_t)std::clamp<int32_t>(std::max<int32_t>(columnTop[x], up), 0, vw.height);
+        columnBottom[x] = (int16_t)std::clamp<int32_t>(std::min<int32_t>(columnBottom[x], low), 0, vw.height);
+    }
+    if (!clipFloorSpriteByRecords(s, renderSpriteDepth[i].depth, lx, rx))
+        return;
+
+    surfaceDraw.orientation = cstat;
+    // The span loops blend through their own copy of the table the drawer selected.
+    if (cstat & 0x2)
+        renderSelectBlendTable(paletteDrawState.blendNumber, paletteDrawState.blendReversed);
+    surfaceDraw.tile = (int16_t)(tile >= 30720 ? 0 : tile);
+    if (!renderTileLoad(surfaceDraw.tile))
+        return;
+    renderTileMarkDrawn(surfaceDraw.tile);
+    uint8_t size = renderTileSizeClass(surfaceDraw.tile);
+    m.texture = renderTilePixels(surfaceDraw.tile);
+    m.width = renderTileWidth(surfaceDraw.tile);
+    m.height = renderTileHeight(surfaceDraw.tile);
+    m.xBits = size & 15;
+    m.yBits = size >> 4;
+    surfaceDraw.xPanning = originX;
+    surfaceDraw.yPanning = originY;
+    surfaceDraw.zStart = originZ;
+    surfaceDraw.visibility = (int32_t)(((int64_t)vw.projectionRange * v.planeVisibility) >> 16);
+    uint8_t sectorVisibility = sectorArray[s.sectnum].visibility;
+    if (sectorVisibility)
+        surfaceDraw.visibility = (int32_t)(((int64_t)surfaceDraw.visibility * ((sectorVisibility + 16) & 255)) >> 4);
+
+    int32_t y1 = columnTop[lx], y2 = y1;
+    auto endRows = [](int32_t from, int32_t to, int32_t column)
+    {
+        for (int32_t y = from; y <= to; y++)
+            renderFloorSpriteSpan(column, y);
+    };
+    for (int32_t x = lx; x < rx; x++)
+    {
+        int32_t t = columnTop[x] - 1, b = columnBottom[x];
+        if (t < b - 1)
+        {
+            if (t >= y2)
+                endRows(y1 + 1, y2 - 1, x - 1);
+            else if (t > y1)
+                endRows(y1 + 1, t, x - 1);
+            else
+                for (int32_t y = y1; y > t; y--)
+                    planeRowStartColumn[y] = x;
+            y1 = t;
+            while (y2 > b)
+                renderFloorSpriteSpan(x - 1, --y2);
+            while (y2 < b)
+                planeRowStartColumn[y2++] = x;
+        }
+        else
+        {
+            endRows(y1 + 1, y2 - 1, x - 1);
+            // Nothing stays open, so the rows just ended are not drawn a second time after the loop.
+            if (x == rx - 1)
+            {
+                y1 = y2 = 0;
+                break;
+            }
+            y1 = y2 = columnTop[x + 1];
+        }
+    }
+    endRows(y1 + 1, y2 - 1, rx - 1);
+    Net_KeepAlive();
+}
+
 } // namespace
 
 // A voxel without model data is drawn as a face sprite of its tile.
@@ -534,7 +814,7 @@ void renderDrawSprite(int32_t i)
         renderDrawVoxelSprite(s, i, voxel, cstat);
         break;
     default:
-        // Floor-aligned sprites are drawn by their own path.
+        drawFloorSprite(s, i, tile, cstat, xoff, yoff);
         break;
     }
 }
