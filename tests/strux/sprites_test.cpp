@@ -313,7 +313,9 @@ TEST_F(Sprites, GoldenFramesWithEveryPixelWritten)
             if (update && !THORNVEL_GL)
                 world.writePng(std::string(THORNVEL_SOURCE_DIR) + "/tests/strux/golden/" + name + ".png");
             if (!update)
+            {
                 EXPECT_EQ(crc, goldenFor(v.name, size.width)) << name << ": frame differs from its golden image";
+            }
         }
     }
     if (update)
@@ -410,7 +412,9 @@ TEST_F(Sprites, AlphaThresholds)
         uint8_t blend = 0;
         EXPECT_EQ(renderSpriteAlphaCstat(&cstat, &blend, c.alpha), c.hidden) << "alpha " << c.alpha;
         if (!c.hidden)
+        {
             EXPECT_EQ(cstat, c.expected) << "alpha " << c.alpha;
+        }
     }
 }
 
@@ -828,7 +832,9 @@ TEST_F(Sprites, FloorSpriteLargerThanTheScreenFillsTheOpenFloor)
             // Reaching past the walls it may show over them (their records lie behind its centre), but never
             // above the horizon.
             else if (shot.frame[i] != shot.empty[i])
+            {
                 ASSERT_GE((int32_t)(i / size.width), size.height / 2) << size.width << ": pixel " << i;
+            }
         }
         EXPECT_GT(floor, size.width * size.height / 4);
     }
@@ -889,7 +895,9 @@ TEST_F(Sprites, FloorSpriteClippedByWalls)
         // Every changed pixel is a rug pixel; the step's face (brick hues 0 and 1) stays where it is drawn.
         for (size_t i = 0; i < shot.frame.size(); i++)
             if (shot.frame[i] != shot.empty[i])
+            {
                 ASSERT_TRUE(shot.frame[i] / 32 == 4 || shot.frame[i] / 32 == 6) << what << ": pixel " << i;
+            }
     }
 }
 
