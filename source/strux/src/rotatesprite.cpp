@@ -36,12 +36,6 @@ inline int32_t ringNext(int32_t i)
     return (i + 1) & (PERSISTENT_TILE_COUNT - 1);
 }
 
-// a * b / c, the product in 64 bits, truncating toward zero.
-inline int64_t mulDiv(int64_t a, int64_t b, int32_t c)
-{
-    return c ? divideCached64(a * b, c) : 0;
-}
-
 // Drops ring entries that the new (0x40) tile covers.
 void dropCoveredEntries(const PersistentTile &n)
 {
