@@ -6,6 +6,7 @@
 #include "hooks.h"
 #include "mapwriter.h"
 #include "mirror.h"
+#include "golden.h"
 #include "renderfixture.h"
 #include "renderwalls.h"
 #include "stacksector.h"
@@ -164,40 +165,14 @@ const View views[] = {
     {"sample8", sample8, 300, 300, -6144, 200 << 16, 100 << 16, 0},
 };
 
-struct Size
-{
-    int32_t width, height;
-};
-const Size sizes[] = {{320, 200}, {640, 480}, {1920, 1080}};
-
 // The checksums of the 8-bit frames (CRC-32); PNGs of the same frames are in tests/strux/golden/.
-struct Golden
-{
-    const char *name;
-    int32_t width;
-    uint32_t crc;
-};
-// thornvel-gl's aspect rules start from another y/x aspect, so its frames have checksums of their own.
-const Golden goldens[] = {
+const golden::Entry goldens[] = {
 #if THORNVEL_GL
 #include "golden/render_golden_gl.inc"
 #else
 #include "golden/render_golden.inc"
 #endif
 };
-#if THORNVEL_GL
-const char *const goldenList = "/tests/strux/golden/render_golden_gl.inc";
-#else
-const char *const goldenList = "/tests/strux/golden/render_golden.inc";
-#endif
-
-uint32_t goldenFor(const std::string &name, int32_t width)
-{
-    for (const Golden &g : goldens)
-        if (name == g.name && width == g.width)
-            return g.crc;
-    return 0;
-}
 
 struct Rooms : ::testing::Test
 {
@@ -222,38 +197,19 @@ struct Rooms : ::testing::Test
 
 TEST_F(Rooms, GoldenFramesWithEveryPixelWritten)
 {
-    const char *update = getenv("THORNVEL_UPDATE_GOLDEN");
-    std::string listing;
-    for (const Size &size : sizes)
+    golden::Run run(goldens, "render_golden", "render");
+    for (const golden::Size &size : golden::sizes)
     {
         world.setFrame(size.width, size.height);
         for (const View &v : views)
         {
             draw(v);
-            std::string name =
-                std::string(v.name) + "-" + std::to_string(size.width) + "x" + std::to_string(size.height);
+            std::string name = golden::Run::name(v.name, size);
             EXPECT_EQ(world.count(255), 0) << name << ": the wall and plane passes leave no pixel of the view";
-            uint32_t crc = world.checksum();
-            char line[128];
-            snprintf(line, sizeof(line), "    { \"%s\", %d, 0x%08X },\n", v.name, size.width, crc);
-            listing += line;
-            world.writePng(std::string(THORNVEL_BINARY_DIR) + (THORNVEL_GL ? "/render-gl-" : "/render-") + name +
-                           ".png");
-            if (update && !THORNVEL_GL)
-                world.writePng(std::string(THORNVEL_SOURCE_DIR) + "/tests/strux/golden/" + name + ".png");
-            if (!update)
-            {
-                EXPECT_EQ(crc, goldenFor(v.name, size.width)) << name << ": frame differs from its golden image";
-            }
+            run.frame(world, v.name, size);
         }
     }
-    if (update)
-    {
-        FILE *f = fopen((std::string(THORNVEL_SOURCE_DIR) + goldenList).c_str(), "w");
-        ASSERT_TRUE(f);
-        fputs(listing.c_str(), f);
-        fclose(f);
-    }
+    run.finish();
 }
 
 TEST_F(Rooms, SameViewTwiceGivesTheSameFrame)
@@ -274,7 +230,7 @@ TEST_F(Rooms, SymmetricRoomSeenFromItsAxisGivesASymmetricFrame)
     static uint8_t floorPlain[32 * 32];
     memset(floorPlain, colour(2, 28), sizeof(floorPlain));
     setTestTile(61, 32, 32, floorPlain);
-    for (const Size &size : sizes)
+    for (const golden::Size &size : golden::sizes)
     {
         world.setFrame(size.width, size.height);
         buildRoom(60);

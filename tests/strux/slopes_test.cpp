@@ -5,6 +5,7 @@
 #include "engine.h"
 #include "mapwriter.h"
 #include "mirror.h"
+#include "golden.h"
 #include "renderfixture.h"
 #include "renderwalls.h"
 #include "sectorquery.h"
@@ -173,38 +174,14 @@ const View views[] = {
     {"sky-pair", skyPair, -1800, -300, -6144, 150 << 16, 90 << 16, 0},
 };
 
-struct Size
-{
-    int32_t width, height;
-};
-const Size sizes[] = {{320, 200}, {640, 480}, {1920, 1080}};
-
-struct Golden
-{
-    const char *name;
-    int32_t width;
-    uint32_t crc;
-};
-const Golden goldens[] = {
+// The checksums of the 8-bit frames (CRC-32); PNGs of the same frames are in tests/strux/golden/.
+const golden::Entry goldens[] = {
 #if THORNVEL_GL
 #include "golden/render3d_golden_gl.inc"
 #else
 #include "golden/render3d_golden.inc"
 #endif
 };
-#if THORNVEL_GL
-const char *const goldenList = "/tests/strux/golden/render3d_golden_gl.inc";
-#else
-const char *const goldenList = "/tests/strux/golden/render3d_golden.inc";
-#endif
-
-uint32_t goldenFor(const std::string &name, int32_t width)
-{
-    for (const Golden &g : goldens)
-        if (name == g.name && width == g.width)
-            return g.crc;
-    return 0;
-}
 
 struct Planes : ::testing::Test
 {
@@ -252,38 +229,19 @@ struct Planes : ::testing::Test
 
 TEST_F(Planes, GoldenFramesWithEveryPixelWritten)
 {
-    const char *update = getenv("THORNVEL_UPDATE_GOLDEN");
-    std::string listing;
-    for (const Size &size : sizes)
+    golden::Run run(goldens, "render3d_golden", "render3d");
+    for (const golden::Size &size : golden::sizes)
     {
         world.setFrame(size.width, size.height);
         for (const View &v : views)
         {
             draw(v);
-            std::string name =
-                std::string(v.name) + "-" + std::to_string(size.width) + "x" + std::to_string(size.height);
+            std::string name = golden::Run::name(v.name, size);
             EXPECT_EQ(world.count(255), 0) << name << ": walls, planes and skies leave no pixel of the view";
-            uint32_t crc = world.checksum();
-            char line[128];
-            snprintf(line, sizeof(line), "    { \"%s\", %d, 0x%08X },\n", v.name, size.width, crc);
-            listing += line;
-            world.writePng(std::string(THORNVEL_BINARY_DIR) + (THORNVEL_GL ? "/render3d-gl-" : "/render3d-") + name +
-                           ".png");
-            if (update && !THORNVEL_GL)
-                world.writePng(std::string(THORNVEL_SOURCE_DIR) + "/tests/strux/golden/" + name + ".png");
-            if (!update)
-            {
-                EXPECT_EQ(crc, goldenFor(v.name, size.width)) << name << ": frame differs from its golden image";
-            }
+            run.frame(world, v.name, size);
         }
     }
-    if (update)
-    {
-        FILE *f = fopen((std::string(THORNVEL_SOURCE_DIR) + goldenList).c_str(), "w");
-        ASSERT_TRUE(f);
-        fputs(listing.c_str(), f);
-        fclose(f);
-    }
+    run.finish();
 }
 
 TEST(SlopeRecip, ApproximatesTwoToThe30OverV)

@@ -6,6 +6,7 @@
 #include "engine_priv.h"
 #include "hooks.h"
 #include "palette.h"
+#include "golden.h"
 #include "renderfixture.h"
 #include "sprites.h"
 #include "stacksector.h"
@@ -196,38 +197,14 @@ const View views[] = {
     {"floor-sprites", floorSprites, -600, 0, -6144, 0, 130 << 16, 0},
 };
 
-struct Size
-{
-    int32_t width, height;
-};
-const Size sizes[] = {{320, 200}, {640, 480}, {1920, 1080}};
-
-struct Golden
-{
-    const char *name;
-    int32_t width;
-    uint32_t crc;
-};
-const Golden goldens[] = {
+// The checksums of the 8-bit frames (CRC-32); PNGs of the same frames are in tests/strux/golden/.
+const golden::Entry goldens[] = {
 #if THORNVEL_GL
 #include "golden/sprites_golden_gl.inc"
 #else
 #include "golden/sprites_golden.inc"
 #endif
 };
-#if THORNVEL_GL
-const char *const goldenList = "/tests/strux/golden/sprites_golden_gl.inc";
-#else
-const char *const goldenList = "/tests/strux/golden/sprites_golden.inc";
-#endif
-
-uint32_t goldenFor(const std::string &name, int32_t width)
-{
-    for (const Golden &g : goldens)
-        if (name == g.name && width == g.width)
-            return g.crc;
-    return 0;
-}
 
 struct Sprites : ::testing::Test
 {
@@ -291,40 +268,21 @@ struct Sprites : ::testing::Test
 
 TEST_F(Sprites, GoldenFramesWithEveryPixelWritten)
 {
-    const char *update = getenv("THORNVEL_UPDATE_GOLDEN");
-    std::string listing;
-    for (const Size &size : sizes)
+    golden::Run run(goldens, "sprites_golden", "sprites");
+    for (const golden::Size &size : golden::sizes)
     {
         world.setFrame(size.width, size.height);
         for (const View &v : views)
         {
             draw(v);
-            std::string name =
-                std::string(v.name) + "-" + std::to_string(size.width) + "x" + std::to_string(size.height);
+            std::string name = golden::Run::name(v.name, size);
             EXPECT_EQ(world.count(255), 0) << name << ": no pixel of the view is left";
             EXPECT_EQ(renderSpriteCount, 0);
             EXPECT_EQ(renderMaskedWallCount, 0);
-            uint32_t crc = world.checksum();
-            char line[128];
-            snprintf(line, sizeof(line), "    { \"%s\", %d, 0x%08X },\n", v.name, size.width, crc);
-            listing += line;
-            world.writePng(std::string(THORNVEL_BINARY_DIR) + (THORNVEL_GL ? "/sprites-gl-" : "/sprites-") + name +
-                           ".png");
-            if (update && !THORNVEL_GL)
-                world.writePng(std::string(THORNVEL_SOURCE_DIR) + "/tests/strux/golden/" + name + ".png");
-            if (!update)
-            {
-                EXPECT_EQ(crc, goldenFor(v.name, size.width)) << name << ": frame differs from its golden image";
-            }
+            run.frame(world, v.name, size);
         }
     }
-    if (update)
-    {
-        FILE *f = fopen((std::string(THORNVEL_SOURCE_DIR) + goldenList).c_str(), "w");
-        ASSERT_TRUE(f);
-        fputs(listing.c_str(), f);
-        fclose(f);
-    }
+    run.finish();
 }
 
 // Slots hold copies with the given depth; returns the owners in slot order after the sort.
@@ -811,7 +769,7 @@ TEST_F(Sprites, FloorSpriteTranslucency)
 // all the floor the empty room shows.
 TEST_F(Sprites, FloorSpriteLargerThanTheScreenFillsTheOpenFloor)
 {
-    for (const Size &size : {Size{320, 200}})
+    for (const golden::Size &size : {golden::Size{320, 200}})
     {
         world.setFrame(size.width, size.height);
         FloorShot shot = floorShot(world, -1, 0x20, -6144, TILE_BIG, 0, (size.height / 2) << 16, 255);
