@@ -12,3 +12,10 @@ thornvel_test(strux_sprites_tests
   DEPS strux_render
   LIBS thornvel_datawriter
 )
+
+thornvel_test(strux_stackdraw_tests
+  SOURCES
+    ${CMAKE_CURRENT_LIST_DIR}/stackdraw_test.cpp
+  DEPS strux_render
+  LIBS thornvel_datawriter
+)

@@ -61,12 +61,10 @@ int32_t renderStackCollectSprites = 1;
 int32_t renderStackScanQuick = 0;
 int32_t renderStackMaskPass = 0;
 int32_t renderStackMaskPassUsed = 0;
-int32_t renderStackIslandPortal = 0;
 int16_t *renderStackGroupTop = nullptr, *renderStackGroupBottom = nullptr;
 int32_t renderStackGroupCapacity = 0;
 uint8_t renderStackGroupBoundsValid[256 / 8];
 uint8_t renderStackDrawnSectors[MAX_SECTORS / 8];
-int32_t (*renderStackCollectHook)(int16_t sprite, int16_t sector) = nullptr;
 
 int64_t renderPlaneZDelta = 0;
 void (*renderDrawSlopedPlaneHook)(int32_t x1, int32_t x2, int32_t sector, int32_t floor) = renderDrawSlopedPlane;
@@ -403,12 +401,9 @@ void stackCollectBounds(int32_t s, int32_t x1b, int32_t x2b, int32_t st1, int32_
             continue;
         if (side == 1 && (st2 & 12) == 12)
             continue;
-        if (256 * width > renderStackGroupCapacity)
-        {
-            resizeArray(&renderStackGroupTop, 256 * width);
-            resizeArray(&renderStackGroupBottom, 256 * width);
-            renderStackGroupCapacity = 256 * width;
-        }
+        // The buffers are sized for the map's groups when the view starts.
+        if ((int64_t)(g + 1) * width > renderStackGroupCapacity)
+            continue;
         int16_t *top = renderStackGroupTop + g * width, *bottom = renderStackGroupBottom + g * width;
         if (!(renderStackGroupBoundsValid[g >> 3] & (1 << (g & 7))))
         {
@@ -513,25 +508,6 @@ void renderSceneArraysResize(int32_t width, int32_t height)
     resizeArray(&renderSpriteClipValues, renderSpriteClipCapacity);
 }
 
-int32_t renderStackAddSprite(int16_t sprite, int16_t sector)
-{
-    if (renderStackActive)
-    {
-        if (renderStackMaskPass)
-            return 0;
-        return renderStackCollectHook ? renderStackCollectHook(sprite, sector) : 0;
-    }
-    if (stackGroupCount > 0)
-        return 0;
-    if (renderSpriteCount >= renderSpriteCapacity)
-        return 1;
-    Sprite &copy = renderSpriteList[renderSpriteCount++];
-    copy = spriteArray[sprite];
-    copy.owner = sprite;
-    copy.extra = 0;
-    return 0;
-}
-
 int32_t renderTopStepHidden(int32_t x1, int32_t x2)
 {
     for (int32_t x = x1; x <= x2; x++)
@@ -567,11 +543,8 @@ void renderScanSector(int16_t start)
             const Wall &wall2 = wallArray[wall.nextpoint];
             if (wall.backsector >= 0 && !(wall.cstat & 0x20) && stackCount <= 255)
             {
-                if (renderStackMaskPass)
-                {
-                    if (stackWallNextSector(w, renderStackSide == 0 ? 1 : 0) >= 0)
-                        renderStackIslandPortal = 1;
-                }
+                if (renderStackMaskPass && stackWallNextSector(w, renderStackSide == 0 ? 1 : 0) >= 0)
+                    renderStackMaskPassUsed = 1;
                 else if (!sectorSeen(wall.backsector))
                 {
                     int32_t ax = wall.x - renderView.x, ay = wall.y - renderView.y;
@@ -793,13 +766,13 @@ void renderDrawBunch(int32_t bunch)
         st1 &= renderWallBounds(ceilingBounds, z, s, 0);
         st2 &= renderWallBounds(floorBounds, z, s, 1);
     }
-    if (renderStackActive)
-    {
+    // The collection pass draws no planes and its walls write no pixels, but the walls still close columns and
+    // lead through portals, so that the stacked ceilings and floors of every visible sector are found.
+    bool collecting = renderStackActive != 0;
+    if (collecting)
         stackCollectBounds(s, x1b, x2b, st1, st2);
-        return;
-    }
 
-    if ((st1 & 3) != 3 && !planeSkipped(s, sec.ceilingflags))
+    if (!collecting && (st1 & 3) != 3 && !planeSkipped(s, sec.ceilingflags))
     {
         if ((sec.ceilingflags & 3) == 2)
         {
@@ -814,7 +787,7 @@ void renderDrawBunch(int32_t bunch)
         else if ((int64_t)sec.ceilingz - renderView.z <= 0)
             drawFlatPlane(bunch, 0);
     }
-    if ((st2 & 12) != 12 && !planeSkipped(s, sec.floorflags))
+    if (!collecting && (st2 & 12) != 12 && !planeSkipped(s, sec.floorflags))
     {
         if ((sec.floorflags & 3) == 2)
         {
@@ -845,7 +818,7 @@ void renderDrawBunch(int32_t bunch)
         bool oneWay = false;
         if (renderStackMaskPass && stackWallNextSector(wallIndex, renderStackSide == 0 ? 1 : 0) >= 0)
         {
-            renderStackIslandPortal = 1;
+            renderStackMaskPassUsed = 1;
             if (ns >= 0 && !(w.cstat & 0x20))
                 continue;
             if (ns >= 0)
@@ -1098,7 +1071,7 @@ int32_t drawrooms(int32_t x, int32_t y, int32_t z, int32_t angle, int32_t horizo
     renderSpriteClipValueCount = 0;
     renderSpriteCount = 0;
     if (renderStackLevel != 8 && renderStackGroup >= 0 && renderStackGroup < 256 &&
-        256 * vw.width <= renderStackGroupCapacity)
+        (int64_t)(renderStackGroup + 1) * vw.width <= renderStackGroupCapacity)
     {
         const int16_t *top = renderStackGroupTop + renderStackGroup * vw.width;
         const int16_t *bottom = renderStackGroupBottom + renderStackGroup * vw.width;

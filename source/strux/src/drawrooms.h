@@ -82,14 +82,11 @@ extern int32_t renderStackGroup;          // group whose saved bounds a level st
 extern int32_t renderStackCollectSprites; // 0: the scan offers no sprites
 extern int32_t renderStackScanQuick;      // 1: the scan returns after its first bunch
 extern int32_t renderStackMaskPass;       // pass flag of the stacked-sector drawing
-extern int32_t renderStackMaskPassUsed;
-extern int32_t renderStackIslandPortal;
+extern int32_t renderStackMaskPassUsed;   // set by pass 1 when a wall links across the level: pass 0 follows
 extern int16_t *renderStackGroupTop, *renderStackGroupBottom; // group g at g x window width
 extern int32_t renderStackGroupCapacity;                      // entries of each buffer
 extern uint8_t renderStackGroupBoundsValid[256 / 8];
-extern uint8_t renderStackDrawnSectors[MAX_SECTORS / 8];
-// The collection of a stacked-sector level's sprites; null until the stacked-sector drawing fills it.
-extern int32_t (*renderStackCollectHook)(int16_t sprite, int16_t sector);
+extern uint8_t renderStackDrawnSectors[MAX_SECTORS / 8]; // the sectors pass 1 drew; pass 0 skips their planes
 
 // Draws the world from (x, y, z): angle in 1/65536 of a 2048th, horizon 16.16 (100 << 16 straight ahead);
 // sector 4096 + s draws from s without a search. 1 when a mirror view was drawn, else 0.
@@ -99,7 +96,8 @@ void renderScanSector(int16_t sector);
 void renderDrawBunch(int32_t bunch);
 // 0: segment a is nearer, 1: b is nearer, -1: cannot tell, -2: they cross.
 int32_t renderWallInFront(int32_t a, int32_t b);
-// Copies the sprite into renderSpriteList; 1 when the list is full.
+// Offers a visible sprite of the sector: into renderSpriteList, or into the stacked-sector level lists while a
+// stacked view is scanned; 1 when the list it goes to is full.
 int32_t renderStackAddSprite(int16_t sprite, int16_t sector);
 int32_t renderTopStepHidden(int32_t x1, int32_t x2);
 int32_t renderBottomStepHidden(int32_t x1, int32_t x2);
