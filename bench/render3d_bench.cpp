@@ -86,9 +86,6 @@ RenderWorld &world()
         renderStackLevel = STACK_VIEWER_LEVEL;
         renderStackCollectSprites = 1;
         alphaTableCount = 0;
-        // Translucent sprite and masked-wall columns blend through the draw loops' copy of the table, which only a
-        // translucent plane or floor sprite selects; without one drawn first the copy is still null.
-        renderSelectBlendTable(0, 0);
         // No tile has a voxel; voxel 0 is the cube.
         for (int16_t &v : tileVoxelIndex)
             v = -1;

@@ -1,6 +1,7 @@
 // The masked pass and its sprites: the sort and its ties, culling, alpha, flips, floor sprites, masked walls, goldens.
 #include "maskedpass.h"
 
+#include "drawloops.h"
 #include "drawrooms.h"
 #include "engine.h"
 #include "engine_priv.h"
@@ -473,6 +474,65 @@ TEST_F(Sprites, MaskedWallHidesSpritesBehindIt)
         else
             EXPECT_EQ(covered, 0) << "a figure in front of the grate covers it";
     }
+}
+
+// Translucent sprites and masked walls select their own blend table (number and reversal) for the column loops,
+// also when nothing translucent was drawn before them.
+TEST_F(Sprites, TranslucentSpritesAndMaskedWallsSelectTheirBlendTable)
+{
+    world.setFrame(320, 200);
+    const uint8_t marked = colour(6, 3);
+    std::vector<uint8_t> constant(65536, marked);
+    BlendTable *saved = blendTables[1];
+    blendTables[1] = constant.data();
+    auto frame = [&](bool grate, uint16_t spriteCstat, uint8_t blend)
+    {
+        grateRooms();
+        spriteListsInit();
+        for (int w = 0; w < wallCount; w++)
+        {
+            wallArray[w].cstat = grate && wallArray[w].backsector >= 0 ? 0x10 | 0x80 : 0;
+            wallBlend[w] = blend;
+        }
+        if (spriteCstat)
+        {
+            int i = addSprite(0, -900, 0, 0, TILE_FIGURE, spriteCstat);
+            spriteArray[i].blend = blend;
+        }
+        // As at the start of a run: no blend table has reached the column loops yet.
+        drawLoop.blendTable = nullptr;
+        paletteDrawState.blendTable = nullptr;
+        memset(world.frame, 255, 320 * 200);
+        drawrooms(-1800, 0, -6144, 0, 100 << 16, 0);
+        renderMaskedPass();
+        return std::vector<uint8_t>(world.frame, world.frame + 320 * 200);
+    };
+    const std::vector<uint8_t> bare = frame(false, 0, 0);
+    struct Case
+    {
+        const char *what;
+        bool grate;
+        uint16_t cstat;
+    } cases[] = {{"translucent face sprite", false, 0x2}, {"translucent masked wall", true, 0}};
+    for (const Case &c : cases)
+    {
+        std::vector<uint8_t> drawn = frame(c.grate, c.cstat, 1);
+        int32_t changed = 0, fromTable = 0;
+        for (size_t i = 0; i < drawn.size(); i++)
+            if (drawn[i] != bare[i])
+            {
+                changed++;
+                fromTable += drawn[i] == marked;
+            }
+        EXPECT_GT(changed, 100) << c.what;
+        EXPECT_EQ(fromTable, changed) << c.what << ": every blended pixel comes from table 1";
+    }
+    // The reversal bit swaps source and destination in table 0.
+    EXPECT_NE(frame(false, 0x2, 0), frame(false, 0x2 | 0x200, 0));
+    blendTables[1] = saved;
+    paletteSelectBlendTable(0, 0);
+    for (int w = 0; w < wallCount; w++)
+        wallBlend[w] = 0;
 }
 
 // Seen from its back a wall sprite shows its picture mirrored, unless it is one-sided; the x-flip mirrors it too.

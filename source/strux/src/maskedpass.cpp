@@ -186,7 +186,7 @@ void drawMaskedWall(int32_t seg)
     }
     if (surfaceDraw.orientation & 0x80)
     {
-        paletteSelectBlendTable(wallBlend ? wallBlend[wallIndex] : 0, surfaceDraw.orientation & 0x200);
+        renderSelectBlendTable(wallBlend ? wallBlend[wallIndex] : 0, surfaceDraw.orientation & 0x200);
         renderMaskedWallColumnsTranslucent(first, last, 0);
     }
     else

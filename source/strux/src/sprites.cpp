@@ -795,7 +795,7 @@ void renderDrawSprite(int32_t i)
     surfaceDraw.pal = renderShadeTable(s.palnum) ? s.palnum : 0;
     surfaceDraw.shade = s.shade;
     if (cstat & 0x2)
-        paletteSelectBlendTable(blend, cstat & 0x200);
+        renderSelectBlendTable(blend, cstat & 0x200);
     int32_t xoff = tileAnims[tile].xOffset + s.xoffset;
     int32_t yoff = tileAnims[tile].yOffset + s.yoffset;
     switch (cstat & 0x30)
