@@ -175,6 +175,32 @@ TEST_F(MapPolygons, ClipPassesAndPointCounts)
     EXPECT_EQ(at(45, 45), colour(6, 20)) << "the square is kept";
 }
 
+// Points at the ends of the coordinate range: the crossing points are computed wide enough and lie on the edges.
+TEST_F(MapPolygons, FarPointsClipOntoTheWindow)
+{
+    renderSetViewWindow(20, 20, 299, 179);
+    const int32_t far = 2147483647, near = -2147483647;
+    const int32_t xs[] = {near, far, far, near}, ys[] = {near, near + 7, far, far - 3};
+    for (int i = 0; i < 4; i++)
+    {
+        mapPolygon.x[i] = xs[i];
+        mapPolygon.y[i] = ys[i];
+        mapPolygon.next[i] = (i + 1) % 4;
+    }
+    int32_t m = renderMapPolygonClip(4, 8 | 4);
+    ASSERT_GE(m, 3);
+    for (int32_t i = 0; i < m; i++)
+    {
+        EXPECT_GE(mapPolygon.x[i], 20 * 4096 - 1) << i;
+        EXPECT_LE(mapPolygon.x[i], 300 * 4096 + 1) << i;
+        EXPECT_GE(mapPolygon.y[i], 20 * 4096 - 1) << i;
+        EXPECT_LE(mapPolygon.y[i], 180 * 4096 + 1) << i;
+    }
+    clear();
+    renderMapPolygonFill(m);
+    EXPECT_EQ(at(160, 100), colour(6, 20)) << "the window is covered";
+}
+
 TEST_F(MapPolygons, FillEdgeCases)
 {
     struct Case

@@ -73,9 +73,10 @@ int32_t clipPass(PointSet in, PointSet out, int32_t n, int edge, int64_t line)
             {
                 if (m >= MAP_POLYGON_POINTS)
                     return 0;
-                int64_t d = s1 - s2;
-                int64_t cx = (int64_t)in.x[z] + (d ? ((int64_t)in.x[w] - in.x[z]) * s1 / d : 0);
-                int64_t cy = (int64_t)in.y[z] + (d ? ((int64_t)in.y[w] - in.y[z]) * s1 / d : 0);
+                // The products reach past 64 bits for points far outside the window; the quotient stays on the edge.
+                __int128 d = (__int128)s1 - s2;
+                int64_t cx = (int64_t)in.x[z] + (d ? (int64_t)((__int128)((int64_t)in.x[w] - in.x[z]) * s1 / d) : 0);
+                int64_t cy = (int64_t)in.y[z] + (d ? (int64_t)((__int128)((int64_t)in.y[w] - in.y[z]) * s1 / d) : 0);
                 out.x[m] = (int32_t)std::clamp<int64_t>(cx, -2147483647, 2147483647);
                 out.y[m] = (int32_t)std::clamp<int64_t>(cy, -2147483647, 2147483647);
                 if (s1 < 0)
