@@ -873,6 +873,39 @@ TEST_F(Sprites, FloorSpriteWithAnOddTileReadsOnlyTheTile)
         }
 }
 
+// A face sprite whose tile height is not a power of two: the four-column and the single-column loops both scale
+// onto the tile's rows and never read the guard bytes around it.
+TEST_F(Sprites, FaceSpriteWithAnOddTileReadsOnlyTheTile)
+{
+    world.setFrame(320, 200);
+    for (uint8_t size : {8, 40, 64, 200})
+        for (uint16_t cstat : {0x0, 0x8, 0x2, 0x4})
+        {
+            WorldBuilder b;
+            int s = b.sector(WorldBuilder::box(-2048, -2048, 2048, 2048), -16384, 0);
+            dress(s);
+            spriteListsInit();
+            stackRebuildGroups(1);
+            memset(world.frame, 255, 320 * 200);
+            drawrooms(-1200, 0, -6144, 0, 100 << 16, s);
+            std::vector<uint8_t> empty(world.frame, world.frame + 320 * 200);
+            int i = addSprite(s, 600, 0, 0, TILE_ODD, cstat);
+            spriteArray[i].xsize = spriteArray[i].ysize = size;
+            memset(world.frame, 255, 320 * 200);
+            drawrooms(-1200, 0, -6144, 0, 100 << 16, s);
+            renderMaskedPass();
+            // Translucent pixels take the hue of the room behind them in the test blend table.
+            int32_t body = 0, guard = 0;
+            for (int32_t p = 0; p < 320 * 200; p++)
+            {
+                body += world.frame[p] != empty[p];
+                guard += world.frame[p] / 32 == 6 && world.frame[p] != 255;
+            }
+            EXPECT_GT(body, 0) << "size " << (int)size << " cstat " << cstat;
+            EXPECT_EQ(guard, 0) << "size " << (int)size << " cstat " << cstat << ": guard bytes read";
+        }
+}
+
 // Clipped by a wall's record: a rug under the viewer reaching into the next room through the portal and one seen
 // through a solid wall; the records keep the rug out of the wall's pixels.
 TEST_F(Sprites, FloorSpriteClippedByWalls)
