@@ -36,9 +36,10 @@ struct WallScratch
 };
 WallScratch scratch = {};
 
+// Wide enough for any pair of factors of steep slopes far away; normal ranges are unchanged.
 inline int64_t mulscale(int64_t a, int64_t b, int n)
 {
-    return (a * b) >> n;
+    return (int64_t)(((__int128)a * b) >> n);
 }
 
 inline int32_t divscale(int32_t a, int32_t b, int n)
@@ -157,10 +158,10 @@ int32_t rampRows(int16_t *rows, int32_t ix1, int32_t iy1, int64_t z1, int32_t ix
     int32_t lo = ix1 < 0 ? 0 : ix1, hi = ix2 > viewWindow.width - 1 ? viewWindow.width - 1 : ix2;
     if (n > 0 && lo <= hi)
     {
-        int32_t step = divideCached32((int32_t)((uint32_t)yb << 4) - (int32_t)((uint32_t)ya << 4), n);
+        int32_t step = divideCached32((int32_t)(((uint32_t)yb << 4) - ((uint32_t)ya << 4)), n);
         int32_t start = (int32_t)((uint32_t)renderView.horizon << 16) + (int32_t)((uint32_t)ya << 4);
         // The part of the ramp inside the window: start advanced to the first column drawn.
-        start += (int32_t)((uint32_t)(lo - ix1) * (uint32_t)step);
+        start = (int32_t)((uint32_t)start + (uint32_t)(lo - ix1) * (uint32_t)step);
         bufferLerpShorts(rows + lo, hi - lo + 1, start, step);
     }
     int32_t H = viewWindow.height;
@@ -388,7 +389,8 @@ int64_t slopedEndHeight(int32_t vx, int32_t vy, int32_t wx, int32_t wy, int32_t 
         i = divscale(i, j, 28);
     int64_t a = mulscale(dy2, i, 20) + ((int64_t)(wy - fy) << 8);
     int64_t c = mulscale(dx2, i, 20) + ((int64_t)(wx - fx) << 8);
-    return ((a * ((int64_t)fdx * t) + c * (-(int64_t)fdy * t)) >> 24) + planeZ * 128;
+    __int128 h = ((__int128)a * ((int64_t)fdx * t) + (__int128)c * (-(int64_t)fdy * t)) >> 24;
+    return (int64_t)std::clamp<__int128>(h, INT64_MIN / 256, INT64_MAX / 256) + planeZ * 128;
 }
 
 } // namespace

@@ -50,6 +50,20 @@ inline int32_t nint(float v)
     return (int32_t)lrintf(v);
 }
 
+// The fixed form's 32-bit accumulators wrap.
+inline int32_t wrapAdd(int32_t a, int32_t b)
+{
+    return (int32_t)((uint32_t)a + (uint32_t)b);
+}
+inline int32_t wrapNeg(int32_t a)
+{
+    return (int32_t)(0u - (uint32_t)a);
+}
+inline int32_t wrapAbs(int32_t a)
+{
+    return (int32_t)(a < 0 ? 0u - (uint32_t)a : (uint32_t)a);
+}
+
 struct PlaneShades
 {
     const uint8_t *table;
@@ -247,26 +261,26 @@ void renderDrawSlopedPlane(int32_t x1, int32_t x2, int32_t sectorIndex, int32_t 
         if (flags & 0x4)
         {
             int32_t t = uStep;
-            uStep = -vStep;
-            vStep = -t;
+            uStep = wrapNeg(vStep);
+            vStep = wrapNeg(t);
             t = uBase;
             uBase = vBase;
             vBase = t;
             t = uCol;
-            uCol = -vCol;
-            vCol = -t;
+            uCol = wrapNeg(vCol);
+            vCol = wrapNeg(t);
         }
         if (flags & 0x10)
         {
-            uBase = -uBase;
-            uCol = -uCol;
-            uStep = -uStep;
+            uBase = wrapNeg(uBase);
+            uCol = wrapNeg(uCol);
+            uStep = wrapNeg(uStep);
         }
         if (flags & 0x20)
         {
-            vBase = -vBase;
-            vCol = -vCol;
-            vStep = -vStep;
+            vBase = wrapNeg(vBase);
+            vCol = wrapNeg(vCol);
+            vStep = wrapNeg(vStep);
         }
         int32_t pd = low32((((int64_t)(fw.x - view.x) * wy - (int64_t)(fw.y - view.y) * wx) >> 9) +
                            ((int64_t)(planeZ - view.z) << 8));
@@ -277,7 +291,7 @@ void renderDrawSlopedPlane(int32_t x1, int32_t x2, int32_t sectorIndex, int32_t 
         visibility = low32(((((int64_t)pd * vis) >> 13) * vw.screenScale) >> 16);
         l = low32(zd >> 16);
         shinc = low32(((int64_t)zStep * vw.widthScale) >> 16);
-        m1 = low32(((int64_t)firstRows.y1 * zd) >> 16) + (zx >> 6) + abs(l);
+        m1 = wrapAdd(wrapAdd(low32(((int64_t)firstRows.y1 * zd) >> 16), zx >> 6), wrapAbs(l));
         iuCol = (int32_t)((uint32_t)uCol << shiftU);
         iuStep = (int32_t)((uint32_t)uStep << shiftU);
         ivCol = (int32_t)((uint32_t)vCol << shiftV);
@@ -333,13 +347,13 @@ void renderDrawSlopedPlane(int32_t x1, int32_t x2, int32_t sectorIndex, int32_t 
         }
         if (flags & 0x10)
         {
-            uBase = -uBase;
+            uBase = wrapNeg(uBase);
             uCol = -uCol;
             uStep = -uStep;
         }
         if (flags & 0x20)
         {
-            vBase = -vBase;
+            vBase = wrapNeg(vBase);
             vCol = -vCol;
             vStep = -vStep;
         }
@@ -355,7 +369,7 @@ void renderDrawSlopedPlane(int32_t x1, int32_t x2, int32_t sectorIndex, int32_t 
         visibility = low32(((truncated >> 13) * vw.screenScale) >> 16);
         l = nint(zdf / 65536.0f);
         shinc = nint(zStep * (float)vw.widthScale / 65536.0f);
-        m1 = nint(zdf * (float)firstRows.y1 / 65536.0f + zx / 64.0f) + abs(l);
+        m1 = wrapAdd(nint(zdf * (float)firstRows.y1 / 65536.0f + zx / 64.0f), wrapAbs(l));
         fzx = zx;
         fzStep = zStep;
     }
@@ -394,7 +408,7 @@ void renderDrawSlopedPlane(int32_t x1, int32_t x2, int32_t sectorIndex, int32_t 
         drawLoop.spanStepX = -low32(zd >> 13);
 
     int32_t o15 = shinc > 0 ? 4 * 32768 : (int32_t)((uint32_t)(16380 - vw.height) * 32768u);
-    int32_t m2 = m1 + l;
+    int32_t m2 = wrapAdd(m1, l);
     int32_t lo = firstRows.y1 + (o15 >> 15), hi = lo + 1;
 
     Kind kind;
@@ -425,13 +439,13 @@ void renderDrawSlopedPlane(int32_t x1, int32_t x2, int32_t sectorIndex, int32_t 
             {
                 slopeShadeRows[lo] = shadeRow(shades, m1);
                 lo--;
-                m1 -= l;
+                m1 = (int32_t)((uint32_t)m1 - (uint32_t)l);
             }
             while (hi <= iBottom)
             {
                 slopeShadeRows[hi] = shadeRow(shades, m2);
                 hi++;
-                m2 += l;
+                m2 = wrapAdd(m2, l);
             }
             int32_t count = rows.y2 - rows.y1 + 1;
             uint8_t *dest = renderFrameOffset + frameTarget.rowOffsets[rows.y2] + x;
@@ -440,7 +454,7 @@ void renderDrawSlopedPlane(int32_t x1, int32_t x2, int32_t sectorIndex, int32_t 
             {
                 drawLoop.slopeStepX = iuCol >> 10;
                 drawLoop.slopeStepY = ivCol >> 10;
-                int32_t t0 = low32(((int64_t)rows.y2 * zd) >> 16) + (izx >> 6);
+                int32_t t0 = wrapAdd(low32(((int64_t)rows.y2 * zd) >> 16), izx >> 6);
                 drawLoop.slopeAccumulator = t0;
                 if (kind == Kind::Opaque)
                     drawSlopeRun(dest, slopeRecip(t0 >> 3), shade, count, uBase, vBase);
@@ -486,10 +500,10 @@ void renderDrawSlopedPlane(int32_t x1, int32_t x2, int32_t sectorIndex, int32_t 
         }
         else
         {
-            iuCol += iuStep;
-            ivCol += ivStep;
-            izx += izStep;
+            iuCol = wrapAdd(iuCol, iuStep);
+            ivCol = wrapAdd(ivCol, ivStep);
+            izx = wrapAdd(izx, izStep);
         }
-        o15 += shinc;
+        o15 = wrapAdd(o15, shinc);
     }
 }
