@@ -92,9 +92,11 @@ extern "C" int LLVMFuzzerTestOneInput(const uint8_t *data, size_t size)
     int16_t angle, sector;
     if (mapLoadFromMemory(data, (int32_t)size, "fuzz.map", MAP_LOAD_NO_EXTRAS, &start, &angle, &sector) < 0)
         return 0;
-    // Coordinates are folded into the range of real maps (x and y within 2^18, heights within 2^24): the view's
-    // 32-bit arithmetic is the engine's and wraps for points near the ends of the int32 range.
-    auto fold = [](int32_t v, int bits) { return (int32_t)((uint32_t)v << (32 - bits)) >> (32 - bits); };
+    // Half of the inputs (by the last byte) keep the whole int32 range of the file; the other half are folded into
+    // the range of real maps (x and y within 2^18, heights within 2^24), where walls and sprites meet more often.
+    bool whole = data[size - 1] & 1;
+    auto fold = [whole](int32_t v, int bits)
+    { return whole ? v : (int32_t)((uint32_t)v << (32 - bits)) >> (32 - bits); };
     start.x = fold(start.x, 19);
     start.y = fold(start.y, 19);
     start.z = fold(start.z, 25);

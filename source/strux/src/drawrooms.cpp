@@ -254,6 +254,12 @@ void prepareRotatedWallTiles(void)
 
 // ---- the sector scan ----
 
+// The plane mapping's 32-bit negations wrap.
+inline int32_t neg32(int32_t v)
+{
+    return (int32_t)(0u - (uint32_t)v);
+}
+
 inline void toViewSpace(int32_t px, int32_t py, int32_t out[2])
 {
     int64_t dx = (int64_t)px - renderView.x, dy = (int64_t)py - renderView.y;
@@ -317,8 +323,9 @@ void planeColumn(PlaneSpanWalk &walk, int32_t x, int32_t t, int32_t b)
         planeRowStartColumn[y] = x;
     walk.top = t;
     walk.bottom = b;
-    planeMapping.x2c += planeMapping.y2c;
-    planeMapping.y1c += planeMapping.x1c;
+    // The mapping's 32-bit accumulators wrap.
+    planeMapping.x2c = (int32_t)((uint32_t)planeMapping.x2c + (uint32_t)planeMapping.y2c);
+    planeMapping.y1c = (int32_t)((uint32_t)planeMapping.y1c + (uint32_t)planeMapping.x1c);
 }
 
 void drawFlatPlane(int32_t bunch, int32_t side)
@@ -547,10 +554,12 @@ void renderScanSector(int16_t start)
                     renderStackMaskPassUsed = 1;
                 else if (!sectorSeen(wall.backsector))
                 {
-                    int32_t ax = wall.x - renderView.x, ay = wall.y - renderView.y;
-                    int32_t bx = wall2.x - renderView.x, by = wall2.y - renderView.y;
+                    // 32-bit differences, wrapping as the engine's do.
+                    auto sub = [](int32_t a, int32_t b) { return (int32_t)((uint32_t)a - (uint32_t)b); };
+                    int32_t ax = sub(wall.x, renderView.x), ay = sub(wall.y, renderView.y);
+                    int32_t bx = sub(wall2.x, renderView.x), by = sub(wall2.y, renderView.y);
                     int32_t c = (int32_t)((uint32_t)ax * (uint32_t)by - (uint32_t)bx * (uint32_t)ay);
-                    int32_t ex = bx - ax, ey = by - ay;
+                    int32_t ex = sub(bx, ax), ey = sub(by, ay);
                     int32_t lengthSquared = (int32_t)((uint32_t)ex * (uint32_t)ex + (uint32_t)ey * (uint32_t)ey);
                     if (c >= -262144 && c < 262144 && (((int64_t)c * c) >> 5) <= lengthSquared &&
                         stackCount < SCAN_STACK_SIZE)
@@ -669,7 +678,7 @@ int renderSetupPlaneTexture(const Sector *sector, const uint8_t *visibility, int
     {
         const Wall &w = wallArray[sector->firstwall];
         const Wall &w2 = wallArray[w.nextpoint];
-        int32_t dx = w2.x - w.x, dy = w2.y - w.y;
+        int32_t dx = (int32_t)((uint32_t)w2.x - (uint32_t)w.x), dy = (int32_t)((uint32_t)w2.y - (uint32_t)w.y);
         int32_t len = geomSqrt((uint32_t)dx * (uint32_t)dx + (uint32_t)dy * (uint32_t)dy);
         int32_t f = len == 0 ? 1024 : (int32_t)renderDivide((int64_t)1 << 20, len);
         dx = (int32_t)((uint32_t)dx * (uint32_t)f) >> 6;
@@ -677,10 +686,10 @@ int renderSetupPlaneTexture(const Sector *sector, const uint8_t *visibility, int
         int64_t s = v.sinAngle, c = v.cosAngle;
         x1c = (int32_t)((dx * s - dy * c) >> 14);
         int32_t q = (int32_t)((dx * c + dy * s) >> 14);
-        y2c = -q;
+        y2c = neg32(q);
         x2c = (int32_t)((-(int64_t)x1c * recip) >> 16);
         y1c = (int32_t)(((int64_t)q * recip) >> 16);
-        uint32_t ex = (uint32_t)(v.x - w.x) << 6, ey = (uint32_t)(v.y - w.y) << 6;
+        uint32_t ex = ((uint32_t)v.x - (uint32_t)w.x) << 6, ey = ((uint32_t)v.y - (uint32_t)w.y) << 6;
         panX = (int32_t)((uint32_t)dx * ex + (uint32_t)dy * ey);
         panY = (int32_t)((uint32_t)dx * ey - (uint32_t)dy * ex);
     }
@@ -689,7 +698,7 @@ int renderSetupPlaneTexture(const Sector *sector, const uint8_t *visibility, int
         int32_t t = panX;
         panX = panY;
         panY = t;
-        int32_t a = y2c, b = -x2c, cc = -y1c, d = x1c;
+        int32_t a = y2c, b = neg32(x2c), cc = neg32(y1c), d = x1c;
         x1c = a;
         y1c = b;
         x2c = cc;
@@ -697,15 +706,15 @@ int renderSetupPlaneTexture(const Sector *sector, const uint8_t *visibility, int
     }
     if (flags & 0x10)
     {
-        x1c = -x1c;
-        y1c = -y1c;
-        panX = -panX;
+        x1c = neg32(x1c);
+        y1c = neg32(y1c);
+        panX = neg32(panX);
     }
     if (flags & 0x20)
     {
-        x2c = -x2c;
-        y2c = -y2c;
-        panY = -panY;
+        x2c = neg32(x2c);
+        y2c = neg32(y2c);
+        panY = neg32(panY);
     }
     renderSetPlaneShifts();
     int32_t xs = renderTextureShiftX, ys = renderTextureShiftY;

@@ -73,7 +73,7 @@ int32_t sortZ(const Sprite &s)
     int32_t half = renderTileHeight(tile) * s.ysize * 2;
     if (!(s.cstat & 0x80))
         z -= half;
-    if (abs(z - renderView.z) < half)
+    if (llabs((int64_t)z - renderView.z) < half)
         z = renderView.z;
     return z;
 }
@@ -85,7 +85,8 @@ bool before(int32_t k, int32_t l)
         return a.statnum < b.statnum;
     if (a.x == b.x && a.y == b.y && a.z == b.z && (a.cstat & 0x30) == (b.cstat & 0x30) && a.owner != b.owner)
         return a.owner < b.owner;
-    return abs(renderSpriteDepth[k].sortZ - renderView.z) < abs(renderSpriteDepth[l].sortZ - renderView.z);
+    return llabs((int64_t)renderSpriteDepth[k].sortZ - renderView.z) <
+           llabs((int64_t)renderSpriteDepth[l].sortZ - renderView.z);
 }
 
 struct Line
@@ -299,7 +300,7 @@ void renderMaskedPass(void)
     for (int32_t i = renderSpriteCount - 1; i >= 0; i--)
     {
         const Sprite &s = *renderSpriteOrder[i];
-        int64_t dx = s.x - v.x, dy = s.y - v.y;
+        int64_t dx = (int64_t)s.x - v.x, dy = (int64_t)s.y - v.y;
         int32_t depth = (int32_t)((dx * v.cosRange + dy * v.sinRange) >> 6);
         bool culled;
         if (depth > 1024)

@@ -36,6 +36,21 @@ struct WallScratch
 };
 WallScratch scratch = {};
 
+inline int32_t low32(int64_t v)
+{
+    return (int32_t)(uint32_t)(uint64_t)v;
+}
+
+// The engine's 32-bit sums wrap; the mean of two values is taken without overflow.
+inline int32_t wrap32(int32_t a, int32_t b)
+{
+    return (int32_t)((uint32_t)a + (uint32_t)b);
+}
+inline int32_t mean32(int32_t a, int32_t b)
+{
+    return (int32_t)(((int64_t)a + b) >> 1);
+}
+
 // Wide enough for any pair of factors of steep slopes far away; normal ranges are unchanged.
 inline int64_t mulscale(int64_t a, int64_t b, int n)
 {
@@ -49,7 +64,14 @@ inline int32_t divscale(int32_t a, int32_t b, int n)
 
 inline int64_t scale(int64_t a, int64_t b, int32_t c)
 {
-    return renderDivide(a * b, c);
+    __int128 p = (__int128)a * b;
+    if (p >= INT64_MIN && p <= INT64_MAX)
+        return renderDivide((int64_t)p, c);
+    // Only points at the ends of the map range get here; the quotient is clamped to 64 bits.
+    if (c == 0)
+        return p < 0 ? INT64_MIN : INT64_MAX;
+    __int128 q = p / c;
+    return q > INT64_MAX ? INT64_MAX : q < INT64_MIN ? INT64_MIN : (int64_t)q;
 }
 
 inline int32_t clampShade(int64_t index)
@@ -154,12 +176,12 @@ int32_t rampRows(int16_t *rows, int32_t ix1, int32_t iy1, int64_t z1, int32_t ix
     int32_t P = viewWindow.widthScale;
     int32_t ya = (int32_t)scale(z1, P, iy1);
     int32_t yb = (int32_t)scale(z2, P, iy2);
-    int32_t n = ix2 - ix1 + 1;
+    int32_t n = low32((int64_t)ix2 - ix1 + 1);
     int32_t lo = ix1 < 0 ? 0 : ix1, hi = ix2 > viewWindow.width - 1 ? viewWindow.width - 1 : ix2;
     if (n > 0 && lo <= hi)
     {
         int32_t step = divideCached32((int32_t)(((uint32_t)yb << 4) - ((uint32_t)ya << 4)), n);
-        int32_t start = (int32_t)((uint32_t)renderView.horizon << 16) + (int32_t)((uint32_t)ya << 4);
+        int32_t start = (int32_t)(((uint32_t)renderView.horizon << 16) + ((uint32_t)ya << 4));
         // The part of the ramp inside the window: start advanced to the first column drawn.
         start = (int32_t)((uint32_t)start + (uint32_t)(lo - ix1) * (uint32_t)step);
         bufferLerpShorts(rows + lo, hi - lo + 1, start, step);
@@ -186,7 +208,8 @@ int32_t renderProjectWall(const int32_t p1[2], const int32_t p2[2], int32_t *sx1
 {
     int32_t W = viewWindow.width, H = viewWindow.halfWidth;
     int32_t x1, y1, x2, y2;
-    if (p1[0] >= -p1[1])
+    // The tests and sums are the 32-bit ones of normal view-space values, kept defined at the ends of the range.
+    if (p1[0] >= -(int64_t)p1[1])
     {
         if (p1[0] > p1[1] || p1[1] == 0)
             return 0;
@@ -197,19 +220,19 @@ int32_t renderProjectWall(const int32_t p1[2], const int32_t p2[2], int32_t *sx1
     }
     else
     {
-        if (p2[0] < -p2[1])
+        if (p2[0] < -(int64_t)p2[1])
             return 0;
         x1 = 0;
-        int32_t t = (p1[0] + p1[1]) - (p2[0] + p2[1]);
+        int32_t t = low32((int64_t)p1[0] + p1[1] - ((int64_t)p2[0] + p2[1]));
         if (t == 0)
             return 0;
-        y1 = p1[1] + (int32_t)scale(p2[1] - p1[1], p1[0] + p1[1], t);
+        y1 = low32(p1[1] + (int64_t)(int32_t)scale(low32((int64_t)p2[1] - p1[1]), low32((int64_t)p1[0] + p1[1]), t));
     }
     if (y1 < 256)
         return 0;
     if (p2[0] <= p2[1])
     {
-        if (p2[0] < -p2[1] || p2[1] == 0)
+        if (p2[0] < -(int64_t)p2[1] || p2[1] == 0)
             return 0;
         x2 = H + (int32_t)scale(p2[0], H, p2[1]) + (p2[0] >= 0 ? 0 : -1);
         if (x2 >= W)
@@ -221,8 +244,8 @@ int32_t renderProjectWall(const int32_t p1[2], const int32_t p2[2], int32_t *sx1
         if (p1[0] > p1[1])
             return 0;
         x2 = W - 1;
-        int32_t t = (p1[1] - p1[0]) + (p2[0] - p2[1]);
-        y2 = p1[1] + (int32_t)scale(p2[1] - p1[1], p1[1] - p1[0], t);
+        int32_t t = low32((int64_t)p1[1] - p1[0] + ((int64_t)p2[0] - p2[1]));
+        y2 = low32(p1[1] + (int64_t)(int32_t)scale(low32((int64_t)p2[1] - p1[1]), low32((int64_t)p1[1] - p1[0]), t));
     }
     if (y2 < 256 || x1 > x2)
         return 0;
@@ -238,7 +261,7 @@ namespace
 
 inline int32_t cross(int64_t a, int64_t b, int64_t c, int64_t d)
 {
-    return (int32_t)((a * b + c * d) >> 2);
+    return (int32_t)(((__int128)a * b + (__int128)c * d) >> 2);
 }
 
 } // namespace
@@ -252,8 +275,8 @@ int32_t renderWallInFront(int32_t a, int32_t b)
     int64_t vx = renderView.x, vy = renderView.y;
 
     int32_t dx = (int32_t)(x2 - x1), dy = (int32_t)(y2 - y1);
-    int32_t t1 = cross((int32_t)(x3 - x1), dy, -dx, (int32_t)(y3 - y1));
-    int32_t t2 = cross((int32_t)(x4 - x1), dy, -dx, (int32_t)(y4 - y1));
+    int32_t t1 = cross((int32_t)(x3 - x1), dy, -(int64_t)dx, (int32_t)(y3 - y1));
+    int32_t t2 = cross((int32_t)(x4 - x1), dy, -(int64_t)dx, (int32_t)(y4 - y1));
     if (t1 == 0)
     {
         t1 = t2;
@@ -264,14 +287,14 @@ int32_t renderWallInFront(int32_t a, int32_t b)
         t2 = t1;
     if ((t1 ^ t2) >= 0)
     {
-        int32_t tv = cross((int32_t)(vx - x1), dy, -dx, (int32_t)(vy - y1));
+        int32_t tv = cross((int32_t)(vx - x1), dy, -(int64_t)dx, (int32_t)(vy - y1));
         return (tv ^ t1) >= 0 ? 1 : 0;
     }
 
     dx = (int32_t)(x4 - x3);
     dy = (int32_t)(y4 - y3);
-    t1 = cross((int32_t)(x1 - x3), dy, -dx, (int32_t)(y1 - y3));
-    t2 = cross((int32_t)(x2 - x3), dy, -dx, (int32_t)(y2 - y3));
+    t1 = cross((int32_t)(x1 - x3), dy, -(int64_t)dx, (int32_t)(y1 - y3));
+    t2 = cross((int32_t)(x2 - x3), dy, -(int64_t)dx, (int32_t)(y2 - y3));
     if (t1 == 0)
     {
         t1 = t2;
@@ -282,7 +305,7 @@ int32_t renderWallInFront(int32_t a, int32_t b)
         t2 = t1;
     if ((t1 ^ t2) >= 0)
     {
-        int32_t tv = cross((int32_t)(vx - x3), dy, -dx, (int32_t)(vy - y3));
+        int32_t tv = cross((int32_t)(vx - x3), dy, -(int64_t)dx, (int32_t)(vy - y3));
         return (tv ^ t1) < 0 ? 1 : 0;
     }
     return -2;
@@ -314,8 +337,8 @@ int32_t renderWallPlaneRowsFlat(int16_t *rows, int32_t w, int64_t z)
     if (b & 3)
     {
         int32_t t = divscale((int32_t)(Z - s1), (int32_t)(s2 - s1), 30);
-        int32_t yi = y1 + (int32_t)mulscale(y2 - y1, t, 30);
-        int32_t xc = x1 + (int32_t)scale(mulscale(y2, t, 30), x2 - x1, yi);
+        int32_t yi = low32(y1 + (int64_t)(int32_t)mulscale((int64_t)y2 - y1, t, 30));
+        int32_t xc = low32(x1 + (int64_t)(int32_t)scale(mulscale(y2, t, 30), x2 - x1, yi));
         if ((b & 3) == 2)
         {
             if (x1 <= xc)
@@ -338,8 +361,8 @@ int32_t renderWallPlaneRowsFlat(int16_t *rows, int32_t w, int64_t z)
     if (b & 12)
     {
         int32_t t = divscale((int32_t)(Z - s3), (int32_t)(s4 - s3), 30);
-        int32_t yi = y1 + (int32_t)mulscale(y2 - y1, t, 30);
-        int32_t xc = x1 + (int32_t)scale(mulscale(y2, t, 30), x2 - x1, yi);
+        int32_t yi = low32(y1 + (int64_t)(int32_t)mulscale((int64_t)y2 - y1, t, 30));
+        int32_t xc = low32(x1 + (int64_t)(int32_t)scale(mulscale(y2, t, 30), x2 - x1, yi));
         if ((b & 12) == 8)
         {
             if (x1 <= xc)
@@ -382,13 +405,13 @@ int32_t tableReciprocal(int32_t q)
 int64_t slopedEndHeight(int32_t vx, int32_t vy, int32_t wx, int32_t wy, int32_t dx2, int32_t dy2, int32_t fx,
                         int32_t fy, int32_t fdx, int32_t fdy, int32_t t, int64_t planeZ)
 {
-    int32_t ex = wx - renderView.x, ey = wy - renderView.y;
+    int32_t ex = low32((int64_t)wx - renderView.x), ey = low32((int64_t)wy - renderView.y);
     int32_t i = (int32_t)((uint32_t)vx * (uint32_t)ey - (uint32_t)vy * (uint32_t)ex);
     int32_t j = (int32_t)((uint32_t)vy * (uint32_t)dx2 - (uint32_t)vx * (uint32_t)dy2);
     if (std::abs((int64_t)j) > std::abs((int64_t)(i >> 3)))
         i = divscale(i, j, 28);
-    int64_t a = mulscale(dy2, i, 20) + ((int64_t)(wy - fy) << 8);
-    int64_t c = mulscale(dx2, i, 20) + ((int64_t)(wx - fx) << 8);
+    int64_t a = mulscale(dy2, i, 20) + (int64_t)low32((int64_t)wy - fy) * 256;
+    int64_t c = mulscale(dx2, i, 20) + (int64_t)low32((int64_t)wx - fx) * 256;
     __int128 h = ((__int128)a * ((int64_t)fdx * t) + (__int128)c * (-(int64_t)fdy * t)) >> 24;
     return (int64_t)std::clamp<__int128>(h, INT64_MIN / 256, INT64_MAX / 256) + planeZ * 128;
 }
@@ -406,10 +429,10 @@ int32_t renderWallPlaneRows(int16_t *rows, int32_t w, int16_t sectorIndex, int32
 
     const Wall &wall = wallArray[wallIndex];
     const Wall &wall2 = wallArray[wall.nextpoint];
-    int32_t wx = wall.x, wy = wall.y, dx2 = wall2.x - wx, dy2 = wall2.y - wy;
+    int32_t wx = wall.x, wy = wall.y, dx2 = low32((int64_t)wall2.x - wx), dy2 = low32((int64_t)wall2.y - wy);
     const Wall &first = wallArray[sec.firstwall];
     const Wall &first2 = wallArray[first.nextpoint];
-    int32_t fx = first.x, fy = first.y, fdx = first2.x - fx, fdy = first2.y - fy;
+    int32_t fx = first.x, fy = first.y, fdx = low32((int64_t)first2.x - fx), fdy = low32((int64_t)first2.y - fy);
     int32_t q = geomSqrt((uint32_t)fdx * (uint32_t)fdx + (uint32_t)fdy * (uint32_t)fdy);
     int32_t r = tableReciprocal(q);
     int32_t t = (int32_t)mulscale(r, side ? sec.floorslope : sec.ceilingslope, 15);
@@ -425,8 +448,8 @@ int32_t renderWallPlaneRows(int16_t *rows, int32_t w, int16_t sectorIndex, int32
     }
     else
     {
-        vx = wx - v.x;
-        vy = wy - v.y;
+        vx = low32((int64_t)wx - v.x);
+        vy = low32((int64_t)wy - v.y);
     }
     int64_t z1 = slopedEndHeight(vx, vy, wx, wy, dx2, dy2, fx, fy, fdx, fdy, t, planeZ);
     if (x2 == viewWindow.width - 1)
@@ -436,8 +459,8 @@ int32_t renderWallPlaneRows(int16_t *rows, int32_t w, int16_t sectorIndex, int32
     }
     else
     {
-        vx = wx + dx2 - v.x;
-        vy = wy + dy2 - v.y;
+        vx = low32((int64_t)wx + dx2 - v.x);
+        vy = low32((int64_t)wy + dy2 - v.y);
     }
     int64_t z2 = slopedEndHeight(vx, vy, wx, wy, dx2, dy2, fx, fy, fdx, fdy, t, planeZ);
 
@@ -465,9 +488,9 @@ int32_t renderWallPlaneRows(int16_t *rows, int32_t w, int16_t sectorIndex, int32
         int64_t sa = edge ? s3 : s1, sb = edge ? s4 : s2;
         int16_t value = (int16_t)(edge ? H : 0);
         int32_t t2 = divscale((int32_t)(z1 - sa), (int32_t)((sb - sa) + z1 - z2), 30);
-        int32_t yi = y1 + (int32_t)mulscale(y2 - y1, t2, 30);
+        int32_t yi = low32(y1 + (int64_t)(int32_t)mulscale((int64_t)y2 - y1, t2, 30));
         int64_t zi = z1 + mulscale(z2 - z1, t2, 30);
-        int32_t xc = x1 + (int32_t)scale(mulscale(y2, t2, 30), x2 - x1, yi);
+        int32_t xc = low32(x1 + (int64_t)(int32_t)scale(mulscale(y2, t2, 30), x2 - x1, yi));
         if (bits == 2)
         {
             if (x1 <= xc)
@@ -503,18 +526,19 @@ void renderComputeWallColumns(int32_t z, const uint16_t *cstat, uint8_t xtexscal
     int32_t R = xtexscale << 3;
     int32_t t = first - vw.halfWidth;
     int32_t topStep = -(y1v >> 2);
-    int32_t bottomStep = (y2v - y1v) >> 8;
-    int32_t top = (int32_t)(((int64_t)x1v * vw.width) >> 5) + (int32_t)(((int64_t)topStep * t) >> 2);
-    int32_t bottom = (int32_t)(((int64_t)(x1v - x2v) * vw.width) >> 11) + (int32_t)(((int64_t)bottomStep * t) >> 2);
+    int32_t bottomStep = low32((int64_t)y2v - y1v) >> 8;
+    int32_t top = wrap32((int32_t)(((int64_t)x1v * vw.width) >> 5), (int32_t)(((int64_t)topStep * t) >> 2));
+    int32_t bottom = wrap32((int32_t)(((int64_t)low32((int64_t)x1v - x2v) * vw.width) >> 11),
+                            (int32_t)(((int64_t)bottomStep * t) >> 2));
     int32_t sBase = (int32_t)(((int64_t)y1v * vw.screenScale) >> 19);
-    int32_t sStep = (int32_t)(((int64_t)(y2v - y1v) * vw.screenScale) >> 16);
+    int32_t sStep = (int32_t)(((int64_t)low32((int64_t)y2v - y1v) * vw.screenScale) >> 16);
 
     // lScaled and previous hold l x R, kept when a column's bottom term is 0.
     int32_t lScaled = 0, previous = 0;
     auto compute = [&](int32_t x, int32_t topValue)
     {
         int32_t l = divscale(topValue, bottom, 12);
-        columnScale[x] = (int32_t)(((int64_t)l * sStep) >> 21) + sBase;
+        columnScale[x] = wrap32((int32_t)(((int64_t)l * sStep) >> 21), sBase);
         previous = lScaled;
         lScaled = (int32_t)((uint32_t)l * (uint32_t)R);
         columnTexU[x] = lScaled >> 18;
@@ -524,36 +548,36 @@ void renderComputeWallColumns(int32_t z, const uint16_t *cstat, uint8_t xtexscal
         compute(x, top);
     while (x + 4 <= last)
     {
-        top += topStep;
-        bottom += bottomStep;
+        top = wrap32(top, topStep);
+        bottom = wrap32(bottom, bottomStep);
         if (bottom != 0)
             compute(x + 4, top);
         int32_t m = (int32_t)((uint32_t)previous + (uint32_t)lScaled) >> 1;
         columnTexU[x + 2] = m >> 18;
         columnTexU[x + 1] = (int32_t)((uint32_t)previous + (uint32_t)m) >> 19;
         columnTexU[x + 3] = (int32_t)((uint32_t)lScaled + (uint32_t)m) >> 19;
-        columnScale[x + 2] = (columnScale[x] + columnScale[x + 4]) >> 1;
-        columnScale[x + 1] = (columnScale[x] + columnScale[x + 2]) >> 1;
-        columnScale[x + 3] = (columnScale[x + 4] + columnScale[x + 2]) >> 1;
+        columnScale[x + 2] = mean32(columnScale[x], columnScale[x + 4]);
+        columnScale[x + 1] = mean32(columnScale[x], columnScale[x + 2]);
+        columnScale[x + 3] = mean32(columnScale[x + 4], columnScale[x + 2]);
         x += 4;
     }
     if (x + 2 <= last)
     {
-        top += topStep >> 1;
-        bottom += bottomStep >> 1;
+        top = wrap32(top, topStep >> 1);
+        bottom = wrap32(bottom, bottomStep >> 1);
         if (bottom != 0)
             compute(x + 2, top);
         columnTexU[x + 1] = (int32_t)((uint32_t)lScaled + (uint32_t)previous) >> 19;
-        columnScale[x + 1] = (columnScale[x] + columnScale[x + 2]) >> 1;
+        columnScale[x + 1] = mean32(columnScale[x], columnScale[x + 2]);
         x += 2;
     }
     if (x + 1 <= last)
     {
-        bottom += bottomStep >> 2;
+        bottom = wrap32(bottom, bottomStep >> 2);
         if (bottom != 0)
         {
-            int32_t l = divscale(top + (topStep >> 2), bottom, 12);
-            columnScale[x + 1] = (int32_t)(((int64_t)l * sStep) >> 21) + sBase;
+            int32_t l = divscale(wrap32(top, topStep >> 2), bottom, 12);
+            columnScale[x + 1] = wrap32((int32_t)(((int64_t)l * sStep) >> 21), sBase);
             columnTexU[x + 1] = (int32_t)(((int64_t)l * R) >> 18);
         }
     }

@@ -196,7 +196,7 @@ void renderDrawSlopedPlane(int32_t x1, int32_t x2, int32_t sectorIndex, int32_t 
 
     const Wall &fw = wallArray[sec.firstwall];
     const Wall &fw2 = wallArray[fw.nextpoint];
-    int32_t wX = fw2.x - fw.x, wY = fw2.y - fw.y;
+    int32_t wX = low32((int64_t)fw2.x - fw.x), wY = low32((int64_t)fw2.y - fw.y);
     int32_t length = geomSqrt((uint32_t)wX * (uint32_t)wX + (uint32_t)wY * (uint32_t)wY);
     uint8_t sizeClass = renderTileSizeClass(tile);
     int32_t xClass = sizeClass & 15, yClass = sizeClass >> 4;
@@ -228,18 +228,18 @@ void renderDrawSlopedPlane(int32_t x1, int32_t x2, int32_t sectorIndex, int32_t 
         int32_t r = slopeRecip(length);
         int32_t i = low32(((int64_t)slope * r) >> 21);
         int32_t wx = (int32_t)((uint32_t)wX * (uint32_t)i), wy = (int32_t)((uint32_t)wY * (uint32_t)i);
-        int32_t uStep = -low32(((int64_t)view.sinAngle * vw.widthRecip) >> 19);
+        int32_t uStep = wrapNeg(low32(((int64_t)view.sinAngle * vw.widthRecip) >> 19));
         int32_t vStep = low32(((int64_t)view.cosAngle * vw.widthRecip) >> 19);
         uBase = (int32_t)((uint32_t)view.x << 8);
         vBase = (int32_t)(0u - ((uint32_t)view.y << 8));
         int32_t k = (int32_t)((uint32_t)(first - vw.halfWidth) * (uint32_t)vw.widthRecip);
-        int32_t uCol = low32((((int64_t)view.cosAngle << 4) * vw.projectionRangeRecip) >> 16) -
-                       low32(((int64_t)k * view.sinAngle) >> 27);
-        int32_t vCol = low32((((int64_t)view.sinAngle << 4) * vw.projectionRangeRecip) >> 16) +
-                       low32(((int64_t)k * view.cosAngle) >> 27);
-        int32_t zx =
-            low32(((int64_t)(1 - view.horizon) * zd) >> 10) - low32(((int64_t)wx * vCol - (int64_t)wy * uCol) >> 17);
-        int32_t zStep = -low32(((int64_t)wx * vStep - (int64_t)wy * uStep) >> 25);
+        int32_t uCol = low32((int64_t)low32((((int64_t)view.cosAngle << 4) * vw.projectionRangeRecip) >> 16) -
+                             low32(((int64_t)k * view.sinAngle) >> 27));
+        int32_t vCol = low32((int64_t)low32((((int64_t)view.sinAngle << 4) * vw.projectionRangeRecip) >> 16) +
+                             low32(((int64_t)k * view.cosAngle) >> 27));
+        int32_t zx = low32((int64_t)low32(((int64_t)(1 - view.horizon) * zd) >> 10) -
+                           low32(((int64_t)wx * vCol - (int64_t)wy * uCol) >> 17));
+        int32_t zStep = wrapNeg(low32(((int64_t)wx * vStep - (int64_t)wy * uStep) >> 25));
 
         if (flags & 0x40)
         {
@@ -254,7 +254,7 @@ void renderDrawSlopedPlane(int32_t x1, int32_t x2, int32_t sectorIndex, int32_t 
             };
             f(uStep, vStep);
             f(uCol, vCol);
-            int64_t ox = (int64_t)(fw.x - view.x) << 8, oy = (int64_t)(fw.y - view.y) << 8;
+            int64_t ox = ((int64_t)fw.x - view.x) << 8, oy = ((int64_t)fw.y - view.y) << 8;
             uBase = low32(((-ox) * dx + (-oy) * dy) >> 16);
             vBase = low32(((int64_t)low32(((-oy) * dx + ox * dy) >> 16) * s) >> 12);
         }
@@ -282,13 +282,13 @@ void renderDrawSlopedPlane(int32_t x1, int32_t x2, int32_t sectorIndex, int32_t 
             vCol = wrapNeg(vCol);
             vStep = wrapNeg(vStep);
         }
-        int32_t pd = low32((((int64_t)(fw.x - view.x) * wy - (int64_t)(fw.y - view.y) * wx) >> 9) +
-                           ((int64_t)(planeZ - view.z) << 8));
+        int32_t pd = low32(((((int64_t)fw.x - view.x) * wy - ((int64_t)fw.y - view.y) * wx) >> 9) +
+                           (((int64_t)planeZ - view.z) << 8));
         uCol = low32(((int64_t)uCol * pd) >> 20);
         uStep = low32(((int64_t)uStep * pd) >> 28);
         vCol = low32(((int64_t)vCol * -(int64_t)pd) >> 20);
         vStep = low32(((int64_t)vStep * -(int64_t)pd) >> 28);
-        visibility = low32(((((int64_t)pd * vis) >> 13) * vw.screenScale) >> 16);
+        visibility = low32(((__int128)(((int64_t)pd * vis) >> 13) * vw.screenScale) >> 16);
         l = low32(zd >> 16);
         shinc = low32(((int64_t)zStep * vw.widthScale) >> 16);
         m1 = wrapAdd(wrapAdd(low32(((int64_t)firstRows.y1 * zd) >> 16), zx >> 6), wrapAbs(l));
@@ -329,7 +329,7 @@ void renderDrawSlopedPlane(int32_t x1, int32_t x2, int32_t sectorIndex, int32_t 
             };
             f(uStep, vStep);
             f(uCol, vCol);
-            float ox = (float)(fw.x - view.x) * 256.0f, oy = (float)(fw.y - view.y) * 256.0f;
+            float ox = (float)((int64_t)fw.x - view.x) * 256.0f, oy = (float)((int64_t)fw.y - view.y) * 256.0f;
             uBase = nint((-ox * dx - oy * dy) / 65536.0f);
             vBase = nint(((-oy * dx + ox * dy) / 65536.0f) * s / 4096.0f);
         }
@@ -357,8 +357,8 @@ void renderDrawSlopedPlane(int32_t x1, int32_t x2, int32_t sectorIndex, int32_t 
             vCol = -vCol;
             vStep = -vStep;
         }
-        float pd =
-            ((float)(fw.x - view.x) * wy - (float)(fw.y - view.y) * wx) / 512.0f + (float)(planeZ - view.z) * 256.0f;
+        float pd = ((float)((int64_t)fw.x - view.x) * wy - (float)((int64_t)fw.y - view.y) * wx) / 512.0f +
+                   (float)((int64_t)planeZ - view.z) * 256.0f;
         float su = (float)(1u << shiftU), sv = (float)(1u << shiftV);
         fuCol = uCol * pd / 1048576.0f * su;
         fuStep = uStep * pd / 268435456.0f * su;
@@ -366,7 +366,7 @@ void renderDrawSlopedPlane(int32_t x1, int32_t x2, int32_t sectorIndex, int32_t 
         fvStep = vStep * -pd / 268435456.0f * sv;
         float product = pd * (float)vis;
         int64_t truncated = product >= 9.2e18f ? INT64_MAX : product <= -9.2e18f ? INT64_MIN : (int64_t)product;
-        visibility = low32(((truncated >> 13) * vw.screenScale) >> 16);
+        visibility = low32(((__int128)(truncated >> 13) * vw.screenScale) >> 16);
         l = nint(zdf / 65536.0f);
         shinc = nint(zStep * (float)vw.widthScale / 65536.0f);
         m1 = wrapAdd(nint(zdf * (float)firstRows.y1 / 65536.0f + zx / 64.0f), wrapAbs(l));
@@ -405,7 +405,7 @@ void renderDrawSlopedPlane(int32_t x1, int32_t x2, int32_t sectorIndex, int32_t 
     drawLoop.columnShift = yClass;
     drawLoop.slopeDestStep = -frameTarget.bytesPerLine;
     if (!floatForm)
-        drawLoop.spanStepX = -low32(zd >> 13);
+        drawLoop.spanStepX = wrapNeg(low32(zd >> 13));
 
     int32_t o15 = shinc > 0 ? 4 * 32768 : (int32_t)((uint32_t)(16380 - vw.height) * 32768u);
     int32_t m2 = wrapAdd(m1, l);

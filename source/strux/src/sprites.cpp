@@ -51,7 +51,8 @@ bool clipByRecords(const Sprite &s, int32_t d, int32_t lx, int32_t rx)
             continue;
         const Wall &w = wallArray[wallSegments.wall[j]];
         const Wall &w2 = wallArray[w.nextpoint];
-        int64_t cross = (int64_t)(w2.x - w.x) * (s.y - w.y) - (int64_t)(s.x - w.x) * (w2.y - w.y);
+        __int128 cross = (__int128)((int64_t)w2.x - w.x) * ((int64_t)s.y - w.y) -
+                         (__int128)((int64_t)s.x - w.x) * ((int64_t)w2.y - w.y);
         if (!(cross < 0 || (d1 < d && d2 < d)))
             continue;
         int32_t a = jx1 > lx ? jx1 : lx, b = jx2 < rx ? jx2 : rx;
@@ -110,20 +111,20 @@ void drawFaceSprite(const Sprite &s, int32_t i, int32_t tile, int32_t cstat, int
     int32_t sizY = low32(((__int128)s.ysize * th * isiz) >> 14);
     if ((tw >> 11) >= sizX || th >= (sizY >> 1))
         return;
-    int32_t x1 = xb - (sizX >> 1);
+    int32_t x1 = low32((int64_t)xb - (sizX >> 1));
     if (tw & 1)
-        x1 += low32(((__int128)isiz * vx) >> 31);
+        x1 = low32((int64_t)x1 + low32(((__int128)isiz * vx) >> 31));
     int32_t shiftX = low32(((__int128)xoff * vx * isiz) >> 30);
-    x1 = (cstat & 0x4) ? x1 + shiftX : x1 - shiftX;
-    int32_t y1 = low32(((__int128)(s.z - v.z) * isiz) >> 16) - low32(((__int128)(yoff * s.ysize) * isiz) >> 14) +
-                 (v.horizon << 8) - sizY;
+    x1 = low32((cstat & 0x4) ? (int64_t)x1 + shiftX : (int64_t)x1 - shiftX);
+    int32_t y1 = low32((int64_t)low32((((__int128)s.z - v.z) * isiz) >> 16) -
+                       low32(((__int128)(yoff * s.ysize) * isiz) >> 14) + ((int64_t)v.horizon << 8) - sizY);
     if (cstat & 0x80)
     {
-        y1 += sizY >> 1;
+        y1 = low32((int64_t)y1 + (sizY >> 1));
         if (th & 1)
-            y1 += low32(((__int128)s.ysize * isiz) >> 15);
+            y1 = low32((int64_t)y1 + low32(((__int128)s.ysize * isiz) >> 15));
     }
-    int32_t x2 = x1 + sizX - 1, y2 = y1 + sizY - 1;
+    int32_t x2 = low32((int64_t)x1 + sizX - 1), y2 = low32((int64_t)y1 + sizY - 1);
     if ((y1 | 255) >= (y2 | 255))
         return;
     int32_t lx = (x1 >> 8) + 1, rx = x2 >> 8;
@@ -137,12 +138,12 @@ void drawFaceSprite(const Sprite &s, int32_t i, int32_t tile, int32_t cstat, int
     const Sector &sec = sectorArray[s.sectnum];
     int32_t top = 0, bottom;
     if (!(sec.ceilingflags & 3))
-        top = low32(((__int128)(sec.ceilingz - v.z) * isiz) >> 24) + v.horizon - 1;
+        top = low32((int64_t)low32((((__int128)sec.ceilingz - v.z) * isiz) >> 24) + v.horizon - 1);
     if (sec.floorflags & 3)
         bottom = y2 >> 8;
     else
     {
-        bottom = low32(((__int128)(sec.floorz - v.z) * isiz) >> 24) + v.horizon + 1;
+        bottom = low32((int64_t)low32((((__int128)sec.floorz - v.z) * isiz) >> 24) + v.horizon + 1);
         if (bottom > (y2 >> 8))
             bottom = y2 >> 8;
     }
@@ -213,10 +214,10 @@ void drawWallSprite(const Sprite &s, int32_t tile, int32_t cstat, int32_t xoff, 
     if (cstat & 0x8)
         yoff = -yoff;
     int32_t i = (tw >> 1) + xoff;
-    int32_t ax = s.x - v.x - (int32_t)((vx * i) >> 16);
-    int32_t bx = ax + (int32_t)((vx * tw) >> 16);
-    int32_t ay = s.y - v.y - (int32_t)((vy * i) >> 16);
-    int32_t by = ay + (int32_t)((vy * tw) >> 16);
+    int32_t ax = low32((int64_t)s.x - v.x - (int32_t)((vx * i) >> 16));
+    int32_t bx = low32((int64_t)ax + (int32_t)((vx * tw) >> 16));
+    int32_t ay = low32((int64_t)s.y - v.y - (int32_t)((vy * i) >> 16));
+    int32_t by = low32((int64_t)ay + (int32_t)((vy * tw) >> 16));
     auto toView = [&](int32_t x, int32_t y, int32_t p[2])
     {
         p[1] = (int32_t)(((int64_t)x * v.cosRange + (int64_t)y * v.sinRange) >> 6);
@@ -244,15 +245,15 @@ void drawWallSprite(const Sprite &s, int32_t tile, int32_t cstat, int32_t xoff, 
     int32_t W = tw, h = vw.halfWidth;
     int32_t topStep = (int32_t)(((int64_t)W * p1[1]) >> 10);
     int32_t top = (int32_t)(((((int64_t)vw.width * p1[0]) >> 10) - (((int64_t)(sx1 - h) * p1[1]) >> 9)) * W >> 3);
-    int32_t bottomStep = (p2[1] - p1[1]) >> 8;
-    int32_t bottom =
-        (int32_t)((((int64_t)(p1[0] - p2[0]) * vw.width) >> 11) + (((int64_t)(sx1 - h) * bottomStep) >> 2));
+    int32_t bottomStep = low32((int64_t)p2[1] - p1[1]) >> 8;
+    int32_t bottom = (int32_t)((((int64_t)low32((int64_t)p1[0] - p2[0]) * vw.width) >> 11) +
+                               (((int64_t)(sx1 - h) * bottomStep) >> 2));
     int32_t z = (int32_t)(((int64_t)wallRecip(bottom) * top) >> 20);
     columnTexU[sx1] = z >> 8;
     for (int32_t x = sx1 + 4; x <= sx2 + 3; x += 4)
     {
-        top -= topStep;
-        bottom += bottomStep;
+        top = low32((int64_t)top - topStep);
+        bottom = low32((int64_t)bottom + bottomStep);
         int32_t zp = z;
         z = (int32_t)(((int64_t)wallRecip(bottom) * top) >> 20);
         int32_t m = (int32_t)(((int64_t)z + zp) >> 1);
@@ -317,11 +318,13 @@ void drawWallSprite(const Sprite &s, int32_t tile, int32_t cstat, int32_t xoff, 
         {
             const Wall &w1 = wallArray[wallSegments.wall[j]];
             const Wall &w2 = wallArray[w1.nextpoint];
-            int32_t wax = ax + v.x, way = ay + v.y, wbx = bx + v.x, wby = by + v.y;
-            int64_t dx = w2.x - w1.x, dy = w2.y - w1.y;
-            int64_t c1 = dx * (way - w1.y) - dy * (wax - w1.x);
-            int64_t c2 = dx * (wby - w1.y) - dy * (wbx - w1.x);
-            if ((c1 ^ c2) >= 0)
+            // Side tests in 128 bits: coordinate differences take 33 bits at the ends of the map range.
+            typedef __int128 wide;
+            int64_t wax = (int64_t)ax + v.x, way = (int64_t)ay + v.y, wbx = (int64_t)bx + v.x, wby = (int64_t)by + v.y;
+            int64_t dx = (int64_t)w2.x - w1.x, dy = (int64_t)w2.y - w1.y;
+            wide c1 = (wide)dx * (way - w1.y) - (wide)dy * (wax - w1.x);
+            wide c2 = (wide)dx * (wby - w1.y) - (wide)dy * (wbx - w1.x);
+            if ((c1 < 0) == (c2 < 0))
             {
                 if (!(c1 + c2 < 0))
                     continue;
@@ -329,14 +332,14 @@ void drawWallSprite(const Sprite &s, int32_t tile, int32_t cstat, int32_t xoff, 
             else
             {
                 int64_t ex = wbx - wax, ey = wby - way;
-                int64_t d1 = ex * (w1.y - way) - ey * (w1.x - wax);
-                int64_t d2 = ex * (w2.y - way) - ey * (w2.x - wax);
-                if ((d1 ^ d2) >= 0)
+                wide d1 = (wide)ex * (w1.y - way) - (wide)ey * (w1.x - wax);
+                wide d2 = (wide)ex * (w2.y - way) - (wide)ey * (w2.x - wax);
+                if ((d1 < 0) == (d2 < 0))
                 {
                     if (!(d1 + d2 > 0))
                         continue;
                 }
-                else if (dx * (s.y - w1.y) == (int64_t)(s.x - w1.x) * dy)
+                else if ((wide)dx * ((int64_t)s.y - w1.y) == (wide)((int64_t)s.x - w1.x) * dy)
                 {
                     if (w1.backsector != s.sectnum)
                         continue;
@@ -344,8 +347,8 @@ void drawWallSprite(const Sprite &s, int32_t tile, int32_t cstat, int32_t xoff, 
                 else
                 {
                     // c1 and c2 have opposite signs here, so c1 - c2 is not 0.
-                    int64_t ix = (w1.x - v.x) + dx * c1 / (c1 - c2);
-                    int64_t iy = (w1.y - v.y) + dy * c1 / (c1 - c2);
+                    int64_t ix = ((int64_t)w1.x - v.x) + (int64_t)((wide)dx * c1 / (c1 - c2));
+                    int64_t iy = ((int64_t)w1.y - v.y) + (int64_t)((wide)dy * c1 / (c1 - c2));
                     int64_t iyp = (ix * v.cosRange + iy * v.sinRange) >> 14;
                     if (iyp < 1)
                         continue;
@@ -418,9 +421,9 @@ template <typename Value> bool clipFloorPolygon(const FloorVertices &in, FloorVe
         if ((va >= 0) != (vb >= 0) && out.count < 16)
         {
             int64_t t = (int64_t)(((__int128)va << 30) / (va - vb));
-            out.x[out.count] = in.x[i] + (int32_t)(((int64_t)(in.x[j] - in.x[i]) * t) >> 30);
-            out.y[out.count] = in.y[i] + (int32_t)(((int64_t)(in.y[j] - in.y[i]) * t) >> 30);
-            out.z[out.count] = in.z[i] + (int32_t)(((int64_t)(in.z[j] - in.z[i]) * t) >> 30);
+            out.x[out.count] = low32(in.x[i] + (((__int128)((int64_t)in.x[j] - in.x[i]) * t) >> 30));
+            out.y[out.count] = low32(in.y[i] + (((__int128)((int64_t)in.y[j] - in.y[i]) * t) >> 30));
+            out.z[out.count] = low32(in.z[i] + (((__int128)((int64_t)in.z[j] - in.z[i]) * t) >> 30));
             out.count++;
         }
     }
@@ -457,8 +460,8 @@ bool clipFloorSpriteByRecords(const Sprite &s, int32_t d, int32_t lx, int32_t rx
             continue;
         const Wall &w = wallArray[wallSegments.wall[j]];
         const Wall &w2 = wallArray[w.nextpoint];
-        int32_t c =
-            (int32_t)((uint32_t)(w2.x - w.x) * (uint32_t)(s.y - w.y) - (uint32_t)(s.x - w.x) * (uint32_t)(w2.y - w.y));
+        int32_t c = (int32_t)(((uint32_t)w2.x - (uint32_t)w.x) * ((uint32_t)s.y - (uint32_t)w.y) -
+                              ((uint32_t)s.x - (uint32_t)w.x) * ((uint32_t)w2.y - (uint32_t)w.y));
         if (!((d1 < d && d2 < d) || c < 0 || (c == 0 && w.backsector == s.sectnum)))
             continue;
         int32_t a = std::max(jx1, lx), b = std::min(jx2, rx);
@@ -506,12 +509,12 @@ void drawFloorSprite(const Sprite &s, int32_t i, int32_t tile, int32_t cstat, in
     q.count = 4;
     q.y[0] = (int32_t)(((A * rs + rc * B) >> 12) + ((dx * v.cosAngle + dy * v.sinAngle) >> 10));
     q.x[0] = (int32_t)(((B * rs - A * rc) >> 12) + ((dy * v.cosAngle - dx * v.sinAngle) >> 10));
-    q.y[1] = q.y[0] - (int32_t)((rs * W) >> 12);
-    q.x[1] = q.x[0] + (int32_t)((rc * W) >> 12);
-    q.y[2] = q.y[1] - (int32_t)((rc * H) >> 12);
-    q.x[2] = q.x[1] - (int32_t)((rs * H) >> 12);
-    q.y[3] = q.y[0] - (int32_t)((rc * H) >> 12);
-    q.x[3] = q.x[0] - (int32_t)((rs * H) >> 12);
+    q.y[1] = low32((int64_t)q.y[0] - (int32_t)((rs * W) >> 12));
+    q.x[1] = low32((int64_t)q.x[0] + (int32_t)((rc * W) >> 12));
+    q.y[2] = low32((int64_t)q.y[1] - (int32_t)((rc * H) >> 12));
+    q.x[2] = low32((int64_t)q.x[1] - (int32_t)((rs * H) >> 12));
+    q.y[3] = low32((int64_t)q.y[0] - (int32_t)((rc * H) >> 12));
+    q.x[3] = low32((int64_t)q.x[0] - (int32_t)((rs * H) >> 12));
     int32_t z = (int32_t)renderDivide(((int64_t)s.z - v.z) * vw.yxAspect, 81920);
     if (z == 0)
         return;
@@ -525,7 +528,7 @@ void drawFloorSprite(const Sprite &s, int32_t i, int32_t tile, int32_t cstat, in
     for (int32_t k = 0; k < 2; k++)
     {
         int64_t ex = (int64_t)q.y[ends[k]] - q.y[origin], ey = (int64_t)q.x[ends[k]] - q.x[origin];
-        int64_t len = (ex * ex + ey * ey) >> 8;
+        int64_t len = (int64_t)(((__int128)ex * ex + (__int128)ey * ey) >> 8);
         if ((std::abs(ex) >> 13) >= len || (std::abs(ey) >> 13) >= len)
             return;
         steps[k][0] = (int32_t)divideWide(ex << 18, len);

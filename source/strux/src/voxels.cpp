@@ -156,7 +156,7 @@ void renderDrawVoxelSprite(Sprite &s, int32_t i, int32_t voxel, int32_t cstat)
     int32_t vis = view.visibility;
     if (sec.visibility)
         vis = (view.visibility * ((sec.visibility + 16) & 255)) >> 4;
-    int64_t dist = llabs(((int64_t)(s.x - view.x) * view.cosAngle + (int64_t)(s.y - view.y) * view.sinAngle) >> 6);
+    int64_t dist = llabs((((int64_t)s.x - view.x) * view.cosAngle + ((int64_t)s.y - view.y) * view.sinAngle) >> 6);
     int32_t shade = clampInt(((dist * vis) >> 21 >> 8) + s.shade, 0, renderShadeCount() - 1);
     const uint8_t *table = renderShadeTable(surfaceDraw.pal);
     if (!table)
@@ -229,8 +229,8 @@ void renderDrawVoxelSprite(Sprite &s, int32_t i, int32_t voxel, int32_t cstat)
     int32_t by = (int32_t)((py + ((cA * ey - sA * ex) >> 10)) >> 8);
     int32_t cbx = clampInt(bx, 0, nx - 1), cby = clampInt(by, 0, ny - 1);
     int32_t ux = (int32_t)(((int64_t)cA * a) >> 14), uy = (int32_t)(((int64_t)sA * a) >> 14);
-    int64_t x0 = (int64_t)(s.x - view.x) - (((int64_t)px * ux - (int64_t)py * uy) >> 18);
-    int64_t y0 = (int64_t)(s.y - view.y) - (((int64_t)py * ux + (int64_t)px * uy) >> 18);
+    int64_t x0 = ((int64_t)s.x - view.x) - (((int64_t)px * ux - (int64_t)py * uy) >> 18);
+    int64_t y0 = ((int64_t)s.y - view.y) - (((int64_t)py * ux + (int64_t)px * uy) >> 18);
     int32_t gx = (int32_t)(((int64_t)uy * cv - (int64_t)ux * sv) >> 10);
     int32_t gy = (int32_t)(((int64_t)ux * cv + (int64_t)uy * sv) >> 10);
     int64_t L0 = y0 * cv - x0 * sv, D0 = x0 * cv + y0 * sv;
