@@ -11,10 +11,12 @@
 #include "stackdraw.h"
 #include "tables.h"
 #include "tiles.h"
+#include "voxelcube.h"
 
 #include <cstdint>
 #include <cstdlib>
 #include <cstring>
+#include <vector>
 
 namespace
 {
@@ -53,8 +55,17 @@ void setUp(void)
         tilePixels[tile] = pixels[t];
         tileLocks[tile] = 255;
     }
+    // A voxel cube as model 0 and 1: voxel sprites of tile 1 and every sprite of tile 2 draw it.
+    static std::vector<uint8_t> cube =
+        voxelCubeModel(8, [](int32_t x, int32_t y, int32_t z) { return (uint8_t)(32 * ((x + y) % 7) + 10 + z); });
+    for (int v = 0; v < 2; v++)
+    {
+        voxelMipData[v][0] = cube.data();
+        voxelScale[v] = 65536;
+    }
     for (int16_t &v : tileVoxelIndex)
         v = -1;
+    tileVoxelIndex[2] = 1;
     xdim = WIDTH;
     ydim = HEIGHT;
     frameTarget.pixels = frame;

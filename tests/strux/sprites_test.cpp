@@ -11,6 +11,7 @@
 #include "renderfixture.h"
 #include "sprites.h"
 #include "stacksector.h"
+#include "voxelcube.h"
 #include "worldbuilder.h"
 
 #include <gtest/gtest.h>
@@ -111,35 +112,7 @@ void wallSprites()
 std::vector<uint8_t> cubeModel;
 void buildCubeModel()
 {
-    const int32_t n = 8;
-    std::vector<uint8_t> slabs;
-    std::vector<int32_t> xoffsets;
-    std::vector<int16_t> xyoffsets;
-    int32_t headerSize = 4 * (n + 1) + 2 * n * (n + 1);
-    for (int32_t x = 0; x < n; x++)
-    {
-        xoffsets.push_back(headerSize + (int32_t)slabs.size());
-        int32_t columnStart = (int32_t)slabs.size();
-        for (int32_t y = 0; y < n; y++)
-        {
-            xyoffsets.push_back((int16_t)(slabs.size() - columnStart));
-            slabs.push_back(0);
-            slabs.push_back((uint8_t)n);
-            slabs.push_back(63);
-            for (int32_t z = 0; z < n; z++)
-                slabs.push_back(colour(1 + (x + y) % 6, 12 + 2 * z));
-        }
-        xyoffsets.push_back((int16_t)(slabs.size() - columnStart));
-    }
-    xoffsets.push_back(headerSize + (int32_t)slabs.size());
-    int32_t header[6] = {n, n, n, n << 7, n << 7, n << 7};
-    cubeModel.assign(24, 0);
-    memcpy(cubeModel.data(), header, 24);
-    for (int32_t v : xoffsets)
-        cubeModel.insert(cubeModel.end(), (uint8_t *)&v, (uint8_t *)&v + 4);
-    for (int16_t v : xyoffsets)
-        cubeModel.insert(cubeModel.end(), (uint8_t *)&v, (uint8_t *)&v + 2);
-    cubeModel.insert(cubeModel.end(), slabs.begin(), slabs.end());
+    cubeModel = voxelCubeModel(8, [](int32_t x, int32_t y, int32_t z) { return colour(1 + (x + y) % 6, 12 + 2 * z); });
     voxelMipData[0][0] = cubeModel.data();
     voxelScale[0] = 65536;
 }

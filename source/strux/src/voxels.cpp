@@ -102,7 +102,8 @@ void renderDrawVoxelSprite(Sprite &s, int32_t i, int32_t voxel, int32_t cstat)
             continue;
         const Wall &w1 = wallArray[wallSegments.wall[j]];
         const Wall &w2 = wallArray[w1.nextpoint];
-        int64_t cross = (int64_t)(w2.x - w1.x) * (s.y - w1.y) - (int64_t)(s.x - w1.x) * (w2.y - w1.y);
+        __int128 cross = (__int128)((int64_t)w2.x - w1.x) * ((int64_t)s.y - w1.y) -
+                         (__int128)((int64_t)s.x - w1.x) * ((int64_t)w2.y - w1.y);
         if (!(cross < 0 || (d1 < d && d2 < d)))
             continue;
         int32_t a = jx1 > 0 ? jx1 : 0, b = jx2 < width - 1 ? jx2 : width - 1;
@@ -144,12 +145,13 @@ void renderDrawVoxelSprite(Sprite &s, int32_t i, int32_t voxel, int32_t cstat)
     int32_t yoffset = s.yoffset;
     if ((cstat & 0x8) && (s.cstat & 0x30))
         yoffset = -yoffset;
-    s.z -= s.ysize * yoffset * 4;
+    s.z = (int32_t)((uint32_t)s.z - (uint32_t)(s.ysize * yoffset * 4));
     if ((source.cstat & 0x30) == 0x10)
     {
         int32_t xoffset = (cstat & 0x4) ? -s.xoffset : s.xoffset;
-        s.x -= (int32_t)(((int64_t)s.xsize * SineTable[s.ang & 2047] * xoffset) >> 16);
-        s.y -= (int32_t)(((int64_t)xoffset * s.xsize * SineTable[(s.ang + 1536) & 2047]) >> 16);
+        s.x = (int32_t)((uint32_t)s.x - (uint32_t)(((int64_t)s.xsize * SineTable[s.ang & 2047] * xoffset) >> 16));
+        s.y = (int32_t)((uint32_t)s.y -
+                        (uint32_t)(((int64_t)xoffset * s.xsize * SineTable[(s.ang + 1536) & 2047]) >> 16));
     }
 
     const Sector &sec = sectorArray[s.sectnum];
