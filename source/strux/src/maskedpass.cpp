@@ -69,10 +69,11 @@ int32_t sortZ(const Sprite &s)
     if ((s.cstat & 0x30) == 0x20)
         return z;
     int32_t tile = (uint16_t)s.picnum < MAX_TILES ? s.picnum : 0;
-    z -= ((tileAnims[tile].yOffset + s.yoffset) * s.ysize) << 2;
+    // 32-bit steps that wrap as the engine's do.
+    z = (int32_t)((uint32_t)z - ((uint32_t)((tileAnims[tile].yOffset + s.yoffset) * s.ysize) << 2));
     int32_t half = renderTileHeight(tile) * s.ysize * 2;
     if (!(s.cstat & 0x80))
-        z -= half;
+        z = (int32_t)((uint32_t)z - (uint32_t)half);
     if (llabs((int64_t)z - renderView.z) < half)
         z = renderView.z;
     return z;
