@@ -5,6 +5,7 @@
 #include "maprecords.h"
 #include "spriteshape.h"
 #include "tiles.h"
+#include "wrap32.h"
 
 #include <cstdint>
 #include <cstring>
@@ -12,20 +13,7 @@
 namespace clip
 {
 
-// Integer arithmetic that wraps like the 32-bit machine instead of overflowing (the results stay defined for
-// every input, and equal plain arithmetic wherever plain arithmetic does not overflow).
-inline int32_t add32(int32_t a, int32_t b)
-{
-    return (int32_t)((uint32_t)a + (uint32_t)b);
-}
-inline int32_t sub32(int32_t a, int32_t b)
-{
-    return (int32_t)((uint32_t)a - (uint32_t)b);
-}
-inline int32_t mul32(int32_t a, int32_t b)
-{
-    return (int32_t)((uint32_t)a * (uint32_t)b);
-}
+// Integer arithmetic that wraps like the 32-bit machine (add32, sub32 and mul32 of wrap32.h beside these).
 inline int32_t shl32(int32_t a, int s)
 {
     return (int32_t)((uint32_t)a << s);

@@ -19,6 +19,7 @@
 #include "stacksector.h"
 #include "tables.h"
 #include "util.h"
+#include "wrap32.h"
 
 #include <cstdlib>
 #include <cstring>
@@ -253,12 +254,6 @@ void prepareRotatedWallTiles(void)
 }
 
 // ---- the sector scan ----
-
-// The plane mapping's 32-bit negations wrap.
-inline int32_t neg32(int32_t v)
-{
-    return (int32_t)(0u - (uint32_t)v);
-}
 
 inline void toViewSpace(int32_t px, int32_t py, int32_t out[2])
 {

@@ -4,25 +4,13 @@
 #include "divide.h"
 #include "maprecords.h"
 #include "tables.h"
+#include "wrap32.h"
 
 #include <cstdlib>
 
 namespace
 {
 
-// Wrapping 32-bit arithmetic, as the intersection formulas are defined.
-inline int32_t wrapMul(int32_t a, int32_t b)
-{
-    return (int32_t)((uint32_t)a * (uint32_t)b);
-}
-inline int32_t wrapSub(int32_t a, int32_t b)
-{
-    return (int32_t)((uint32_t)a - (uint32_t)b);
-}
-inline int32_t wrapAdd(int32_t a, int32_t b)
-{
-    return (int32_t)((uint32_t)a + (uint32_t)b);
-}
 #if THORNVEL_GL
 inline int64_t wrapMul64(int64_t a, int64_t b)
 {
@@ -139,13 +127,13 @@ int32_t geomRayHitsSegment(int32_t x1, int32_t y1, int32_t z1, int32_t vx, int32
     int64_t topt = wrapMul64(dy34, dx31) - wrapMul64(dx34, dy31);
     int64_t topu = wrapMul64(dy31, vx) - wrapMul64(dx31, vy);
 #else
-    int32_t dy34 = wrapSub(y3, y4), dx34 = wrapSub(x3, x4);
-    int32_t dx31 = wrapSub(x3, x1), dy31 = wrapSub(y3, y1);
-    int32_t bot = wrapSub(wrapMul(dy34, vx), wrapMul(dx34, vy));
+    int32_t dy34 = sub32(y3, y4), dx34 = sub32(x3, x4);
+    int32_t dx31 = sub32(x3, x1), dy31 = sub32(y3, y1);
+    int32_t bot = sub32(mul32(dy34, vx), mul32(dx34, vy));
     if (bot == 0)
         return -1;
-    int32_t topt = wrapSub(wrapMul(dy34, dx31), wrapMul(dx34, dy31));
-    int32_t topu = wrapSub(wrapMul(dy31, vx), wrapMul(dx31, vy));
+    int32_t topt = sub32(mul32(dy34, dx31), mul32(dx34, dy31));
+    int32_t topu = sub32(mul32(dy31, vx), mul32(dx31, vy));
 #endif
     if (bot > 0)
     {
@@ -161,32 +149,32 @@ int32_t geomRayHitsSegment(int32_t x1, int32_t y1, int32_t z1, int32_t vx, int32
     int32_t t = (int32_t)divideCached64((int64_t)topt * 65536, bot);
     int32_t along = (int32_t)divideCached64((int64_t)topu * 65536, bot);
 #endif
-    *ix = wrapAdd(x1, (int32_t)(((int64_t)vx * t) >> 16));
-    *iy = wrapAdd(y1, (int32_t)(((int64_t)vy * t) >> 16));
-    *iz = wrapAdd(z1, (int32_t)(((int64_t)vz * t) >> 16));
+    *ix = add32(x1, (int32_t)(((int64_t)vx * t) >> 16));
+    *iy = add32(y1, (int32_t)(((int64_t)vy * t) >> 16));
+    *iz = add32(z1, (int32_t)(((int64_t)vz * t) >> 16));
     return along;
 }
 
 int geomLineHitsSegment(int32_t x1, int32_t y1, int32_t z1, int32_t x2, int32_t y2, int32_t z2, int32_t x3, int32_t y3,
                         int32_t x4, int32_t y4, int32_t *ix, int32_t *iy, int32_t *iz)
 {
-    int32_t vx = wrapSub(x2, x1), vy = wrapSub(y2, y1);
-    int32_t wx = wrapSub(x4, x3), wy = wrapSub(y4, y3);
-    int32_t dx = wrapSub(x3, x1), dy = wrapSub(y3, y1);
-    int32_t topu = wrapSub(wrapMul(vy, dx), wrapMul(vx, dy));
-    int32_t bot = wrapSub(wrapMul(vx, wy), wrapMul(wx, vy));
+    int32_t vx = sub32(x2, x1), vy = sub32(y2, y1);
+    int32_t wx = sub32(x4, x3), wy = sub32(y4, y3);
+    int32_t dx = sub32(x3, x1), dy = sub32(y3, y1);
+    int32_t topu = sub32(mul32(vy, dx), mul32(vx, dy));
+    int32_t bot = sub32(mul32(vx, wy), mul32(wx, vy));
     if (bot == 0)
         return 0;
-    int32_t topt = wrapSub(wrapMul(wy, dx), wrapMul(dy, wx));
+    int32_t topt = sub32(mul32(wy, dx), mul32(dy, wx));
     // Sign bits, not signs: an intersection at point 1 (topt = 0) counts only when bot is positive.
     if ((bot ^ topt) < 0 || (bot ^ topu) < 0)
         return 0;
     if (abs64(bot) < abs64(topt) || abs64(bot) < abs64(topu))
         return 0;
     int64_t t = divideCached64((int64_t)topt * (1 << 24), bot);
-    *ix = wrapAdd(x1, (int32_t)(((int64_t)vx * t) >> 24));
-    *iy = wrapAdd(y1, (int32_t)(((int64_t)vy * t) >> 24));
-    *iz = wrapAdd(z1, (int32_t)(((int64_t)wrapSub(z2, z1) * t) >> 24));
+    *ix = add32(x1, (int32_t)(((int64_t)vx * t) >> 24));
+    *iy = add32(y1, (int32_t)(((int64_t)vy * t) >> 24));
+    *iz = add32(z1, (int32_t)(((int64_t)sub32(z2, z1) * t) >> 24));
     return 1;
 }
 
@@ -194,7 +182,7 @@ int wallFacesPoint(int32_t x, int32_t y, int16_t wall)
 {
     const Wall &w = wallArray[wall];
     const Wall &e = wallArray[w.nextpoint];
-    int a1 = geomVectorAngle(wrapSub(w.x, x), wrapSub(w.y, y));
-    int a2 = geomVectorAngle(wrapSub(e.x, x), wrapSub(e.y, y));
+    int a1 = geomVectorAngle(sub32(w.x, x), sub32(w.y, y));
+    int a2 = geomVectorAngle(sub32(e.x, x), sub32(e.y, y));
     return ((a2 - a1) & 2047) <= 1024;
 }

@@ -11,6 +11,7 @@
 #include "rendertiles.h"
 #include "tables.h"
 #include "util.h"
+#include "wrap32.h"
 
 #include <algorithm>
 #include <cmath>
@@ -36,16 +37,7 @@ struct WallScratch
 };
 WallScratch scratch = {};
 
-inline int32_t low32(int64_t v)
-{
-    return (int32_t)(uint32_t)(uint64_t)v;
-}
-
-// The engine's 32-bit sums wrap; the mean of two values is taken without overflow.
-inline int32_t wrap32(int32_t a, int32_t b)
-{
-    return (int32_t)((uint32_t)a + (uint32_t)b);
-}
+// The mean of two values, taken without overflow.
 inline int32_t mean32(int32_t a, int32_t b)
 {
     return (int32_t)(((int64_t)a + b) >> 1);
@@ -527,9 +519,9 @@ void renderComputeWallColumns(int32_t z, const uint16_t *cstat, uint8_t xtexscal
     int32_t t = first - vw.halfWidth;
     int32_t topStep = -(y1v >> 2);
     int32_t bottomStep = low32((int64_t)y2v - y1v) >> 8;
-    int32_t top = wrap32((int32_t)(((int64_t)x1v * vw.width) >> 5), (int32_t)(((int64_t)topStep * t) >> 2));
-    int32_t bottom = wrap32((int32_t)(((int64_t)low32((int64_t)x1v - x2v) * vw.width) >> 11),
-                            (int32_t)(((int64_t)bottomStep * t) >> 2));
+    int32_t top = add32((int32_t)(((int64_t)x1v * vw.width) >> 5), (int32_t)(((int64_t)topStep * t) >> 2));
+    int32_t bottom = add32((int32_t)(((int64_t)low32((int64_t)x1v - x2v) * vw.width) >> 11),
+                           (int32_t)(((int64_t)bottomStep * t) >> 2));
     int32_t sBase = (int32_t)(((int64_t)y1v * vw.screenScale) >> 19);
     int32_t sStep = (int32_t)(((int64_t)low32((int64_t)y2v - y1v) * vw.screenScale) >> 16);
 
@@ -538,7 +530,7 @@ void renderComputeWallColumns(int32_t z, const uint16_t *cstat, uint8_t xtexscal
     auto compute = [&](int32_t x, int32_t topValue)
     {
         int32_t l = divscale(topValue, bottom, 12);
-        columnScale[x] = wrap32((int32_t)(((int64_t)l * sStep) >> 21), sBase);
+        columnScale[x] = add32((int32_t)(((int64_t)l * sStep) >> 21), sBase);
         previous = lScaled;
         lScaled = (int32_t)((uint32_t)l * (uint32_t)R);
         columnTexU[x] = lScaled >> 18;
@@ -548,8 +540,8 @@ void renderComputeWallColumns(int32_t z, const uint16_t *cstat, uint8_t xtexscal
         compute(x, top);
     while (x + 4 <= last)
     {
-        top = wrap32(top, topStep);
-        bottom = wrap32(bottom, bottomStep);
+        top = add32(top, topStep);
+        bottom = add32(bottom, bottomStep);
         if (bottom != 0)
             compute(x + 4, top);
         int32_t m = (int32_t)((uint32_t)previous + (uint32_t)lScaled) >> 1;
@@ -563,8 +555,8 @@ void renderComputeWallColumns(int32_t z, const uint16_t *cstat, uint8_t xtexscal
     }
     if (x + 2 <= last)
     {
-        top = wrap32(top, topStep >> 1);
-        bottom = wrap32(bottom, bottomStep >> 1);
+        top = add32(top, topStep >> 1);
+        bottom = add32(bottom, bottomStep >> 1);
         if (bottom != 0)
             compute(x + 2, top);
         columnTexU[x + 1] = (int32_t)((uint32_t)lScaled + (uint32_t)previous) >> 19;
@@ -573,11 +565,11 @@ void renderComputeWallColumns(int32_t z, const uint16_t *cstat, uint8_t xtexscal
     }
     if (x + 1 <= last)
     {
-        bottom = wrap32(bottom, bottomStep >> 2);
+        bottom = add32(bottom, bottomStep >> 2);
         if (bottom != 0)
         {
-            int32_t l = divscale(wrap32(top, topStep >> 2), bottom, 12);
-            columnScale[x + 1] = wrap32((int32_t)(((int64_t)l * sStep) >> 21), sBase);
+            int32_t l = divscale(add32(top, topStep >> 2), bottom, 12);
+            columnScale[x + 1] = add32((int32_t)(((int64_t)l * sStep) >> 21), sBase);
             columnTexU[x + 1] = (int32_t)(((int64_t)l * R) >> 18);
         }
     }

@@ -3,20 +3,12 @@
 
 #include "geometry.h"
 #include "stacksector.h"
+#include "wrap32.h"
 
 #include <cstdlib>
 
 namespace
 {
-
-inline int32_t wrapMul(int32_t a, int32_t b)
-{
-    return (int32_t)((uint32_t)a * (uint32_t)b);
-}
-inline int32_t wrapSub(int32_t a, int32_t b)
-{
-    return (int32_t)((uint32_t)a - (uint32_t)b);
-}
 
 inline bool validSector(int sector)
 {
@@ -27,8 +19,8 @@ int32_t slopedZ(const Sector *sector, int32_t flatZ, int16_t slope, int32_t x, i
 {
     const Wall &w = wallArray[sector->firstwall];
     const Wall &e = wallArray[w.nextpoint];
-    int32_t dx = wrapSub(e.x, w.x), dy = wrapSub(e.y, w.y);
-    int32_t i = geomSqrt((uint32_t)wrapMul(dx, dx) + (uint32_t)wrapMul(dy, dy)) * 32;
+    int32_t dx = sub32(e.x, w.x), dy = sub32(e.y, w.y);
+    int32_t i = geomSqrt((uint32_t)mul32(dx, dx) + (uint32_t)mul32(dy, dy)) * 32;
     if (i == 0)
         return flatZ;
     int32_t j = (int32_t)(((int64_t)dx * ((int64_t)y - w.y) - (int64_t)dy * ((int64_t)x - w.x)) >> 3);
@@ -76,12 +68,12 @@ void sectorAlignFloorSlope(int16_t sector, int32_t x, int32_t y, int32_t z)
     Sector &s = sectorArray[sector];
     const Wall &w = wallArray[s.firstwall];
     const Wall &e = wallArray[w.nextpoint];
-    int32_t dx = wrapSub(e.x, w.x), dy = wrapSub(e.y, w.y);
-    int32_t i = wrapSub(wrapMul(wrapSub(y, w.y), dx), wrapMul(wrapSub(x, w.x), dy));
+    int32_t dx = sub32(e.x, w.x), dy = sub32(e.y, w.y);
+    int32_t i = sub32(mul32(sub32(y, w.y), dx), mul32(sub32(x, w.x), dy));
     if (i == 0)
         return;
-    int32_t r = geomSqrt((uint32_t)wrapMul(dx, dx) + (uint32_t)wrapMul(dy, dy));
-    int32_t lift = wrapMul(wrapSub(z, s.floorz), 256);
+    int32_t r = geomSqrt((uint32_t)mul32(dx, dx) + (uint32_t)mul32(dy, dy));
+    int32_t lift = mul32(sub32(z, s.floorz), 256);
     s.floorslope = (int16_t)(((int64_t)lift * r) / i);
     if (s.floorslope)
         s.floorflags |= SECTOR_SLOPED;
@@ -99,12 +91,12 @@ int sectorContainsPoint(int32_t x, int32_t y, int16_t sector)
     {
         const Wall &w = wallArray[s.firstwall + i];
         const Wall &e = wallArray[w.nextpoint];
-        int32_t y1 = wrapSub(w.y, y), y2 = wrapSub(e.y, y);
+        int32_t y1 = sub32(w.y, y), y2 = sub32(e.y, y);
         if ((y1 ^ y2) >= 0)
             continue;
-        int32_t x1 = wrapSub(w.x, x), x2 = wrapSub(e.x, x);
+        int32_t x1 = sub32(w.x, x), x2 = sub32(e.x, x);
         if ((x1 ^ x2) < 0)
-            inside ^= (uint8_t)((uint32_t)(wrapSub(wrapMul(x1, y2), wrapMul(x2, y1)) ^ y2) >> 24);
+            inside ^= (uint8_t)((uint32_t)(sub32(mul32(x1, y2), mul32(x2, y1)) ^ y2) >> 24);
         else
             inside ^= (uint8_t)((uint32_t)x1 >> 24);
     }

@@ -13,6 +13,7 @@
 #include "sectorquery.h"
 #include "tables.h"
 #include "util.h"
+#include "wrap32.h"
 
 #include <cmath>
 #include <cstdlib>
@@ -26,11 +27,6 @@ namespace
 // A tile smaller than its power-of-two texture window, repeated to fill it, so that no read leaves the tile.
 uint8_t *slopeScratch = nullptr;
 int32_t slopeScratchSize = 0;
-
-inline int32_t low32(int64_t v)
-{
-    return (int32_t)(uint32_t)(uint64_t)v;
-}
 
 inline uint32_t shiftRight(uint32_t value, int32_t bits)
 {
@@ -48,20 +44,6 @@ inline int32_t nint(float v)
     if (v <= -2147483648.0f)
         return INT32_MIN;
     return (int32_t)lrintf(v);
-}
-
-// The fixed form's 32-bit accumulators wrap.
-inline int32_t wrapAdd(int32_t a, int32_t b)
-{
-    return (int32_t)((uint32_t)a + (uint32_t)b);
-}
-inline int32_t wrapNeg(int32_t a)
-{
-    return (int32_t)(0u - (uint32_t)a);
-}
-inline int32_t wrapAbs(int32_t a)
-{
-    return (int32_t)(a < 0 ? 0u - (uint32_t)a : (uint32_t)a);
 }
 
 struct PlaneShades
@@ -228,7 +210,7 @@ void renderDrawSlopedPlane(int32_t x1, int32_t x2, int32_t sectorIndex, int32_t 
         int32_t r = slopeRecip(length);
         int32_t i = low32(((int64_t)slope * r) >> 21);
         int32_t wx = (int32_t)((uint32_t)wX * (uint32_t)i), wy = (int32_t)((uint32_t)wY * (uint32_t)i);
-        int32_t uStep = wrapNeg(low32(((int64_t)view.sinAngle * vw.widthRecip) >> 19));
+        int32_t uStep = neg32(low32(((int64_t)view.sinAngle * vw.widthRecip) >> 19));
         int32_t vStep = low32(((int64_t)view.cosAngle * vw.widthRecip) >> 19);
         uBase = (int32_t)((uint32_t)view.x << 8);
         vBase = (int32_t)(0u - ((uint32_t)view.y << 8));
@@ -239,7 +221,7 @@ void renderDrawSlopedPlane(int32_t x1, int32_t x2, int32_t sectorIndex, int32_t 
                              low32(((int64_t)k * view.cosAngle) >> 27));
         int32_t zx = low32((int64_t)low32(((int64_t)(1 - view.horizon) * zd) >> 10) -
                            low32(((int64_t)wx * vCol - (int64_t)wy * uCol) >> 17));
-        int32_t zStep = wrapNeg(low32(((int64_t)wx * vStep - (int64_t)wy * uStep) >> 25));
+        int32_t zStep = neg32(low32(((int64_t)wx * vStep - (int64_t)wy * uStep) >> 25));
 
         if (flags & 0x40)
         {
@@ -261,26 +243,26 @@ void renderDrawSlopedPlane(int32_t x1, int32_t x2, int32_t sectorIndex, int32_t 
         if (flags & 0x4)
         {
             int32_t t = uStep;
-            uStep = wrapNeg(vStep);
-            vStep = wrapNeg(t);
+            uStep = neg32(vStep);
+            vStep = neg32(t);
             t = uBase;
             uBase = vBase;
             vBase = t;
             t = uCol;
-            uCol = wrapNeg(vCol);
-            vCol = wrapNeg(t);
+            uCol = neg32(vCol);
+            vCol = neg32(t);
         }
         if (flags & 0x10)
         {
-            uBase = wrapNeg(uBase);
-            uCol = wrapNeg(uCol);
-            uStep = wrapNeg(uStep);
+            uBase = neg32(uBase);
+            uCol = neg32(uCol);
+            uStep = neg32(uStep);
         }
         if (flags & 0x20)
         {
-            vBase = wrapNeg(vBase);
-            vCol = wrapNeg(vCol);
-            vStep = wrapNeg(vStep);
+            vBase = neg32(vBase);
+            vCol = neg32(vCol);
+            vStep = neg32(vStep);
         }
         int32_t pd = low32(((((int64_t)fw.x - view.x) * wy - ((int64_t)fw.y - view.y) * wx) >> 9) +
                            (((int64_t)planeZ - view.z) << 8));
@@ -291,7 +273,7 @@ void renderDrawSlopedPlane(int32_t x1, int32_t x2, int32_t sectorIndex, int32_t 
         visibility = low32(((__int128)(((int64_t)pd * vis) >> 13) * vw.screenScale) >> 16);
         l = low32(zd >> 16);
         shinc = low32(((int64_t)zStep * vw.widthScale) >> 16);
-        m1 = wrapAdd(wrapAdd(low32(((int64_t)firstRows.y1 * zd) >> 16), zx >> 6), wrapAbs(l));
+        m1 = add32(add32(low32(((int64_t)firstRows.y1 * zd) >> 16), zx >> 6), abs32(l));
         iuCol = (int32_t)((uint32_t)uCol << shiftU);
         iuStep = (int32_t)((uint32_t)uStep << shiftU);
         ivCol = (int32_t)((uint32_t)vCol << shiftV);
@@ -347,13 +329,13 @@ void renderDrawSlopedPlane(int32_t x1, int32_t x2, int32_t sectorIndex, int32_t 
         }
         if (flags & 0x10)
         {
-            uBase = wrapNeg(uBase);
+            uBase = neg32(uBase);
             uCol = -uCol;
             uStep = -uStep;
         }
         if (flags & 0x20)
         {
-            vBase = wrapNeg(vBase);
+            vBase = neg32(vBase);
             vCol = -vCol;
             vStep = -vStep;
         }
@@ -369,7 +351,7 @@ void renderDrawSlopedPlane(int32_t x1, int32_t x2, int32_t sectorIndex, int32_t 
         visibility = low32(((__int128)(truncated >> 13) * vw.screenScale) >> 16);
         l = nint(zdf / 65536.0f);
         shinc = nint(zStep * (float)vw.widthScale / 65536.0f);
-        m1 = wrapAdd(nint(zdf * (float)firstRows.y1 / 65536.0f + zx / 64.0f), wrapAbs(l));
+        m1 = add32(nint(zdf * (float)firstRows.y1 / 65536.0f + zx / 64.0f), abs32(l));
         fzx = zx;
         fzStep = zStep;
     }
@@ -405,10 +387,10 @@ void renderDrawSlopedPlane(int32_t x1, int32_t x2, int32_t sectorIndex, int32_t 
     drawLoop.columnShift = yClass;
     drawLoop.slopeDestStep = -frameTarget.bytesPerLine;
     if (!floatForm)
-        drawLoop.spanStepX = wrapNeg(low32(zd >> 13));
+        drawLoop.spanStepX = neg32(low32(zd >> 13));
 
     int32_t o15 = shinc > 0 ? 4 * 32768 : (int32_t)((uint32_t)(16380 - vw.height) * 32768u);
-    int32_t m2 = wrapAdd(m1, l);
+    int32_t m2 = add32(m1, l);
     int32_t lo = firstRows.y1 + (o15 >> 15), hi = lo + 1;
 
     Kind kind;
@@ -445,7 +427,7 @@ void renderDrawSlopedPlane(int32_t x1, int32_t x2, int32_t sectorIndex, int32_t 
             {
                 slopeShadeRows[hi] = shadeRow(shades, m2);
                 hi++;
-                m2 = wrapAdd(m2, l);
+                m2 = add32(m2, l);
             }
             int32_t count = rows.y2 - rows.y1 + 1;
             uint8_t *dest = renderFrameOffset + frameTarget.rowOffsets[rows.y2] + x;
@@ -454,7 +436,7 @@ void renderDrawSlopedPlane(int32_t x1, int32_t x2, int32_t sectorIndex, int32_t 
             {
                 drawLoop.slopeStepX = iuCol >> 10;
                 drawLoop.slopeStepY = ivCol >> 10;
-                int32_t t0 = wrapAdd(low32(((int64_t)rows.y2 * zd) >> 16), izx >> 6);
+                int32_t t0 = add32(low32(((int64_t)rows.y2 * zd) >> 16), izx >> 6);
                 drawLoop.slopeAccumulator = t0;
                 if (kind == Kind::Opaque)
                     drawSlopeRun(dest, slopeRecip(t0 >> 3), shade, count, uBase, vBase);
@@ -500,10 +482,10 @@ void renderDrawSlopedPlane(int32_t x1, int32_t x2, int32_t sectorIndex, int32_t 
         }
         else
         {
-            iuCol = wrapAdd(iuCol, iuStep);
-            ivCol = wrapAdd(ivCol, ivStep);
-            izx = wrapAdd(izx, izStep);
+            iuCol = add32(iuCol, iuStep);
+            ivCol = add32(ivCol, ivStep);
+            izx = add32(izx, izStep);
         }
-        o15 = wrapAdd(o15, shinc);
+        o15 = add32(o15, shinc);
     }
 }

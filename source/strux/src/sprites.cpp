@@ -15,6 +15,7 @@
 #include "tiles.h"
 #include "util.h"
 #include "voxels.h"
+#include "wrap32.h"
 
 #include <algorithm>
 #include <cstdlib>
@@ -26,11 +27,6 @@ void (*glpoly_renderSprite)(int32_t slot) = nullptr;
 
 namespace
 {
-
-inline int32_t low32(__int128 v)
-{
-    return (int32_t)(uint32_t)(unsigned __int128)v;
-}
 
 // The sprite clip records over lx .. rx for a sprite at depth d; false when a record hides it entirely.
 bool clipByRecords(const Sprite &s, int32_t d, int32_t lx, int32_t rx)
