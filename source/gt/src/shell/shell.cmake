@@ -3,5 +3,6 @@ thornvel_library(gt_shell
   SOURCES
     ${CMAKE_CURRENT_LIST_DIR}/game.cpp
     ${CMAKE_CURRENT_LIST_DIR}/grpinfo.cpp
+  INCLUDES ${CMAKE_CURRENT_LIST_DIR}
   DEPS strux_resources strux_console
 )
