@@ -476,6 +476,7 @@ uint8_t fileNameFoldTable[256] = {
     0xf7, 0xf8, 0xf9, 0xfa, 0xfb, 0xfc, 0xfd, 0xfe, 0xff,
 };
 int32_t pathSearchMode = 0;
+uint8_t groupFileOpenMode = 0;
 char modDirectory[256] = "/";
 uint8_t *sharedFileBuffer = nullptr;
 int32_t sharedFileBufferSize = 0;

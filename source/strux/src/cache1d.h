@@ -29,6 +29,8 @@ static_assert(sizeof(GroupEntry) == 16, "group directory entries are 16 bytes on
 extern uint8_t fileNameFoldTable[256];
 // Set by the game shell around command-line files: names are first tried exactly as passed.
 extern int32_t pathSearchMode;
+// The search mode the sound loader opens its files with (0: disk first, then group files and archives).
+extern uint8_t groupFileOpenMode;
 // The game directory option; "/" means none.
 extern char modDirectory[256];
 
