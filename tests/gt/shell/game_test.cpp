@@ -4,9 +4,10 @@
 
 #include <gtest/gtest.h>
 
-namespace {
+namespace
+{
 
-// Running out of memory ends through the game's exit routine: the message, then exit code 0.
+// Running out of memory ends through the game's exit routine: the message, then exit code 1 (a failure).
 TEST(GameExit, OutOfMemoryEndsThroughGameExit)
 {
     EXPECT_EXIT(
@@ -14,7 +15,7 @@ TEST(GameExit, OutOfMemoryEndsThroughGameExit)
             memorySetAllocFailedHandler(Game_OnOutOfMemory);
             memoryAllocFailed();
         },
-        ::testing::ExitedWithCode(0), "Out of memory in \\?\\?\\?:0 \\(\\?\\?\\?\\)");
+        ::testing::ExitedWithCode(1), "Out of memory in \\?\\?\\?:0 \\(\\?\\?\\?\\)");
 }
 
 TEST(GameExit, BlankMessageShowsNoBox)
