@@ -236,6 +236,22 @@ TEST_F(ConStorage, RelocationMessageNamesBothBases)
     free(blocker);
 }
 
+// The start-up may copy the labels into tables of their own size; the next compilation writes its scratch again.
+TEST_F(ConStorage, EveryCompilationWritesTheScratchLabelTables)
+{
+    char names[1][LABEL_NAME_SIZE] = {};
+    int32_t types[1] = {}, values[1] = {};
+    g_labelName = names;
+    g_labelType = types;
+    g_labelValue = values;
+    ASSERT_EQ(0, (compile("define A 1\ndefine B 2\ndefine C 3\n"), result));
+    EXPECT_NE(&names[0], &g_labelName[0]);
+    EXPECT_EQ(3, g_labelCnt);
+    EXPECT_STREQ("C", g_labelName[2]);
+    EXPECT_EQ(3, g_labelValue[2]);
+    EXPECT_STREQ("", names[0]);
+}
+
 // The dump prints nothing without a running actor or player; with a record it shows words and opcodes.
 TEST_F(ConStorage, ContextDumpShowsOpcodesAndNumbers)
 {

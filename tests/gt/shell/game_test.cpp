@@ -23,4 +23,12 @@ TEST(GameExit, BlankMessageShowsNoBox)
     EXPECT_EXIT(Game_Exit(" "), ::testing::ExitedWithCode(0), "^$");
 }
 
+// A normal end passes no message or a single blank; any other message reports a failure.
+TEST(GameExit, StatusTellsNormalEndsFromFailures)
+{
+    EXPECT_EXIT(Game_Exit(""), ::testing::ExitedWithCode(0), "^$");
+    EXPECT_EXIT(Game_Exit(nullptr), ::testing::ExitedWithCode(0), "^$");
+    EXPECT_EXIT(Game_Exit("Error compiling CON files."), ::testing::ExitedWithCode(1), "Error compiling CON files");
+}
+
 } // namespace

@@ -114,7 +114,7 @@ int32_t compileText(const char *mainFile, char *text, uint64_t startTime)
     free(g_scriptBitmap);
     g_script = (int32_t *)memoryCalloc((size_t)g_scriptSize, sizeof(int32_t));
     g_scriptBitmap = (uint8_t *)memoryCalloc((size_t)(g_scriptSize + 7) / 8 + 1, 1);
-    g_labelCnt = 0;
+    Con_UseScratchLabelTables();
     g_scriptPtr = 3;
 
     HashTable labels = g_con.labels, keywords = g_con.keywords;

@@ -32,7 +32,8 @@ extern int32_t g_loadFromGroupOnly;
 
 // Fills the empty quote slots 0 to 127, the key names in quote 13 and the obituaries; after every compilation.
 void Con_SetDefaultQuotes(void);
-// Replaces the music file name of a level in a volume slot (0 to 7) with a 256-byte copy (255 characters kept).
+// Replaces the music file name of a level in a volume slot (0 to 7) with a 256-byte copy (255 characters kept);
+// a slot or level out of range changes nothing.
 void Con_SetMusicFileName(int32_t slot, int32_t level, const char *name);
 // Stores the gamestartup values (count of them read: 30, 31 or 34) by position; settings that the script
 // did not reach keep their values.

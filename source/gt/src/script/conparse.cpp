@@ -953,6 +953,8 @@ int32_t Con_ParseCommands(int32_t toLevelEnd)
 
 void Con_SetMusicFileName(int32_t slot, int32_t level, const char *name)
 {
+    if ((uint32_t)slot > 7 || (uint32_t)level > MAXLEVELS - 1)
+        return;
     char *&music = g_levels[slot * MAXLEVELS + level].musicFileName;
     free(music);
     music = (char *)memoryCalloc(1, 256);

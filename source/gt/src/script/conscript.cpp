@@ -180,6 +180,14 @@ int32_t *g_labelType = scratchLabelTypes;
 int32_t *g_labelValue = scratchLabelValues;
 int32_t g_labelCnt = 0;
 
+void Con_UseScratchLabelTables(void)
+{
+    g_labelName = scratchLabelNames;
+    g_labelType = scratchLabelTypes;
+    g_labelValue = scratchLabelValues;
+    g_labelCnt = 0;
+}
+
 char *g_quotes[MAXQUOTES] = {};
 int32_t g_numObituaries = 0;
 int32_t g_numSelfObituaries = 0;
@@ -188,10 +196,18 @@ ActorTimeStats g_actorTimes[GAME_TILE_COUNT] = {};
 
 const char *Con_KeywordName(int32_t id)
 {
-    for (const ConKeyword &k : g_keywordTable)
-        if (k.id == id)
-            return k.text;
-    return "<invalid keyword>";
+    // The first row of each id in table order, found once: 102 names "feathers", not "mail".
+    static const char *const *names = []
+    {
+        static const char *byId[CON_MAX_KEYWORD_ID + 1] = {};
+        for (const ConKeyword &k : g_keywordTable)
+            if (!byId[k.id])
+                byId[k.id] = k.text;
+        return byId;
+    }();
+    if ((uint32_t)id > (uint32_t)CON_MAX_KEYWORD_ID || !names[id])
+        return "<invalid keyword>";
+    return names[id];
 }
 
 char *Con_LabelTypeName(int32_t kinds)
@@ -250,6 +266,11 @@ int32_t Con_ResizeScript(int32_t newSize)
     // marked word points into the script.
     for (int32_t i = oldSize - 1; i >= 0; i--)
     {
+        if (!g_scriptBitmap[i >> 3])
+        {
+            i &= ~7; // the whole byte is clear
+            continue;
+        }
         if (!(g_scriptBitmap[i >> 3] & (1 << (i & 7))))
             continue;
         if ((uint32_t)g_script[i] >= (uint32_t)oldSize)

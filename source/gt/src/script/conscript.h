@@ -233,12 +233,14 @@ enum : int32_t
 };
 
 // Parallel tables by label number: 64-byte names, kind bits, values (numbers, or word indices of code labels).
-// During a compilation they point into scratch storage for MAXLABELS labels; the start-up may move them.
+// During a compilation they point into scratch storage for MAXLABELS labels; the start-up may move them after.
 extern char (*g_labelName)[LABEL_NAME_SIZE];
 extern int32_t *g_labelType;
 extern int32_t *g_labelValue;
 extern int32_t g_labelCnt;
 
+// Points the tables at the scratch storage again, empty; every compilation starts so.
+void Con_UseScratchLabelTables(void);
 // A newly allocated text naming every set kind bit, joined by " or "; the caller frees it.
 char *Con_LabelTypeName(int32_t kinds);
 
