@@ -42,6 +42,12 @@ Bytes ssiFileBytes(const SsiHeader &header, const std::vector<NamedFile> &entrie
 
 // ---- the sample data set --------------------------------------------------
 
+// The game scripts of the sample (GAME.CON and its includes) and the sound and music files they name.
+std::vector<NamedFile> sampleScriptFiles(void);
+std::string sampleGameCon(void);
+// A RIFF WAVE file of 8-bit mono PCM samples.
+Bytes waveFileBytes(const Bytes &samples, uint32_t rate);
+
 // Writes one format's share of the sample data set into the directory; false on failure.
 typedef bool (*SampleWriter)(const std::string &directory);
 bool writeSampleGroups(const std::string &directory);

@@ -67,11 +67,14 @@ bool writeSampleGroups(const std::string &directory)
     for (size_t i = 0; i < tile.size(); i++)
         tile[i] = (uint8_t)(i * 7 + i / 64);
     Bytes inner = groupFileBytes({{"INNER.TXT", bytesOf("from the nested group\n")}});
-    Bytes sample = groupFileBytes({
+    std::vector<NamedFile> entries = {
         {"README.TXT", bytesOf("Thornvel sample data\n")},
         {"TILE0000.RAW", tile},
         {"NESTED.GRP", inner},
-    });
+    };
+    for (NamedFile &f : sampleScriptFiles())
+        entries.push_back(f);
+    Bytes sample = groupFileBytes(entries);
     return writeFile(directory + "/sample.grp", sample);
 }
 

@@ -2,6 +2,10 @@
 thornvel_library(gt_script
   SOURCES
     ${CMAKE_CURRENT_LIST_DIR}/conscript.cpp
+    ${CMAKE_CURRENT_LIST_DIR}/contokens.cpp
+    ${CMAKE_CURRENT_LIST_DIR}/conparse.cpp
+    ${CMAKE_CURRENT_LIST_DIR}/concompile.cpp
+    ${CMAKE_CURRENT_LIST_DIR}/convm.cpp
   INCLUDES ${CMAKE_CURRENT_LIST_DIR}
-  DEPS strux_resources strux_console
+  DEPS strux_resources strux_console strux_world gt_shell gt_sound gt_screens
 )

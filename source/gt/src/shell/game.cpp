@@ -9,14 +9,15 @@
 
 void Game_Exit(const char *message)
 {
+    const bool normal = !message || !*message || !strcmp(message, " ");
     if (message && *message)
     {
         osdWriteString(message);
-        if (strcmp(message, " "))
+        if (!normal)
             sysShowMessage("Thornvel", "%s", message);
     }
     fflush(stdout);
-    exit(0);
+    exit(normal ? 0 : 1);
 }
 
 void Game_OnOutOfMemory(int32_t line, const char *file, const char *function)

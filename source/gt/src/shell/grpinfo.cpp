@@ -2,6 +2,12 @@
 #include "grpinfo.h"
 
 int32_t GameFlags = 0;
+char g_mainGroupName[256] = "";
+
+const char *Grp_MainGroupName(void)
+{
+    return g_mainGroupName;
+}
 
 const char *Grp_BuiltinDefName(void)
 {

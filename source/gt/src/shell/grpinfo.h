@@ -17,5 +17,9 @@ enum : int32_t
 // The game-kind bit word of the selected data set.
 extern int32_t GameFlags;
 
+// The name of the chosen main group file; "" while none is chosen.
+extern char g_mainGroupName[256];
+const char *Grp_MainGroupName(void);
+
 // The default .def file of the current game (a constant string).
 const char *Grp_BuiltinDefName(void);

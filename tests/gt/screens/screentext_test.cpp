@@ -1,0 +1,73 @@
+// Quote 13's key words replaced by the Open function's name.
+#include "screentext.h"
+
+#include "conscript.h"
+
+#include <gtest/gtest.h>
+
+#include <cstdlib>
+#include <cstring>
+#include <string>
+
+namespace
+{
+
+std::string replaced(const std::string &text, const char *word)
+{
+    Con_EnsureQuoteBuffer(13);
+    memset(g_quotes[13], 0, MAXQUOTELEN);
+    memcpy(g_quotes[13], text.data(), text.size() < MAXQUOTELEN ? text.size() : MAXQUOTELEN - 1);
+    Text_ReplaceQuoteKeyWord(word);
+    return g_quotes[13];
+}
+
+TEST(QuoteKeyWord, EveryOccurrenceBecomesTheOpenFunctionName)
+{
+    const struct
+    {
+        std::string text;
+        const char *word;
+        std::string expected;
+    } cases[] = {
+        {"Press SPACE to open", "SPACE", "Press Open to open"},
+        {"USE USE and USE", "USE", "Open Open and Open"},
+        {"USEFUL", "USE", "OpenFUL"},
+        {"use is not USE", "use", "Open is not USE"},
+        {"nothing here", "OPEN", "nothing here"},
+        {"", "OPEN", ""},
+        {std::string(121, 'x') + " USE", "USE", std::string(121, 'x') + " Open"},
+        // The scan starts where the word would end on the 127th character, so a word there stays.
+        {std::string(123, 'x') + " USE", "USE", std::string(123, 'x') + " USE"},
+    };
+    for (const auto &c : cases)
+        EXPECT_EQ(c.expected, replaced(c.text, c.word)) << "\"" << c.text << "\" " << c.word;
+}
+
+// A quote that grows past 127 characters is cut there.
+TEST(QuoteKeyWord, GrowingQuoteIsCut)
+{
+    std::string uses;
+    for (int i = 0; i < 42; i++)
+        uses += "USE";
+    std::string out = replaced(uses, "USE");
+    EXPECT_EQ(127u, out.size());
+    EXPECT_EQ(0, out.compare(0, 8, "OpenOpen")) << out;
+}
+
+// A word found in the name itself would match again after every replacement: the scan still ends.
+TEST(QuoteKeyWord, WordInsideTheNameEnds)
+{
+    std::string out = replaced("pen and Open", "pen");
+    EXPECT_LE(out.size(), 127u);
+    EXPECT_NE(std::string::npos, out.find("and")) << out;
+}
+
+TEST(QuoteKeyWord, NoQuoteNoChange)
+{
+    free(g_quotes[13]);
+    g_quotes[13] = nullptr;
+    Text_ReplaceQuoteKeyWord("USE");
+    EXPECT_EQ(nullptr, g_quotes[13]);
+}
+
+} // namespace

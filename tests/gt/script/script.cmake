@@ -1,0 +1,16 @@
+thornvel_test(gt_script_tests
+  SOURCES
+    ${CMAKE_CURRENT_LIST_DIR}/conscript_test.cpp
+    ${CMAKE_CURRENT_LIST_DIR}/contokens_test.cpp
+    ${CMAKE_CURRENT_LIST_DIR}/conparse_test.cpp
+    ${CMAKE_CURRENT_LIST_DIR}/concompile_test.cpp
+  DEPS gt_script
+  LIBS thornvel_datawriter
+)
+if(THORNVEL_TESTS)
+  foreach(form IN LISTS THORNVEL_FORMS)
+    thornvel_form_suffix(${form} sfx)
+    # The console capture of the engine's tests.
+    target_include_directories(gt_script_tests${sfx} PRIVATE ${PROJECT_SOURCE_DIR}/tests/strux)
+  endforeach()
+endif()
