@@ -4,6 +4,9 @@
 #include <gtest/gtest.h>
 
 #include <algorithm>
+#include <cstdio>
+#include <cstdlib>
+#include <cstring>
 #include <set>
 #include <string>
 
@@ -132,6 +135,60 @@ TEST(SampleActors, ScriptNamesTilesOnlyByLabel)
     for (int i = 0; i < sampleActionCount; i++)
         EXPECT_NE(std::string::npos, script.find(std::string("action ") + sampleActions[i].name + " "))
             << sampleActions[i].name;
+}
+
+} // namespace
+
+namespace
+{
+
+std::string slurpFile(const std::string &path)
+{
+    FILE *f = fopen(path.c_str(), "rb");
+    if (!f)
+        return "<missing " + path + ">";
+    std::string s;
+    char buf[4096];
+    size_t n;
+    while ((n = fread(buf, 1, sizeof(buf), f)) > 0)
+        s.append(buf, n);
+    fclose(f);
+    return s;
+}
+
+// Each kind's folder holds its defines, the one actor text, its map and tiles; a second run writes the same.
+TEST(SampleActors, WriterFillsAFolderPerKindTheSameEveryTime)
+{
+    char a[] = "/tmp/thornvel-actors-XXXXXX", b[] = "/tmp/thornvel-actors-XXXXXX";
+    ASSERT_NE(nullptr, mkdtemp(a));
+    ASSERT_NE(nullptr, mkdtemp(b));
+    ASSERT_TRUE(writeSampleActors(a));
+    ASSERT_TRUE(writeSampleActors(b));
+    for (int k = 0; k < gameKindCount; k++)
+    {
+        const GameKindInfo &kind = gameKinds[k];
+        std::string da = std::string(a) + "/" + kind.name, db = std::string(b) + "/" + kind.name;
+        EXPECT_EQ(defsConText(kind.kind), slurpFile(da + "/DEFS.CON"));
+        EXPECT_EQ(sampleActorScript(), slurpFile(da + "/ACTORS.CON"));
+        std::vector<ArtFile> art = sampleActorArt(kind.kind);
+        for (size_t i = 0; i < art.size(); i++)
+        {
+            char name[32];
+            snprintf(name, sizeof(name), "/tiles%03d.art", (int)(20 + i));
+            std::string bytes = slurpFile(da + name);
+            ASSERT_EQ(bytes, slurpFile(db + name)) << name;
+            // Signature, version 1, then the file's first and last tile.
+            ASSERT_GE(bytes.size(), 24u);
+            EXPECT_EQ(0, bytes.compare(0, 8, "STRUXART"));
+            int32_t first, last;
+            memcpy(&first, bytes.data() + 16, 4);
+            memcpy(&last, bytes.data() + 20, 4);
+            EXPECT_EQ(art[i].first, first);
+            EXPECT_EQ(art[i].first + (int32_t)art[i].tiles.size() - 1, last);
+        }
+        EXPECT_EQ(slurpFile(da + "/actors.map"), slurpFile(db + "/actors.map"));
+    }
+    EXPECT_EQ(0, system((std::string("rm -rf ") + a + " " + b).c_str()));
 }
 
 } // namespace

@@ -1,0 +1,7 @@
+# The game's sound layer: sounds on sprites, global sounds, music selection and the taunt banks.
+thornvel_library(gt_sound
+  SOURCES
+    ${CMAKE_CURRENT_LIST_DIR}/spritesound.cpp
+  INCLUDES ${CMAKE_CURRENT_LIST_DIR}
+  DEPS strux_resources strux_console
+)
