@@ -1,5 +1,6 @@
 // The sample's game scripts (GAME.CON with its includes) and the sound and music files they name.
 #include "datawriter.h"
+#include "samplelabels.h"
 
 #include <cmath>
 #include <string>
@@ -116,6 +117,7 @@ std::string sampleGameCon(void)
         "// Thornvel sample game script.\n"
         "include \"SOUNDS.CON\"\n"
         "include QUOTES.CON\n"
+        "include DEFS.CON\n"
         "\n"
         "// Start-up values: damage unit, health, armour, respawn times, running, gravity, blast radii,\n"
         "// the most ammunition each weapon holds, cameras, freeze bounces, spent sprites, laser mode.\n"
@@ -138,6 +140,7 @@ std::string sampleGameCon(void)
         text += "definesound " + std::string(s.label) + " " + s.file + " " + std::to_string(s.pitchLow) + " " +
                 std::to_string(s.pitchHigh) + " " + std::to_string(s.priority) + " " + std::to_string(s.flags) + " " +
                 std::to_string(s.distance) + "\n";
+    text += "\ninclude ACTORS.CON\n";
     return text;
 }
 
@@ -158,6 +161,8 @@ std::vector<NamedFile> sampleScriptFiles(void)
         {"GAME.CON", bytesOf(sampleGameCon())},
         {"SOUNDS.CON", bytesOf(sampleSoundsCon())},
         {"QUOTES.CON", bytesOf(sampleQuotesCon())},
+        {"DEFS.CON", bytesOf(defsConText(GameKind::Gt))},
+        {"ACTORS.CON", bytesOf(sampleActorScript())},
     };
     for (const SampleSound &s : sampleSounds)
         files.push_back({s.file, waveFileBytes(toneSamples(s), 11025)});

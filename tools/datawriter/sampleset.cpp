@@ -2,16 +2,15 @@
 #include "datawriter.h"
 #include "imagedata.h"
 #include "mapwriter.h"
+#include "samplelabels.h"
 
 namespace datawriter
 {
 
 // A new format adds its writer here.
 const SampleFormat sampleFormats[] = {
-    {"group files", writeSampleGroups},
-    {"palettes and shade tables", writeSamplePalettes},
-    {"tiles", writeSampleTiles},
-    {"maps", writeSampleMaps},
+    {"group files", writeSampleGroups}, {"palettes and shade tables", writeSamplePalettes}, {"tiles", writeSampleTiles},
+    {"maps", writeSampleMaps},          {"actors and tile labels", writeSampleActors},
 };
 const int sampleFormatCount = sizeof(sampleFormats) / sizeof(sampleFormats[0]);
 

@@ -3,6 +3,8 @@
 #include "confixture.h"
 
 #include "game.h"
+#include "grpinfo.h"
+#include "samplelabels.h"
 
 namespace
 {
@@ -249,6 +251,31 @@ TEST_F(ConCompile, SampleScriptsCompileWithoutWarnings)
     EXPECT_GE(defined, 8);
     EXPECT_EQ(243, EXITMENUSOUND);
     EXPECT_NE(nullptr, g_sounds[EXITMENUSOUND].fileName) << "the menu sound is defined by its label";
+}
+
+// Every game kind's label defines and the sample actors compile cleanly with the sample's main script.
+TEST_F(ConCompile, SampleActorsCompileForEveryGameKind)
+{
+    for (int k = 0; k < datawriter::gameKindCount; k++)
+    {
+        const datawriter::GameKindInfo &kind = datawriter::gameKinds[k];
+        SCOPED_TRACE(kind.name);
+        GameFlags = kind.gameFlags;
+        for (const datawriter::NamedFile &f : datawriter::sampleScriptFiles())
+            scratch.write(f.name, f.data);
+        scratch.write("DEFS.CON", datawriter::defsConText(kind.kind));
+        std::string out = run();
+        ASSERT_EQ(0, result) << out;
+        EXPECT_EQ(0, warnings()) << out;
+        EXPECT_EQ(0, errors()) << out;
+        EXPECT_NE(std::string::npos, out.find("Including: ACTORS.CON")) << out;
+        const int32_t player = label("APLAYER");
+        ASSERT_GE(player, 0);
+        const int32_t tile = g_labelValue[player];
+        EXPECT_EQ(datawriter::labelTile(kind.kind, "APLAYER"), tile);
+        EXPECT_NE(0u, g_tile[tile].actorCode) << "APLAYER has actor code";
+    }
+    GameFlags = 0;
 }
 
 // Python's wave module reads every sound file of the sample as 8-bit mono PCM.

@@ -409,7 +409,7 @@ TEST_F(ConParse, GameStartupValuesByGameKind)
         std::string out = compile("gamestartup" + list + "\ndefine AFTER 1\n");
         ASSERT_EQ(0, result) << out;
         EXPECT_GE(label("AFTER"), 0) << "a keyword after the list ends it";
-        EXPECT_EQ(1002, g_blastDamageUnit);
+        EXPECT_EQ(1002, g_impactDamage);
         EXPECT_EQ(1003, g_maxPlayerHealth);
         EXPECT_EQ(1008, g_gravity);
         EXPECT_EQ(1009, g_blastRadiusRocket);

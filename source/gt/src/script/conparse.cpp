@@ -16,7 +16,7 @@
 #include <cstring>
 
 int32_t g_startupSharedSetting = 0;
-int32_t g_blastDamageUnit = 0;
+int32_t g_impactDamage = 0;
 int32_t g_maxPlayerHealth = 0;
 int32_t g_startArmorAmount = 0;
 int32_t g_actorRespawnTime = 768;
@@ -974,7 +974,7 @@ void Con_ApplyGameStartup(const int32_t *values, int32_t count)
             g_startupMaxAmmo[weapon] = (int16_t)values[position - 1];
     };
     at(1, g_startupSharedSetting);
-    at(2, g_blastDamageUnit);
+    at(2, g_impactDamage);
     at(3, g_maxPlayerHealth);
     at(4, g_startArmorAmount);
     at(5, g_actorRespawnTime);

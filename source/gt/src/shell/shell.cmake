@@ -4,6 +4,7 @@ thornvel_library(gt_shell
     ${CMAKE_CURRENT_LIST_DIR}/game.cpp
     ${CMAKE_CURRENT_LIST_DIR}/grpinfo.cpp
     ${CMAKE_CURRENT_LIST_DIR}/levels.cpp
+    ${CMAKE_CURRENT_LIST_DIR}/gamestate.cpp
   INCLUDES ${CMAKE_CURRENT_LIST_DIR}
   DEPS strux_resources strux_console
 )

@@ -1,7 +1,9 @@
-# The game sound layer: sound definitions, the built-in sound labels.
+# The game's sound layer: sound definitions and the built-in sound labels, sounds on sprites, global sounds,
+# music selection and the taunt banks.
 thornvel_library(gt_sound
   SOURCES
     ${CMAKE_CURRENT_LIST_DIR}/sounds.cpp
+    ${CMAKE_CURRENT_LIST_DIR}/spritesound.cpp
   INCLUDES ${CMAKE_CURRENT_LIST_DIR}
-  DEPS strux_resources
+  DEPS strux_resources strux_console
 )

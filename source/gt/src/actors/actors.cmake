@@ -1,0 +1,14 @@
+# Actors and spawning: the game's tile tables, sprite creation and set-up, debris, the world update.
+thornvel_library(gt_actors
+  SOURCES
+    ${CMAKE_CURRENT_LIST_DIR}/tilelabels.cpp
+    ${CMAKE_CURRENT_LIST_DIR}/gametiles.cpp
+    ${CMAKE_CURRENT_LIST_DIR}/actorscript.cpp
+    ${CMAKE_CURRENT_LIST_DIR}/actordata.cpp
+    ${CMAKE_CURRENT_LIST_DIR}/spawn.cpp
+    ${CMAKE_CURRENT_LIST_DIR}/debris.cpp
+    ${CMAKE_CURRENT_LIST_DIR}/actorphysics.cpp
+    ${CMAKE_CURRENT_LIST_DIR}/actorsounds.cpp
+  INCLUDES ${CMAKE_CURRENT_LIST_DIR}
+  DEPS gt_script gt_shell gt_player gt_sound strux_world strux_resources strux_console
+)

@@ -1,0 +1,237 @@
+// The spawn entry: a new sprite of a tile at its spawner, or a map sprite readied in place, given its identity
+// by the common set-up and the per-tile cases.
+#include "spawn.h"
+
+#include "actordata.h"
+#include "actorphysics.h"
+#include "actorscript.h"
+#include "actorsounds.h"
+#include "conscript.h"
+#include "gamestate.h"
+#include "gametiles.h"
+#include "grpinfo.h"
+#include "playerstate.h"
+
+#include <cassert>
+
+namespace
+{
+
+bool isGt(void)
+{
+    return (GameFlags & GAMEFLAG_GT) != 0;
+}
+
+int32_t effectiveFlags(int i)
+{
+    int32_t picnum = spriteArray[i].picnum;
+    int32_t tileFlags = picnum >= 0 && picnum < GAME_TILE_COUNT ? g_tile[picnum].flags : 0;
+    return tileFlags ^ g_actor[i].flags;
+}
+
+void removeFromPlay(int i)
+{
+    Sprite &s = spriteArray[i];
+    s.xsize = s.ysize = 0;
+    spriteChangeStatus(i, 5);
+}
+
+// A wall or floor sprite of the map that the set-up handles on its own (step b of readying). Returns true when
+// the sprite is done.
+bool readyAlignedMapSprite(int i)
+{
+    Sprite &s = spriteArray[i];
+    if (!(s.cstat & SPRITE_ALIGN_MASK))
+        return false;
+    int32_t t = s.picnum;
+    if (t >= CRACK1 && t <= CRACK4)
+        return false;
+    if (!isGt() && (t == SPEAKER || t == LETTER || t == DUCK || t == TARGET || t == TRIPBOMB || t == VIEWSCREEN ||
+                    t == VIEWSCREEN2))
+        return false;
+
+    if (s.shade == 127)
+        return true;
+    if (GameTiles_IsSwitchTile(i) && (s.cstat & SPRITE_ALIGN_WALL))
+    {
+        if (s.palnum == 0 || t == ACCESSSWITCH || t == ACCESSSWITCH2)
+            s.cstat |= 0x101;
+        else if (Game_IsNetworkGame() && (Game_LiveTypeFlags() & 0x10))
+        {
+            // A switch of one colour belongs to the game types that use them.
+            s.cstat |= 0x101;
+            s.palnum = 0;
+        }
+        else
+        {
+            s.xsize = s.ysize = 0;
+            s.lotag = s.hitag = 0;
+            s.cstat = 0x8000;
+        }
+        return true;
+    }
+    if (s.hitag != 0)
+    {
+        // A faller: drops when its trigger fires.
+        spriteChangeStatus(i, 12);
+        s.cstat |= 0x101;
+        s.extra = (int16_t)g_impactDamage;
+        return true;
+    }
+    return false;
+}
+
+// Readies a sprite the map placed (no spawner).
+// Returns true when the set-up ends there.
+bool readyMapSprite(int i)
+{
+    Sprite &s = spriteArray[i];
+    ActorData &a = g_actor[i];
+    a = ActorData{};
+    a.prevX = s.x;
+    a.prevY = s.y;
+    a.prevZ = s.z;
+    // An effector of type 50 keeps the value the map stored in its owner field.
+    a.hitTile = s.picnum == SECTOREFFECTOR && s.lotag == 50 ? s.owner : s.picnum;
+    a.hitOwner = (int16_t)i;
+    s.owner = (int16_t)i;
+    if (s.sectnum >= 0 && s.sectnum < sectorCount)
+    {
+        a.floorZ = sectorArray[s.sectnum].floorz;
+        a.ceilingZ = sectorArray[s.sectnum].ceilingz;
+    }
+    a.hitDamage = -1;
+    a.stayPutSector = -1;
+
+    if (readyAlignedMapSprite(i))
+        return true;
+    if (s.cstat & 0x1)
+        s.cstat |= 0x100;
+    ConActorHeader header;
+    if (Con_GetActorHeader(s.picnum, &header))
+    {
+        s.extra = (int16_t)header.strength;
+        a.scriptWord[4] = header.action;
+        a.scriptWord[1] = header.move;
+        if (header.moveFlags != 0 && s.hitag == 0)
+            s.hitag = (int16_t)header.moveFlags;
+    }
+    else
+    {
+        a.scriptWord[4] = 0;
+        a.scriptWord[1] = 0;
+    }
+    return false;
+}
+
+// A tile's frames share its behaviour: cameras, bolts and (outside GT) side bolts.
+void normaliseTile(Sprite &s)
+{
+    if (s.picnum >= CAMERA1 && s.picnum <= CAMERA1 + 4)
+        s.picnum = (int16_t)CAMERA1;
+    else if (s.picnum >= BOLT1 && s.picnum <= BOLT1 + 3)
+        s.picnum = (int16_t)BOLT1;
+    else if (!isGt() && s.picnum >= SIDEBOLT1 && s.picnum <= SIDEBOLT1 + 3)
+        s.picnum = (int16_t)SIDEBOLT1;
+}
+
+// The set-up of a tile without a built-in case.
+int defaultSetup(int j, int i)
+{
+    Sprite &s = spriteArray[i];
+    ActorData &a = g_actor[i];
+    ConActorHeader header;
+    if (!Con_GetActorHeader(s.picnum, &header))
+        return i;
+    if (j == -1 && s.lotag > g_gameSettings.skill)
+    {
+        removeFromPlay(i);
+        return i;
+    }
+    if (s.xsize == 0 || s.ysize == 0)
+        s.xsize = s.ysize = 1;
+    int32_t flags = effectiveFlags(i);
+    if (!(flags & TILEFLAG_ENEMY_TYPE))
+    {
+        s.clipdist = 40;
+        s.owner = (int16_t)i;
+        spriteChangeStatus(i, 1);
+    }
+    else
+    {
+        if (g_gameSettings.monstersOff == 1)
+        {
+            removeFromPlay(i);
+            return i;
+        }
+        Actor_ApplyGravity(i);
+        if (flags & TILEFLAG_STAYPUT)
+            a.stayPutSector = s.sectnum;
+        if (!isGt() || (flags & TILEFLAG_COUNTED))
+        {
+            PlayerState *ps = g_myPlayer >= 0 && g_myPlayer < MAX_PLAYERS ? g_playerState[g_myPlayer] : nullptr;
+            if (ps)
+                ps->enemiesTotal++;
+        }
+        s.clipdist = 80;
+        if (j >= 0)
+        {
+            if (spriteArray[j].picnum == RESPAWN)
+            {
+                s.palnum = spriteArray[j].palnum;
+                a.savedPal = s.palnum;
+            }
+            Actor_PlayWakeSound(i);
+            spriteChangeStatus(i, 1);
+        }
+        else
+            spriteChangeStatus(i, 2);
+    }
+    a.sleepTimer = 0;
+    if (j >= 0)
+        s.ang = spriteArray[j].ang;
+    return i;
+}
+
+} // namespace
+
+int Spawn_Sprite(int j, int tileOrSprite)
+{
+    int i;
+    if (j >= 0)
+    {
+        assert(j < MAX_SPRITES);
+        const Sprite &spawner = spriteArray[j];
+        i = Spawn_NewSprite(spawner.sectnum, spawner.x, spawner.y, spawner.z, (int16_t)tileOrSprite, 0, 0, 0, 0, 0, 0,
+                            (int16_t)j, 0);
+        if (i < 0)
+            return i;
+        g_actor[i].hitTile = spriteArray[j].picnum;
+    }
+    else
+    {
+        i = tileOrSprite;
+        assert(i >= 0 && i < MAX_SPRITES);
+        if (readyMapSprite(i))
+            return i;
+    }
+
+    Sprite &s = spriteArray[i];
+    normaliseTile(s);
+
+    // HT takes the tile eleven after PIG before any case.
+    if ((GameFlags & 0x80) && s.picnum == PIG + 11)
+    {
+        s.xsize = s.ysize = 16;
+        s.clipdist = 0;
+        s.extra = 0;
+        s.cstat = 0;
+        spriteChangeStatus(i, 121);
+        return i;
+    }
+    switch (GameTiles_IdOf(s.picnum))
+    {
+    default: // a tile without a case of its own
+        return defaultSetup(j, i);
+    }
+}

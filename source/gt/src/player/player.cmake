@@ -1,0 +1,7 @@
+# Player and sector logic: the player records, movement, weapons, inventory and the sector operations.
+thornvel_library(gt_player
+  SOURCES
+    ${CMAKE_CURRENT_LIST_DIR}/playerstate.cpp
+  INCLUDES ${CMAKE_CURRENT_LIST_DIR}
+  DEPS strux_resources strux_console
+)

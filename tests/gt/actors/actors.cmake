@@ -1,0 +1,20 @@
+# The actor core: tile tables, sprite creation and set-up, debris.
+thornvel_test(gt_actors_tests
+  SOURCES
+    ${CMAKE_CURRENT_LIST_DIR}/gametiles_test.cpp
+    ${CMAKE_CURRENT_LIST_DIR}/actordata_test.cpp
+    ${CMAKE_CURRENT_LIST_DIR}/spawn_test.cpp
+    ${CMAKE_CURRENT_LIST_DIR}/debris_test.cpp
+    ${CMAKE_CURRENT_LIST_DIR}/actorphysics_test.cpp
+  DEPS gt_actors
+  LIBS thornvel_datawriter
+)
+# The world builder and the console capture of the engine's tests; the whole headless platform, which the map
+# writer's engine objects call after the platform library has been scanned.
+if(THORNVEL_TESTS)
+  foreach(form IN LISTS THORNVEL_FORMS)
+    thornvel_form_suffix(${form} sfx)
+    target_include_directories(gt_actors_tests${sfx} PRIVATE ${PROJECT_SOURCE_DIR}/tests/strux)
+    target_link_options(gt_actors_tests${sfx} PRIVATE -Wl,--undefined=videoModeMarker)
+  endforeach()
+endif()
