@@ -4,7 +4,8 @@
 
 #include <gtest/gtest.h>
 
-namespace {
+namespace
+{
 
 // Running out of memory ends through the game's exit routine: the message, then exit code 0.
 TEST(GameExit, OutOfMemoryEndsThroughGameExit)

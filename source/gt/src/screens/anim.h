@@ -13,12 +13,12 @@ struct CutsceneSoundCue
 
 struct CutsceneDef
 {
-    double aspectX, aspectY;  // 0: none
-    void *fileData;           // the file's bytes in the memory cache, or null
+    double aspectX, aspectY; // 0: none
+    void *fileData;          // the file's bytes in the memory cache, or null
     CutsceneSoundCue *cues;
     uint16_t cueCount;
-    uint8_t frameDelay;       // engine clock ticks between frames
-    uint8_t flags;            // 1 filtering on, 2 filtering off, 4 keep filtering
+    uint8_t frameDelay; // engine clock ticks between frames
+    uint8_t flags;      // 1 filtering on, 2 filtering off, 4 keep filtering
     uint8_t cacheLock;
 };
 

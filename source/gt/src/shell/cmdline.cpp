@@ -19,37 +19,36 @@
 #include <cstring>
 #include <strings.h>
 
-const char g_usageText[] =
-    "Usage: thornvel [files] [options]\n"
-    "Example: thornvel -usecwd -cfg myconfig.cfg -map ferroland.map\n"
-    "\n"
-    "Files can be of type [grp|zip|map|con|def]\n"
-    "\n"
-    "-cfg [file.cfg]\tUse an alternate configuration file\n"
-    "-clipmap [file.map]\tLoad an additional clipping map for use with clipshape\n"
-    "-connect [host]\tConnect to a multiplayer game\n"
-    "-c#\t\tMultiplayer mode #, 1 = DM, 2 = Co-op, 3 = DM(no spawn)\n"
-    "-d [file.qdm or #]\tPlay a demo\n"
-    "-g [file.grp]\tLoad additional game data\n"
-    "-h [file.def]\tLoad an alternate definitions file\n"
-    "-j [dir]\t\tAdd a directory to Thornvel's search list\n"
-    "-l#\t\tStart game on level #, see -v\n"
-    "-map [file.map]\tLoad an external map file\n"
-    "-mh [file.def]\tInclude an additional definitions module\n"
-    "-mx [file.con]\tInclude an additional CON script module\n"
-    "-m\t\tDisable enemies\n"
-    "-rts [file.rts]\tLoad a custom Jeer Relay sound bank\n"
-    "-r\t\tRecord demo\n"
-    "-s#\t\tStart game on skill level #\n"
-    "-server\t\tStart a multiplayer server\n"
-    "-t#\t\tRespawn mode: 1 = enemies, 2 = weapons, 3 = items, x = all\n"
-    "-usecwd\t\tRead data and configuration from current directory\n"
-    "-u#########\tUser's favorite weapon order (default: 3425689071)\n"
-    "-v#\t\tStart game on episode #, see -l\n"
-    "-x [game.con]\tLoad custom CON script\n"
-    "-#\t\tLoad and run a game from slot # (0-9)\n"
-    "\n"
-    "See thornvel -debughelp for additional parameters for debugging\n";
+const char g_usageText[] = "Usage: thornvel [files] [options]\n"
+                           "Example: thornvel -usecwd -cfg myconfig.cfg -map ferroland.map\n"
+                           "\n"
+                           "Files can be of type [grp|zip|map|con|def]\n"
+                           "\n"
+                           "-cfg [file.cfg]\tUse an alternate configuration file\n"
+                           "-clipmap [file.map]\tLoad an additional clipping map for use with clipshape\n"
+                           "-connect [host]\tConnect to a multiplayer game\n"
+                           "-c#\t\tMultiplayer mode #, 1 = DM, 2 = Co-op, 3 = DM(no spawn)\n"
+                           "-d [file.qdm or #]\tPlay a demo\n"
+                           "-g [file.grp]\tLoad additional game data\n"
+                           "-h [file.def]\tLoad an alternate definitions file\n"
+                           "-j [dir]\t\tAdd a directory to Thornvel's search list\n"
+                           "-l#\t\tStart game on level #, see -v\n"
+                           "-map [file.map]\tLoad an external map file\n"
+                           "-mh [file.def]\tInclude an additional definitions module\n"
+                           "-mx [file.con]\tInclude an additional CON script module\n"
+                           "-m\t\tDisable enemies\n"
+                           "-rts [file.rts]\tLoad a custom Jeer Relay sound bank\n"
+                           "-r\t\tRecord demo\n"
+                           "-s#\t\tStart game on skill level #\n"
+                           "-server\t\tStart a multiplayer server\n"
+                           "-t#\t\tRespawn mode: 1 = enemies, 2 = weapons, 3 = items, x = all\n"
+                           "-usecwd\t\tRead data and configuration from current directory\n"
+                           "-u#########\tUser's favorite weapon order (default: 3425689071)\n"
+                           "-v#\t\tStart game on episode #, see -l\n"
+                           "-x [game.con]\tLoad custom CON script\n"
+                           "-#\t\tLoad and run a game from slot # (0-9)\n"
+                           "\n"
+                           "See thornvel -debughelp for additional parameters for debugging\n";
 
 const char g_debugHelpText[] = "Usage: thornvel [files] [options]\n"
                                "\n"
@@ -188,8 +187,8 @@ void fileArgument(const char *arg)
     const char *ext = dot ? dot + 1 : "";
     if (dot && !strcasecmp(ext, "map"))
         snprintf(g_bootMapName, sizeof(g_bootMapName), "%s", arg);
-    else if (dot && (!strcasecmp(ext, "grp") || !strcasecmp(ext, "zip") || !strcasecmp(ext, "pk3") ||
-                     !strcasecmp(ext, "pk4")))
+    else if (dot &&
+             (!strcasecmp(ext, "grp") || !strcasecmp(ext, "zip") || !strcasecmp(ext, "pk3") || !strcasecmp(ext, "pk4")))
         Grp_AddGroupArg(arg);
     else if (dot && !strcasecmp(ext, "con"))
         Grp_SetConFile(arg);
@@ -362,7 +361,8 @@ void letterSwitch(const char *arg)
         if (*value)
             Grp_SetConFile(value);
         break;
-    case 'z': {
+    case 'z':
+    {
         int32_t n = leadingNumber(value);
         g_conDebug = n ? n : 1;
         break;
@@ -382,7 +382,8 @@ void longOption(LongOption option, const char *argument)
         Game_PrintUsage();
         fflush(nullptr);
         exit(0);
-    case O_ADDON: {
+    case O_ADDON:
+    {
         int32_t n = leadingNumber(argument);
         g_addonChoice = n >= 1 && n <= 3 ? n : 0;
         if (g_addonChoice)
@@ -491,7 +492,8 @@ void longOption(LongOption option, const char *argument)
     case O_USECWD:
         g_useCwd = 1;
         break;
-    case O_CACHESIZE: {
+    case O_CACHESIZE:
+    {
         // Kilobytes: refused when not positive, capped where the byte count would overflow.
         int32_t n = leadingNumber(argument);
         if (n <= 0)

@@ -23,10 +23,11 @@
 int (*Config_DesktopSizeHook)(int32_t *width, int32_t *height) = nullptr;
 
 const char *const g_defaultTauntMacros[10] = {
-    "Is that the best you can do?",  "Stand still, I want to try something.", "Next time, bring a friend.",
-    "You call that aiming?",         "That was just a warm-up.",              "Come out, come out, wherever you are.",
-    "I have seen rats move faster.", "Keep running, it suits you.",           "Say hello to the floor.",
-    "Better luck in the next round.",
+    "Is that the best you can do?",  "Stand still, I want to try something.",
+    "Next time, bring a friend.",    "You call that aiming?",
+    "That was just a warm-up.",      "Come out, come out, wherever you are.",
+    "I have seen rats move faster.", "Keep running, it suits you.",
+    "Say hello to the floor.",       "Better luck in the next round.",
 };
 
 ConfigKeyTable g_defaultKeys;
@@ -161,12 +162,20 @@ const KeyRow classicKeyRows[] = {
 
 // The first keys that a GT game gives both tables.
 const KeyRow gtDefaultChanges[] = {
-    {"Holo_Brax", "B", nullptr}, {"Jetpack", "C", nullptr},  {"NightVision", "Y", nullptr},
-    {"MedKit", "R", nullptr},    {"Show_Opponents_Weapon", "V", nullptr}, {"Steroids", "M", nullptr},
+    {"Holo_Brax", "B", nullptr},
+    {"Jetpack", "C", nullptr},
+    {"NightVision", "Y", nullptr},
+    {"MedKit", "R", nullptr},
+    {"Show_Opponents_Weapon", "V", nullptr},
+    {"Steroids", "M", nullptr},
 };
 const KeyRow gtClassicChanges[] = {
-    {"Holo_Brax", "B", nullptr},  {"Jetpack", "C", nullptr}, {"NightVision", "Y", nullptr},
-    {"MedKit", "W", nullptr},     {"Show_Opponents_Weapon", "E", nullptr}, {"Steroids", "M", nullptr},
+    {"Holo_Brax", "B", nullptr},
+    {"Jetpack", "C", nullptr},
+    {"NightVision", "Y", nullptr},
+    {"MedKit", "W", nullptr},
+    {"Show_Opponents_Weapon", "E", nullptr},
+    {"Steroids", "M", nullptr},
     {"Show_Console", "V", nullptr},
 };
 
@@ -266,7 +275,8 @@ void writeEscaped(FILE *f, const char *text)
 void putFunction(const char *key, int32_t function)
 {
     // A function of none is written empty, so that a cleared mapping is not read back from an older save.
-    Config_ScriptPutQuoted(script(), "Controls", key, function >= 0 && function < 62 ? GameFunctionNames[function] : "");
+    Config_ScriptPutQuoted(script(), "Controls", key,
+                           function >= 0 && function < 62 ? GameFunctionNames[function] : "");
 }
 
 void handDefaultsToControl(void)
@@ -446,8 +456,9 @@ void Config_SetDefaultKeys(ConfigKeyTable keys, int32_t keepExisting)
                     continue;
             }
         }
-        g_settings.keyPairs[f][0] = (uint8_t)first;
-        g_settings.keyPairs[f][1] = (uint8_t)second;
+        // A name that is no key gives no key.
+        g_settings.keyPairs[f][0] = (uint8_t)(first ? first : 0xFF);
+        g_settings.keyPairs[f][1] = (uint8_t)(second ? second : 0xFF);
         if (!noKey(first))
             Control_RemoveKeyCommand(first);
         if (!noKey(second))

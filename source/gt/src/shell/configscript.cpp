@@ -288,7 +288,8 @@ int32_t Config_ScriptParseText(ConfigScript handle, const char *text, int32_t le
     char *section = memoryStrdup("");
     int32_t i = 0;
     // Every scan below stops at length: the text need not end in a line end.
-    auto skipLine = [&](int32_t from) {
+    auto skipLine = [&](int32_t from)
+    {
         while (from < length && !lineEnd(text[from]))
             from++;
         return from;

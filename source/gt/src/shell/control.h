@@ -4,9 +4,9 @@
 
 #include <cstdint>
 
-constexpr int32_t CONTROL_FUNCTIONS = 64;       // state arrays; game functions are 0 to 61
-constexpr int32_t CONTROL_NONE = 127;           // no function, in byte maps
-constexpr int32_t CONTROL_KEY_BINDINGS = 266;   // 256 keys, then 10 mouse buttons
+constexpr int32_t CONTROL_FUNCTIONS = 64;     // state arrays; game functions are 0 to 61
+constexpr int32_t CONTROL_NONE = 127;         // no function, in byte maps
+constexpr int32_t CONTROL_KEY_BINDINGS = 266; // 256 keys, then 10 mouse buttons
 constexpr int32_t CONTROL_KEY_NAMES = 102;
 constexpr int32_t CONTROL_MOUSE_BUTTONS = 10;
 constexpr int32_t CONTROL_JOYSTICK_BUTTONS = 32;

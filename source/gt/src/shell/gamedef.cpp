@@ -36,12 +36,18 @@ enum : int32_t
     T_GLOBALGAMEFLAGS,
 };
 const KeywordEntry topTokens[] = {
-    {"include", T_INCLUDE},       {"#include", T_INCLUDE},
-    {"includedefault", T_INCLUDEDEFAULT}, {"#includedefault", T_INCLUDEDEFAULT},
-    {"loadgrp", T_LOADGRP},       {"cachesize", T_CACHESIZE},
-    {"noautoload", T_NOAUTOLOAD}, {"music", T_MUSIC},
-    {"sound", T_SOUND},           {"cutscene", T_CUTSCENE},
-    {"animsounds", T_ANIMSOUNDS}, {"renamefile", T_RENAMEFILE},
+    {"include", T_INCLUDE},
+    {"#include", T_INCLUDE},
+    {"includedefault", T_INCLUDEDEFAULT},
+    {"#includedefault", T_INCLUDEDEFAULT},
+    {"loadgrp", T_LOADGRP},
+    {"cachesize", T_CACHESIZE},
+    {"noautoload", T_NOAUTOLOAD},
+    {"music", T_MUSIC},
+    {"sound", T_SOUND},
+    {"cutscene", T_CUTSCENE},
+    {"animsounds", T_ANIMSOUNDS},
+    {"renamefile", T_RENAMEFILE},
     {"globalgameflags", T_GLOBALGAMEFLAGS},
 };
 
@@ -64,12 +70,22 @@ enum : int32_t
     S_TEXTUREFILTER = 24,
 };
 const KeywordEntry soundTokens[] = {
-    {"id", S_ID},             {"file", S_FILE},         {"minpitch", S_MINPITCH}, {"maxpitch", S_MAXPITCH},
-    {"priority", S_PRIORITY}, {"type", S_TYPE},         {"distance", S_DISTANCE}, {"volume", S_VOLUME},
+    {"id", S_ID},
+    {"file", S_FILE},
+    {"minpitch", S_MINPITCH},
+    {"maxpitch", S_MAXPITCH},
+    {"priority", S_PRIORITY},
+    {"type", S_TYPE},
+    {"distance", S_DISTANCE},
+    {"volume", S_VOLUME},
 };
 const KeywordEntry cutsceneTokens[] = {
-    {"delay", S_DELAY},           {"aspect", S_ASPECT},           {"sounds", S_SOUNDS},
-    {"forcefilter", S_FORCEFILTER}, {"forcenofilter", S_FORCENOFILTER}, {"texturefilter", S_TEXTUREFILTER},
+    {"delay", S_DELAY},
+    {"aspect", S_ASPECT},
+    {"sounds", S_SOUNDS},
+    {"forcefilter", S_FORCEFILTER},
+    {"forcenofilter", S_FORCENOFILTER},
+    {"texturefilter", S_TEXTUREFILTER},
 };
 #define ROWS(t) ((int32_t)(sizeof(t) / sizeof((t)[0])))
 
@@ -255,19 +271,22 @@ void parseCutscene(ScriptFile *sf, const char *position)
             break;
         switch (t)
         {
-        case S_DELAY: {
+        case S_DELAY:
+        {
             int32_t delay;
             if (!scriptReadInt32(sf, &delay))
                 def->frameDelay = (uint8_t)delay;
             break;
         }
-        case S_ASPECT: {
+        case S_ASPECT:
+        {
             double x, y;
             if (!scriptReadDouble(sf, &x) && !scriptReadDouble(sf, &y))
                 def->aspectX = x, def->aspectY = y;
             break;
         }
-        case S_SOUNDS: {
+        case S_SOUNDS:
+        {
             char *end;
             if (scriptExpectBlock(sf, &end))
                 break;
@@ -359,10 +378,10 @@ int32_t Game_ParseDefTokens(ScriptFile *sf, int32_t prePass)
 {
     for (;;)
     {
-        char *position = sf->cursor;
         int32_t token = scriptMatchKeyword(sf, topTokens, ROWS(topTokens));
         if (token == -2)
             return 0;
+        char *position = sf->tokenStart;
         char *text;
         int32_t value;
         switch (token)

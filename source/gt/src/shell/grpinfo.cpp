@@ -86,10 +86,8 @@ const GrpBuiltinRow grpBuiltinTable[GRP_BUILTIN_ROWS] = {
     {"First add-on", CRC_ADDON_ONE, -1, GAMEFLAG_ADDON, CRC_BRAX_FULL, nullptr, nullptr},
     {"Second add-on", CRC_ADDON_TWO, -1, GAMEFLAG_ADDON, CRC_BRAX_FULL, nullptr, nullptr},
     {"Third add-on", CRC_ADDON_THREE, -1, GAMEFLAG_ADDON, CRC_BRAX_FULL, nullptr, nullptr},
-    {"First add-on, packaged", CRC_ADDON_ONE_PACKED, -1, GAMEFLAG_ADDON, CRC_BRAX_FULL, nullptr,
-     Grp_AddonPostProcess},
-    {"Second add-on, packaged", CRC_ADDON_TWO_PACKED, -1, GAMEFLAG_ADDON, CRC_BRAX_FULL, nullptr,
-     Grp_AddonPostProcess},
+    {"First add-on, packaged", CRC_ADDON_ONE_PACKED, -1, GAMEFLAG_ADDON, CRC_BRAX_FULL, nullptr, Grp_AddonPostProcess},
+    {"Second add-on, packaged", CRC_ADDON_TWO_PACKED, -1, GAMEFLAG_ADDON, CRC_BRAX_FULL, nullptr, Grp_AddonPostProcess},
     {"Map pack add-on", CRC_ADDON_MAPS, -1, GAMEFLAG_ADDON, CRC_BRAX_TOUR, nullptr, nullptr},
 #if THORNVEL_GL
     // thornvel-gl knows no Tez or Cindra kinds: their rows are first-game rows that never match.
@@ -196,8 +194,14 @@ enum : int32_t
     GI_FLAGS,
 };
 const KeywordEntry grpinfoKeywords[] = {
-    {"grpinfo", GI_GRPINFO}, {"name", GI_NAME},       {"scriptname", GI_SCRIPTNAME}, {"defname", GI_DEFNAME},
-    {"rtsname", GI_RTSNAME}, {"crc", GI_CRC},         {"size", GI_SIZE},             {"dependency", GI_DEPENDENCY},
+    {"grpinfo", GI_GRPINFO},
+    {"name", GI_NAME},
+    {"scriptname", GI_SCRIPTNAME},
+    {"defname", GI_DEFNAME},
+    {"rtsname", GI_RTSNAME},
+    {"crc", GI_CRC},
+    {"size", GI_SIZE},
+    {"dependency", GI_DEPENDENCY},
     {"flags", GI_FLAGS},
 };
 
@@ -233,7 +237,8 @@ void parseGrpinfoFile(const char *fileName)
         return;
     for (;;)
     {
-        int32_t token = scriptMatchKeyword(sf, grpinfoKeywords, (int32_t)(sizeof(grpinfoKeywords) / sizeof(grpinfoKeywords[0])));
+        int32_t token =
+            scriptMatchKeyword(sf, grpinfoKeywords, (int32_t)(sizeof(grpinfoKeywords) / sizeof(grpinfoKeywords[0])));
         if (token == -2)
             break;
         if (token != GI_GRPINFO)
@@ -247,7 +252,8 @@ void parseGrpinfoFile(const char *fileName)
         bool broken = false;
         while (sf->cursor < blockEnd && !broken)
         {
-            int32_t t = scriptMatchKeyword(sf, grpinfoKeywords, (int32_t)(sizeof(grpinfoKeywords) / sizeof(grpinfoKeywords[0])));
+            int32_t t = scriptMatchKeyword(sf, grpinfoKeywords,
+                                           (int32_t)(sizeof(grpinfoKeywords) / sizeof(grpinfoKeywords[0])));
             char *text;
             switch (t)
             {
@@ -433,6 +439,10 @@ int32_t Grp_PathAllowed(const char *name)
 
 int32_t Grp_ChecksumFile(int fd, uint32_t *crc)
 {
+    // The data search runs before the start-up's own table set-up.
+    static bool tablesMade = false;
+    if (!tablesMade)
+        crc32MakeTables(), tablesMade = true;
     constexpr size_t piece = 8 * 1024 * 1024;
     uint8_t *buffer = (uint8_t *)memoryAlloc(piece);
     uint32_t c = 0;
@@ -466,7 +476,8 @@ void Grp_CheckUseCwd(int32_t argc, char const *const *argv)
     {
         size_t n = strlen(cwd);
         if (n + 2 <= sizeof(g_workingDirectory))
-            snprintf(g_workingDirectory, sizeof(g_workingDirectory), "%.254s%s", cwd, n && cwd[n - 1] == '/' ? "" : "/");
+            snprintf(g_workingDirectory, sizeof(g_workingDirectory), "%.254s%s", cwd,
+                     n && cwd[n - 1] == '/' ? "" : "/");
     }
 }
 
@@ -785,7 +796,10 @@ void Grp_SelectGameData(int32_t autoload)
 void Grp_PruneByGame(void)
 {
     searchPathRemoveByFlags(1);
-#if !THORNVEL_GL
+#if THORNVEL_GL
+    // No Tez kind here.
+    searchPathRemoveByFlags(2);
+#else
     if (!(GameFlags & GAMEBIT_TEZ))
         searchPathRemoveByFlags(2);
 #endif

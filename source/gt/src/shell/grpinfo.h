@@ -47,12 +47,12 @@ typedef int32_t (*GrpPostProcess)(int32_t groupHandle);
 // A known data set.
 struct GrpInfo
 {
-    char *name;            // display name (owned)
-    uint32_t crc;          // CRC-32 of the whole main file
-    int32_t size;          // size of the main file in bytes
-    int32_t flags;         // GameFlags of the data set
-    uint32_t dependency;   // CRC-32 of the data set that must be loaded first, 0 for none
-    char *scriptName;      // 256-byte buffers or null
+    char *name;          // display name (owned)
+    uint32_t crc;        // CRC-32 of the whole main file
+    int32_t size;        // size of the main file in bytes
+    int32_t flags;       // GameFlags of the data set
+    uint32_t dependency; // CRC-32 of the data set that must be loaded first, 0 for none
+    char *scriptName;    // 256-byte buffers or null
     char *defName;
     char *rtsName;
     GrpPostProcess postProcess;
@@ -89,23 +89,23 @@ struct GrpCrcSymbol
 constexpr int32_t GRP_CRC_SYMBOLS = 16;
 extern const GrpCrcSymbol grpCrcSymbols[GRP_CRC_SYMBOLS];
 
-extern GrpInfo *g_grpInfoList;        // newest first
-extern FoundGroup *g_foundGroups;     // newest first
-extern FoundGroup *g_selectedGroup;   // none until identification
-extern char *g_gameDataName;          // the name of the data set in use (owned) or null
-extern char *g_mainGroupName;         // 256-byte buffer or null
-extern char *g_conFileName;           // 256-byte buffers or null: chosen on the command line or by the data set
+extern GrpInfo *g_grpInfoList;      // newest first
+extern FoundGroup *g_foundGroups;   // newest first
+extern FoundGroup *g_selectedGroup; // none until identification
+extern char *g_gameDataName;        // the name of the data set in use (owned) or null
+extern char *g_mainGroupName;       // 256-byte buffer or null
+extern char *g_conFileName;         // 256-byte buffers or null: chosen on the command line or by the data set
 extern char *g_defFileName;
 extern char *g_rtsFileName;
-extern NameList g_extraGroups;        // "-g" and group file arguments
-extern NameList g_extraDirectories;   // "-j"
-extern NameList g_extraConModules;    // "-mx"
-extern int32_t g_useCwd;              // "-usecwd"
-extern char g_workingDirectory[256];  // with a final "/"
+extern NameList g_extraGroups;       // "-g" and group file arguments
+extern NameList g_extraDirectories;  // "-j"
+extern NameList g_extraConModules;   // "-mx"
+extern int32_t g_useCwd;             // "-usecwd"
+extern char g_workingDirectory[256]; // with a final "/"
 extern int32_t g_lastExtraGroupHandle;
-extern int32_t g_addonChoice;         // "-addon" 1 to 3, else 0
-extern int32_t g_noAutoLoad;          // "-noautoload", "noautoload" of a .def file
-extern int32_t g_tileCacheSize;       // bytes handed to loadpics
+extern int32_t g_addonChoice;   // "-addon" 1 to 3, else 0
+extern int32_t g_noAutoLoad;    // "-noautoload", "noautoload" of a .def file
+extern int32_t g_tileCacheSize; // bytes handed to loadpics
 
 // Sets the use-working-directory flag when any argument is "-usecwd"; stores the working directory.
 void Grp_CheckUseCwd(int32_t argc, char const *const *argv);

@@ -14,7 +14,7 @@ struct LevelRecord
 {
     int32_t parTime;
     int32_t designerTime;
-    char *name;          // owned texts, null when unset
+    char *name; // owned texts, null when unset
     char *mapFileName;
     char *musicFileName;
     void *savedState;

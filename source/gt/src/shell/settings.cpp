@@ -1,7 +1,8 @@
 // The game's settings record and the start-up choices of the command line.
 #include "settings.h"
 
-GameSettings g_settings = [] {
+GameSettings g_settings = []
+{
     GameSettings s{};
     s.configHandle = -1;
     s.skill = s.menuSkill = 2;

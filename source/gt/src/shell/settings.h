@@ -51,12 +51,12 @@ struct GameSettings
     int32_t monstersOff, menuMonstersOff;
     int32_t markers, menuMarkers;
     int32_t demoMode, menuDemoMode;
-    int32_t playerCount;      // configured player count, 1 in single player
-    int32_t playerAi;         // the other players are driven by the game
-    uint8_t startGame;        // a game is to be started by the outer loop
+    int32_t playerCount; // configured player count, 1 in single player
+    int32_t playerAi;    // the other players are driven by the game
+    uint8_t startGame;   // a game is to be started by the outer loop
     uint8_t endOfGame;
-    uint8_t startGameSpare;   // cleared with the two bytes before it
-    int32_t brightness;       // four times the palette brightness 0 to 15
+    uint8_t startGameSpare; // cleared with the two bytes before it
+    int32_t brightness;     // four times the palette brightness 0 to 15
 
     // ---- cells of game console variables ----
     int32_t crosshair, cl_autoaim, cl_automsg, cl_autorun, cl_autosave, cl_autosavedeletion, cl_maxautosaves;
@@ -85,18 +85,18 @@ extern const int32_t g_defaultWeaponOrder[10];
 extern const char g_defaultWeaponChoice[];
 
 // ---- what the command line sets for the start-up ----
-extern char g_bootMapName[256];     // the user map as given
-extern char g_configFileName[256];  // "thornvel.cfg" unless "-cfg"
+extern char g_bootMapName[256];    // the user map as given
+extern char g_configFileName[256]; // "thornvel.cfg" unless "-cfg"
 extern char g_playerName[32];
 extern char g_commandLinePlayerName[256];
 extern char g_netPassword[32];
 extern uint16_t g_netPort;
-extern int32_t g_netServerMode;     // 1 server (3 a dedicated server in thornvel-gl)
+extern int32_t g_netServerMode; // 1 server (3 a dedicated server in thornvel-gl)
 extern int32_t g_commandSkipSetup;
 extern int32_t g_commandSetup;
 extern int32_t g_noLogo;
-extern int32_t g_noSound;           // 2 when "-ns" turned sound off
+extern int32_t g_noSound; // 2 when "-ns" turned sound off
 extern int32_t g_noMusic;
 extern int32_t g_conDebug;
-extern int32_t g_localPlayers;      // local multiplayer count
+extern int32_t g_localPlayers; // local multiplayer count
 extern int32_t g_weaponOrderGiven;

@@ -231,13 +231,13 @@ void Grp_AddStoreInstallFolders(const char *root)
     searchPathAdd(composePath(path, "%s/steamapps/common/Brax Ferro 3D/gameroot", root), 0);
     for (const char *addon : grpStoreAddonFolders)
         searchPathAdd(composePath(path, "%s/steamapps/common/Brax Ferro 3D/gameroot/addons/%s", root, addon), 1);
-    searchPathAdd(
-        composePath(path, "%s/steamapps/common/Brax Ferro 3D/Brax Ferro 3D.app/drive_c/Program Files/Brax Ferro 3D",
-                    root),
-        1);
+    searchPathAdd(composePath(path,
+                              "%s/steamapps/common/Brax Ferro 3D/Brax Ferro 3D.app/drive_c/Program Files/Brax Ferro 3D",
+                              root),
+                  1);
 #if !THORNVEL_GL
-    searchPathAdd(composePath(path, "%s/steamapps/common/Tez/Tez.app/Contents/Resources/Tez.boxer/C.harddisk/TEZ", root),
-                  2);
+    searchPathAdd(
+        composePath(path, "%s/steamapps/common/Tez/Tez.app/Contents/Resources/Tez.boxer/C.harddisk/TEZ", root), 2);
 #endif
 }
 
@@ -254,10 +254,9 @@ void Grp_AddStorePaths(void)
             walkLibraryFile(support[d]);
         }
         if (applications[d])
-            searchPathAdd(
-                composePath(path, "%s/Brax Ferro 3D.app/Contents/Resources/Brax Ferro 3D.boxer/C.harddisk",
-                            applications[d]),
-                1);
+            searchPathAdd(composePath(path, "%s/Brax Ferro 3D.app/Contents/Resources/Brax Ferro 3D.boxer/C.harddisk",
+                                      applications[d]),
+                          1);
     }
     for (int32_t d = 0; d < 2; d++)
         if (support[d])

@@ -17,13 +17,13 @@ static_assert(sizeof(VoiceSlot) == 8, "a voice slot is 8 bytes");
 
 struct SoundRecord
 {
-    char *data;          // the sound file's bytes in the memory cache, null until loaded
-    char *fileName;      // null: the sound is not defined
-    int32_t volume;      // the definition file's volume, a whole number
+    char *data;     // the sound file's bytes in the memory cache, null until loaded
+    char *fileName; // null: the sound is not defined
+    int32_t volume; // the definition file's volume, a whole number
     int32_t voiceCount;
     int32_t size;
 #if THORNVEL_GL
-    float volumeScale;   // 1.0 is unity
+    float volumeScale; // 1.0 is unity
 #else
     int32_t volumeScale; // 16.16 gain, 65536 is unity
 #endif
@@ -31,7 +31,7 @@ struct SoundRecord
     int16_t pitchLow, pitchHigh;
     int16_t distanceOffset;
     uint8_t priority;
-    uint8_t flags;       // 0x01 loops, 0x20 single instance (set exactly with 0x01)
+    uint8_t flags; // 0x01 loops, 0x20 single instance (set exactly with 0x01)
 };
 
 extern SoundRecord g_sounds[MAXSOUNDS];
