@@ -133,10 +133,12 @@ struct CacheEntry
     char name[256];
 };
 
-// Discovery bookkeeping (per process): the data set being opened, for its post-process.
+// Discovery bookkeeping (per process): the data set being opened, for its post-process; the checksum read
+// buffer, kept until the lists are freed.
 struct GrpState
 {
     const GrpInfo *opening = nullptr;
+    uint8_t *readBuffer = nullptr;
 } gs;
 
 char *copy256(const char *text)
@@ -205,7 +207,9 @@ const KeywordEntry grpinfoKeywords[] = {
     {"flags", GI_FLAGS},
 };
 
-void defineGrpinfoSymbols(void)
+} // namespace
+
+void Grp_DefineGrpinfoSymbols(void)
 {
     scriptDefineSymbol("GAMEFLAG_BRAX", GAMEFLAG_BRAX);
     scriptDefineSymbol("GAMEFLAG_ADDON", GAMEFLAG_ADDON);
@@ -219,6 +223,9 @@ void defineGrpinfoSymbols(void)
         scriptDefineSymbol(s.name, (int32_t)s.crc);
 }
 
+namespace
+{
+
 // A name that a data file gives: kept only when it stays inside the search places.
 void takeDataFileName(char **field, const char *name, const char *file)
 {
@@ -230,11 +237,10 @@ void takeDataFileName(char **field, const char *name, const char *file)
     Grp_SetName256(field, name);
 }
 
-void parseGrpinfoFile(const char *fileName)
+} // namespace
+
+void Grp_ParseGrpinfo(ScriptFile *sf, const char *fileName)
 {
-    ScriptFile *sf = scriptOpenFile(fileName);
-    if (!sf)
-        return;
     for (;;)
     {
         int32_t token =
@@ -313,6 +319,17 @@ void parseGrpinfoFile(const char *fileName)
         if (rtsName)
             takeDataFileName(&g->rtsName, rtsName, fileName);
     }
+}
+
+namespace
+{
+
+void parseGrpinfoFile(const char *fileName)
+{
+    ScriptFile *sf = scriptOpenFile(fileName);
+    if (!sf)
+        return;
+    Grp_ParseGrpinfo(sf, fileName);
     scriptClose(sf);
 }
 
@@ -444,7 +461,10 @@ int32_t Grp_ChecksumFile(int fd, uint32_t *crc)
     if (!tablesMade)
         crc32MakeTables(), tablesMade = true;
     constexpr size_t piece = 8 * 1024 * 1024;
-    uint8_t *buffer = (uint8_t *)memoryAlloc(piece);
+    // One read buffer for all the files of a search.
+    if (!gs.readBuffer)
+        gs.readBuffer = (uint8_t *)memoryAlloc(piece);
+    uint8_t *buffer = gs.readBuffer;
     uint32_t c = 0;
     int32_t result = 0;
     for (;;)
@@ -461,7 +481,6 @@ int32_t Grp_ChecksumFile(int fd, uint32_t *crc)
             break;
         c = crc32OfBuffer(buffer, (size_t)n, c);
     }
-    free(buffer);
     *crc = c;
     return result;
 }
@@ -550,7 +569,7 @@ int32_t Grp_SearchGameData(void)
     FileListEntry *infos = fileListMatching(nullptr, "*.grpinfo", FILELIST_FILES);
     for (FileListEntry *e = infos; e; e = e->next)
     {
-        defineGrpinfoSymbols();
+        Grp_DefineGrpinfoSymbols();
         parseGrpinfoFile(e->name);
         scriptClearSymbols();
     }
@@ -827,6 +846,8 @@ void Grp_FreeLists(void)
     }
     free(g_gameDataName);
     g_gameDataName = nullptr;
+    free(gs.readBuffer);
+    gs.readBuffer = nullptr;
 }
 
 const char *Grp_DefaultConName(void)

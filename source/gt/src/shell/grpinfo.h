@@ -143,6 +143,11 @@ void Grp_AddSearchPathArg(const char *directory);
 void Grp_AddGroupArg(const char *name);
 void Grp_FreeCommandLineNames(void);
 
+// Reads the grpinfo blocks of a .grpinfo text into known data sets (the symbols defined first).
+struct ScriptFile;
+void Grp_DefineGrpinfoSymbols(void);
+void Grp_ParseGrpinfo(ScriptFile *script, const char *fileName);
+
 // Replaces a 256-byte name buffer (allocated when null) with at most 255 characters of the text.
 void Grp_SetName256(char **buffer, const char *text);
 // 1 when a name taken from a data file is relative and climbs no "..".
