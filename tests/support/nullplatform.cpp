@@ -4,6 +4,7 @@
 
 #include <cstdarg>
 #include <cstdio>
+#include <cstdlib>
 #include <cstring>
 
 uint8_t sysQuitRequested = 0;
@@ -45,7 +46,7 @@ void videoReapplyPalette(void)
     nullPlatformPaletteSends++;
 }
 
-// ---- system services: messages go to stderr, no folder is known ----------------------------
+// ---- system services: messages go to stderr ------------------------------------------------
 
 static void writeMessage(const char *title, const char *format, va_list va)
 {
@@ -72,17 +73,30 @@ int sysAskYesNo(const char *title, const char *format, ...)
     return 0;
 }
 
-char *sysApplicationsDirectory(int)
+// The user's folders follow HOME (as the platform's XDG defaults do), so that tests can give the program a
+// home of their own; the machine-wide folders are none.
+static char *underHome(const char *path)
 {
-    return nullptr;
+    const char *home = getenv("HOME");
+    if (!home || !*home)
+        return nullptr;
+    size_t n = strlen(home) + strlen(path) + 2;
+    char *p = (char *)malloc(n);
+    snprintf(p, n, "%s%s%s", home, *path ? "/" : "", path);
+    return p;
 }
-char *sysApplicationSupportDirectory(int)
+
+char *sysApplicationsDirectory(int user)
 {
-    return nullptr;
+    return user ? underHome(".local/share") : nullptr;
+}
+char *sysApplicationSupportDirectory(int user)
+{
+    return user ? underHome(".config") : nullptr;
 }
 char *sysHomeDirectory(void)
 {
-    return nullptr;
+    return underHome("");
 }
 char *sysBundleResourcesDirectory(void)
 {

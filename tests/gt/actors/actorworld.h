@@ -9,6 +9,7 @@
 #include "gamestate.h"
 #include "gametiles.h"
 #include "grpinfo.h"
+#include "../gameflags.h"
 #include "maprecords.h"
 #include "playerstate.h"
 #include "stacksector.h"
@@ -48,7 +49,7 @@ struct ActorWorld : ::testing::Test
         scriptUsed = 8;
         g_gravity = 176;
         g_impactDamage = 0;
-        g_gameSettings = {2, 1, 0, 0};
+        g_settings = {2, 1, 0, 0};
         g_myPlayer = 0;
         g_netServerHost = nullptr;
         g_randomSeed = 17;
@@ -67,7 +68,7 @@ struct ActorWorld : ::testing::Test
     // The tile tables of a game kind (GameFlags), with the built-in flags.
     static void selectGame(int32_t flags)
     {
-        GameFlags = flags;
+        GameFlags = formGameFlags(flags);
         memset(g_tile, 0, sizeof(g_tile));
         GameTiles_InitIdMap();
         GameTiles_SetDefaultFlags();

@@ -3,6 +3,7 @@
 
 #include "conscript.h"
 #include "grpinfo.h"
+#include "../gameflags.h"
 #include "samplelabels.h"
 
 #include <gtest/gtest.h>
@@ -24,7 +25,7 @@ const KindCase kKinds[] = {
 
 void selectGame(int32_t flags)
 {
-    GameFlags = flags;
+    GameFlags = formGameFlags(flags);
     memset(g_tile, 0, sizeof(g_tile));
     GameTiles_InitIdMap();
 }

@@ -135,8 +135,8 @@ TEST_F(SpawnTest, WallAndFloorSpritesOfTheMap)
     g_impactDamage = 77;
     for (const Case &c : cases)
     {
-        g_gameSettings.playerCount = c.playerCount;
-        g_gameSettings.gameType = c.gameType;
+        g_settings.playerCount = c.playerCount;
+        g_settings.gameType = c.gameType;
         int m = mapSprite(0, 100, 100, 0, *c.tile);
         Sprite &s = spriteArray[m];
         s.cstat = c.cstat;
@@ -265,7 +265,7 @@ TEST_F(SpawnTest, RemovedFromPlayBySkillAndMonstersOff)
 {
     giveActor(SNAKEP, 40);
     g_tile[SNAKEP].flags |= 0x20;
-    g_gameSettings.skill = 1;
+    g_settings.skill = 1;
     int hard = mapSprite(0, 100, 100, 0, SNAKEP);
     spriteArray[hard].lotag = 2;
     Spawn_Sprite(-1, hard);
@@ -273,12 +273,12 @@ TEST_F(SpawnTest, RemovedFromPlayBySkillAndMonstersOff)
     EXPECT_EQ(0, spriteArray[hard].xsize);
     EXPECT_EQ(0, g_playerState[0]->enemiesTotal);
     // Only a map sprite is measured against the skill: a spawned one never is.
-    g_gameSettings.skill = -1;
+    g_settings.skill = -1;
     int j = mapSprite(0, 100, 100, 0, BLOOD);
     int spawned = Spawn_Sprite(j, SNAKEP);
     EXPECT_EQ(1, spriteArray[spawned].statnum);
-    g_gameSettings.skill = 2;
-    g_gameSettings.monstersOff = 1;
+    g_settings.skill = 2;
+    g_settings.monstersOff = 1;
     int off = mapSprite(0, 100, 100, 0, SNAKEP);
     Spawn_Sprite(-1, off);
     EXPECT_EQ(5, spriteArray[off].statnum);

@@ -5,6 +5,7 @@
 #include "game.h"
 #include "grpinfo.h"
 #include "samplelabels.h"
+#include "../gameflags.h"
 
 namespace
 {
@@ -184,7 +185,7 @@ TEST_F(ConCompile, TwoCompilationsGiveTheSameProgram)
 TEST_F(ConCompile, MissingMainFileMessages)
 {
     EXPECT_EQ(-1, (run("NONE.CON"), result));
-    strcpy(g_mainGroupName, "sample.grp");
+    Grp_SetName256(&g_mainGroupName, "sample.grp");
     run("NONE.CON");
     EXPECT_STREQ("Required game data was not found.  A valid copy of \"sample.grp\" or other compatible data is "
                  "needed to run Quillon.\n\nYou must copy \"sample.grp\" to your game directory before continuing!",
@@ -260,7 +261,7 @@ TEST_F(ConCompile, SampleActorsCompileForEveryGameKind)
     {
         const datawriter::GameKindInfo &kind = datawriter::gameKinds[k];
         SCOPED_TRACE(kind.name);
-        GameFlags = kind.gameFlags;
+        GameFlags = formGameFlags(kind.gameFlags);
         for (const datawriter::NamedFile &f : datawriter::sampleScriptFiles())
             scratch.write(f.name, f.data);
         scratch.write("DEFS.CON", datawriter::defsConText(kind.kind));

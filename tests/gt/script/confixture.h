@@ -83,7 +83,7 @@ class ConTest : public ::testing::Test
         g_scriptDebug = 0;
         g_loadFromGroupOnly = 0;
         GameFlags = 0;
-        g_mainGroupName[0] = 0;
+        Grp_SetName256(&g_mainGroupName, nullptr);
         for (char *&q : g_quotes)
         {
             free(q);

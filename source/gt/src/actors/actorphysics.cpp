@@ -41,7 +41,7 @@ void Actor_ApplyGravity(int sprite)
         g = 0;
     else if (sec.lotag == 2 || ((sec.ceilingflags & 1) && sec.ceilingpalnum == 0 && isSpaceTile(sec.ceilingpicnum)))
         g = g_gravity / 6;
-    if ((GameFlags & 0x80) && g == g_gravity)
+    if (Game_IsHt() && g == g_gravity)
     {
         if (s.picnum == BIKERB || s.picnum == CHEERB)
             g = g_gravity >> 2;

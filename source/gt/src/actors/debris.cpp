@@ -28,11 +28,6 @@ int32_t sign(int32_t v)
     return (v > 0) - (v < 0);
 }
 
-bool isGt(void)
-{
-    return (GameFlags & GAMEFLAG_GT) != 0;
-}
-
 bool validSprite(int i)
 {
     return i >= 0 && i < MAX_SPRITES && spriteArray[i].statnum != SPRITE_FREE && spriteArray[i].sectnum >= 0 &&
@@ -139,7 +134,7 @@ void gutsStart(int i, uint8_t *size, int32_t *base)
     int32_t floor = sub32(sectorFloorZAt(&sectorArray[s.sectnum], s.x, s.y), 2048);
     if (g > floor)
         g = floor;
-    if (!isGt() && s.picnum == COMMANDER)
+    if (!Game_IsGt() && s.picnum == COMMANDER)
         g = sub32(g, 6144);
     *base = g;
 }
@@ -233,9 +228,9 @@ void Actor_ScatterGuts(int sprite, int16_t tile, int count)
     uint8_t pal = 0;
     if (enemy && s.palnum == 6)
         pal = 6;
-    else if ((GameFlags & 0x80) && s.picnum == MINION && (s.palnum == 8 || s.palnum == 19))
+    else if (Game_IsHt() && s.picnum == MINION && (s.palnum == 8 || s.palnum == 19))
         pal = s.palnum;
-    if (isGt())
+    if (Game_IsGt())
         size /= 2;
     for (int k = 0; k < count; k++)
     {
@@ -249,7 +244,7 @@ void Actor_ScatterGuts(int sprite, int16_t tile, int count)
                                 (int16_t)zvel, (int16_t)sprite, LOOSE);
         if (p < 0)
             continue;
-        if (!isGt() && tile == JIBS2)
+        if (!Game_IsGt() && tile == JIBS2)
         {
             spriteArray[p].xsize >>= 2;
             spriteArray[p].ysize >>= 2;

@@ -19,16 +19,6 @@ namespace
 constexpr int32_t GT_UFO1 = 5270;
 constexpr int32_t HT_UFO1 = 5260;
 
-bool isGt(void)
-{
-    return (GameFlags & GAMEFLAG_GT) != 0;
-}
-
-bool isHt(void)
-{
-    return (GameFlags & 0x80) != 0;
-}
-
 struct FlagList
 {
     int32_t bits;
@@ -174,9 +164,9 @@ bool isSwitchId(int16_t id)
     case TILEID_HANDPRINTSWITCH:
         return true;
     case TILEID_NUKEBUTTON:
-        return isGt();
+        return Game_IsGt();
     case TILEID_GTTILE8464:
-        return isHt();
+        return Game_IsHt();
     default:
         return false;
     }
@@ -188,12 +178,12 @@ void GameTiles_InitIdMap(void)
 {
     memset(TileIdMap, 0, sizeof(TileIdMap));
     memset(WeaponIdMap, 0, sizeof(WeaponIdMap));
-    if (isGt())
+    if (Game_IsGt())
     {
         for (const TileLabelEntry *e = g_tileLabelTable; e->label; e++)
         {
             int32_t tile = -e->gtNumberMinus;
-            if (isHt() && tile == GT_UFO1)
+            if (Game_IsHt() && tile == GT_UFO1)
                 tile = HT_UFO1;
             *e->variable = tile;
             TileIdMap[tile] = e->gtNumberMinus;
@@ -236,16 +226,16 @@ void GameTiles_InitIdMap(void)
         &KNEE,           &FIRSTGUNSPRITE,   &SHOTGUNSPRITE,  &CHAINGUNSPRITE,    &RPGSPRITE,   &HEAVYHBOMB,
         &SHRINKERSPRITE, &DEVISTATORSPRITE, &TRIPBOMBSPRITE, &BOWLINGBALLSPRITE, &FREEZEBLAST, &HEAVYHBOMB,
     };
-    const int32_t *const *pickups = isGt() ? gtPickups : firstPickups;
+    const int32_t *const *pickups = Game_IsGt() ? gtPickups : firstPickups;
     for (int k = 0; k < WEAPON_PICKUP_COUNT; k++)
         WeaponPickupTiles[k] = (int16_t)*pickups[k];
 }
 
 void GameTiles_SetDefaultFlags(void)
 {
-    if (isHt())
+    if (Game_IsHt())
         applyFlags(kHtFlags, (int)(sizeof(kHtFlags) / sizeof(kHtFlags[0])));
-    else if (isGt())
+    else if (Game_IsGt())
         applyFlags(kGtFlags, (int)(sizeof(kGtFlags) / sizeof(kGtFlags[0])));
     else
         applyFlags(kFirstGameFlags, (int)(sizeof(kFirstGameFlags) / sizeof(kFirstGameFlags[0])));
@@ -280,7 +270,7 @@ int GameTiles_IsSwitchTile(int sprite)
         return 0;
     if ((t >= MULTISWITCH && t <= MULTISWITCH + 3) || t == ACCESSSWITCH || t == ACCESSSWITCH2)
         return 1;
-    if (isHt() && t >= MULTISWITCH2 && t <= MULTISWITCH2 + 3)
+    if (Game_IsHt() && t >= MULTISWITCH2 && t <= MULTISWITCH2 + 3)
         return 1;
     // The tile before counts too: the "on" frame of a two-frame switch follows its "off" frame.
     if (isSwitchId(GameTiles_IdOf(t - 1)) || isSwitchId(GameTiles_IdOf(t)))

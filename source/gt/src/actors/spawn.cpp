@@ -17,11 +17,6 @@
 namespace
 {
 
-bool isGt(void)
-{
-    return (GameFlags & GAMEFLAG_GT) != 0;
-}
-
 int32_t effectiveFlags(int i)
 {
     int32_t picnum = spriteArray[i].picnum;
@@ -46,7 +41,7 @@ bool readyAlignedMapSprite(int i)
     int32_t t = s.picnum;
     if (t >= CRACK1 && t <= CRACK4)
         return false;
-    if (!isGt() && (t == SPEAKER || t == LETTER || t == DUCK || t == TARGET || t == TRIPBOMB || t == VIEWSCREEN ||
+    if (!Game_IsGt() && (t == SPEAKER || t == LETTER || t == DUCK || t == TARGET || t == TRIPBOMB || t == VIEWSCREEN ||
                     t == VIEWSCREEN2))
         return false;
 
@@ -131,7 +126,7 @@ void normaliseTile(Sprite &s)
         s.picnum = (int16_t)CAMERA1;
     else if (s.picnum >= BOLT1 && s.picnum <= BOLT1 + 3)
         s.picnum = (int16_t)BOLT1;
-    else if (!isGt() && s.picnum >= SIDEBOLT1 && s.picnum <= SIDEBOLT1 + 3)
+    else if (!Game_IsGt() && s.picnum >= SIDEBOLT1 && s.picnum <= SIDEBOLT1 + 3)
         s.picnum = (int16_t)SIDEBOLT1;
 }
 
@@ -143,7 +138,7 @@ int defaultSetup(int j, int i)
     ConActorHeader header;
     if (!Con_GetActorHeader(s.picnum, &header))
         return i;
-    if (j == -1 && s.lotag > g_gameSettings.skill)
+    if (j == -1 && s.lotag > g_settings.skill)
     {
         removeFromPlay(i);
         return i;
@@ -159,7 +154,7 @@ int defaultSetup(int j, int i)
     }
     else
     {
-        if (g_gameSettings.monstersOff == 1)
+        if (g_settings.monstersOff == 1)
         {
             removeFromPlay(i);
             return i;
@@ -167,7 +162,7 @@ int defaultSetup(int j, int i)
         Actor_ApplyGravity(i);
         if (flags & TILEFLAG_STAYPUT)
             a.stayPutSector = s.sectnum;
-        if (!isGt() || (flags & TILEFLAG_COUNTED))
+        if (!Game_IsGt() || (flags & TILEFLAG_COUNTED))
         {
             PlayerState *ps = g_myPlayer >= 0 && g_myPlayer < MAX_PLAYERS ? g_playerState[g_myPlayer] : nullptr;
             if (ps)
@@ -220,7 +215,7 @@ int Spawn_Sprite(int j, int tileOrSprite)
     normaliseTile(s);
 
     // HT takes the tile eleven after PIG before any case.
-    if ((GameFlags & 0x80) && s.picnum == PIG + 11)
+    if (Game_IsHt() && s.picnum == PIG + 11)
     {
         s.xsize = s.ysize = 16;
         s.clipdist = 0;

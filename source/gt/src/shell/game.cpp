@@ -7,6 +7,8 @@
 #include <cstdlib>
 #include <cstring>
 
+const char g_versionText[] = "r(?)";
+
 void Game_Exit(const char *message)
 {
     const bool normal = !message || !*message || !strcmp(message, " ");

@@ -8,3 +8,6 @@
 [[noreturn]] void Game_Exit(const char *message);
 // The allocation-failure callback: "Out of memory in %s:%d (%s)\n" through Game_Exit.
 [[noreturn]] void Game_OnOutOfMemory(int32_t line, const char *file, const char *function);
+
+// The version text of this program.
+extern const char g_versionText[];

@@ -1,8 +1,6 @@
 // The running game's settings, its game types, the local player and the gameplay random generator.
 #include "gamestate.h"
 
-GameSettings g_gameSettings = {0, 1, 0, 0};
-
 const GameTypeRow GameTypeTable[GAME_TYPE_COUNT] = {
     {"BraxMatch (Spawn)", 0x4C1C}, {"Cooperative Play", 0xB3E3},    {"BraxMatch (No Spawn)", 0x401E},
     {"Team DM (Spawn)", 0x34C1C},  {"Team DM (No Spawn)", 0x3401E},
@@ -14,11 +12,11 @@ uint32_t g_randomSeed = 0;
 
 int32_t Game_LiveTypeFlags(void)
 {
-    int32_t t = g_gameSettings.gameType;
+    int32_t t = g_settings.gameType;
     return t >= 0 && t < GAME_TYPE_COUNT ? GameTypeTable[t].flags : 0;
 }
 
 bool Game_IsNetworkGame(void)
 {
-    return g_netServerHost != nullptr || g_gameSettings.playerCount > 1;
+    return g_netServerHost != nullptr || g_settings.playerCount > 1;
 }

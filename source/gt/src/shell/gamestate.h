@@ -3,15 +3,8 @@
 
 #include <cstdint>
 
-// The game's settings and the state of the running game (the fields the game logic reads so far).
-struct GameSettings
-{
-    int32_t skill;       // 0 to 3 (4 with respawning monsters)
-    int32_t playerCount; // configured players, 1 in single player
-    int32_t gameType;    // live game type, an index into GameTypeTable
-    int32_t monstersOff; // live option: 1 removes the enemies from play
-};
-extern GameSettings g_gameSettings;
+// The game's settings and the running game's state (skill, player count, live game type, monsters).
+#include "settings.h"
 
 struct GameTypeRow
 {

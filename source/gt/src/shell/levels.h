@@ -9,6 +9,10 @@ constexpr int32_t MAXLEVELS = 64;
 // Eight volume slots of 64 levels; slot 7 holds the music of the intro (448), the briefing and the loading screen.
 constexpr int32_t LEVEL_SLOTS = 8 * MAXLEVELS;
 constexpr int32_t LEVEL_NAME_LENGTH = 32;
+// Music slots after the 7 volumes of levels.
+constexpr int32_t MUSIC_SLOT_INTRO = MAXVOLUMES * MAXLEVELS;
+constexpr int32_t MUSIC_SLOT_BRIEFING = MUSIC_SLOT_INTRO + 1;
+constexpr int32_t MUSIC_SLOT_LOADING = MUSIC_SLOT_INTRO + 2;
 
 struct LevelRecord
 {

@@ -1,0 +1,14 @@
+// Demo playback choices made before the game starts: which demo plays first and a profiling run.
+#pragma once
+
+#include <cstdint>
+
+// The demo file to play first ("" for none).
+extern char g_demoFileName[256];
+// The profiling count (negated until playback starts) and whether the program ends after it.
+extern int32_t g_demoProfileCount;
+extern int32_t g_demoProfileExit;
+
+// A number 0 to 999 gives "qdemo%03d.qdm"; a ".dmo" name stays; any other name gets ".qdm".
+void Demo_SelectFile(const char *text);
+void Demo_RequestProfiling(int32_t framesPerTic, int32_t exitAfter);

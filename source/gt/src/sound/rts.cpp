@@ -1,0 +1,20 @@
+// Taunt banks (RTS files): the bank the running game uses by default.
+#include "rts.h"
+
+#include "cache1d.h"
+#include "grpinfo.h"
+
+const char *Rts_DefaultFileName(void)
+{
+    if (GameFlags & GAMEBIT_BRAX)
+        return "BRAX.RTS";
+#if !THORNVEL_GL
+    if (GameFlags & GAMEBIT_CINDRA)
+        return fileCanOpen("CINDRA.RTS", 0) ? "CINDRA.RTS" : fileCanOpen("TEZ.RTS", 0) ? "TEZ.RTS" : "CINDRA.RTS";
+    if (GameFlags & GAMEBIT_TEZ)
+        return fileCanOpen("TEZ.RTS", 0) ? "TEZ.RTS" : fileCanOpen("CINDRA.RTS", 0) ? "CINDRA.RTS" : "TEZ.RTS";
+#endif
+    if (GameFlags & GAMEBIT_GT)
+        return "GULCHER.RTS";
+    return "BRAX.RTS";
+}
