@@ -62,13 +62,13 @@ inline uint32_t quarterIndex(uint32_t p)
     return (p & 0x100) ? (p & 0xFF) ^ 0xFF : p & 0xFF;
 }
 
-int16_t waveSine(uint32_t p, uint32_t e)
+inline int16_t waveSine(uint32_t p, uint32_t e)
 {
     p &= 1023;
     return negated(fmExp(opl3LogSine[quarterIndex(p)] + e * 8), p & 0x200);
 }
 
-int16_t waveHalfSine(uint32_t p, uint32_t e)
+inline int16_t waveHalfSine(uint32_t p, uint32_t e)
 {
     p &= 1023;
     if (p & 0x200)
@@ -76,13 +76,13 @@ int16_t waveHalfSine(uint32_t p, uint32_t e)
     return (int16_t)fmExp(opl3LogSine[quarterIndex(p)] + e * 8);
 }
 
-int16_t waveAbsSine(uint32_t p, uint32_t e)
+inline int16_t waveAbsSine(uint32_t p, uint32_t e)
 {
     p &= 1023;
     return (int16_t)fmExp(opl3LogSine[quarterIndex(p)] + e * 8);
 }
 
-int16_t waveQuarterSine(uint32_t p, uint32_t e)
+inline int16_t waveQuarterSine(uint32_t p, uint32_t e)
 {
     p &= 1023;
     if (p & 0x100)
@@ -99,7 +99,7 @@ inline int32_t doubleSpeed(uint32_t p, uint32_t e)
     return fmExp(opl3LogSine[i] + e * 8);
 }
 
-int16_t waveAlternatingSine(uint32_t p, uint32_t e)
+inline int16_t waveAlternatingSine(uint32_t p, uint32_t e)
 {
     p &= 1023;
     if (p & 0x200)
@@ -107,7 +107,7 @@ int16_t waveAlternatingSine(uint32_t p, uint32_t e)
     return negated(doubleSpeed(p, e), (p & 0x300) == 0x100);
 }
 
-int16_t waveAlternatingAbsSine(uint32_t p, uint32_t e)
+inline int16_t waveAlternatingAbsSine(uint32_t p, uint32_t e)
 {
     p &= 1023;
     if (p & 0x200)
@@ -115,13 +115,13 @@ int16_t waveAlternatingAbsSine(uint32_t p, uint32_t e)
     return (int16_t)doubleSpeed(p, e);
 }
 
-int16_t waveSquare(uint32_t p, uint32_t e)
+inline int16_t waveSquare(uint32_t p, uint32_t e)
 {
     p &= 1023;
     return negated(fmExp(e * 8), p & 0x200);
 }
 
-int16_t waveLogSaw(uint32_t p, uint32_t e)
+inline int16_t waveLogSaw(uint32_t p, uint32_t e)
 {
     p &= 1023;
     uint32_t x = (p & 0x200) ? (p & 0x1FF) ^ 0x1FF : p;
@@ -318,41 +318,46 @@ inline void setOutputs(FmChannel *ch, const int16_t *a, const int16_t *b, const 
     ch->outputs[3] = d;
 }
 
-// The envelope step of one operator; true when its attack restarted in this sample.
-inline bool stepEnvelope(const FmChip *chip, FmOperator *op)
+#define FM_ALWAYS_INLINE inline __attribute__((always_inline))
+
+// What the operators of one chip sample share, kept out of the chip record while they are stepped.
+struct SampleState
 {
+    uint32_t envelopeState, envelopeStep, envelopeClock;
+    uint32_t vibratoPosition, vibratoShift;
+    uint32_t noise;
+    bool rhythm;
+};
+
+// The envelope step of one operator; true when its attack restarted in this sample.
+FM_ALWAYS_INLINE bool stepEnvelope(const SampleState &st, FmOperator *op)
+{
+    uint32_t phase = op->envelopePhase;
+    uint32_t a = op->attenuation;
     bool restarted = false;
     if (op->keySources)
     {
-        if (op->envelopePhase == FM_RELEASE)
+        if (phase == FM_RELEASE)
         {
-            op->envelopePhase = FM_ATTACK;
+            phase = FM_ATTACK;
             restarted = true;
         }
     }
     else
     {
-        op->envelopePhase = FM_RELEASE;
+        // Silence in release stays silence: skip the rate.
+        if (a == OPL3_SILENT)
+        {
+            op->envelopePhase = FM_RELEASE;
+            return false;
+        }
+        phase = FM_RELEASE;
     }
 
-    uint32_t rate;
-    switch (op->envelopePhase)
-    {
-    case FM_ATTACK:
-        rate = op->attack;
-        break;
-    case FM_DECAY:
-        rate = op->decay;
-        break;
-    case FM_SUSTAIN:
-        rate = op->sustaining ? 0 : op->release;
-        break;
-    default:
-        rate = op->release;
-        break;
-    }
-
-    uint32_t a = op->attenuation;
+    uint32_t rate = phase == FM_ATTACK    ? op->attack
+                    : phase == FM_DECAY   ? op->decay
+                    : phase == FM_SUSTAIN ? (op->sustaining ? 0 : op->release)
+                                          : op->release;
     uint32_t step = 0;
     if (rate != 0)
     {
@@ -364,30 +369,30 @@ inline bool stepEnvelope(const FmChip *chip, FmOperator *op)
         uint32_t low = effective & 3;
         if (high < 12)
         {
-            if (chip->envelopeState)
+            if (st.envelopeState)
             {
-                uint32_t s = high + chip->envelopeStep;
+                uint32_t s = high + st.envelopeStep;
                 step = s == 12 ? 1 : s == 13 ? (low >> 1) : s == 14 ? (low & 1) : 0;
             }
         }
         else
         {
-            step = (high & 3) + incrementPattern[low][chip->envelopeCounter & 3];
+            step = (high & 3) + incrementPattern[low][st.envelopeClock];
             if (step >= 4)
                 step = 3;
             else if (step == 0)
-                step = chip->envelopeState;
+                step = st.envelopeState;
         }
-        if (restarted && op->envelopePhase == FM_ATTACK && high == 15)
+        if (restarted && high == 15)
             a = 0;
     }
 
-    if (op->envelopePhase == FM_ATTACK)
+    if (phase == FM_ATTACK)
     {
         if (step > 0 && a != 0)
             a = (uint32_t)((int32_t)a + (((int32_t)~a * (1 << step)) >> 4));
         if (a == 0)
-            op->envelopePhase = FM_DECAY;
+            phase = FM_DECAY;
     }
     else
     {
@@ -398,11 +403,36 @@ inline bool stepEnvelope(const FmChip *chip, FmOperator *op)
             if (a >= 0x1F8)
                 a = OPL3_SILENT;
         }
-        if (op->envelopePhase == FM_DECAY && (a >> 4) == op->sustainLevel)
-            op->envelopePhase = FM_SUSTAIN;
+        if (phase == FM_DECAY && (a >> 4) == op->sustainLevel)
+            phase = FM_SUSTAIN;
     }
     op->attenuation = (uint16_t)a;
+    op->envelopePhase = (uint8_t)phase;
     return restarted;
+}
+
+// The routines of the waveform table, dispatched inline.
+FM_ALWAYS_INLINE int16_t waveform(uint32_t w, uint32_t p, uint32_t e)
+{
+    switch (w)
+    {
+    case 0:
+        return waveSine(p, e);
+    case 1:
+        return waveHalfSine(p, e);
+    case 2:
+        return waveAbsSine(p, e);
+    case 3:
+        return waveQuarterSine(p, e);
+    case 4:
+        return waveAlternatingSine(p, e);
+    case 5:
+        return waveAlternatingAbsSine(p, e);
+    case 6:
+        return waveSquare(p, e);
+    default:
+        return waveLogSaw(p, e);
+    }
 }
 
 enum OperatorRole
@@ -413,39 +443,40 @@ enum OperatorRole
     ROLE_TOP_CYMBAL
 };
 
-template <OperatorRole role> inline void stepOperator(FmChip *chip, FmOperator *op)
+template <OperatorRole role> FM_ALWAYS_INLINE void stepOperator(FmChip *chip, SampleState &st, FmOperator *op)
 {
     const FmChannel *ch = op->channel;
 
-    if (ch->feedback)
-        op->feedbackInput = (int16_t)((op->previousOutput + op->output) >> (9 - ch->feedback));
-    else
-        op->feedbackInput = 0;
-    op->previousOutput = op->output;
+    int32_t output = op->output;
+    op->feedbackInput = ch->feedback ? (int16_t)((op->previousOutput + output) >> (9 - ch->feedback)) : 0;
+    op->previousOutput = (int16_t)output;
 
-    op->envelopeOutput = (uint16_t)(op->attenuation + *op->tremolo + op->totalLevel * 4 +
-                                    (op->keyScaleAttenuation >> keyScaleShift[op->keyScaleLevel]));
+    uint32_t envelope = op->attenuation + *op->tremolo + op->totalLevel * 4 +
+                        (op->keyScaleAttenuation >> keyScaleShift[op->keyScaleLevel]);
+    op->envelopeOutput = (uint16_t)envelope;
 
-    bool restarted = stepEnvelope(chip, op);
+    bool restarted = stepEnvelope(st, op);
 
     uint32_t f = ch->fnumber;
-    uint32_t vib = chip->vibratoPosition;
+    uint32_t vib = st.vibratoPosition;
     if (op->vibrato && (vib & 3) != 0)
     {
         uint32_t delta = (f >> 7) & 7;
         if (vib & 1)
             delta >>= 1;
-        delta >>= chip->vibratoShift;
+        delta >>= st.vibratoShift;
         f = vib >= 4 ? f - delta : f + delta;
     }
-    uint32_t phase = (op->phaseAccumulator >> 9) & 0x3FF;
-    uint32_t acc = restarted ? 0 : op->phaseAccumulator;
+    uint32_t acc = op->phaseAccumulator;
+    uint32_t phase = (acc >> 9) & 0x3FF;
+    if (restarted)
+        acc = 0;
     acc += (((f << ch->block) >> 1) * op->multiplier) >> 1;
     op->phaseAccumulator = acc & 0x7FFFF;
 
-    uint32_t noise = chip->noise;
+    uint32_t noise = st.noise;
     noise = (noise >> 1) | (((noise ^ (noise >> 14)) & 1) << 22);
-    chip->noise = noise;
+    st.noise = noise;
 
     if constexpr (role == ROLE_HI_HAT)
     {
@@ -456,7 +487,7 @@ template <OperatorRole role> inline void stepOperator(FmChip *chip, FmOperator *
     }
     if constexpr (role == ROLE_TOP_CYMBAL)
     {
-        if (chip->rhythm & 0x20)
+        if (st.rhythm)
         {
             chip->tc3 = (phase >> 3) & 1;
             chip->tc5 = (phase >> 5) & 1;
@@ -464,7 +495,7 @@ template <OperatorRole role> inline void stepOperator(FmChip *chip, FmOperator *
     }
     if constexpr (role != ROLE_PLAIN)
     {
-        if (chip->rhythm & 0x20)
+        if (st.rhythm)
         {
             uint32_t noiseBit = noise & 1;
             uint32_t x = (chip->hh3 ^ chip->tc5) | (chip->tc3 ^ chip->tc5) | (chip->hh2 ^ chip->hh7);
@@ -478,13 +509,13 @@ template <OperatorRole role> inline void stepOperator(FmChip *chip, FmOperator *
     }
     op->phaseOutput = (uint16_t)phase;
 
-    op->output = opl3Waveforms[op->waveform]((uint32_t)((int32_t)phase + *op->modulation) & 1023, op->envelopeOutput);
+    op->output = waveform(op->waveform, (uint32_t)((int32_t)phase + *op->modulation) & 1023, envelope);
 }
 
-inline void stepOperators(FmChip *chip, int from, int to)
+FM_ALWAYS_INLINE void stepOperators(FmChip *chip, SampleState &st, int from, int to)
 {
     for (int i = from; i < to; i++)
-        stepOperator<ROLE_PLAIN>(chip, &chip->operators[i]);
+        stepOperator<ROLE_PLAIN>(chip, st, &chip->operators[i]);
 }
 
 inline void stepEnvelopeClock(FmChip *chip)
@@ -697,12 +728,16 @@ void OPL3Emu_Step(FmChip *chip, int16_t *out)
 {
     out[1] = clip16(chip->rightSum);
 
-    stepOperators(chip, 0, HI_HAT);
-    stepOperator<ROLE_HI_HAT>(chip, &chip->operators[HI_HAT]);
-    stepOperators(chip, TOM_TOM, SNARE);
-    stepOperator<ROLE_SNARE>(chip, &chip->operators[SNARE]);
-    stepOperator<ROLE_TOP_CYMBAL>(chip, &chip->operators[TOP_CYMBAL]);
-    stepOperators(chip, TOP_CYMBAL + 1, OPL3_OPERATORS);
+    SampleState st = {chip->envelopeState,       chip->envelopeStep, (uint32_t)(chip->envelopeCounter & 3),
+                      chip->vibratoPosition,     chip->vibratoShift, chip->noise,
+                      (chip->rhythm & 0x20) != 0};
+    stepOperators(chip, st, 0, HI_HAT);
+    stepOperator<ROLE_HI_HAT>(chip, st, &chip->operators[HI_HAT]);
+    stepOperators(chip, st, TOM_TOM, SNARE);
+    stepOperator<ROLE_SNARE>(chip, st, &chip->operators[SNARE]);
+    stepOperator<ROLE_TOP_CYMBAL>(chip, st, &chip->operators[TOP_CYMBAL]);
+    stepOperators(chip, st, TOP_CYMBAL + 1, OPL3_OPERATORS);
+    chip->noise = st.noise;
 
     int32_t left = 0, right = 0;
     for (const FmChannel &ch : chip->channels)

@@ -5,6 +5,7 @@ if("sw" IN_LIST THORNVEL_FORMS)
     thornvel_test(audio_opl3_tests
       SOURCES
         ${CMAKE_CURRENT_LIST_DIR}/opl3_test.cpp
+        ${CMAKE_CURRENT_LIST_DIR}/opl3_tone_test.cpp
       DEPS audio_opl3
       LIBS PkgConfig::XXHASH
     )

@@ -8,6 +8,7 @@
 #include <cmath>
 #include <cstring>
 #include <numbers>
+#include <xxhash.h>
 
 using namespace opl3test;
 
@@ -935,4 +936,269 @@ TEST(Opl3Resampler, RenderIsStepResampledRepeated)
     EXPECT_EQ(a->sampleNumber, b->sampleNumber);
     // 1024 / 908 chip samples per output sample.
     EXPECT_NEAR((double)a->sampleNumber, 5000 * 1024.0 / 908, 2);
+}
+
+namespace
+{
+
+std::vector<uint8_t> snapshot(const FmChip &chip)
+{
+    std::vector<uint8_t> bytes(sizeof chip);
+    memcpy(bytes.data(), (const void *)&chip, sizeof chip);
+    return bytes;
+}
+
+// A chip with every operator and channel register written, so that an ignored write would show.
+std::unique_ptr<FmChip> busyChip()
+{
+    auto chip = makeChip();
+    OPL3Emu_WriteRegister(chip.get(), 0x105, 3);
+    for (int ch = 0; ch < 18; ch++)
+    {
+        RegScript s = toneScript(ch, 300 + 20 * ch, ch % 8);
+        writeAll(chip.get(), s);
+    }
+    steps(chip.get(), 100);
+    return chip;
+}
+
+} // namespace
+
+TEST(Opl3Registers, WritesThatAddressNothingAreIgnored)
+{
+    std::vector<uint16_t> ignored;
+    for (int bank = 0; bank < 2; bank++)
+    {
+        for (int base : {0x20, 0x40, 0x60, 0x80, 0xE0})
+            for (int offset : {0x06, 0x07, 0x0E, 0x0F, 0x16, 0x17, 0x18, 0x19, 0x1A, 0x1B, 0x1C, 0x1D, 0x1E, 0x1F})
+                ignored.push_back((uint16_t)(bank * 0x100 + base + offset));
+        for (int base : {0xA0, 0xB0, 0xC0, 0xD0})
+            for (int n = 9; n < 16; n++)
+                if (bank == 1 || base + n != 0xBD)
+                    ignored.push_back((uint16_t)(bank * 0x100 + base + n));
+        // Timers, status, test and the OPL2 waveform enable are not modelled.
+        for (int reg = 0x00; reg < 0x20; reg++)
+            if (!(bank == 0 && reg == 0x08) && !(bank == 1 && (reg == 0x04 || reg == 0x05)))
+                ignored.push_back((uint16_t)(bank * 0x100 + reg));
+    }
+    auto chip = busyChip();
+    for (uint16_t reg : ignored)
+    {
+        for (uint8_t value : {0x00, 0xFF, 0x5A})
+        {
+            auto before = snapshot(*chip);
+            OPL3Emu_WriteRegister(chip.get(), reg, value);
+            ASSERT_EQ(snapshot(*chip), before) << "register 0x" << std::hex << reg << " value 0x" << (int)value;
+        }
+    }
+}
+
+TEST(Opl3Registers, NoteSelectChoosesTheKeyScaleBit)
+{
+    struct Case
+    {
+        int noteSelect, fnumber, block, code;
+    };
+    const Case cases[] = {
+        {0, 0x100, 3, 6}, {1, 0x100, 3, 7}, {0, 0x200, 3, 7}, {1, 0x200, 3, 6}, {0, 0x3FF, 7, 15}, {1, 0x0FF, 0, 0},
+    };
+    for (const Case &c : cases)
+    {
+        auto chip = makeChip();
+        OPL3Emu_WriteRegister(chip.get(), 0x08, (uint8_t)(c.noteSelect << 6));
+        RegScript s;
+        addFrequency(s, 4, c.fnumber, c.block, false);
+        writeAll(chip.get(), s);
+        EXPECT_EQ(chip->channels[4].keyScaleCode, c.code)
+            << "NTS " << c.noteSelect << " F-number " << c.fnumber << " block " << c.block;
+    }
+}
+
+TEST(Opl3Registers, KeyScaleAttenuationFollowsTheFrequency)
+{
+    auto chip = makeChip();
+    OPL3Emu_WriteRegister(chip.get(), 0x43, 0xC0);
+    const FmOperator &op = chip->operators[3];
+    struct Case
+    {
+        int fnumber, block, attenuation;
+    };
+    const Case cases[] = {
+        {580, 4, 104}, // base 58: 58 * 4 - 4 * 32
+        {580, 7, 200}, {1023, 7, 224}, {580, 1, 8}, {0, 7, 0}, {64, 7, 96},
+    };
+    for (const Case &c : cases)
+    {
+        RegScript s;
+        addFrequency(s, 0, c.fnumber, c.block, false);
+        writeAll(chip.get(), s);
+        EXPECT_EQ(op.keyScaleAttenuation, c.attenuation) << "F-number " << c.fnumber << " block " << c.block;
+    }
+}
+
+TEST(Opl3Modulation, TremoloIsATriangleOf210PositionsEvery64Samples)
+{
+    for (int deep : {0, 1})
+    {
+        auto chip = makeChip();
+        OPL3Emu_WriteRegister(chip.get(), 0xBD, (uint8_t)(deep << 7));
+        std::vector<int16_t> values;
+        for (int i = 0; i < 2 * 13440; i++)
+        {
+            values.push_back(chip->tremolo);
+            steps(chip.get(), 1);
+        }
+        int top = deep ? 26 : 6;
+        EXPECT_EQ(*std::max_element(values.begin(), values.end()), top);
+        EXPECT_EQ(values[0], 0);
+        EXPECT_EQ(values[64 * 104], 104 >> (deep ? 2 : 4));
+        EXPECT_EQ(values[64 * 105], 105 >> (deep ? 2 : 4));
+        EXPECT_EQ(values[64 * 209], 1 >> (deep ? 2 : 4));
+        for (int i = 0; i < 13440; i++)
+            ASSERT_EQ(values[i], values[i + 13440]) << "period of 13440 samples, sample " << i;
+    }
+}
+
+TEST(Opl3Modulation, TremoloDepthIsHeard)
+{
+    for (int deep : {0, 1})
+    {
+        auto chip = makeChip();
+        OperatorPatch carrier;
+        carrier.character = 0xA1;
+        RegScript s = toneScript(0, 580, 4, carrier);
+        s.push_back({0xBD, (uint8_t)(deep << 7)});
+        writeAll(chip.get(), s);
+        auto left = side(steps(chip.get(), 13440 + 200), 0);
+        // The peak of each cycle (113 samples) over one tremolo period.
+        int16_t quietest = 4084;
+        for (size_t i = 100; i + 113 < left.size(); i += 16)
+            quietest =
+                std::min(quietest, *std::max_element(left.begin() + (ptrdiff_t)i, left.begin() + (ptrdiff_t)i + 113));
+        EXPECT_EQ(maxOf(left), 4084);
+        // The deepest point adds 6 (1.1 dB) or 26 (4.9 dB) to the envelope.
+        EXPECT_EQ(quietest, deep ? 2 * opl3Exponent[208] : 2 * opl3Exponent[48]) << "deep " << deep;
+    }
+}
+
+TEST(Opl3Modulation, VibratoStepsThroughEightPositions)
+{
+    for (int deep : {0, 1})
+    {
+        auto chip = makeChip();
+        OperatorPatch carrier;
+        carrier.character = 0x61;
+        RegScript s = toneScript(0, 580, 4, carrier);
+        s.push_back({0xBD, (uint8_t)(deep << 6)});
+        writeAll(chip.get(), s);
+        auto left = side(steps(chip.get(), 8 * 1024), 0);
+        // F-number 580: (580 >> 7) & 7 = 4, halved on odd positions, halved again unless deep, negated for 4-7.
+        const int delta[8] = {0, 1, 2, 1, 0, -1, -2, -1};
+        for (int pos = 0; pos < 8; pos++)
+        {
+            int d = delta[pos] * (deep ? 2 : 1);
+            double expected = 4640.0 * (580 + d) / 580 * OPL3_CHIP_RATE / (1 << 19);
+            double measured =
+                crossingFrequency(left, (size_t)pos * 1024 + 40, (size_t)pos * 1024 + 1010, OPL3_CHIP_RATE);
+            EXPECT_NEAR(measured, expected, 0.25) << "position " << pos << " deep " << deep;
+        }
+    }
+}
+
+namespace
+{
+
+// Every part of the chip: melodic voices on both banks with several waveforms and feedback, a four-operator
+// voice, the drums, pans, vibrato and tremolo, note-offs; all through the write buffer.
+RegScript mixedScript()
+{
+    RegScript s = {{0x105, 3}, {0x104, 0x01}, {0x08, 0x40}};
+    for (int k = 0; k < 4; k++)
+    {
+        OperatorPatch p;
+        p.character = (uint8_t)(0x20 | (k + 1));
+        p.level = (uint8_t)(k * 6);
+        p.attackDecay = 0xD3;
+        p.waveform = (uint8_t)(k + 4);
+        addOperator(s, fourOpOperators[k], p);
+    }
+    s.push_back({0xC0, 0x3D});
+    s.push_back({0xC3, 0x30});
+    s.push_back({0xD0, 40});
+    addFrequency(s, 0, 345, 4, true);
+    for (int ch : {1, 2, 4, 5, 9, 13, 17})
+    {
+        OperatorPatch mod, car;
+        mod.character = (uint8_t)(0xC0 | (ch % 16));
+        mod.level = (uint8_t)(0x40 | (ch * 3));
+        mod.attackDecay = 0xA5;
+        mod.sustainRelease = 0x36;
+        mod.waveform = (uint8_t)(ch % 8);
+        car.attackDecay = (uint8_t)(0x80 | ch);
+        car.sustainRelease = 0x47;
+        car.waveform = (uint8_t)((ch * 3) % 8);
+        addOperator(s, firstOperator(ch), mod);
+        addOperator(s, secondOperator(ch), car);
+        s.push_back({channelReg(0xC0, ch), (uint8_t)(0x30 | (ch % 7) << 1)});
+        s.push_back({channelReg(0xD0, ch), (uint8_t)(ch * 15)});
+        addFrequency(s, ch, 200 + ch * 37, ch % 8, true);
+    }
+    for (const RegWrite &w : drumScript(0x1F))
+        s.push_back(w);
+    s.push_back({0xBD, 0xE0 | 0x15});
+    addFrequency(s, 2, 300, 3, false);
+    addFrequency(s, 13, 600, 5, false);
+    return s;
+}
+
+std::vector<int16_t> renderMixed(int32_t rate, int frames)
+{
+    auto chip = makeChip(rate);
+    queueAll(chip.get(), mixedScript());
+    std::vector<int16_t> out(2 * (size_t)frames);
+    OPL3Emu_Render(chip.get(), out.data(), frames);
+    return out;
+}
+
+uint64_t hashOf(const std::vector<int16_t> &v)
+{
+    return XXH64(v.data(), v.size() * sizeof(int16_t), 0);
+}
+
+} // namespace
+
+TEST(Opl3Determinism, SameWritesGiveTheSameSamples)
+{
+    auto first = renderMixed(44100, 44100);
+    auto second = renderMixed(44100, 44100);
+    EXPECT_EQ(hashOf(first), hashOf(second));
+    EXPECT_GT(maxOf(first), 1000) << "the script is heard";
+    writeWav(outputFolder() / "mixed.wav", first, 44100);
+    // Golden: changes only with a deliberate change of the chip's sound.
+    EXPECT_EQ(hashOf(first), 0x8288bf4e2fc9d77cull) << std::hex << hashOf(first);
+}
+
+TEST(Opl3Determinism, DrumsGolden)
+{
+    struct Case
+    {
+        uint8_t key;
+        const char *drum;
+        uint64_t hash;
+    };
+    const Case cases[] = {
+        {0x10, "bass_drum", 0x65fe50d2437f3ce2ull}, {0x08, "snare_drum", 0x22b1089118028451ull},
+        {0x04, "tom-tom", 0xd9b40d5de86ab739ull},   {0x02, "top_cymbal", 0xff52fd5e3c8cd3e4ull},
+        {0x01, "hi-hat", 0x02b785df73ecfa18ull},
+    };
+    auto dir = outputFolder();
+    for (const Case &c : cases)
+    {
+        auto chip = makeChip();
+        writeAll(chip.get(), drumScript(c.key));
+        auto out = steps(chip.get(), 16384);
+        EXPECT_GT(maxOf(out), 500) << c.drum << " is heard";
+        writeWav(dir / (std::string(c.drum) + ".wav"), out, OPL3_CHIP_RATE);
+        EXPECT_EQ(hashOf(out), c.hash) << c.drum << ": 0x" << std::hex << hashOf(out);
+    }
 }
