@@ -64,7 +64,7 @@ struct FmChannel
     uint16_t fnumber;
     uint8_t block, keyScaleCode, feedback, connection;
     uint8_t type;                // FmChannelType
-    uint16_t outputA, outputB;   // 0 or 0xFFFF
+    uint16_t outputA, outputB;   // 0 or 0xFFFF: the gains while the stereo extension is off
     const int16_t *outputs[4];   // summed into this channel's sample; the zero word when unused
     int32_t leftGain, rightGain; // 16.16
 };

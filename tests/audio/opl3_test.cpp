@@ -253,6 +253,7 @@ TEST(Opl3Envelope, AttackFifteenIsAtFullLevelWithinTwoSamples)
     const FmOperator &carrier = chip->operators[3];
     ASSERT_EQ(carrier.attenuation, OPL3_SILENT);
     steps(chip.get(), 1);
+    EXPECT_EQ(carrier.envelopeOutput, OPL3_SILENT) << "the key-on sample is heard from the level before its step";
     EXPECT_EQ(carrier.attenuation, 0) << "rate 15 jumps to full level at the key-on";
     EXPECT_EQ(carrier.envelopePhase, FM_DECAY);
     steps(chip.get(), 1);
@@ -281,6 +282,27 @@ TEST(Opl3Envelope, SlowerAttacksRiseStepByStepToFullLevel)
         EXPECT_EQ(op.attenuation, 0) << "attack " << rate;
         EXPECT_GT(samples, 2) << "attack " << rate << " is not instant";
     }
+}
+
+TEST(Opl3Envelope, AttackCurve)
+{
+    // Attack 13 at key-scale code 0: step 1 every sample, so each sample adds (~a << 1) >> 4.
+    auto chip = makeChip();
+    OperatorPatch carrier;
+    carrier.attackDecay = 0xD0;
+    writeAll(chip.get(), toneScript(0, 0, 0, carrier));
+    const FmOperator &op = chip->operators[3];
+    int32_t a = OPL3_SILENT;
+    int samples = 0;
+    while (a != 0)
+    {
+        a += (~a * 2) >> 4;
+        steps(chip.get(), 1);
+        ASSERT_EQ(op.attenuation, a) << "sample " << samples;
+        ASSERT_LT(++samples, 200);
+    }
+    EXPECT_EQ(op.envelopePhase, FM_DECAY);
+    EXPECT_EQ(samples, 35);
 }
 
 // Decay speed in attenuation units per chip sample: 2^(high - 13) at low 0, times (4 + low) / 4 below high 15.
@@ -447,7 +469,9 @@ TEST(Opl3Envelope, KeyOnInReleaseRestartsTheAttackAndThePhase)
         // A slow attack from the release level, so that the restart is seen in the attack phase.
         OPL3Emu_WriteRegister(chip.get(), 0x63, 0x40);
         OPL3Emu_WriteRegister(chip.get(), 0xB0, 0x32);
+        uint32_t before = op.phaseAccumulator;
         steps(chip.get(), 1);
+        EXPECT_EQ(op.phaseOutput, before >> 9) << "the restart sample still plays the old phase";
         if (c.releaseSamples)
         {
             EXPECT_EQ(op.envelopePhase, FM_ATTACK);
