@@ -1,7 +1,7 @@
 #!/usr/bin/python3
 """Measures WAV files of the FM chip tests with numpy: prints one frequency in Hz per file.
 
-Usage: opl3_measure.py pitch|am|fm FILE...
+Usage: opl3_measure.py MODE FILE [MODE FILE ...], each MODE one of
   pitch: the strongest frequency of the left channel
   am:    the rate of its amplitude modulation (tremolo)
   fm:    the rate of its frequency modulation (vibrato)
@@ -50,11 +50,13 @@ def decimate(x, rate, block):
 
 
 def main():
-    mode, files = sys.argv[1], sys.argv[2:]
-    for path in files:
+    args = sys.argv[1:]
+    if not args or len(args) % 2:
+        sys.exit("usage: opl3_measure.py MODE FILE [MODE FILE ...]")
+    for mode, path in zip(args[0::2], args[1::2]):
         x, rate = read_left(path)
         if mode == "pitch":
-            f = peak_frequency(x, rate, 20, rate / 2)
+            f = peak_frequency(x, rate, 20, rate / 2, pad=4)
         elif mode == "am":
             envelope, r = decimate(np.abs(analytic(x)), rate, 64)
             f = peak_frequency(envelope, r, 0.5, 50)

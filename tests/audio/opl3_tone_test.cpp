@@ -46,14 +46,13 @@ std::string quoted(const std::filesystem::path &p)
     return "'" + p.string() + "'";
 }
 
-// One value per file from the numpy helper.
-std::vector<double> measure(const char *mode, const std::vector<std::filesystem::path> &files)
+// One value per (mode, file) from the numpy helper.
+std::vector<double> measure(const std::vector<std::pair<std::string, std::filesystem::path>> &jobs)
 {
     std::string cmd = "/usr/bin/python3 " +
-                      quoted(std::filesystem::path(THORNVEL_SOURCE_DIR) / "tests" / "audio" / "opl3_measure.py") + " " +
-                      mode;
-    for (const auto &f : files)
-        cmd += " " + quoted(f);
+                      quoted(std::filesystem::path(THORNVEL_SOURCE_DIR) / "tests" / "audio" / "opl3_measure.py");
+    for (const auto &[mode, file] : jobs)
+        cmd += " " + mode + " " + quoted(file);
     std::vector<double> values;
     FILE *p = popen(cmd.c_str(), "r");
     if (!p)
@@ -132,7 +131,7 @@ TEST(Opl3Pitch, ResampledToneByCrossingsFftAndSox)
     std::vector<double> expected;
     for (int32_t rate : rates)
     {
-        auto out = renderTone(rate, 4 * rate);
+        auto out = renderTone(rate, 2 * rate);
         double want = outputFrequency(chipFrequency(580, 4, 1), rate);
         EXPECT_NEAR(crossingFrequency(side(out, 0), 100, out.size() / 2, rate), want, 0.01) << "rate " << rate;
         files.push_back(dir / ("tone_" + std::to_string(rate) + ".wav"));
@@ -142,7 +141,7 @@ TEST(Opl3Pitch, ResampledToneByCrossingsFftAndSox)
     // The 10-bit rate ratio puts the tone a little sharp of 439.99 Hz: 440.15 at 44100, 440.28 at 48000.
     EXPECT_NEAR(expected[0], 440.150, 0.001);
     EXPECT_NEAR(expected[1], 440.283, 0.001);
-    auto fft = measure("pitch", files);
+    auto fft = measure({{"pitch", files[0]}, {"pitch", files[1]}});
     ASSERT_EQ(fft.size(), files.size());
     for (size_t i = 0; i < files.size(); i++)
     {
@@ -164,10 +163,10 @@ TEST(Opl3Pitch, TremoloAndVibratoRates)
         double rate;
     };
     const Case cases[] = {
-        {"am", "tremolo", 0xA1, 30 * 13440, OPL3_CHIP_RATE / 13440.0},
-        {"fm", "vibrato", 0x61, 50 * 8192, OPL3_CHIP_RATE / 8192.0},
+        {"am", "tremolo", 0xA1, 20 * 13440, OPL3_CHIP_RATE / 13440.0},
+        {"fm", "vibrato", 0x61, 33 * 8192, OPL3_CHIP_RATE / 8192.0},
     };
-    std::vector<std::filesystem::path> files[2];
+    std::vector<std::pair<std::string, std::filesystem::path>> jobs;
     for (int i = 0; i < 2; i++)
     {
         const Case &c = cases[i];
@@ -177,15 +176,13 @@ TEST(Opl3Pitch, TremoloAndVibratoRates)
         s.push_back({0xBD, 0xC0}); // the deep tremolo and vibrato
         auto chip = makeChip();
         writeAll(chip.get(), s);
-        files[i].push_back(dir / (std::string(c.name) + ".wav"));
-        ASSERT_TRUE(writeWav(files[i].back(), steps(chip.get(), c.frames), OPL3_CHIP_RATE));
+        jobs.push_back({c.mode, dir / (std::string(c.name) + ".wav")});
+        ASSERT_TRUE(writeWav(jobs.back().second, steps(chip.get(), c.frames), OPL3_CHIP_RATE));
     }
     EXPECT_NEAR(cases[0].rate, 3.699, 0.001);
     EXPECT_NEAR(cases[1].rate, 6.069, 0.001);
+    auto measured = measure(jobs);
+    ASSERT_EQ(measured.size(), 2u);
     for (int i = 0; i < 2; i++)
-    {
-        auto measured = measure(cases[i].mode, files[i]);
-        ASSERT_EQ(measured.size(), 1u) << cases[i].name;
-        EXPECT_NEAR(measured[0], cases[i].rate, 0.01) << cases[i].name;
-    }
+        EXPECT_NEAR(measured[i], cases[i].rate, 0.01) << cases[i].name;
 }
