@@ -8,6 +8,7 @@
 #include <cmath>
 #include <memory>
 #include <numbers>
+#include <string>
 #include <vector>
 
 namespace
@@ -142,11 +143,23 @@ void output48000(benchmark::State &state, bool ours)
 
 } // namespace
 
-BENCHMARK_CAPTURE(chipSamples, opl3_step_melodic / ours, false, true)->Unit(benchmark::kMillisecond);
-BENCHMARK_CAPTURE(chipSamples, opl3_step_melodic / reference, false, false)->Unit(benchmark::kMillisecond);
-BENCHMARK_CAPTURE(chipSamples, opl3_step_rhythm / ours, true, true)->Unit(benchmark::kMillisecond);
-BENCHMARK_CAPTURE(chipSamples, opl3_step_rhythm / reference, true, false)->Unit(benchmark::kMillisecond);
-BENCHMARK_CAPTURE(output48000, opl3_render_48000 / ours, true)->Unit(benchmark::kMillisecond);
-BENCHMARK_CAPTURE(output48000, opl3_render_48000 / reference, false)->Unit(benchmark::kMillisecond);
-
-BENCHMARK_MAIN();
+int main(int argc, char **argv)
+{
+    for (bool ours : {true, false})
+    {
+        const char *side = ours ? "/ours" : "/reference";
+        benchmark::RegisterBenchmark((std::string("opl3_step_melodic") + side).c_str(),
+                                     [ours](benchmark::State &state) { chipSamples(state, false, ours); })
+            ->Unit(benchmark::kMillisecond);
+        benchmark::RegisterBenchmark((std::string("opl3_step_rhythm") + side).c_str(),
+                                     [ours](benchmark::State &state) { chipSamples(state, true, ours); })
+            ->Unit(benchmark::kMillisecond);
+        benchmark::RegisterBenchmark((std::string("opl3_render_48000") + side).c_str(),
+                                     [ours](benchmark::State &state) { output48000(state, ours); })
+            ->Unit(benchmark::kMillisecond);
+    }
+    benchmark::Initialize(&argc, argv);
+    benchmark::RunSpecifiedBenchmarks();
+    benchmark::Shutdown();
+    return 0;
+}

@@ -128,11 +128,16 @@ inline int16_t waveLogSaw(uint32_t p, uint32_t e)
     return negated(fmExp(x * 8 + e * 8), p & 0x200);
 }
 
-void updateKeyScaleAttenuation(FmOperator *op)
+// The terms of an operator that only register writes change: its key-scale attenuation, the fixed part of its
+// envelope output, its phase increment without vibrato and what the key-scale code adds to its rates.
+void updateOperatorTerms(FmOperator *op)
 {
     const FmChannel *ch = op->channel;
     int32_t v = keyScaleBase[ch->fnumber >> 6] * 4 - (8 - ch->block) * 32;
     op->keyScaleAttenuation = (int16_t)(v > 0 ? v : 0);
+    op->envelopeBase = (uint16_t)(op->totalLevel * 4 + (op->keyScaleAttenuation >> keyScaleShift[op->keyScaleLevel]));
+    op->increment = ((((uint32_t)ch->fnumber << ch->block) >> 1) * op->multiplier) >> 1;
+    op->keyScaleValue = (uint8_t)(ch->keyScaleCode >> (op->keyScaleRate ? 0 : 2));
 }
 
 // A release starts as soon as the last source is gone; an attack starts at the next step from the release.
@@ -164,11 +169,12 @@ void writeOperator(FmChip *chip, FmOperator *op, uint32_t group, uint8_t value)
         op->sustaining = (value >> 5) & 1;
         op->keyScaleRate = (value >> 4) & 1;
         op->multiplier = multiplierTable[value & 15];
+        updateOperatorTerms(op);
         break;
     case 0x40:
         op->keyScaleLevel = value >> 6;
         op->totalLevel = value & 63;
-        updateKeyScaleAttenuation(op);
+        updateOperatorTerms(op);
         break;
     case 0x60:
         op->attack = value >> 4;
@@ -199,8 +205,8 @@ void writeFrequency(FmChip *chip, FmChannel *ch, bool high, uint8_t value)
         ch->fnumber = (uint16_t)((ch->fnumber & 0x300) | value);
     }
     ch->keyScaleCode = (uint8_t)(ch->block * 2 + ((chip->noteSelect ? ch->fnumber >> 8 : ch->fnumber >> 9) & 1));
-    updateKeyScaleAttenuation(ch->operators[0]);
-    updateKeyScaleAttenuation(ch->operators[1]);
+    updateOperatorTerms(ch->operators[0]);
+    updateOperatorTerms(ch->operators[1]);
     bool fourOp = chip->opl3Mode && ch->type == FM_FOUR_OP_FIRST;
     if (fourOp)
     {
@@ -208,8 +214,8 @@ void writeFrequency(FmChip *chip, FmChannel *ch, bool high, uint8_t value)
         pair->fnumber = ch->fnumber;
         pair->block = ch->block;
         pair->keyScaleCode = ch->keyScaleCode;
-        updateKeyScaleAttenuation(pair->operators[0]);
-        updateKeyScaleAttenuation(pair->operators[1]);
+        updateOperatorTerms(pair->operators[0]);
+        updateOperatorTerms(pair->operators[1]);
     }
     if (high)
     {
@@ -320,6 +326,19 @@ inline void setOutputs(FmChannel *ch, const int16_t *a, const int16_t *b, const 
 
 #define FM_ALWAYS_INLINE inline __attribute__((always_inline))
 
+// Advances the noise register n times, as once per operator: up to 8 steps at once take only bits that are
+// already there, since the feedback reads bits 0 and 14 and the new bits enter at the top.
+FM_ALWAYS_INLINE uint32_t advanceNoise(uint32_t noise, int n)
+{
+    for (; n > 0; n -= 8)
+    {
+        int k = n < 8 ? n : 8;
+        uint32_t feedback = (noise ^ (noise >> 14)) & ((1u << k) - 1);
+        noise = (noise >> k) | (feedback << (23 - k));
+    }
+    return noise;
+}
+
 // What the operators of one chip sample share, kept out of the chip record while they are stepped.
 struct SampleState
 {
@@ -361,8 +380,7 @@ FM_ALWAYS_INLINE bool stepEnvelope(const SampleState &st, FmOperator *op)
     uint32_t step = 0;
     if (rate != 0)
     {
-        uint32_t keyScale = op->channel->keyScaleCode >> (op->keyScaleRate ? 0 : 2);
-        uint32_t effective = rate * 4 + keyScale;
+        uint32_t effective = rate * 4 + op->keyScaleValue;
         uint32_t high = effective >> 2;
         if (high > 15)
             high = 15;
@@ -451,32 +469,29 @@ template <OperatorRole role> FM_ALWAYS_INLINE void stepOperator(FmChip *chip, Sa
     op->feedbackInput = ch->feedback ? (int16_t)((op->previousOutput + output) >> (9 - ch->feedback)) : 0;
     op->previousOutput = (int16_t)output;
 
-    uint32_t envelope = op->attenuation + *op->tremolo + op->totalLevel * 4 +
-                        (op->keyScaleAttenuation >> keyScaleShift[op->keyScaleLevel]);
+    uint32_t envelope = op->attenuation + *op->tremolo + op->envelopeBase;
     op->envelopeOutput = (uint16_t)envelope;
 
     bool restarted = stepEnvelope(st, op);
 
-    uint32_t f = ch->fnumber;
+    uint32_t increment = op->increment;
     uint32_t vib = st.vibratoPosition;
     if (op->vibrato && (vib & 3) != 0)
     {
+        uint32_t f = ch->fnumber;
         uint32_t delta = (f >> 7) & 7;
         if (vib & 1)
             delta >>= 1;
         delta >>= st.vibratoShift;
         f = vib >= 4 ? f - delta : f + delta;
+        increment = (((f << ch->block) >> 1) * op->multiplier) >> 1;
     }
     uint32_t acc = op->phaseAccumulator;
     uint32_t phase = (acc >> 9) & 0x3FF;
     if (restarted)
         acc = 0;
-    acc += (((f << ch->block) >> 1) * op->multiplier) >> 1;
+    acc += increment;
     op->phaseAccumulator = acc & 0x7FFFF;
-
-    uint32_t noise = st.noise;
-    noise = (noise >> 1) | (((noise ^ (noise >> 14)) & 1) << 22);
-    st.noise = noise;
 
     if constexpr (role == ROLE_HI_HAT)
     {
@@ -497,7 +512,7 @@ template <OperatorRole role> FM_ALWAYS_INLINE void stepOperator(FmChip *chip, Sa
     {
         if (st.rhythm)
         {
-            uint32_t noiseBit = noise & 1;
+            uint32_t noiseBit = st.noise & 1;
             uint32_t x = (chip->hh3 ^ chip->tc5) | (chip->tc3 ^ chip->tc5) | (chip->hh2 ^ chip->hh7);
             if constexpr (role == ROLE_HI_HAT)
                 phase = (x << 9) | (x == noiseBit ? 0x34 : 0xD0);
@@ -578,7 +593,7 @@ void OPL3Emu_Reset(FmChip *chip, int32_t outputRate)
         op.envelopePhase = FM_RELEASE;
         op.tremolo = &chip->zero;
         op.multiplier = multiplierTable[0];
-        updateKeyScaleAttenuation(&op);
+        updateOperatorTerms(&op);
     }
     setupAllChannels(chip);
     chip->noise = 1;
@@ -731,13 +746,16 @@ void OPL3Emu_Step(FmChip *chip, int16_t *out)
     SampleState st = {chip->envelopeState,       chip->envelopeStep, (uint32_t)(chip->envelopeCounter & 3),
                       chip->vibratoPosition,     chip->vibratoShift, chip->noise,
                       (chip->rhythm & 0x20) != 0};
+    // The noise register advances once per operator; the hi-hat and the snare drum read it after their own step.
     stepOperators(chip, st, 0, HI_HAT);
+    st.noise = advanceNoise(st.noise, HI_HAT + 1);
     stepOperator<ROLE_HI_HAT>(chip, st, &chip->operators[HI_HAT]);
     stepOperators(chip, st, TOM_TOM, SNARE);
+    st.noise = advanceNoise(st.noise, SNARE - HI_HAT);
     stepOperator<ROLE_SNARE>(chip, st, &chip->operators[SNARE]);
     stepOperator<ROLE_TOP_CYMBAL>(chip, st, &chip->operators[TOP_CYMBAL]);
     stepOperators(chip, st, TOP_CYMBAL + 1, OPL3_OPERATORS);
-    chip->noise = st.noise;
+    chip->noise = advanceNoise(st.noise, OPL3_OPERATORS - 1 - SNARE);
 
     int32_t left = 0, right = 0;
     for (const FmChannel &ch : chip->channels)

@@ -54,6 +54,11 @@ struct FmOperator
     uint8_t release, waveform;
     uint32_t phaseAccumulator; // 19 bits
     uint16_t phaseOutput;      // 10 bits
+    // Kept by the register writes: total level * 4 + key-scale attenuation >> shift, the phase increment and the
+    // key-scale code >> (key-scale rate ? 0 : 2).
+    uint16_t envelopeBase;
+    uint8_t keyScaleValue;
+    uint32_t increment;
 };
 
 struct FmChannel
