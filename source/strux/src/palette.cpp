@@ -282,9 +282,14 @@ void paletteFillShadeTable(int32_t n, const uint8_t *remap, int32_t r, int32_t g
     }
     if (!tint)
     {
+        // A remap of table 0 itself reads every entry as the row was before the step: copy the row first.
+        uint8_t row[256];
         for (int32_t s = 0; s < numshades; s++)
+        {
+            memcpy(row, base + s * 256, 256);
             for (int32_t k = 0; k < 256; k++)
-                table[s * 256 + k] = base[s * 256 + remap[k]];
+                table[s * 256 + k] = row[remap[k]];
+        }
         return;
     }
     const uint8_t *pal = basePalettes[0];
