@@ -2,7 +2,7 @@
 // stacked rooms drawn level by level; both along fixed camera paths, beside a memset of the frame.
 #include "drawrooms.h"
 #include "engine.h"
-#include "engine_priv.h"
+#include "tiles.h"
 #include "maskedpass.h"
 #include "renderfixture.h"
 #include "stackdraw.h"

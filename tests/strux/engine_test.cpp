@@ -6,7 +6,7 @@
 #include "cache1d.h"
 #include "capture.h"
 #include "defs.h"
-#include "engine_priv.h"
+#include "tiles.h"
 #include "hooks.h"
 #include "maprecords.h"
 #include "palette.h"
@@ -51,32 +51,21 @@ TEST_F(Engine, StartLeavesTheEngineReady)
 
 TEST_F(Engine, StartResetsTheRendererState)
 {
-    renderProjectionDerived = 5;
-    rotatespriteCoordScale = 1;
-    rotatespriteCoordOffset = 2;
-    renderStartFlag = 1;
-    voxelMipData[3][2] = (uint8_t *)&renderStartFlag;
+    static uint8_t model;
+    voxelMipData[3][2] = &model;
     voxelMipLock[3][2] = 200;
     tileVoxelIndex[100] = 3;
     voxelScale[3] = 5;
     voxelDefined[0] = 0xff;
-    renderMaskedPassValue0 = 9;
-    renderMaskedPassValue1 = 9;
     engineTickClock[0] = engineTickClock[1] = engineTickClock[2] = 7;
     engineVisibility = engineSkyVisibility = 1;
     renderSpriteCapacity = 10;
     ASSERT_EQ(engineStart(), 0) << "a second start repeats the resets";
-    EXPECT_EQ(renderProjectionDerived, -1);
-    EXPECT_EQ(rotatespriteCoordScale, 65536);
-    EXPECT_EQ(rotatespriteCoordOffset, 0);
-    EXPECT_EQ(renderStartFlag, 0);
     EXPECT_EQ(voxelMipData[3][2], nullptr);
     EXPECT_EQ(voxelMipLock[3][2], 0);
     EXPECT_EQ(tileVoxelIndex[100], -1);
     EXPECT_EQ(voxelScale[3], 65536);
     EXPECT_EQ(voxelDefined[0], 0);
-    EXPECT_EQ(renderMaskedPassValue0, 0);
-    EXPECT_EQ(renderMaskedPassValue1, -1);
     EXPECT_EQ(engineTickClock[0] | engineTickClock[1] | engineTickClock[2], 0);
     EXPECT_EQ(engineVisibility, 512);
     EXPECT_EQ(engineSkyVisibility, 512);
@@ -86,7 +75,8 @@ TEST_F(Engine, StartResetsTheRendererState)
 TEST_F(Engine, VoxelClearOfATile)
 {
     tileVoxelIndex[50] = 9;
-    voxelMipData[9][0] = (uint8_t *)&renderStartFlag;
+    static uint8_t model;
+    voxelMipData[9][0] = &model;
     voxelScale[9] = 3;
     voxelDefined[1] = 0x02;
     tileVoxelClear(50);

@@ -1,7 +1,8 @@
 // The textured overhead map of maps built in code: golden frames, what is skipped, the sprite order, bounds.
 #include "render2dfixture.h"
 #include "drawrooms.h"
-#include "engine_priv.h"
+#include "mapfile.h"
+#include "engine.h"
 #include "stacksector.h"
 #include "worldbuilder.h"
 

@@ -1,6 +1,7 @@
 // Screen tiles: validation, the persistent ring, coordinate scaling, the two drawing paths, alpha and golden frames.
 #include "render2dfixture.h"
 #include "hooks.h"
+#include "mapfile.h"
 
 #include <string>
 

@@ -4,7 +4,7 @@
 #include "drawloops.h"
 #include "drawrooms.h"
 #include "engine.h"
-#include "engine_priv.h"
+#include "tiles.h"
 #include "hooks.h"
 #include "palette.h"
 #include "golden.h"

@@ -4,7 +4,7 @@
 
 #include "drawrooms.h"
 #include "engine.h"
-#include "engine_priv.h"
+#include "tiles.h"
 #include "golden.h"
 #include "hooks.h"
 #include "maskedpass.h"

@@ -5,7 +5,6 @@
 #include "cache.h"
 #include "cache1d.h"
 #include "defsgl.h"
-#include "engine_priv.h"
 #include "osd.h"
 #include "palette.h"
 #include "picture.h"

@@ -5,7 +5,7 @@
 #include "divide.h"
 #include "drawloops.h"
 #include "engine.h"
-#include "engine_priv.h"
+#include "tiles.h"
 #include "frame.h"
 #include "geometry.h"
 #include "hooks.h"

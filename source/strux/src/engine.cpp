@@ -8,7 +8,6 @@
 #include "defs.h"
 #include "divide.h"
 #include "hooks.h"
-#include "engine_priv.h"
 #include "maprecords.h"
 #include "palette.h"
 #include "tables.h"
@@ -22,7 +21,6 @@
 
 int32_t engineCompatMode = 0;
 int32_t enginePreInitialised = 0;
-const char *engineErrorText = nullptr;
 
 // The display and gamma cells (r_borderless, r_displayindex, r_windowpositioning, vid_*) belong to the
 // platform layer (baselayer.h).
@@ -35,66 +33,28 @@ int32_t r_novoxmips = 1;
 int32_t r_voxels = 1;
 int32_t r_stack_nomaskpass = 1;
 
-// ---- renderer and voxel state reset at start-up (the renderer's modules take these over) ----
+// ---- the renderer state that start-up resets ----
 
 Sprite renderSpriteStore[RENDER_SPRITE_LIST_SIZE];
 Sprite *renderSpriteList = renderSpriteStore;
 int32_t renderSpriteCount = 0;
 int32_t renderSpriteCapacity = RENDER_SPRITE_LIST_SIZE;
-int32_t renderProjectionDerived = -1;
-int32_t rotatespriteCoordScale = 65536;
-int32_t rotatespriteCoordOffset = 0;
-int32_t rotatespriteUniqueId = 0;
-uint8_t renderStartFlag = 0;
-int32_t renderMaskedPassValue0 = 0;
-int32_t renderMaskedPassValue1 = -1;
 int32_t engineVisibility = 512;
 int32_t engineSkyVisibility = 512;
-uint8_t *voxelMipData[MAX_VOXELS][VOXEL_MIP_LEVELS];
-uint8_t voxelMipLock[MAX_VOXELS][VOXEL_MIP_LEVELS];
-int16_t tileVoxelIndex[MAX_TILES];
-int32_t voxelScale[MAX_VOXELS];
-uint8_t voxelDefined[MAX_VOXELS / 8];
-uint8_t automapSectorSeen[MAX_SECTORS / 8];
-uint8_t mapWallMarks[MAX_WALLS / 8];
-uint8_t mapSpriteMarks[MAX_SPRITES / 8];
 
 void engineResetRenderState(void)
 {
-    renderProjectionDerived = -1;
-    rotatespriteCoordScale = 65536;
-    rotatespriteCoordOffset = 0;
-    renderStartFlag = 0;
     memset(voxelMipData, 0, sizeof(voxelMipData));
     memset(voxelMipLock, 0, sizeof(voxelMipLock));
-    for (int32_t i = 0; i < MAX_TILES; i++)
+    for (int32_t i = 0; i < TILE_COUNT; i++)
         tileVoxelIndex[i] = -1;
     for (int32_t i = 0; i < MAX_VOXELS; i++)
         voxelScale[i] = 65536;
     memset(voxelDefined, 0, sizeof(voxelDefined));
-    renderMaskedPassValue0 = 0;
-    renderMaskedPassValue1 = -1;
     engineTickClock[0] = engineTickClock[1] = engineTickClock[2] = 0;
     engineVisibility = 512;
     engineSkyVisibility = 512;
     renderSpriteCapacity = RENDER_SPRITE_LIST_SIZE;
-}
-
-void tileVoxelClear(int32_t tile)
-{
-    if (tile < 0 || tile >= MAX_TILES)
-        return;
-    int32_t v = tileVoxelIndex[tile];
-    if (v < 0 || v >= MAX_VOXELS)
-        return;
-    for (int32_t level = 0; level < VOXEL_MIP_LEVELS; level++)
-    {
-        voxelMipLock[v][level] = 1;
-        voxelMipData[v][level] = nullptr;
-    }
-    voxelScale[v] = 65536;
-    voxelDefined[v >> 3] &= (uint8_t) ~(1 << (v & 7));
-    tileVoxelIndex[tile] = -1;
 }
 
 // ---- calls into the modules of other subsystems ----

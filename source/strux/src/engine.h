@@ -1,7 +1,9 @@
 // Engine life cycle (pre-init, start, shutdown) and the engine's console variables.
 #pragma once
 
+#include "maprecords.h"
 #include "osd.h"
+#include "util.h"
 
 #include <cstdint>
 
@@ -9,8 +11,6 @@
 extern int32_t engineCompatMode;
 // Set at the end of enginePreInit.
 extern int32_t enginePreInitialised;
-// The last engine error message (engineSetError, the palette check); null when none.
-extern const char *engineErrorText;
 
 // The value cells of the engine cvars; "lz4compressionlevel" is lz4CompressionLevel (blockstream.h), the
 // display and gamma cvars are the platform layer's settings (baselayer.h).
@@ -36,5 +36,18 @@ void engineRegisterCvars(void);
 int engineGammaCvarChanged(const OsdArgs *args);
 // Stores and prints the message; returns -1.
 int engineSetError(const char *message);
-// Forgets the voxel bound to the tile (used when a tile is replaced).
-void tileVoxelClear(int32_t tile);
+
+// ---- the renderer state that engineStart resets ----
+
+constexpr int32_t RENDER_SPRITE_LIST_SIZE = 2560;
+// The Sprite copies to draw in the current frame; each copy's owner is the index of the sprite it copies.
+extern Sprite *renderSpriteList;
+extern Sprite renderSpriteStore[RENDER_SPRITE_LIST_SIZE];
+extern int32_t renderSpriteCount;
+extern int32_t renderSpriteCapacity; // read by the game too
+// Distance shading inputs (the game changes the first for lighting effects).
+extern int32_t engineVisibility;
+extern int32_t engineSkyVisibility;
+// The resets of engineStart: the voxel tables, the engine tick clock, the visibilities, the sprite list's
+// capacity.
+void engineResetRenderState(void);

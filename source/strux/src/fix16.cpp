@@ -11,7 +11,7 @@ int32_t fixedMul(int32_t a, int32_t b)
     if (m >= (1ull << 47))
         return FIX16_OVERFLOW;
     uint64_t r = (m + 0x8000) >> 16;
-    // A rounded magnitude of 2^31 wraps to the marker, as the Part's note on the saturating form expects.
+    // A rounded magnitude of 2^31 wraps to the marker: the saturating forms rely on it to report overflow.
     return (int32_t)(uint32_t)(p < 0 ? (uint32_t)(0u - (uint32_t)r) : (uint32_t)r);
 }
 

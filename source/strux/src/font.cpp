@@ -1,4 +1,5 @@
-// Built-in font text: the 8x8 and 4x6 fonts written straight into the frame, and the console's use of them.
+// Built-in font text: the 8x8 and 4x6 fonts written straight into the frame, the console's use of them, and the
+// screen drawing's share of a mode set.
 #include "baselayer.h"
 #include "frame.h"
 #include "osd.h"
@@ -102,4 +103,14 @@ void render2dModeSet(int32_t width, int32_t height)
 {
     renderPolygonCrossingsResize(width, height);
     renderConnectConsoleFont();
+}
+
+void renderAllocateWorkArrays(int32_t xdim, int32_t ydim)
+{
+    if (xdim < 1)
+        xdim = 1;
+    if (ydim < 1)
+        ydim = 1;
+    renderAllocateViewArrays(xdim, ydim);
+    render2dModeSet(xdim, ydim);
 }

@@ -1,6 +1,5 @@
 // The frame target, its row offsets, the view window with its projection, clears and render-to-tile.
 #include "frame.h"
-#include "render2d.h"
 
 #include "baselayer.h"
 #include "divide.h"
@@ -100,7 +99,7 @@ void renderEnsureColumnCapacity(int32_t width)
     renderColumnCapacity = width;
 }
 
-void renderAllocateWorkArrays(int32_t xdim, int32_t ydim)
+void renderAllocateViewArrays(int32_t xdim, int32_t ydim)
 {
     if (xdim < 1)
         xdim = 1;
@@ -109,7 +108,6 @@ void renderAllocateWorkArrays(int32_t xdim, int32_t ydim)
     renderColumnCapacity = 0;
     renderEnsureColumnCapacity(xdim);
     renderSceneArraysResize(xdim, ydim);
-    render2dModeSet(xdim, ydim);
     screenFrameAccess = frameAccess;
 }
 

@@ -65,9 +65,9 @@ extern int32_t xdim, ydim;
 extern int32_t r_usenewaspect;
 extern uint32_t r_screenaspect;
 
-// Sizes the renderer's work arrays for a frame of xdim x ydim (the platform layer calls it after every mode
-// set, before renderBuildRowOffsets and renderSetViewWindow); forces the per-frame tables to be rebuilt.
-void renderAllocateWorkArrays(int32_t xdim, int32_t ydim);
+// The view's share of renderAllocateWorkArrays (render2d.h): the column bounds and the view pass's scene arrays
+// for a frame of xdim x ydim (each at least 1), and the frame that screenshots read.
+void renderAllocateViewArrays(int32_t xdim, int32_t ydim);
 // Grows the row-offset table to height + 1 entries when needed and fills entry r with r * pitch.
 void renderBuildRowOffsets(int32_t pitch, int32_t height);
 // Sets the view window (inclusive corners), its projection and the column start bounds of the target.

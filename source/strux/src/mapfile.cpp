@@ -3,7 +3,6 @@
 
 #include "baselayer.h"
 #include "cache1d.h"
-#include "engine_priv.h"
 #include "osd.h"
 #include "sectorquery.h"
 #include "stacksector.h"
@@ -20,6 +19,8 @@
 int32_t mapVersion = 7;
 uint8_t mapMd4[16];
 int32_t clipMapLoading = 0;
+uint8_t automapSectorSeen[MAX_SECTORS / 8];
+int32_t rotatespriteUniqueId = 0;
 
 namespace
 {
@@ -110,8 +111,6 @@ int checkIndices(const Staged &m, const char *name)
 void clearMarks(void)
 {
     memset(automapSectorSeen, 0, sizeof(automapSectorSeen));
-    memset(mapWallMarks, 0, sizeof(mapWallMarks));
-    memset(mapSpriteMarks, 0, sizeof(mapSpriteMarks));
 }
 
 // "name.map" gives "name.cfg"; a name without '.' gets ".cfg" appended. False when it would not fit.

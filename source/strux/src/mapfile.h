@@ -11,6 +11,11 @@ extern int32_t mapVersion;
 extern uint8_t mapMd4[16];
 // Set by the clip-map loader while it loads its maps (the reader then keeps the sprite extensions).
 extern int32_t clipMapLoading;
+// Sectors the game's overhead map shows: set by the game, cleared by the map reader.
+extern uint8_t automapSectorSeen[MAX_SECTORS / 8];
+// The screen-tile identifier that the game's weapon drawing sets and the screen-tile drawer reads; the map
+// reader resets it.
+extern int32_t rotatespriteUniqueId;
 
 // Results of the reader and the writer.
 constexpr int MAP_ERROR_OPEN = -1;    // the file cannot be opened (or, saving, created or written)

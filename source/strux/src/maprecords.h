@@ -18,7 +18,7 @@ constexpr int32_t MAX_SPRITE_SMOOTHING = MAX_SPRITES + 256;
 constexpr int16_t SPRITE_NO_SECTOR = 4096; // sectnum of a sprite in no sector
 constexpr int16_t SPRITE_FREE = 1024;      // statnum of a free sprite
 
-// Ceiling and floor flag bits of this subsystem.
+// Ceiling and floor flag bits that the world model reads.
 constexpr uint16_t SECTOR_SLOPED = 0x2;
 constexpr uint16_t SECTOR_STACK_OPAQUE = 0x200; // the stacked height query does not look through it
 constexpr uint16_t SECTOR_STACKED = 0x400;      // belongs to a stacked-sector group

@@ -4,7 +4,7 @@
 #include "baselayer.h"
 #include "drawloops.h"
 #include "drawrooms.h"
-#include "engine_priv.h"
+#include "engine.h"
 #include "frame.h"
 #include "hooks.h"
 #include "palette.h"

@@ -3,7 +3,6 @@
 
 #include "baselayer.h"
 #include "cache1d.h"
-#include "engine.h"
 #include "hooks.h"
 #include "osd.h"
 #include "tables.h"

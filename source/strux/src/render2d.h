@@ -59,6 +59,10 @@ extern void (*glpoly_fillTexturedPolygon)(int32_t n);
 
 // What the screen drawing sizes per video mode: the polygon crossing lists; and the console's font hooks.
 void render2dModeSet(int32_t width, int32_t height);
+// Sizes every drawing work array for a frame of xdim x ydim, the view's (renderAllocateViewArrays) and then the
+// screen drawing's (render2dModeSet), each size at least 1; the platform layer calls it after every mode set,
+// before renderBuildRowOffsets and renderSetViewWindow.
+void renderAllocateWorkArrays(int32_t xdim, int32_t ydim);
 
 // ---- the two-dimensional map view's primitives (integer pixels) ----
 // Rows the map drawing may use (0: the whole frame) and the dash mask of lines (bit i & 31 per pixel).

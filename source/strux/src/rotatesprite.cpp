@@ -5,7 +5,7 @@
 #include "divide.h"
 #include "drawloops.h"
 #include "drawrooms.h"
-#include "engine_priv.h"
+#include "mapfile.h"
 #include "frame.h"
 #include "hooks.h"
 #include "rendertiles.h"
@@ -17,6 +17,8 @@
 PersistentTile persistentTiles[PERSISTENT_TILE_COUNT];
 int32_t persistentHead = 0, persistentTail = 0;
 int32_t r_rotatespritenowidescreen = 0;
+int32_t rotatespriteYAspect = 65536;
+int32_t rotatespriteYOffset = 0;
 int32_t rotatespriteLastPath = 0;
 
 #if THORNVEL_GL

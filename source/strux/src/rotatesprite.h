@@ -24,6 +24,9 @@ extern int32_t persistentHead, persistentTail;
 
 // The game's "pass bit 1024 to all CON rotatesprite calls" setting, read by the drawing core.
 extern int32_t r_rotatespritenowidescreen;
+// The screen tiles' vertical aspect (16.16) and vertical offset, which the mouse's screen position follows.
+extern int32_t rotatespriteYAspect;
+extern int32_t rotatespriteYOffset;
 
 void rotatesprite(int32_t x, int32_t y, int32_t zoom, int16_t angle, int16_t tile, int8_t shade, uint8_t pal,
                   int32_t orientation, uint8_t alpha, uint8_t blend, int32_t cx1, int32_t cy1, int32_t cx2,

@@ -4,7 +4,6 @@
 #include "drawloops.h"
 #include "drawrooms.h"
 #include "engine.h"
-#include "engine_priv.h"
 #include "frame.h"
 #include "hooks.h"
 #include "maskedpass.h"

@@ -5,7 +5,6 @@
 
 #include "drawrooms.h"
 #include "engine.h"
-#include "engine_priv.h"
 #include "frame.h"
 #include "geometry.h"
 #include "hooks.h"

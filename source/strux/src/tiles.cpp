@@ -3,7 +3,6 @@
 
 #include "cache.h"
 #include "cache1d.h"
-#include "engine.h"
 #include "hooks.h"
 #include "osd.h"
 #include "palette.h"
@@ -27,6 +26,12 @@ uint8_t tileStoredElsewhere[TILE_COUNT / 8];
 TileCompressedCopy tileCompressed[TILE_COUNT];
 uint8_t tileDrawnBits[TILE_COUNT / 8];
 int32_t tileAnimClock = 0;
+
+uint8_t *voxelMipData[MAX_VOXELS][VOXEL_MIP_LEVELS];
+uint8_t voxelMipLock[MAX_VOXELS][VOXEL_MIP_LEVELS];
+int16_t tileVoxelIndex[TILE_COUNT];
+int32_t voxelScale[MAX_VOXELS];
+uint8_t voxelDefined[MAX_VOXELS / 8];
 
 namespace
 {
@@ -449,7 +454,8 @@ void readFromArtFile(int32_t tile, int32_t size, uint8_t *destination)
         if (art.openHandle < 0)
         {
             osdWriteFormatted("Failed opening ART file \"%s\"!\n", name);
-            engineShutdown();
+            if (engineShutdownHook)
+                engineShutdownHook();
             exit(1);
         }
         art.openNumber = number;
@@ -857,4 +863,21 @@ void tileConvertToRgba(int32_t tile, uint8_t *destination, int32_t pitch)
             d[2] = pal[c * 3];
             d[3] = 255;
         }
+}
+
+void tileVoxelClear(int32_t tile)
+{
+    if (tile < 0 || tile >= TILE_COUNT)
+        return;
+    int32_t v = tileVoxelIndex[tile];
+    if (v < 0 || v >= MAX_VOXELS)
+        return;
+    for (int32_t level = 0; level < VOXEL_MIP_LEVELS; level++)
+    {
+        voxelMipLock[v][level] = 1;
+        voxelMipData[v][level] = nullptr;
+    }
+    voxelScale[v] = 65536;
+    voxelDefined[v >> 3] &= (uint8_t) ~(1 << (v & 7));
+    tileVoxelIndex[tile] = -1;
 }

@@ -117,3 +117,16 @@ uint32_t tileComputeCrc(int32_t tile);
 const char *tileArtFileName(int32_t number);
 // The tile's texels as 32-bit pixels through the base palette (colour 255 leaves the destination alone).
 void tileConvertToRgba(int32_t tile, uint8_t *destination, int32_t pitch);
+
+// ---- voxel models bound to tiles ----
+constexpr int32_t MAX_VOXELS = 1024;
+constexpr int32_t VOXEL_MIP_LEVELS = 5;
+// Five detail levels per voxel with their cache locks, the tile-to-voxel table (-1: none), the scales (16.16)
+// and the set of defined voxels; the voxel loader fills them, engineStart resets them, the renderer reads them.
+extern uint8_t *voxelMipData[MAX_VOXELS][VOXEL_MIP_LEVELS];
+extern uint8_t voxelMipLock[MAX_VOXELS][VOXEL_MIP_LEVELS];
+extern int16_t tileVoxelIndex[TILE_COUNT];
+extern int32_t voxelScale[MAX_VOXELS];
+extern uint8_t voxelDefined[MAX_VOXELS / 8];
+// Forgets the voxel bound to the tile (used when a tile is replaced).
+void tileVoxelClear(int32_t tile);

@@ -11,6 +11,7 @@
 #include <sys/stat.h>
 #include <unistd.h>
 
+const char *engineErrorText = nullptr;
 OutOfMemoryCallback memoryOutOfMemoryCallback = nullptr;
 NameList clipMapList = { nullptr, 0, 0 };
 NameList defsModuleList = { nullptr, 0, 0 };

@@ -4,6 +4,11 @@
 #include <cstddef>
 #include <cstdint>
 
+// ---- errors -----------------------------------------------------------------
+
+// The last engine error message (engineSetError, the palette check); null when none.
+extern const char *engineErrorText;
+
 // ---- allocation failure --------------------------------------------------
 
 typedef void (*OutOfMemoryCallback)(int32_t line, const char *file, const char *function);

@@ -4,7 +4,7 @@
 #include "drawloops.h"
 #include "drawrooms.h"
 #include "engine.h"
-#include "engine_priv.h"
+#include "tiles.h"
 #include "frame.h"
 #include "maskedpass.h"
 #include "rendertiles.h"
