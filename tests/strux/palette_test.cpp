@@ -1,6 +1,6 @@
 // Palettes: both palette.dat layouts, lookup.dat, shade and blend tables, the nearest-colour search and fades.
 #include "capture.h"
-#include "engine.h"
+#include "util.h"
 #include "hooks.h"
 #include "imagedata.h"
 #include "imagetest.h"

@@ -3,5 +3,5 @@ thornvel_library(gt_script
   SOURCES
     ${CMAKE_CURRENT_LIST_DIR}/conscript.cpp
   INCLUDES ${CMAKE_CURRENT_LIST_DIR}
-  DEPS strux_resources strux_console
+  DEPS strux_files strux_console
 )

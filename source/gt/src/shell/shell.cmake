@@ -4,5 +4,5 @@ thornvel_library(gt_shell
     ${CMAKE_CURRENT_LIST_DIR}/game.cpp
     ${CMAKE_CURRENT_LIST_DIR}/grpinfo.cpp
   INCLUDES ${CMAKE_CURRENT_LIST_DIR}
-  DEPS strux_resources strux_console
+  DEPS strux_files strux_console
 )

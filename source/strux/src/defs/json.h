@@ -1,5 +1,5 @@
 // JSON documents: pooled trees of nodes, a strict parser, compact and indented writers, lookups and a checker.
-// Only thornvel contains the library (its definitions are not compiled into thornvel-gl).
+// Only thornvel contains the library (defs/defs.cmake lists it for that form alone).
 #pragma once
 
 #include <cstdint>

@@ -10,9 +10,6 @@
 #include <limits>
 #include <strings.h>
 
-// Only thornvel carries the library.
-#if !THORNVEL_GL
-
 struct JsonNodeBlock
 {
     int32_t freeCount;
@@ -1212,5 +1209,3 @@ int jsonReadNumberArray(float *values, int32_t count, const JsonNode *node, cons
 {
     return readNumbers(values, count, node, name);
 }
-
-#endif // !THORNVEL_GL
