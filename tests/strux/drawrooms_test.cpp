@@ -286,12 +286,12 @@ TEST_F(Rooms, OpenGlModeHandsTheViewToTheOpenGlRenderer)
 {
     world.setFrame(320, 200);
     buildSteps();
-    glpoly_renderRooms = glRooms;
+    glRenderer.glpoly_renderRooms = glRooms;
     renderMode = 3;
     memset(world.frame, 255, 320 * 200);
     EXPECT_EQ(drawrooms(1000, 0, -6144, 0, 100 << 16, 0), 0);
     renderMode = 0;
-    glpoly_renderRooms = nullptr;
+    glRenderer.glpoly_renderRooms = nullptr;
     EXPECT_EQ(glRoomsSector, 2) << "the sector is resolved first";
     EXPECT_EQ(renderView.x, 1000) << "the viewer is set up";
     EXPECT_EQ(world.count(255), 320 * 200) << "nothing is drawn in software";

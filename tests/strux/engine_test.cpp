@@ -214,7 +214,7 @@ TEST_F(Engine, RenderModeCommands)
     EXPECT_EQ(run("setrendermode 0"), "");
     EXPECT_EQ(renderMode, 0);
     static int32_t asked = -1;
-    glpoly_setRenderMode = [](int32_t mode) {
+    glRenderer.glpoly_setRenderMode = [](int32_t mode) {
         asked = mode;
         renderMode = mode;
         return 0;
@@ -223,13 +223,13 @@ TEST_F(Engine, RenderModeCommands)
     EXPECT_EQ(asked, 3);
     EXPECT_EQ(renderMode, 3);
     EXPECT_NE(run("setrendermode 2").find("setrendermode <number>"), std::string::npos);
-    glpoly_setRenderMode(0);
-    glpoly_setRenderMode = nullptr;
+    glRenderer.glpoly_setRenderMode(0);
+    glRenderer.glpoly_setRenderMode = nullptr;
     static int infos = 0;
-    glpoly_printInfo = [] { infos++; };
+    glRenderer.glpoly_printInfo = [] { infos++; };
     EXPECT_EQ(run("glinfo"), "");
     EXPECT_EQ(infos, 1);
-    glpoly_printInfo = nullptr;
+    glRenderer.glpoly_printInfo = nullptr;
 #else
     EXPECT_NE(help.find("is not a valid command or cvar"), std::string::npos) << "thornvel has no render modes";
     EXPECT_NE(run("glinfo").find("is not a valid command or cvar"), std::string::npos);

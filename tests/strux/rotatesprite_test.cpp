@@ -435,14 +435,15 @@ int32_t glTiles = 0, glTileId = 0, glTileOrientation = 0, glTexts = 0;
 
 TEST_F(ScreenTiles, OpenGLModeHandsScreenTilesAndTextOver)
 {
-    glpoly_drawRotatedTile = [](int32_t, int32_t, int32_t, int16_t, int16_t, int8_t, uint8_t, int32_t orientation,
-                                uint8_t, uint8_t, int32_t, int32_t, int32_t, int32_t, int32_t id)
+    glRenderer.glpoly_drawRotatedTile = [](int32_t, int32_t, int32_t, int16_t, int16_t, int8_t, uint8_t,
+                                           int32_t orientation, uint8_t, uint8_t, int32_t, int32_t, int32_t, int32_t,
+                                           int32_t id)
     {
         glTiles++;
         glTileId = id;
         glTileOrientation = orientation;
     };
-    glpoly_drawFontText = [](int32_t, int32_t, int16_t, int16_t, const char *, uint8_t) { glTexts++; };
+    glRenderer.glpoly_drawFontText = [](int32_t, int32_t, int16_t, int16_t, const char *, uint8_t) { glTexts++; };
     renderMode = 3;
     rotatespriteUniqueId = 12;
     r_rotatespritenowidescreen = 1;
@@ -451,8 +452,8 @@ TEST_F(ScreenTiles, OpenGLModeHandsScreenTilesAndTextOver)
     renderMode = 0;
     r_rotatespritenowidescreen = 0;
     rotatespriteUniqueId = 0;
-    glpoly_drawRotatedTile = nullptr;
-    glpoly_drawFontText = nullptr;
+    glRenderer.glpoly_drawRotatedTile = nullptr;
+    glRenderer.glpoly_drawFontText = nullptr;
     EXPECT_EQ(glTiles, 1);
     EXPECT_EQ(glTileId, 12) << "the screen-tile id goes with the tile";
     EXPECT_EQ(glTileOrientation, kScreen | 0x400) << "the no-widescreen setting applies first";

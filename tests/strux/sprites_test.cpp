@@ -631,17 +631,17 @@ TEST_F(Sprites, OpenGlModeHandsMaskedWallsAndSpritesOver)
     ASSERT_GT(renderMaskedWallCount, 0);
     int32_t walls = renderMaskedWallCount;
     handOffs.clear();
-    glpoly_renderMaskedWall = [](int16_t) { handOffs.push_back("wall"); };
-    glpoly_setSpriteState = [](int32_t after) { handOffs.push_back(after ? "after" : "before"); };
-    glpoly_renderSprite = [](int32_t slot)
+    glRenderer.glpoly_renderMaskedWall = [](int16_t) { handOffs.push_back("wall"); };
+    glRenderer.glpoly_setSpriteState = [](int32_t after) { handOffs.push_back(after ? "after" : "before"); };
+    glRenderer.glpoly_renderSprite = [](int32_t slot)
     { handOffs.push_back((renderSpriteOrder[slot]->cstat & 0x400) ? "sprite 400" : "sprite"); };
     memset(world.frame, 7, 320 * 200);
     renderMode = 3;
     renderMaskedPass();
     renderMode = 0;
-    glpoly_renderMaskedWall = nullptr;
-    glpoly_setSpriteState = nullptr;
-    glpoly_renderSprite = nullptr;
+    glRenderer.glpoly_renderMaskedWall = nullptr;
+    glRenderer.glpoly_setSpriteState = nullptr;
+    glRenderer.glpoly_renderSprite = nullptr;
     std::vector<std::string> expected(walls, "wall");
     for (const char *e : {"sprite", "before", "sprite 400", "after"})
         expected.push_back(e);

@@ -722,8 +722,8 @@ TEST_F(StackDraw, OpenGlModeAcceptsGroupsWithoutBoundsAndScansThroughItsRenderer
     RowMap m = rowRooms();
     int32_t mode = renderMode;
     renderMode = 3;
-    glpoly_scanSectorQuick = glQuickScan;
-    glpoly_renderRooms = glRooms;
+    glRenderer.glpoly_scanSectorQuick = glQuickScan;
+    glRenderer.glpoly_renderRooms = glRooms;
     int32_t capacity = renderStackGroupCapacity;
     glScans = 0;
     // The OpenGL pass saw the left room only.
@@ -745,8 +745,8 @@ TEST_F(StackDraw, OpenGlModeAcceptsGroupsWithoutBoundsAndScansThroughItsRenderer
     EXPECT_GT(glScans, 0);
     EXPECT_EQ(renderStackGroupSector[0], m.upLeft);
     EXPECT_EQ(renderStackGroupDistance[0], 724);
-    glpoly_scanSectorQuick = nullptr;
-    glpoly_renderRooms = nullptr;
+    glRenderer.glpoly_scanSectorQuick = nullptr;
+    glRenderer.glpoly_renderRooms = nullptr;
     renderMode = mode;
 }
 #endif

@@ -2,26 +2,11 @@
 // and checks them and keeps only the blank-tile rule of "texture"; thornvel-gl hands them to its renderer.
 #include "defs_priv.h"
 
-#include "defsgl.h"
+#include "glrenderer.h"
 #include "osd.h"
 #include "tiles.h"
 
 #include <cstring>
-
-#if THORNVEL_GL
-int (*hightile_setReplacement)(int32_t, int32_t, const char *, float, float, float, float, float, int32_t) = nullptr;
-int (*hightile_setSkybox)(int32_t, int32_t, const char *const *, int32_t) = nullptr;
-void (*hightile_setTint)(int32_t, int32_t, int32_t, int32_t, int32_t, int32_t, int32_t, int32_t) = nullptr;
-int (*hightile_removeReplacement)(int32_t, int32_t) = nullptr;
-int (*model_loadFile)(const char *) = nullptr;
-int (*model_setParameters)(int32_t, float, int32_t, float, float, int32_t) = nullptr;
-int (*model_bindFrameToTile)(int32_t, const char *, int32_t, int32_t, float, int32_t) = nullptr;
-int (*model_addAnimation)(int32_t, const char *, const char *, int32_t, int32_t) = nullptr;
-int (*model_addSkin)(int32_t, const char *, int32_t, int32_t, int32_t, const DefsSkinParameters *) = nullptr;
-int (*model_setHudPlacement)(int32_t, int32_t, float, float, float, int32_t, int32_t, int32_t) = nullptr;
-void (*model_clearTileBinding)(int32_t) = nullptr;
-void (*voxmodel_free)(void *) = nullptr;
-#endif
 
 namespace
 {
@@ -229,9 +214,9 @@ void readModelFrame(ScriptFile *sf, const char *position, int32_t model)
         nearError("Warning: smoothduration out of range on line %s:%d\n", sf, position);
         smooth = 1.0;
     }
-    if (model >= 0 && model_bindFrameToTile)
+    if (model >= 0 && glRenderer.model_bindFrameToTile)
         for (int32_t t = first; t <= last; t++)
-            model_bindFrameToTile(model, frameName, t, 0, (float)smooth, pal);
+            glRenderer.model_bindFrameToTile(model, frameName, t, 0, (float)smooth, pal);
 #else
     (void)model;
     (void)frameName;
@@ -279,8 +264,8 @@ void readModelAnim(ScriptFile *sf, const char *position, int32_t model)
         return;
     }
 #if THORNVEL_GL
-    if (model >= 0 && model_addAnimation)
-        model_addAnimation(model, frame0, frame1, (int32_t)(fps * 1000.0), flags);
+    if (model >= 0 && glRenderer.model_addAnimation)
+        glRenderer.model_addAnimation(model, frame0, frame1, (int32_t)(fps * 1000.0), flags);
 #else
     (void)model;
 #endif
@@ -333,8 +318,8 @@ void readModelSkin(ScriptFile *sf, const char *position, int32_t model, int32_t 
         return;
     p.flags = flags;
 #if THORNVEL_GL
-    if (model >= 0 && model_addSkin)
-        model_addSkin(model, file, pal, textureState.lastModelSkin, surface, &p);
+    if (model >= 0 && glRenderer.model_addSkin)
+        glRenderer.model_addSkin(model, file, pal, textureState.lastModelSkin, surface, &p);
 #else
     (void)model;
     (void)surface;
@@ -396,9 +381,9 @@ void readModelHud(ScriptFile *sf, const char *position, int32_t model)
     if (defsCheckTileRange("hud", &first, &last, sf, position))
         return;
 #if THORNVEL_GL
-    if (model >= 0 && model_setHudPlacement)
+    if (model >= 0 && glRenderer.model_setHudPlacement)
         for (int32_t t = first; t <= last; t++)
-            model_setHudPlacement(model, t, (float)xadd, (float)yadd, (float)zadd, angadd, flags, fov);
+            glRenderer.model_setHudPlacement(model, t, (float)xadd, (float)yadd, (float)zadd, angadd, flags, fov);
 #else
     (void)model;
     (void)flags;
@@ -412,8 +397,8 @@ void readModel(ScriptFile *sf)
         return;
     int32_t model = -1;
 #if THORNVEL_GL
-    if (defsPathAllowed(file) && model_loadFile)
-        model = model_loadFile(file);
+    if (defsPathAllowed(file) && glRenderer.model_loadFile)
+        model = glRenderer.model_loadFile(file);
 #endif
     double scale = 1.0, zadd = 0, yoffset = 0;
     int32_t shade = 0, flags = 0;
@@ -460,8 +445,8 @@ void readModel(ScriptFile *sf)
         }
     }
 #if THORNVEL_GL
-    if (model >= 0 && model_setParameters)
-        model_setParameters(model, (float)scale, shade, (float)zadd, (float)yoffset, flags);
+    if (model >= 0 && glRenderer.model_setParameters)
+        glRenderer.model_setParameters(model, (float)scale, shade, (float)zadd, (float)yoffset, flags);
 #endif
 }
 
@@ -533,9 +518,9 @@ void readTexturePal(ScriptFile *sf, const char *position, int32_t tile)
         tileMakeDummy(tile);
     }
 #if THORNVEL_GL
-    if (hightile_setReplacement)
-        hightile_setReplacement(tile, pal, file, (float)alphacut, (float)xscale, (float)yscale, (float)specPower,
-                                (float)specFactor, flags);
+    if (glRenderer.hightile_setReplacement)
+        glRenderer.hightile_setReplacement(tile, pal, file, (float)alphacut, (float)xscale, (float)yscale,
+                                           (float)specPower, (float)specFactor, flags);
 #else
     (void)flags;
 #endif
@@ -664,8 +649,8 @@ void readSkybox(ScriptFile *sf, const char *position)
             complete = false;
     }
 #if THORNVEL_GL
-    if (tile >= 0 && complete && hightile_setSkybox)
-        hightile_setSkybox(tile, pal, faces, flags);
+    if (tile >= 0 && complete && glRenderer.hightile_setSkybox)
+        glRenderer.hightile_setSkybox(tile, pal, faces, flags);
 #else
     (void)complete;
     (void)flags;
@@ -757,8 +742,8 @@ void readTint(ScriptFile *sf, const char *position)
         return;
     }
 #if THORNVEL_GL
-    if (hightile_setTint)
-        hightile_setTint(pal, red, green, blue, shadeRed, shadeGreen, shadeBlue, flags);
+    if (glRenderer.hightile_setTint)
+        glRenderer.hightile_setTint(pal, red, green, blue, shadeRed, shadeGreen, shadeBlue, flags);
 #endif
 }
 
@@ -781,8 +766,8 @@ int defsTextureKeyword(int32_t id, ScriptFile *sf, const char *position)
         if (!fileUsable(file, sf, position))
             break;
 #if THORNVEL_GL
-        if (hightile_setReplacement)
-            hightile_setReplacement(tile, pal, file, -1.0f, 1.0f, 1.0f, 1.0f, 1.0f, 0);
+        if (glRenderer.hightile_setReplacement)
+            glRenderer.hightile_setReplacement(tile, pal, file, -1.0f, 1.0f, 1.0f, 1.0f, 1.0f, 0);
 #endif
         break;
     }
@@ -803,8 +788,8 @@ int defsTextureKeyword(int32_t id, ScriptFile *sf, const char *position)
         bool complete = count == 6;
         for (int32_t i = 0; i < count; i++)
             complete = complete && faces[i];
-        if (complete && hightile_setSkybox)
-            hightile_setSkybox(tile, pal, faces, 0);
+        if (complete && glRenderer.hightile_setSkybox)
+            glRenderer.hightile_setSkybox(tile, pal, faces, 0);
 #else
         (void)faces;
 #endif
@@ -817,8 +802,8 @@ int defsTextureKeyword(int32_t id, ScriptFile *sf, const char *position)
             scriptReadInt32(sf, &b) || scriptReadInt32(sf, &flags))
             break;
 #if THORNVEL_GL
-        if (hightile_setTint)
-            hightile_setTint(pal, r, g, b, 0, 0, 0, flags);
+        if (glRenderer.hightile_setTint)
+            glRenderer.hightile_setTint(pal, r, g, b, 0, 0, 0, flags);
 #endif
         break;
     }
@@ -827,10 +812,10 @@ int defsTextureKeyword(int32_t id, ScriptFile *sf, const char *position)
             break;
         textureState.lastModel = -1;
 #if THORNVEL_GL
-        if (defsPathAllowed(file) && model_loadFile)
-            textureState.lastModel = model_loadFile(file);
-        if (textureState.lastModel >= 0 && model_setParameters)
-            model_setParameters(textureState.lastModel, (float)scale, value, 0.0f, 0.0f, 0);
+        if (defsPathAllowed(file) && glRenderer.model_loadFile)
+            textureState.lastModel = glRenderer.model_loadFile(file);
+        if (textureState.lastModel >= 0 && glRenderer.model_setParameters)
+            glRenderer.model_setParameters(textureState.lastModel, (float)scale, value, 0.0f, 0.0f, 0);
 #endif
         textureState.lastModelSkin = 0;
         break;
@@ -840,9 +825,9 @@ int defsTextureKeyword(int32_t id, ScriptFile *sf, const char *position)
         if (defsCheckTileRange("definemodelframe", &first, &last, sf, position))
             break;
 #if THORNVEL_GL
-        if (textureState.lastModel >= 0 && model_bindFrameToTile)
+        if (textureState.lastModel >= 0 && glRenderer.model_bindFrameToTile)
             for (int32_t t = first; t <= last; t++)
-                model_bindFrameToTile(textureState.lastModel, text, t, textureState.lastModelSkin, 0.0f, 0);
+                glRenderer.model_bindFrameToTile(textureState.lastModel, text, t, textureState.lastModelSkin, 0.0f, 0);
 #endif
         break;
     case DEFS_DEFINEMODELANIM:
@@ -853,8 +838,8 @@ int defsTextureKeyword(int32_t id, ScriptFile *sf, const char *position)
             scriptReadInt32(sf, &value))
             break;
 #if THORNVEL_GL
-        if (textureState.lastModel >= 0 && model_addAnimation)
-            model_addAnimation(textureState.lastModel, text, frame1, (int32_t)(fps * 1000.0), value);
+        if (textureState.lastModel >= 0 && glRenderer.model_addAnimation)
+            glRenderer.model_addAnimation(textureState.lastModel, text, frame1, (int32_t)(fps * 1000.0), value);
 #endif
         break;
     }
@@ -864,10 +849,10 @@ int defsTextureKeyword(int32_t id, ScriptFile *sf, const char *position)
         if (!fileUsable(file, sf, position))
             break;
 #if THORNVEL_GL
-        if (textureState.lastModel >= 0 && model_addSkin)
+        if (textureState.lastModel >= 0 && glRenderer.model_addSkin)
         {
             DefsSkinParameters p = {DEFS_SKIN, 1.0, 1.0, 1.0, 0};
-            model_addSkin(textureState.lastModel, file, pal, textureState.lastModelSkin, 0, &p);
+            glRenderer.model_addSkin(textureState.lastModel, file, pal, textureState.lastModelSkin, 0, &p);
         }
 #endif
         break;
@@ -907,11 +892,11 @@ int defsTextureKeyword(int32_t id, ScriptFile *sf, const char *position)
         if (id == DEFS_UNDEFMODELOF)
             sysWriteFormatted("Warning: undefmodelof: currently non-functional.\n");
 #if THORNVEL_GL
-        if (id == DEFS_UNDEFMODEL && model_clearTileBinding)
-            model_clearTileBinding(tile);
-        if (id == DEFS_UNDEFTEXTURE && hightile_removeReplacement)
+        if (id == DEFS_UNDEFMODEL && glRenderer.model_clearTileBinding)
+            glRenderer.model_clearTileBinding(tile);
+        if (id == DEFS_UNDEFTEXTURE && glRenderer.hightile_removeReplacement)
             for (int32_t p = 0; p < 256; p++)
-                hightile_removeReplacement(tile, p);
+                glRenderer.hightile_removeReplacement(tile, p);
 #endif
         break;
     }
@@ -925,11 +910,11 @@ int defsTextureKeyword(int32_t id, ScriptFile *sf, const char *position)
 #if THORNVEL_GL
         for (int32_t t = first; t <= last; t++)
         {
-            if (id == DEFS_UNDEFMODELRANGE && model_clearTileBinding)
-                model_clearTileBinding(t);
-            if (id == DEFS_UNDEFTEXTURERANGE && hightile_removeReplacement)
+            if (id == DEFS_UNDEFMODELRANGE && glRenderer.model_clearTileBinding)
+                glRenderer.model_clearTileBinding(t);
+            if (id == DEFS_UNDEFTEXTURERANGE && glRenderer.hightile_removeReplacement)
                 for (int32_t p = 0; p < 256; p++)
-                    hightile_removeReplacement(t, p);
+                    glRenderer.hightile_removeReplacement(t, p);
         }
 #endif
         break;

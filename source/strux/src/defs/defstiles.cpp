@@ -4,7 +4,7 @@
 
 #include "cache.h"
 #include "cache1d.h"
-#include "defsgl.h"
+#include "glrenderer.h"
 #include "osd.h"
 #include "palette.h"
 #include "picture.h"
@@ -154,8 +154,8 @@ int loadVoxelFile(int32_t slot, const char *name)
     int32_t consumed = 0, levels = 0;
 #if THORNVEL_GL
     // The renderer's model of the slot's earlier file is stale now.
-    if (voxmodel_free && defsVoxelModels[slot])
-        voxmodel_free(defsVoxelModels[slot]);
+    if (glRenderer.voxmodel_free && defsVoxelModels[slot])
+        glRenderer.voxmodel_free(defsVoxelModels[slot]);
     defsVoxelModels[slot] = nullptr;
     free(defsVoxelFileNames[slot]);
     defsVoxelFileNames[slot] = memoryStrdup(name);
@@ -649,8 +649,8 @@ int defsImportTileImage(const char *file, int32_t tile, int32_t alphacut)
         tileStoreCompressed(tile, size, tileState.scratch);
         free(pixels);
 #if THORNVEL_GL
-        if (hightile_setReplacement)
-            hightile_setReplacement(tile, 0, file, (float)alphacut / 255.0f, 1.0f, 1.0f, 1.0f, 1.0f, 0);
+        if (glRenderer.hightile_setReplacement)
+            glRenderer.hightile_setReplacement(tile, 0, file, (float)alphacut / 255.0f, 1.0f, 1.0f, 1.0f, 1.0f, 0);
 #endif
         return 0;
     }

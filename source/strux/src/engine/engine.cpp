@@ -151,8 +151,8 @@ static int engineSetRenderModeCommand(const OsdArgs *args)
     if (mode != 0 && mode != 3)
         return 1;
     // Without an OpenGL renderer only the software mode exists.
-    if (glpoly_setRenderMode)
-        return glpoly_setRenderMode(mode) ? 1 : 0;
+    if (glRenderer.glpoly_setRenderMode)
+        return glRenderer.glpoly_setRenderMode(mode) ? 1 : 0;
     if (mode != 0)
         return 1;
     renderMode = 0;
@@ -161,8 +161,8 @@ static int engineSetRenderModeCommand(const OsdArgs *args)
 
 static int engineGlInfoCommand(const OsdArgs *)
 {
-    if (glpoly_printInfo)
-        glpoly_printInfo();
+    if (glRenderer.glpoly_printInfo)
+        glRenderer.glpoly_printInfo();
     return 0;
 }
 #endif
@@ -179,8 +179,8 @@ void engineRegisterCvars(void)
                   "   3 - OpenGL renderer\n",
                   engineSetRenderModeCommand);
     osdAddCommand("glinfo", "glinfo: shows OpenGL information about the current OpenGL mode", engineGlInfoCommand);
-    if (glpoly_registerConsoleVars)
-        glpoly_registerConsoleVars();
+    if (glRenderer.glpoly_registerConsoleVars)
+        glRenderer.glpoly_registerConsoleVars();
 #endif
     for (int32_t i = 0; i < 256; i++)
         keyTranslation[i] = (uint8_t)i;

@@ -817,12 +817,12 @@ void paletteSetCurrent(int32_t brightness, int32_t palette, int32_t flags)
         paletteFadeIntensity = 0;
     }
 #if THORNVEL_GL
-    if (renderMode == 3 && glpoly_invalidateTexturesByType && (changed || previousNumber != palette))
+    if (renderMode == 3 && glRenderer.glpoly_invalidateTexturesByType && (changed || previousNumber != palette))
     {
         if (!(flags & 2))
-            glpoly_invalidateTexturesByType(2);
+            glRenderer.glpoly_invalidateTexturesByType(2);
         if (!(flags & 8))
-            glpoly_invalidateTexturesByType(3);
+            glRenderer.glpoly_invalidateTexturesByType(3);
     }
 #else
     (void)changed;
@@ -845,8 +845,8 @@ void paletteDimScreen(int32_t flag)
 #if THORNVEL_GL
     if (renderMode == 3)
     {
-        if (glpoly_drawScreenTint)
-            glpoly_drawScreenTint(0, 0, 0, 128);
+        if (glRenderer.glpoly_drawScreenTint)
+            glRenderer.glpoly_drawScreenTint(0, 0, 0, 128);
         return;
     }
 #endif

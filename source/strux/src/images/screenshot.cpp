@@ -277,7 +277,7 @@ namespace
 int screenshotSaveGl(const char *pattern, int invert, bool png, int32_t width, int32_t height)
 {
     uint8_t *rgb = (uint8_t *)memoryAlloc((size_t)width * height * 3);
-    if (glpoly_readFrameRgb(rgb, width, height))
+    if (glRenderer.glpoly_readFrameRgb(rgb, width, height))
     {
         free(rgb);
         return -1;
@@ -345,7 +345,7 @@ int saveFrame(const char *pattern, int invert, bool png)
     if (screenFrameAccess(&frame) == 0 && frame.pixels && frame.width > 0 && frame.height > 0)
     {
 #if THORNVEL_GL
-        if (renderMode == 3 && glpoly_readFrameRgb)
+        if (renderMode == 3 && glRenderer.glpoly_readFrameRgb)
         {
             videoUnlockFrame();
             return screenshotSaveGl(pattern, invert, png, frame.width, frame.height);

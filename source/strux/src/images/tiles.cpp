@@ -535,10 +535,10 @@ int tileEnsureLoaded(int32_t tile)
         tileReadPixels(tile, size, tilePixels[tile]);
     }
 #if THORNVEL_GL
-    if (renderMode == 3 && glpoly_fetchTexture)
+    if (renderMode == 3 && glRenderer.glpoly_fetchTexture)
     {
-        glpoly_fetchTexture(tile, 0, 0, 513);
-        glpoly_fetchTexture(tile, 0, 0, 516);
+        glRenderer.glpoly_fetchTexture(tile, 0, 0, 513);
+        glRenderer.glpoly_fetchTexture(tile, 0, 0, 516);
     }
 #endif
     return tilePixels[tile] != nullptr;
@@ -693,8 +693,8 @@ void tileLoadMapArt(const char *mapName)
     for (int32_t t = 0; t < TILE_COUNT; t++)
         tileUpdateSizeBits(t);
 #if THORNVEL_GL
-    if (glpoly_invalidateTexturesByType)
-        glpoly_invalidateTexturesByType(1);
+    if (glRenderer.glpoly_invalidateTexturesByType)
+        glRenderer.glpoly_invalidateTexturesByType(1);
 #endif
 }
 

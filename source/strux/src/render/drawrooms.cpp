@@ -71,10 +71,6 @@ int64_t renderPlaneZDelta = 0;
 void (*renderDrawSlopedPlaneHook)(int32_t x1, int32_t x2, int32_t sector, int32_t floor) = renderDrawSlopedPlane;
 void (*renderDrawSkyHook)(int32_t floor, int32_t bunch) = renderDrawSky;
 
-#if THORNVEL_GL
-void (*glpoly_renderRooms)(int32_t x, int32_t y, int32_t z, int32_t angle, int32_t horizon, int16_t sector) = nullptr;
-#endif
-
 namespace
 {
 
@@ -1035,8 +1031,8 @@ int32_t drawrooms(int32_t x, int32_t y, int32_t z, int32_t angle, int32_t horizo
 #if THORNVEL_GL
     if (renderMode == 3)
     {
-        if (glpoly_renderRooms)
-            glpoly_renderRooms(x, y, z, angle, horizon, start);
+        if (glRenderer.glpoly_renderRooms)
+            glRenderer.glpoly_renderRooms(x, y, z, angle, horizon, start);
         return 0;
     }
 #endif

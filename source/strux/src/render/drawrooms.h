@@ -112,10 +112,5 @@ extern int64_t renderPlaneZDelta;
 extern void (*renderDrawSlopedPlaneHook)(int32_t x1, int32_t x2, int32_t sector, int32_t floor);
 extern void (*renderDrawSkyHook)(int32_t floor, int32_t bunch);
 
-#if THORNVEL_GL
-// The OpenGL renderer's room drawing, used in its render mode 3; null until it fills it.
-extern void (*glpoly_renderRooms)(int32_t x, int32_t y, int32_t z, int32_t angle, int32_t horizon, int16_t sector);
-#endif
-
 // Sizes the per-column and per-row arrays (mode set).
 void renderSceneArraysResize(int32_t xdim, int32_t ydim);

@@ -20,12 +20,6 @@ RenderView renderView = {};
 int32_t renderColumnCapacity = 0;
 int32_t xdim = 0, ydim = 0;
 
-#if THORNVEL_GL
-void (*glpoly_clearScreen)(uint8_t colour) = nullptr;
-void (*glpoly_clearViewArea)(int32_t x1, int32_t y1, int32_t x2, int32_t y2, uint8_t colour) = nullptr;
-void (*glpoly_invalidateTile)(int32_t tile) = nullptr;
-#endif
-
 namespace
 {
 
@@ -229,8 +223,8 @@ void renderClearScreen(uint8_t colour)
 #if THORNVEL_GL
     if (renderMode == 3)
     {
-        if (glpoly_clearScreen)
-            glpoly_clearScreen(colour);
+        if (glRenderer.glpoly_clearScreen)
+            glRenderer.glpoly_clearScreen(colour);
         return;
     }
 #endif
@@ -247,8 +241,9 @@ void renderClearViewArea(int32_t colour)
 #if THORNVEL_GL
     if (renderMode == 3)
     {
-        if (glpoly_clearViewArea)
-            glpoly_clearViewArea(viewWindow.x1, viewWindow.y1, viewWindow.x2, viewWindow.y2, (uint8_t)colour);
+        if (glRenderer.glpoly_clearViewArea)
+            glRenderer.glpoly_clearViewArea(viewWindow.x1, viewWindow.y1, viewWindow.x2, viewWindow.y2,
+                                            (uint8_t)colour);
         return;
     }
 #endif
@@ -332,8 +327,8 @@ void renderPopTarget(void)
     if (frame.depth == 0)
     {
         renderMode = level.renderMode;
-        if (renderMode == 3 && glpoly_invalidateTile)
-            glpoly_invalidateTile(level.tile);
+        if (renderMode == 3 && glRenderer.glpoly_invalidateTile)
+            glRenderer.glpoly_invalidateTile(level.tile);
     }
 #endif
 }

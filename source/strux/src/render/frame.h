@@ -93,10 +93,3 @@ int32_t renderTileTargetDepth(void);
 extern int32_t renderColumnCapacity;
 // Makes sure the per-column start bounds cover width columns (render-to-tile can be wider than the screen).
 void renderEnsureColumnCapacity(int32_t width);
-
-#if THORNVEL_GL
-// The OpenGL renderer's clears and its notice that a tile was drawn into; null until it fills them.
-extern void (*glpoly_clearScreen)(uint8_t colour);
-extern void (*glpoly_clearViewArea)(int32_t x1, int32_t y1, int32_t x2, int32_t y2, uint8_t colour);
-extern void (*glpoly_invalidateTile)(int32_t tile);
-#endif

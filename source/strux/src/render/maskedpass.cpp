@@ -20,11 +20,6 @@
 Sprite **renderSpriteOrder = nullptr;
 SpriteDepth *renderSpriteDepth = nullptr;
 
-#if THORNVEL_GL
-void (*glpoly_renderMaskedWall)(int16_t segment) = nullptr;
-void (*glpoly_setSpriteState)(int32_t after) = nullptr;
-#endif
-
 namespace
 {
 
@@ -342,8 +337,8 @@ void renderMaskedPass(void)
 #if THORNVEL_GL
         if (renderMode == 3)
         {
-            if (glpoly_renderMaskedWall)
-                glpoly_renderMaskedWall((int16_t)seg);
+            if (glRenderer.glpoly_renderMaskedWall)
+                glRenderer.glpoly_renderMaskedWall((int16_t)seg);
             continue;
         }
 #endif
@@ -356,16 +351,16 @@ void renderMaskedPass(void)
         for (int32_t i = renderSpriteCount - 1; i >= 0; i--)
             if (renderSpriteOrder[i] && !(renderSpriteOrder[i]->cstat & 0x400))
                 drawSlot(i);
-        if (glpoly_setSpriteState)
-            glpoly_setSpriteState(0);
+        if (glRenderer.glpoly_setSpriteState)
+            glRenderer.glpoly_setSpriteState(0);
         for (int32_t i = renderSpriteCount - 1; i >= 0; i--)
             if (renderSpriteOrder[i])
             {
                 renderSpriteCount = i;
                 drawSlot(i);
             }
-        if (glpoly_setSpriteState)
-            glpoly_setSpriteState(1);
+        if (glRenderer.glpoly_setSpriteState)
+            glRenderer.glpoly_setSpriteState(1);
         renderSpriteCount = 0;
         videoUnlockFrame();
         return;

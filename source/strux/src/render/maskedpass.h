@@ -20,9 +20,3 @@ extern SpriteDepth *renderSpriteDepth;
 void renderMaskedPass(void);
 // Sorts slots first .. end - 1 by depth (nearest first), equal depths by status, owner and height.
 void renderSortSprites(int32_t first, int32_t end);
-
-#if THORNVEL_GL
-// The OpenGL renderer's masked wall and its sprite state switch, used in render mode 3; null until it fills them.
-extern void (*glpoly_renderMaskedWall)(int16_t segment);
-extern void (*glpoly_setSpriteState)(int32_t after);
-#endif

@@ -20,10 +20,6 @@
 #include <cstdlib>
 #include <cstring>
 
-#if THORNVEL_GL
-void (*glpoly_renderSprite)(int32_t slot) = nullptr;
-#endif
-
 namespace
 {
 
@@ -752,8 +748,8 @@ void renderDrawSprite(int32_t i)
 #if THORNVEL_GL
     if (renderMode == 3)
     {
-        if (glpoly_renderSprite)
-            glpoly_renderSprite(i);
+        if (glRenderer.glpoly_renderSprite)
+            glRenderer.glpoly_renderSprite(i);
         return;
     }
     if (renderMode != 0)

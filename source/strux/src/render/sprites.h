@@ -14,8 +14,3 @@ void renderSetupSpriteColumns(int32_t z, uint8_t ysize, int16_t owner, uint8_t s
 void faceSpriteFallback(Sprite &s, int32_t i, int32_t cstat);
 // The alpha rule without alpha tables: 1/3 sets translucency, 2/3 also its reversed bit; 1 when nothing is drawn.
 int32_t renderSpriteAlphaCstat(uint16_t *cstat, uint8_t *blend, float alpha);
-
-#if THORNVEL_GL
-// The OpenGL renderer's sprite drawing, used in render mode 3; null until it fills it.
-extern void (*glpoly_renderSprite)(int32_t slot);
-#endif

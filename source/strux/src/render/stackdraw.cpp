@@ -24,10 +24,6 @@ uint16_t renderStackLevelSpriteCounts[STACK_LEVEL_SLOTS];
 int16_t renderStackGroupSector[256];
 int16_t renderStackGroupDistance[256];
 
-#if THORNVEL_GL
-int32_t (*glpoly_scanSectorQuick)(int16_t sector) = nullptr;
-#endif
-
 namespace
 {
 
@@ -95,7 +91,7 @@ bool quickScanFormsRun(int16_t s)
 {
 #if THORNVEL_GL
     if (glActive())
-        return glpoly_scanSectorQuick && glpoly_scanSectorQuick(s) > 0;
+        return glRenderer.glpoly_scanSectorQuick && glRenderer.glpoly_scanSectorQuick(s) > 0;
 #endif
     renderSegmentCount = 0;
     renderBunchCount = 0;

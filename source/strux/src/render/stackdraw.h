@@ -40,9 +40,3 @@ void renderStackCopyLevelSprites(void);
 void renderStackSetGroupPictures(int32_t group, int32_t side, int32_t mode);
 // For qsort: orders group numbers by decreasing distance key.
 int renderStackCompareGroups(const void *a, const void *b);
-
-#if THORNVEL_GL
-// The OpenGL renderer's sector scan for the start-sector search; the number of wall runs it formed. Null until the
-// OpenGL renderer fills it (no run is then formed).
-extern int32_t (*glpoly_scanSectorQuick)(int16_t sector);
-#endif

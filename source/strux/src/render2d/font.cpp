@@ -8,7 +8,6 @@
 
 #if THORNVEL_GL
 #include "hooks.h"
-void (*glpoly_drawFontText)(int32_t, int32_t, int16_t, int16_t, const char *, uint8_t) = nullptr;
 #endif
 
 namespace
@@ -42,8 +41,8 @@ void renderPrintText(int32_t x, int32_t y, int16_t colour, int16_t background, c
 #if THORNVEL_GL
     if (renderMode > 2)
     {
-        if (glpoly_drawFontText)
-            glpoly_drawFontText(x, y, colour, background, text, smallFont);
+        if (glRenderer.glpoly_drawFontText)
+            glRenderer.glpoly_drawFontText(x, y, colour, background, text, smallFont);
         return;
     }
 #endif

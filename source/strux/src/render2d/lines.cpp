@@ -7,7 +7,6 @@
 
 #if THORNVEL_GL
 #include "hooks.h"
-void (*glpoly_drawLine2D)(int32_t, int32_t, int32_t, int32_t, uint8_t, uint8_t, uint8_t) = nullptr;
 #endif
 
 namespace
@@ -124,8 +123,8 @@ void renderLineShaded(int32_t x1, int32_t y1, int32_t x2, int32_t y2, int32_t co
             paletteNumber >= 0 && paletteNumber < PALETTE_COUNT && basePalettes[paletteNumber] ? paletteNumber : 0;
         static const uint8_t black[3] = {0, 0, 0};
         const uint8_t *rgb = basePalettes[p] ? basePalettes[p] + (colourIndex & 255) * 3 : black;
-        if (glpoly_drawLine2D)
-            glpoly_drawLine2D(x1, y1, x2, y2, rgb[0], rgb[1], rgb[2]);
+        if (glRenderer.glpoly_drawLine2D)
+            glRenderer.glpoly_drawLine2D(x1, y1, x2, y2, rgb[0], rgb[1], rgb[2]);
         return;
     }
 #endif
@@ -138,9 +137,9 @@ void renderLinePacked(int32_t x1, int32_t y1, int32_t x2, int32_t y2, uint32_t p
 #if THORNVEL_GL
     if (renderMode > 2)
     {
-        if (glpoly_drawLine2D)
-            glpoly_drawLine2D(x1, y1, x2, y2, (uint8_t)packedColour, (uint8_t)(packedColour >> 8),
-                              (uint8_t)(packedColour >> 16));
+        if (glRenderer.glpoly_drawLine2D)
+            glRenderer.glpoly_drawLine2D(x1, y1, x2, y2, (uint8_t)packedColour, (uint8_t)(packedColour >> 8),
+                                         (uint8_t)(packedColour >> 16));
         return;
     }
 #endif

@@ -15,10 +15,6 @@ int16_t *polygonCrossings = nullptr;
 int32_t polygonCrossingCapacity = 0, nodesPerLine = 0;
 int32_t polygonCrossingsDropped = 0;
 
-#if THORNVEL_GL
-void (*glpoly_fillTexturedPolygon)(int32_t n) = nullptr;
-#endif
-
 namespace
 {
 
@@ -185,8 +181,8 @@ void renderMapPolygonFill(int32_t n)
 #if THORNVEL_GL
     if (renderMode > 2 && videoModeMarker == 200)
     {
-        if (glpoly_fillTexturedPolygon)
-            glpoly_fillTexturedPolygon(n);
+        if (glRenderer.glpoly_fillTexturedPolygon)
+            glRenderer.glpoly_fillTexturedPolygon(n);
         return;
     }
 #endif

@@ -49,14 +49,6 @@ void renderMapPolygonFill(int32_t n);
 // ---- the textured overhead map ----
 void renderOverheadMapTextured(int32_t x, int32_t y, int32_t zoom, int16_t angle);
 
-#if THORNVEL_GL
-// The OpenGL renderer's 2D hand-offs; null until it fills them.
-extern void (*glpoly_drawFontText)(int32_t x, int32_t y, int16_t colour, int16_t background, const char *text,
-                                   uint8_t smallFont);
-extern void (*glpoly_drawLine2D)(int32_t x1, int32_t y1, int32_t x2, int32_t y2, uint8_t r, uint8_t g, uint8_t b);
-extern void (*glpoly_fillTexturedPolygon)(int32_t n);
-#endif
-
 // What the screen drawing sizes per video mode: the polygon crossing lists; and the console's font hooks.
 void render2dModeSet(int32_t width, int32_t height);
 // Sizes every drawing work array for a frame of xdim x ydim, the view's (renderAllocateViewArrays) and then the

@@ -21,11 +21,6 @@ int32_t rotatespriteYAspect = 65536;
 int32_t rotatespriteYOffset = 0;
 int32_t rotatespriteLastPath = 0;
 
-#if THORNVEL_GL
-void (*glpoly_drawRotatedTile)(int32_t, int32_t, int32_t, int16_t, int16_t, int8_t, uint8_t, int32_t, uint8_t, uint8_t,
-                               int32_t, int32_t, int32_t, int32_t, int32_t) = nullptr;
-#endif
-
 namespace
 {
 
@@ -272,9 +267,9 @@ void rotatespriteRender(int32_t x, int32_t y, int32_t zoom, int16_t angle, int16
 #if THORNVEL_GL
     if (renderMode > 2 && videoModeMarker == 200)
     {
-        if (glpoly_drawRotatedTile)
-            glpoly_drawRotatedTile(x, y, zoom, angle, tile, shade, pal, orientation, alpha, blend, cx1, cy1, cx2, cy2,
-                                   rotatespriteUniqueId);
+        if (glRenderer.glpoly_drawRotatedTile)
+            glRenderer.glpoly_drawRotatedTile(x, y, zoom, angle, tile, shade, pal, orientation, alpha, blend, cx1, cy1,
+                                              cx2, cy2, rotatespriteUniqueId);
         return;
     }
 #endif

@@ -47,10 +47,3 @@ extern int32_t rotatespriteLastPath;
 
 // Ends a frame: persistent tiles, the console, the flip, the tiles of the next page, per-frame housekeeping.
 void renderPresentFrame(void);
-
-#if THORNVEL_GL
-// The OpenGL renderer's screen-tile drawer (used in its render modes in the game's mode); null until it fills it.
-extern void (*glpoly_drawRotatedTile)(int32_t x, int32_t y, int32_t zoom, int16_t angle, int16_t tile, int8_t shade,
-                                      uint8_t pal, int32_t orientation, uint8_t alpha, uint8_t blend, int32_t cx1,
-                                      int32_t cy1, int32_t cx2, int32_t cy2, int32_t uniqueId);
-#endif
