@@ -2,12 +2,10 @@
 if("sw" IN_LIST THORNVEL_FORMS)
   thornvel_test(platform_sdl2_tests
     SOURCES
-      ${CMAKE_CURRENT_LIST_DIR}/screenbuffer_test.cpp
       ${CMAKE_CURRENT_LIST_DIR}/timer_test.cpp
       ${CMAKE_CURRENT_LIST_DIR}/system_test.cpp
       ${CMAKE_CURRENT_LIST_DIR}/video_test.cpp
       ${CMAKE_CURRENT_LIST_DIR}/input_test.cpp
-      ${CMAKE_CURRENT_LIST_DIR}/consoledraw_test.cpp
     DEPS platform_sdl2
     FORMS sw
     PLATFORM platform_sdl2

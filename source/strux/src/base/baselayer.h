@@ -1,6 +1,7 @@
 // What the engine and the game ask of the platform layer: start-up, events, input, video, frame locking, gamma,
 // clock and system services.
-// thornvel's SDL2 layer and thornvel-gl's SDL 1.2 layer each define these; tests link a headless stand-in.
+// thornvel's SDL2 layer and thornvel-gl's SDL 1.2 layer each define these (a layer's own internals stay in its own
+// header, such as sdlayer.h); tests link the headless stand-in tests/support/nullplatform.cpp.
 #pragma once
 
 #include <cstdint>
@@ -49,6 +50,11 @@ void inputResetCharQueue(void);
 
 // ---- system services -------------------------------------------------------
 
+// The console's print lock, taken around every print from any thread; not recursive, and usable before
+// initsystem. thornvel's layer takes an SDL spin lock, thornvel-gl's an SDL mutex.
+void sysPrintLock(void);
+void sysPrintUnlock(void);
+
 // Shows the question with "Yes" and "No"; 1 for Yes. Without a display the answer is No.
 int sysAskYesNo(const char *title, const char *format, ...) __attribute__((format(printf, 2, 3)));
 // Folders; each result is newly allocated (the caller frees it) or null when there is none.
@@ -73,11 +79,6 @@ extern VideoMode videoModes[VIDEO_MAX_MODES];
 int videoEnter3DMode(int32_t fullscreen, int32_t width, int32_t height, int32_t bpp, int32_t upscale);
 // The two-dimensional map mode: the mode value (x << 16) | y, and the map view's area height and centre.
 void videoEnter2DMode(int32_t x, int32_t y);
-// Index of the exact or nearest listed mode, -1, or INT32_MAX for an unlisted windowed size that may be used;
-// the size is clamped and written back.
-int32_t videoFindMode(int32_t *width, int32_t *height, int32_t bpp, int32_t fullscreen, int32_t forced);
-// Sort order of the mode list: fullscreen, bits per pixel, width, height, each descending.
-int videoCompareModes(const void *a, const void *b);
 // Keeps at most 255 characters and applies them to the window.
 void videoSetWindowTitle(const char *title);
 // Builds and applies the gamma ramp from vid_gamma, vid_contrast and vid_brightness; 0 or negative.
@@ -93,7 +94,8 @@ extern int32_t videoRefreshRate;     // Hz; -1 when setting it failed
 // The current mode: window size, bits per pixel, upscale.
 extern int32_t videoWidth, videoHeight, videoBpp, videoUpscale;
 extern int32_t videoVsync;           // configured vsync value
-// Settings the engine registers as cvars and the configuration file reads.
+// Settings that the engine defines and registers as cvars (engine.cpp), the configuration file sets and the
+// platform layer reads.
 extern float vid_gamma, vid_contrast, vid_brightness;
 extern int32_t r_displayindex, r_borderless, r_windowpositioning;
 extern int32_t videoWindowPosX, videoWindowPosY;
@@ -137,13 +139,10 @@ extern JoystickState joystick;
 int inputInitialize(void);
 void inputOpenControllers(void);
 void inputCloseControllers(void);
-// Drains the window system's queue; the result of the last handled event (-1 for quit), else 0.
-int sysPollSdlEvents(void);
 // 1 when a key-down event is waiting.
 int inputKeyDownPending(void);
 // Next typed character, or 0.
 uint8_t inputNextChar(void);
-void inputRecordKey(int32_t code, int32_t pressed);
 // Bit 0: capture wanted; bit 1 set: keep the capture, only refresh the cursor's visibility.
 void inputUpdateMouseCapture(int32_t mode);
 void inputMouseStop(void);
@@ -175,8 +174,6 @@ typedef void (*TimerTickHandler)(void);
 int timerStartup(int32_t ticksPerSecond);
 // Returns the previous handler.
 TimerTickHandler timerSetTickHandler(TimerTickHandler handler);
-// Adds the elapsed ticks to totalclock and calls the tick handler once per tick; the event pump calls it.
-void timerAdvance(void);
 int32_t timerTickRate(void);
 uint64_t timerReadCounter(void);
 uint64_t timerCounterFrequency(void);

@@ -2,12 +2,7 @@
 # The one cycle of the engine's libraries: everything prints through the console, and the console stands on the
 # two libraries below it (its symbol table on the hash tables, its scripts and the exec command on the group-file
 # system), which print too. A first print creates the console, so the print path cannot sit lower on its own.
-if("gl" IN_LIST THORNVEL_FORMS)
-  pkg_check_modules(SDL12 REQUIRED IMPORTED_TARGET GLOBAL sdl)
-endif()
-if("sw" IN_LIST THORNVEL_FORMS)
-  pkg_check_modules(SDL2 REQUIRED IMPORTED_TARGET GLOBAL sdl2)
-endif()
+# Its print lock and clocks are the platform layer's (baselayer.h).
 thornvel_library(strux_console
   SOURCES
     ${CMAKE_CURRENT_LIST_DIR}/osd.cpp
@@ -17,6 +12,4 @@ thornvel_library(strux_console
     ${CMAKE_CURRENT_LIST_DIR}/osdscript.cpp
   DEPS strux_base strux_files
   LIBS PkgConfig::XXHASH
-  SW_LIBS PkgConfig::SDL2
-  GL_LIBS PkgConfig::SDL12
 )

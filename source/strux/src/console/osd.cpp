@@ -411,9 +411,6 @@ void osdStartup(void)
     if (osd)
         return;
     osd = (OsdState *)memoryCalloc(1, sizeof(OsdState));
-#if THORNVEL_GL
-    osd->printLock = SDL_CreateMutex();
-#endif
     osd->toggleKey = 0x29;
     osd->rows = OSD_DEFAULT_ROWS;
     osd->logCutoff = 131072;
@@ -455,9 +452,6 @@ void osdShutdown(void)
     }
     free(osd->cvars);
     osdFreeTextState();
-#if THORNVEL_GL
-    SDL_DestroyMutex(osd->printLock);
-#endif
     free(osd);
     osd = nullptr;
 }

@@ -10,24 +10,8 @@
 #include <cstring>
 #include <xxhash.h>
 
-#if THORNVEL_GL
-#include <SDL_timer.h>
-#endif
-
-#if !THORNVEL_GL
-// Binaries without a platform layer (benchmarks, tools) still print; fileinfo then reports no time.
-extern long double timerMillisecondsPrecise(void) __attribute__((weak));
-#endif
-
 namespace
 {
-
-#if !THORNVEL_GL
-long double preciseMilliseconds(void)
-{
-    return timerMillisecondsPrecise ? timerMillisecondsPrecise() : 0;
-}
-#endif
 
 // A script that executes itself must end; real scripts nest a level or two.
 constexpr int32_t kMaxScriptDepth = 16;
@@ -117,17 +101,17 @@ int cmdFileInfo(const OsdArgs *args)
     int32_t n;
 
 #if THORNVEL_GL
-    uint32_t t0 = SDL_GetTicks();
+    uint32_t t0 = (uint32_t)timerMilliseconds();
 #else
-    long double t0 = preciseMilliseconds();
+    long double t0 = timerMillisecondsPrecise();
 #endif
     uint32_t crc = 0;
     while ((n = kread(h, buffer, kBlock)) > 0)
         crc = crc32OfBuffer(buffer, (size_t)n, crc);
 #if THORNVEL_GL
-    uint32_t t1 = SDL_GetTicks();
+    uint32_t t1 = (uint32_t)timerMilliseconds();
 #else
-    long double t1 = preciseMilliseconds();
+    long double t1 = timerMillisecondsPrecise();
 #endif
 
     klseek(h, 0, SEEK_SET);
@@ -138,9 +122,9 @@ int cmdFileInfo(const OsdArgs *args)
     uint32_t hash = XXH32_digest(state);
     XXH32_freeState(state);
 #if THORNVEL_GL
-    uint32_t t2 = SDL_GetTicks();
+    uint32_t t2 = (uint32_t)timerMilliseconds();
 #else
-    long double t2 = preciseMilliseconds();
+    long double t2 = timerMillisecondsPrecise();
 #endif
     groupFileClose(h);
     free(buffer);

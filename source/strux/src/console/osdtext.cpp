@@ -3,16 +3,13 @@
 #include "osd.h"
 #include "osdstate.h"
 
+#include "baselayer.h"
 #include "util.h"
 
 #include <cctype>
 #include <cstdlib>
 #include <cstring>
 #include <strings.h>
-
-#if defined(__SANITIZE_THREAD__)
-#include <sanitizer/tsan_interface.h>
-#endif
 
 namespace
 {
@@ -259,27 +256,12 @@ OsdOutside osdOut = {
 
 void osdLock(void)
 {
-#if THORNVEL_GL
-    SDL_mutexP(osd->printLock);
-#else
-    SDL_AtomicLock(&osd->printLock);
-#if defined(__SANITIZE_THREAD__)
-    // SDL's spin lock is not instrumented: tell the race detector what it orders.
-    __tsan_acquire(&osd->printLock);
-#endif
-#endif
+    sysPrintLock();
 }
 
 void osdUnlock(void)
 {
-#if THORNVEL_GL
-    SDL_mutexV(osd->printLock);
-#else
-#if defined(__SANITIZE_THREAD__)
-    __tsan_release(&osd->printLock);
-#endif
-    SDL_AtomicUnlock(&osd->printLock);
-#endif
+    sysPrintUnlock();
 }
 
 // ---- state -----------------------------------------------------------------

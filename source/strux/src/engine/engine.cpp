@@ -22,8 +22,13 @@
 int32_t engineCompatMode = 0;
 int32_t enginePreInitialised = 0;
 
-// The display and gamma cells (r_borderless, r_displayindex, r_windowpositioning, vid_*) belong to the
-// platform layer (baselayer.h).
+// The display and gamma settings (baselayer.h): registered here, read by the platform layer. The window position
+// and the refresh-rate cap come from the configuration file.
+float vid_gamma = 1.0f, vid_contrast = 1.0f, vid_brightness = 0.0f;
+int32_t r_displayindex = 0, r_borderless = 2, r_windowpositioning = 1;
+int32_t videoWindowPosX = 0, videoWindowPosY = 0;
+int32_t videoMaxRefreshFreq = 0;
+
 #if !THORNVEL_GL
 int32_t r_fpgrouscan = 1;
 #endif

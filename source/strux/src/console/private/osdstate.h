@@ -4,12 +4,6 @@
 #include "hash.h"
 #include "osd.h"
 
-#if THORNVEL_GL
-#include <SDL_mutex.h>
-#else
-#include <SDL_atomic.h>
-#endif
-
 #include <cstdint>
 #include <cstdio>
 
@@ -88,12 +82,6 @@ struct OsdState
     int32_t toggleKey;
     int32_t errorCount;
     int32_t logLines;
-
-#if THORNVEL_GL
-    SDL_mutex *printLock;
-#else
-    SDL_SpinLock printLock;
-#endif
 };
 
 extern OsdState *osd;

@@ -1,5 +1,5 @@
 // The 8-bit frame converted into 2- and 4-byte surfaces: scale steps, blocks, packed colours, pitch.
-#include "sdlayer.h"
+#include "screenbuffer.h"
 
 #include <gtest/gtest.h>
 

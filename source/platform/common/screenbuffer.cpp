@@ -1,5 +1,5 @@
 // The 8-bit software frame buffer and its conversion into 2- and 4-byte window surfaces.
-#include "sdlayer.h"
+#include "screenbuffer.h"
 
 #include "util.h"
 
