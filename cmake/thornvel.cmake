@@ -118,14 +118,15 @@ function(thornvel_private_headers target)
 endfunction()
 
 # thornvel_test(name SOURCES ... [SW_SOURCES ...] [GL_SOURCES ...] [DEPS our libs ...] [LIBS external ...]
-#               [PRIVATE_HEADERS our libs ...] [FORMS sw gl] [PLATFORM our lib | NO_PLATFORM])
-# One GoogleTest binary per form; the gl form's tests are named with the prefix "gl.". Its platform is the
-# headless stand-in (tests/support), the layer PLATFORM names (tests of a real layer), or none (NO_PLATFORM).
+#               [PRIVATE_HEADERS our libs ...] [FORMS sw gl] [PLATFORM our lib | NO_PLATFORM] [PREFIX text])
+# One GoogleTest binary per form; the gl form's tests are named with the prefix "gl.", and every test with PREFIX
+# before that (a second binary of the same tests). Its platform is the headless stand-in (tests/support), the
+# layer PLATFORM names (tests of a real layer), or none (NO_PLATFORM).
 function(thornvel_test name)
   if(NOT THORNVEL_TESTS)
     return()
   endif()
-  cmake_parse_arguments(A "NO_PLATFORM" "PLATFORM" "SOURCES;SW_SOURCES;GL_SOURCES;DEPS;LIBS;PRIVATE_HEADERS;FORMS"
+  cmake_parse_arguments(A "NO_PLATFORM" "PLATFORM;PREFIX" "SOURCES;SW_SOURCES;GL_SOURCES;DEPS;LIBS;PRIVATE_HEADERS;FORMS"
                         ${ARGN})
   if(NOT A_PLATFORM)
     set(A_PLATFORM test_platform)
@@ -136,10 +137,10 @@ function(thornvel_test name)
     set(t ${name}${sfx})
     if(form STREQUAL "gl")
       add_executable(${t} ${A_SOURCES} ${A_GL_SOURCES})
-      set(prefix "gl.")
+      set(prefix "${A_PREFIX}gl.")
     else()
       add_executable(${t} ${A_SOURCES} ${A_SW_SOURCES})
-      set(prefix "")
+      set(prefix "${A_PREFIX}")
     endif()
     foreach(d IN LISTS A_DEPS)
       target_link_libraries(${t} PRIVATE ${d}${sfx})

@@ -10,6 +10,15 @@ if("sw" IN_LIST THORNVEL_FORMS)
     FORMS sw
     PLATFORM platform_sdl2
   )
+  # The console's prints from many threads on this layer's print lock (tools/test also runs it under
+  # ThreadSanitizer).
+  thornvel_test(platform_sdl2_print_tests
+    SOURCES ${PROJECT_SOURCE_DIR}/tests/strux/console_threads_test.cpp
+    DEPS platform_sdl2
+    FORMS sw
+    PLATFORM platform_sdl2
+    PREFIX sdl2.
+  )
   add_executable(platform_main_probe ${CMAKE_CURRENT_LIST_DIR}/mainprobe.cpp)
   target_link_libraries(platform_main_probe PRIVATE platform_sdl2_main platform_sdl2)
   set_target_properties(platform_main_probe PROPERTIES THORNVEL_PLATFORM platform_sdl2)
