@@ -8,7 +8,8 @@
 #include <random>
 #include <vector>
 
-namespace {
+namespace
+{
 
 std::vector<int32_t> makeDivisors(int32_t limit, bool repeat)
 {
@@ -28,8 +29,7 @@ std::vector<int64_t> makeNumerators()
     return v;
 }
 
-template <bool Ours>
-void divide64(benchmark::State &state)
+template <bool Ours> void divide64(benchmark::State &state)
 {
     divideTableInit();
     auto d = makeDivisors(16383, state.range(0) == 1);
@@ -44,8 +44,7 @@ void divide64(benchmark::State &state)
     state.SetItemsProcessed(state.iterations() * (int64_t)d.size());
 }
 
-template <bool Ours>
-void divide32(benchmark::State &state)
+template <bool Ours> void divide32(benchmark::State &state)
 {
     divideTableInit();
     auto d = makeDivisors(16383, state.range(0) == 1);
@@ -60,8 +59,7 @@ void divide32(benchmark::State &state)
     state.SetItemsProcessed(state.iterations() * (int64_t)d.size());
 }
 
-template <bool Ours>
-void crc(benchmark::State &state)
+template <bool Ours> void crc(benchmark::State &state)
 {
     crc32MakeTables();
     std::vector<uint8_t> buf((size_t)state.range(0));

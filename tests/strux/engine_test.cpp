@@ -214,7 +214,8 @@ TEST_F(Engine, RenderModeCommands)
     EXPECT_EQ(run("setrendermode 0"), "");
     EXPECT_EQ(renderMode, 0);
     static int32_t asked = -1;
-    glRenderer.glpoly_setRenderMode = [](int32_t mode) {
+    glRenderer.glpoly_setRenderMode = [](int32_t mode)
+    {
         asked = mode;
         renderMode = mode;
         return 0;

@@ -17,8 +17,8 @@ extern uint8_t sysQuitRequested;
 void videoCollectModes(void);
 extern int32_t videoModeCount;
 void videoApplyVsyncSetting(void);
-extern int32_t videoModeMarker;       // 200 while the game's 8-bit mode is set
-extern int32_t videoPageCount;        // 1 in 8-bit modes, 2 when the mode has more bits per pixel
+extern int32_t videoModeMarker; // 200 while the game's 8-bit mode is set
+extern int32_t videoPageCount;  // 1 in 8-bit modes, 2 when the mode has more bits per pixel
 extern int32_t videoFullscreen;
 extern uint8_t videoRowOffsetsStale;
 // Begin and end drawing into the frame (nested).
@@ -69,8 +69,8 @@ char *sysBundleResourcesDirectory(void);
 struct VideoMode
 {
     int32_t width, height;
-    uint8_t bpp;          // always 8 here
-    uint8_t fullscreen;   // 1 fullscreen, 0 windowed
+    uint8_t bpp;        // always 8 here
+    uint8_t fullscreen; // 1 fullscreen, 0 windowed
 };
 constexpr int VIDEO_MAX_MODES = 256;
 extern VideoMode videoModes[VIDEO_MAX_MODES];
@@ -89,17 +89,17 @@ void videoResetForVsync(int32_t value);
 // Re-sets the mode for a new vsync value when it differs; returns the value in use.
 int32_t videoChangeVsync(int32_t value);
 
-extern uint8_t *videoMirrorBuffer;   // the mirror target, xdim x ydim, reallocated at every mode set
-extern int32_t videoRefreshRate;     // Hz; -1 when setting it failed
+extern uint8_t *videoMirrorBuffer; // the mirror target, xdim x ydim, reallocated at every mode set
+extern int32_t videoRefreshRate;   // Hz; -1 when setting it failed
 // The current mode: window size, bits per pixel, upscale.
 extern int32_t videoWidth, videoHeight, videoBpp, videoUpscale;
-extern int32_t videoVsync;           // configured vsync value
+extern int32_t videoVsync; // configured vsync value
 // Settings that the engine defines and registers as cvars (engine.cpp), the configuration file sets and the
 // platform layer reads.
 extern float vid_gamma, vid_contrast, vid_brightness;
 extern int32_t r_displayindex, r_borderless, r_windowpositioning;
 extern int32_t videoWindowPosX, videoWindowPosY;
-extern int32_t videoMaxRefreshFreq;  // MaxRefreshFreq of the configuration; 0 means none
+extern int32_t videoMaxRefreshFreq; // MaxRefreshFreq of the configuration; 0 means none
 
 // ---- input -------------------------------------------------------------------
 
@@ -127,11 +127,11 @@ constexpr int JOYSTICK_MAX_HATS = 9;
 struct JoystickState
 {
     int32_t axes[JOYSTICK_MAX_AXES];
-    int32_t hats[JOYSTICK_MAX_HATS];   // hundredths of degrees, -1 centred
-    int32_t buttons;                   // one bit per button
+    int32_t hats[JOYSTICK_MAX_HATS]; // hundredths of degrees, -1 centred
+    int32_t buttons;                 // one bit per button
     int32_t axisCount, buttonCount, hatCount;
     uint8_t isGameController;
-    uint16_t deadZone[JOYSTICK_MAX_AXES];     // on a scale of 10000
+    uint16_t deadZone[JOYSTICK_MAX_AXES]; // on a scale of 10000
     uint16_t saturation[JOYSTICK_MAX_AXES];
 };
 extern JoystickState joystick;
@@ -167,7 +167,7 @@ struct __attribute__((packed, aligned(4))) TickClock
     int64_t fixed;
 };
 static_assert(sizeof(TickClock) == 12, "TickClock is the whole ticks and two words");
-extern TickClock totalclock;   // 120 ticks per second
+extern TickClock totalclock; // 120 ticks per second
 
 typedef void (*TimerTickHandler)(void);
 // Starts or restarts the clock at the rate; drops the tick handler.
@@ -181,6 +181,6 @@ uint64_t timerCounterFrequency(void);
 int timerFrameDue(void);
 // 1 when the next frame is due (and schedules the one after).
 int timerFrameLimiter(void);
-extern int32_t sys_timer;          // counter backend: 0 auto, 2 SDL, 3 steady clock, 4 time-stamp counter
-extern int32_t timerMaxFps;        // the r_maxfps cap; 0 draws every frame
-extern double timerFramePeriod;    // counter units per frame, 0 unlimited; written by the game
+extern int32_t sys_timer;       // counter backend: 0 auto, 2 SDL, 3 steady clock, 4 time-stamp counter
+extern int32_t timerMaxFps;     // the r_maxfps cap; 0 draws every frame
+extern double timerFramePeriod; // counter units per frame, 0 unlimited; written by the game

@@ -4,24 +4,36 @@
 #include <cstdint>
 #include <libdivide.h>
 
-using libdivide::libdivide_s32_t;
-using libdivide::libdivide_s64_t;
-using libdivide::libdivide_u32_t;
-using libdivide::libdivide_s32_gen;
-using libdivide::libdivide_s64_gen;
-using libdivide::libdivide_u32_gen;
 using libdivide::libdivide_s32_do;
+using libdivide::libdivide_s32_gen;
+using libdivide::libdivide_s32_t;
 using libdivide::libdivide_s64_do;
+using libdivide::libdivide_s64_gen;
+using libdivide::libdivide_s64_t;
 using libdivide::libdivide_u32_do;
+using libdivide::libdivide_u32_gen;
+using libdivide::libdivide_u32_t;
 
 constexpr int DIVIDE_TABLE_SIZE = 16384;
 
 extern libdivide_s32_t dividerTable32[DIVIDE_TABLE_SIZE];
 extern libdivide_s64_t dividerTable64[DIVIDE_TABLE_SIZE];
 
-struct DividerCache32 { int32_t divisor; libdivide_s32_t record; };
-struct DividerCache64 { int32_t divisor; libdivide_s64_t record; };
-struct DividerCacheU32 { uint32_t divisor; libdivide_u32_t record; };
+struct DividerCache32
+{
+    int32_t divisor;
+    libdivide_s32_t record;
+};
+struct DividerCache64
+{
+    int32_t divisor;
+    libdivide_s64_t record;
+};
+struct DividerCacheU32
+{
+    uint32_t divisor;
+    libdivide_u32_t record;
+};
 
 // Each routine instance has a cache of its own.
 extern DividerCache32 divideCache32;
@@ -44,11 +56,20 @@ static inline int64_t divideCached64With(DividerCache64 *cache, int64_t numerato
     return libdivide_s64_do(numerator, &cache->record);
 }
 
-static inline int64_t divideCached64(int64_t numerator, int32_t divisor) { return divideCached64With(&divideCache64State, numerator, divisor); }
+static inline int64_t divideCached64(int64_t numerator, int32_t divisor)
+{
+    return divideCached64With(&divideCache64State, numerator, divisor);
+}
 // Line of sight and sprite drawing.
-static inline int64_t divideCached64Engine(int64_t numerator, int32_t divisor) { return divideCached64With(&divideCache64EngineState, numerator, divisor); }
+static inline int64_t divideCached64Engine(int64_t numerator, int32_t divisor)
+{
+    return divideCached64With(&divideCache64EngineState, numerator, divisor);
+}
 // Frame overlays.
-static inline int64_t divideCached64Hud(int64_t numerator, int32_t divisor) { return divideCached64With(&divideCache64HudState, numerator, divisor); }
+static inline int64_t divideCached64Hud(int64_t numerator, int32_t divisor)
+{
+    return divideCached64With(&divideCache64HudState, numerator, divisor);
+}
 
 static inline int32_t divideCached32(int32_t numerator, int32_t divisor)
 {

@@ -29,7 +29,7 @@ int32_t fixedDiv(int32_t a, int32_t b)
         return FIX16_OVERFLOW;
     int64_t n = (int64_t)a * 65536;
     uint64_t nm = n < 0 ? (uint64_t)-n : (uint64_t)n;
-    uint64_t dm = b < 0 ? (uint64_t)-(int64_t)b : (uint64_t)b;
+    uint64_t dm = b < 0 ? (uint64_t) - (int64_t)b : (uint64_t)b;
     uint64_t q = (2 * nm + dm) / (2 * dm);
     bool negative = (n < 0) != (b < 0);
     if (negative ? q > 0x80000000ull : q > 0x7FFFFFFFull)
@@ -95,8 +95,8 @@ int32_t fixedLerp32(int32_t a, int32_t b, uint32_t f)
 
 char *fixedToString(int32_t value, char *buffer, int decimals)
 {
-    static const uint32_t scales[8] = { 1, 10, 100, 1000, 10000, 100000, 100000, 100000 };
-    static const int digits[8] = { 0, 1, 2, 3, 4, 5, 5, 5 };
+    static const uint32_t scales[8] = {1, 10, 100, 1000, 10000, 100000, 100000, 100000};
+    static const int digits[8] = {0, 1, 2, 3, 4, 5, 5, 5};
     char *p = buffer;
     uint32_t magnitude = (uint32_t)value;
     if (value < 0)

@@ -159,7 +159,7 @@ void inthash_add(IntHashTable *table, int32_t key, int32_t value, int32_t replac
     IntHashCell *home = &cells[inthashCode(key) % (uint32_t)table->count];
     if (!home->next)
     {
-        *home = { key, value, home };
+        *home = {key, value, home};
         return;
     }
     IntHashCell *cell = home;
@@ -182,7 +182,7 @@ void inthash_add(IntHashTable *table, int32_t key, int32_t value, int32_t replac
         IntHashCell *probe = &cells[(idx + step) % table->count];
         if (!probe->next)
         {
-            *probe = { key, value, probe };
+            *probe = {key, value, probe};
             last->next = probe;
             return;
         }
@@ -245,18 +245,21 @@ void inthash_delete(IntHashTable *table, int32_t key)
     IntHashCell *tail = cell->next == cell ? nullptr : cell->next;
     if (prev)
         prev->next = prev;
-    *cell = { 0, 0, nullptr };
+    *cell = {0, 0, nullptr};
     if (!tail)
         return;
-    struct Pair { int32_t key, value; };
+    struct Pair
+    {
+        int32_t key, value;
+    };
     Pair small[16];
     Pair *moved = tailCount <= 16 ? small : (Pair *)memoryAlloc(sizeof(Pair) * (size_t)tailCount);
     int32_t n = 0;
     for (IntHashCell *c = tail;;)
     {
         IntHashCell *next = c->next;
-        moved[n++] = { c->key, c->value };
-        *c = { 0, 0, nullptr };
+        moved[n++] = {c->key, c->value};
+        *c = {0, 0, nullptr};
         if (next == c)
             break;
         c = next;

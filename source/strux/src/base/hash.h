@@ -12,8 +12,8 @@ struct HashEntry
 
 struct HashTable
 {
-    int32_t size;          // bucket count, chosen by the owner before hash_setup
-    HashEntry **items;     // null while not set up
+    int32_t size;      // bucket count, chosen by the owner before hash_setup
+    HashEntry **items; // null while not set up
 };
 
 void hash_setup(HashTable *table);
@@ -33,7 +33,7 @@ struct IntHashCell
 {
     int32_t key;
     int32_t value;
-    IntHashCell *next;   // null: free cell; itself: end of its chain
+    IntHashCell *next; // null: free cell; itself: end of its chain
 };
 
 struct IntHashTable

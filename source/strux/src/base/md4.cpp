@@ -3,12 +3,25 @@
 
 #include <cstring>
 
-namespace {
+namespace
+{
 
-inline uint32_t rol(uint32_t x, int s) { return (x << s) | (x >> (32 - s)); }
-inline uint32_t F(uint32_t x, uint32_t y, uint32_t z) { return (x & y) | (~x & z); }
-inline uint32_t G(uint32_t x, uint32_t y, uint32_t z) { return (x & y) | (x & z) | (y & z); }
-inline uint32_t H(uint32_t x, uint32_t y, uint32_t z) { return x ^ y ^ z; }
+inline uint32_t rol(uint32_t x, int s)
+{
+    return (x << s) | (x >> (32 - s));
+}
+inline uint32_t F(uint32_t x, uint32_t y, uint32_t z)
+{
+    return (x & y) | (~x & z);
+}
+inline uint32_t G(uint32_t x, uint32_t y, uint32_t z)
+{
+    return (x & y) | (x & z) | (y & z);
+}
+inline uint32_t H(uint32_t x, uint32_t y, uint32_t z)
+{
+    return x ^ y ^ z;
+}
 
 void md4Transform(uint32_t state[4], const uint8_t block[64])
 {
@@ -17,27 +30,39 @@ void md4Transform(uint32_t state[4], const uint8_t block[64])
         x[i] = readLE32(block + i * 4);
     uint32_t a = state[0], b = state[1], c = state[2], d = state[3];
 
-    static const int r1[4] = { 3, 7, 11, 19 };
+    static const int r1[4] = {3, 7, 11, 19};
     for (int i = 0; i < 16; i++)
     {
         uint32_t t = a + F(b, c, d) + x[i];
-        a = d; d = c; c = b; b = rol(t, r1[i & 3]);
+        a = d;
+        d = c;
+        c = b;
+        b = rol(t, r1[i & 3]);
     }
-    static const int r2[4] = { 3, 5, 9, 13 };
+    static const int r2[4] = {3, 5, 9, 13};
     for (int i = 0; i < 16; i++)
     {
         int k = (i & 3) * 4 + (i >> 2);
         uint32_t t = a + G(b, c, d) + x[k] + 0x5A827999u;
-        a = d; d = c; c = b; b = rol(t, r2[i & 3]);
+        a = d;
+        d = c;
+        c = b;
+        b = rol(t, r2[i & 3]);
     }
-    static const int r3[4] = { 3, 9, 11, 15 };
-    static const int order3[16] = { 0, 8, 4, 12, 2, 10, 6, 14, 1, 9, 5, 13, 3, 11, 7, 15 };
+    static const int r3[4] = {3, 9, 11, 15};
+    static const int order3[16] = {0, 8, 4, 12, 2, 10, 6, 14, 1, 9, 5, 13, 3, 11, 7, 15};
     for (int i = 0; i < 16; i++)
     {
         uint32_t t = a + H(b, c, d) + x[order3[i]] + 0x6ED9EBA1u;
-        a = d; d = c; c = b; b = rol(t, r3[i & 3]);
+        a = d;
+        d = c;
+        c = b;
+        b = rol(t, r3[i & 3]);
     }
-    state[0] += a; state[1] += b; state[2] += c; state[3] += d;
+    state[0] += a;
+    state[1] += b;
+    state[2] += c;
+    state[3] += d;
 }
 
 } // namespace
@@ -79,7 +104,7 @@ void md4Finish(uint8_t digest[16], Md4Context *context)
     writeLE32(bits + 4, context->count[1]);
     uint32_t index = (context->count[0] >> 3) & 63;
     uint32_t padLen = index < 56 ? 56 - index : 120 - index;
-    static const uint8_t padding[64] = { 0x80 };
+    static const uint8_t padding[64] = {0x80};
     md4Update(context, padding, padLen);
     md4Update(context, bits, 8);
     for (int i = 0; i < 4; i++)

@@ -21,7 +21,8 @@ int32_t LowReciprocalTable[1024];
 
 int32_t engineTablesReady = 0;
 
-namespace {
+namespace
+{
 
 uint32_t rootBits(uint32_t v)
 {
@@ -161,7 +162,9 @@ void engineBuildTables(void)
     bool arctanBad = crc32OfBuffer(bytes, 1280, 0) != ARCTAN_TABLE_CRC;
     if (sineBad || arctanBad)
         sysWriteFormatted("WARNING: Calculated %s differ%s from original!\n",
-                          sineBad && arctanBad ? "sine and arctangent tables" : sineBad ? "sine table" : "arctangent table",
+                          sineBad && arctanBad ? "sine and arctangent tables"
+                          : sineBad            ? "sine table"
+                                               : "arctangent table",
                           sineBad && arctanBad ? "" : "s");
     engineTablesReady = 1;
 }

@@ -13,8 +13,8 @@
 
 const char *engineErrorText = nullptr;
 OutOfMemoryCallback memoryOutOfMemoryCallback = nullptr;
-NameList clipMapList = { nullptr, 0, 0 };
-NameList defsModuleList = { nullptr, 0, 0 };
+NameList clipMapList = {nullptr, 0, 0};
+NameList defsModuleList = {nullptr, 0, 0};
 
 void memoryAllocFailed(void)
 {
@@ -23,7 +23,10 @@ void memoryAllocFailed(void)
     exit(1);
 }
 
-void memorySetAllocFailedHandler(OutOfMemoryCallback callback) { memoryOutOfMemoryCallback = callback; }
+void memorySetAllocFailedHandler(OutOfMemoryCallback callback)
+{
+    memoryOutOfMemoryCallback = callback;
+}
 
 void *memoryAlloc(size_t size)
 {
@@ -141,15 +144,21 @@ static void nameListAdd(NameList *list, const char *name)
     list->names[list->count++] = memoryStrdup(name);
 }
 
-void clipMapListAdd(const char *name) { nameListAdd(&clipMapList, name); }
-void defsModuleListAdd(const char *name) { nameListAdd(&defsModuleList, name); }
+void clipMapListAdd(const char *name)
+{
+    nameListAdd(&clipMapList, name);
+}
+void defsModuleListAdd(const char *name)
+{
+    nameListAdd(&defsModuleList, name);
+}
 
 void nameListFree(NameList *list)
 {
     for (int i = 0; i < list->count; i++)
         free(list->names[i]);
     free(list->names);
-    *list = { nullptr, 0, 0 };
+    *list = {nullptr, 0, 0};
 }
 
 // ---- paths ---------------------------------------------------------------
@@ -240,7 +249,7 @@ int pathMakeAbsolute(char *path)
 struct DirListing
 {
     DIR *dir;
-    int32_t count;    // entries read, -1 once the end is reached
+    int32_t count; // entries read, -1 once the end is reached
     char *path;
     DirEntryInfo info;
     char fullName[4096];

@@ -36,7 +36,7 @@ uint32_t crc32OfBuffer(const void *data, size_t length, uint32_t crc);
 struct Md4Context
 {
     uint32_t state[4];
-    uint32_t count[2];   // message length in bits, low word first
+    uint32_t count[2]; // message length in bits, low word first
     uint8_t buffer[64];
 };
 
@@ -63,8 +63,8 @@ struct NameList
     int32_t count;
     int32_t capacity;
 };
-extern NameList clipMapList;      // "-clipmap [file.map]"
-extern NameList defsModuleList;   // "-mh [file.def]"
+extern NameList clipMapList;    // "-clipmap [file.map]"
+extern NameList defsModuleList; // "-mh [file.def]"
 void clipMapListAdd(const char *name);
 void defsModuleListAdd(const char *name);
 void nameListFree(NameList *list);
@@ -81,8 +81,8 @@ struct DirEntryInfo
     const char *name;
     int32_t nameLength;
     uint32_t mode;
-    uint32_t size;     // low 32 bits
-    int64_t mtime;     // seconds
+    uint32_t size; // low 32 bits
+    int64_t mtime; // seconds
 };
 
 struct DirListing;
@@ -115,7 +115,23 @@ void bufferLerpInts(int32_t *destination, int32_t count, int32_t start, int32_t 
 
 // ---- little-endian access to file and network records --------------------
 
-static inline uint16_t readLE16(const uint8_t *p) { return (uint16_t)(p[0] | p[1] << 8); }
-static inline uint32_t readLE32(const uint8_t *p) { return (uint32_t)p[0] | (uint32_t)p[1] << 8 | (uint32_t)p[2] << 16 | (uint32_t)p[3] << 24; }
-static inline void writeLE16(uint8_t *p, uint16_t v) { p[0] = (uint8_t)v; p[1] = (uint8_t)(v >> 8); }
-static inline void writeLE32(uint8_t *p, uint32_t v) { p[0] = (uint8_t)v; p[1] = (uint8_t)(v >> 8); p[2] = (uint8_t)(v >> 16); p[3] = (uint8_t)(v >> 24); }
+static inline uint16_t readLE16(const uint8_t *p)
+{
+    return (uint16_t)(p[0] | p[1] << 8);
+}
+static inline uint32_t readLE32(const uint8_t *p)
+{
+    return (uint32_t)p[0] | (uint32_t)p[1] << 8 | (uint32_t)p[2] << 16 | (uint32_t)p[3] << 24;
+}
+static inline void writeLE16(uint8_t *p, uint16_t v)
+{
+    p[0] = (uint8_t)v;
+    p[1] = (uint8_t)(v >> 8);
+}
+static inline void writeLE32(uint8_t *p, uint32_t v)
+{
+    p[0] = (uint8_t)v;
+    p[1] = (uint8_t)(v >> 8);
+    p[2] = (uint8_t)(v >> 16);
+    p[3] = (uint8_t)(v >> 24);
+}

@@ -10,7 +10,8 @@
 
 int32_t lz4CompressionLevel = 5;
 
-namespace {
+namespace
+{
 
 constexpr int32_t kStagingSize = 131072;
 constexpr int32_t kMaxCodes = 256 + LZW_BLOCK_SIZE + 2;
@@ -276,8 +277,7 @@ int32_t lzwReadStream(void *destination, int32_t size, int32_t count, void *user
             break;
         }
         int32_t b = readLE16(head);
-        if (b < 4 || b > LZW_BLOCK_SIZE + 4 || read(user, body, b) != b ||
-            lzwDecompressBlock(body, b, out) != expect)
+        if (b < 4 || b > LZW_BLOCK_SIZE + 4 || read(user, body, b) != b || lzwDecompressBlock(body, b, out) != expect)
         {
             result = -1;
             break;

@@ -142,8 +142,9 @@ void drawColumnQuadMasked(int32_t rows, uint8_t *dest)
         for (int i = 0; i < 4; i++)
         {
             // Shift 0 marks a column height that is not a power of two, as in the single-column loop.
-            uint8_t texel = drawLoop.quadTexture[i][shift ? shiftRight(drawLoop.quadPos[i], shift)
-                                                          : columnRow(drawLoop.quadPos[i])];
+            uint8_t texel =
+                drawLoop
+                    .quadTexture[i][shift ? shiftRight(drawLoop.quadPos[i], shift) : columnRow(drawLoop.quadPos[i])];
             if (texel != 255)
                 dest[i] = drawLoop.quadShade[i][texel];
             drawLoop.quadPos[i] = advanceClamped(drawLoop.quadPos[i], (uint32_t)drawLoop.quadStep[i]);
