@@ -1,5 +1,5 @@
 // Screen tiles on the column path and on the walk path, and a full-screen textured overhead map.
-#include "engine_priv.h"
+#include "mapfile.h"
 #include "mapwriter.h"
 #include "render2d.h"
 #include "renderfixture.h"

@@ -2,7 +2,7 @@
 // stacked rooms drawn level by level; both along fixed camera paths, beside a memset of the frame.
 #include "drawrooms.h"
 #include "engine.h"
-#include "engine_priv.h"
+#include "tiles.h"
 #include "maskedpass.h"
 #include "renderfixture.h"
 #include "stackdraw.h"
@@ -25,17 +25,7 @@ constexpr int16_t TILE_GRATE = 14;  // 32 x 32, bars with see-through gaps
 constexpr int16_t TILE_FIGURE = 15; // 32 x 64, a body in see-through surroundings
 constexpr int16_t TILE_RUG = 16;    // 64 x 32
 
-std::vector<uint8_t> ownTiles[3];
 std::vector<uint8_t> cubeModel;
-
-void makeTile(int slot, int16_t number, int32_t w, int32_t h, uint8_t (*texel)(int32_t, int32_t))
-{
-    ownTiles[slot].assign((size_t)w * h, 0);
-    for (int32_t x = 0; x < w; x++)
-        for (int32_t y = 0; y < h; y++)
-            ownTiles[slot][(size_t)x * h + y] = texel(x, y);
-    setTestTile(number, w, h, ownTiles[slot].data());
-}
 
 // An 8 x 8 x 8 voxel cube pivoted at its centre: one full slab per grid column, a colour per column.
 void buildCubeModel()
@@ -52,43 +42,26 @@ RenderWorld &world()
     if (!w)
     {
         w = new RenderWorld();
-        r_usenewaspect = 1;
-        r_screenaspect = 0;
-        engineVisibility = 512;
-        renderStackActive = 0;
-        renderStackLevel = STACK_VIEWER_LEVEL;
+        resetViewState();
         renderStackCollectSprites = 1;
         alphaTableCount = 0;
         // No tile has a voxel; voxel 0 is the cube.
         for (int16_t &v : tileVoxelIndex)
             v = -1;
         buildCubeModel();
-        makeTile(0, TILE_GRATE, 32, 32, [](int32_t x, int32_t) { return x % 8 < 3 ? colour(0, 26) : (uint8_t)255; });
-        makeTile(1, TILE_FIGURE, 32, 64,
-                 [](int32_t x, int32_t y)
-                 {
-                     int dx = x - 16;
-                     bool head = y < 14 && dx * dx + (y - 7) * (y - 7) < 40;
-                     bool body = y >= 14 && dx > -8 + (y > 40) * 3 && dx < 8 - (y > 40) * 3;
-                     return head ? colour(4, 28) : body ? colour(1, 20 + y % 8) : (uint8_t)255;
-                 });
-        makeTile(2, TILE_RUG, 64, 32,
-                 [](int32_t x, int32_t y) { return x < 16 && y < 16 ? colour(6, 28) : colour(4, 16 + (x + y) % 12); });
+        w->tile(TILE_GRATE, 32, 32, [](int32_t x, int32_t) { return x % 8 < 3 ? colour(0, 26) : (uint8_t)255; });
+        w->tile(TILE_FIGURE, 32, 64,
+                [](int32_t x, int32_t y)
+                {
+                    int dx = x - 16;
+                    bool head = y < 14 && dx * dx + (y - 7) * (y - 7) < 40;
+                    bool body = y >= 14 && dx > -8 + (y > 40) * 3 && dx < 8 - (y > 40) * 3;
+                    return head ? colour(4, 28) : body ? colour(1, 20 + y % 8) : (uint8_t)255;
+                });
+        w->tile(TILE_RUG, 64, 32,
+                [](int32_t x, int32_t y) { return x < 16 && y < 16 ? colour(6, 28) : colour(4, 16 + (x + y) % 12); });
     }
     return *w;
-}
-
-void dress(int s, int16_t wallTile, int16_t floorTile)
-{
-    Sector &sec = sectorArray[s];
-    sec.ceilingpicnum = TILE_CEILING;
-    sec.floorpicnum = floorTile;
-    for (int w = sec.firstwall; w < sec.firstwall + sec.wallcount; w++)
-    {
-        wallArray[w].picnum = wallTile;
-        wallArray[w].xtexscale = 8;
-        wallArray[w].ytexscale = 8;
-    }
 }
 
 int addSprite(int sector, int32_t x, int32_t y, int32_t z, int16_t tile, uint16_t cstat)
@@ -119,17 +92,16 @@ void spriteScene()
     for (int r = 0; r < 3; r++)
         b.sector(WorldBuilder::box(ROOM_X[r], -ROOM_Y, ROOM_X[r + 1], ROOM_Y), -16384, 0);
     b.link();
-    dress(0, TILE_BRICK, TILE_FLOOR);
-    dress(1, TILE_PANEL, TILE_MARKS);
-    dress(2, TILE_BRICK, TILE_FLOOR);
+    dressSector(0, TILE_BRICK, TILE_FLOOR);
+    dressSector(1, TILE_PANEL, TILE_MARKS);
+    dressSector(2, TILE_BRICK, TILE_FLOOR);
     for (int w = 0; w < wallCount; w++)
         if (wallArray[w].backsector >= 0)
         {
             wallArray[w].cstat = 0x10 | 0x80;
             wallArray[w].maskpicnum = TILE_GRATE;
         }
-    spriteListsInit();
-    stackRebuildGroups(1);
+    finishWorld();
 
     // A grid per room, kept 300 units off the walls: three in five face sprites, one in five each wall- and
     // floor-aligned, four in ten translucent.
@@ -163,15 +135,9 @@ void spriteScene()
 
 // A walk from the first room through the first grate into the second, turning from side to side.
 constexpr int PATH_STEPS = 32;
-struct ViewPoint
+View spritePath(int step)
 {
-    int32_t x, y, z, angle, horizon;
-    int16_t sector;
-};
-
-ViewPoint spritePath(int step)
-{
-    ViewPoint v;
+    View v = {};
     v.x = -5600 + step * 200;
     v.y = -1200 + step * 60;
     v.z = -6144;
@@ -181,7 +147,7 @@ ViewPoint spritePath(int step)
     return v;
 }
 
-void drawSpriteView(const ViewPoint &v)
+void drawSpriteView(const View &v)
 {
     drawrooms(v.x, v.y, v.z, v.angle, v.horizon, v.sector);
     renderMaskedPass();
@@ -196,14 +162,13 @@ void stackedScene()
     WorldBuilder b;
     int lower = b.sector(WorldBuilder::box(-STACK_HALF, -STACK_HALF, STACK_HALF, STACK_HALF), -16384, 0);
     int upper = b.sector(WorldBuilder::box(-STACK_HALF, -STACK_HALF, STACK_HALF, STACK_HALF), -32768, -16384);
-    dress(lower, TILE_BRICK, TILE_FLOOR);
-    dress(upper, TILE_PANEL, TILE_MARKS);
+    dressSector(lower, TILE_BRICK, TILE_FLOOR);
+    dressSector(upper, TILE_PANEL, TILE_MARKS);
     sectorArray[lower].ceilingflags |= SECTOR_STACKED;
     sectorArray[lower].ceilingxpan = 0;
     sectorArray[upper].floorflags |= SECTOR_STACKED;
     sectorArray[upper].floorxpan = 0;
-    spriteListsInit();
-    stackRebuildGroups(0);
+    finishWorld(0);
     static const int32_t spots[4][2] = {{-1500, -1200}, {1400, -900}, {-800, 1500}, {1700, 1600}};
     for (int k = 0; k < 4; k++)
     {
@@ -215,9 +180,9 @@ void stackedScene()
 }
 
 // Half the walk in the lower room looking up through its ceiling, half in the upper room looking down.
-ViewPoint stackedPath(int step)
+View stackedPath(int step)
 {
-    ViewPoint v;
+    View v = {};
     int k = step % (PATH_STEPS / 2);
     v.x = -2000 + k * 250;
     v.y = -1500 + k * 180;
@@ -239,7 +204,7 @@ ViewPoint stackedPath(int step)
 
 void noSprites(int32_t, int32_t, int32_t, int32_t, int32_t) {}
 
-void drawStackedView(const ViewPoint &v)
+void drawStackedView(const View &v)
 {
     renderStackPrepare();
     int32_t mirror = drawrooms(v.x, v.y, v.z, v.angle, v.horizon, v.sector);
@@ -253,8 +218,8 @@ struct Scene
 {
     const char *name;
     void (*build)(void);
-    ViewPoint (*path)(int step);
-    void (*draw)(const ViewPoint &v);
+    View (*path)(int step);
+    void (*draw)(const View &v);
 };
 
 const Scene scenes[] = {
@@ -262,7 +227,7 @@ const Scene scenes[] = {
     {"stacked", stackedScene, stackedPath, drawStackedView},
 };
 
-std::string describe(const ViewPoint &v)
+std::string describe(const View &v)
 {
     return "x " + std::to_string(v.x) + " y " + std::to_string(v.y) + " z " + std::to_string(v.z) + " angle " +
            std::to_string(v.angle >> 16) + " horizon " + std::to_string(v.horizon >> 16) + " sector " +
@@ -278,7 +243,7 @@ std::string checkScene(const Scene &scene, RenderWorld &w)
     int32_t sprites = 0, maskedWalls = 0;
     for (int step = 0; step < PATH_STEPS; step++)
     {
-        ViewPoint v = scene.path(step);
+        View v = scene.path(step);
         memset(w.frame, 255, (size_t)w.width * w.height);
         if (scene.draw == drawSpriteView)
         {

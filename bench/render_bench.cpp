@@ -17,37 +17,7 @@ using namespace renderfixture;
 // The sample grid map (34 x 34 linked rooms), its slopes flattened: sloped planes are drawn elsewhere.
 void loadGrid(void)
 {
-    datawriter::MapImage m = datawriter::sampleMapVersion8();
-    sectorCount = (int16_t)m.sectors.size();
-    wallCount = (int16_t)m.walls.size();
-    for (size_t i = 0; i < m.sectors.size(); i++)
-    {
-        const datawriter::MapSectorRecord &r = m.sectors[i];
-        Sector &s = sectorArray[i];
-        s = Sector{};
-        s.firstwall = r.firstwall;
-        s.wallcount = r.wallcount;
-        s.ceilingz = r.ceilingz;
-        s.floorz = r.floorz;
-        s.ceilingpicnum = TILE_CEILING;
-        s.floorpicnum = TILE_FLOOR;
-    }
-    for (size_t i = 0; i < m.walls.size(); i++)
-    {
-        const datawriter::MapWallRecord &r = m.walls[i];
-        Wall &w = wallArray[i];
-        w = Wall{};
-        w.x = r.x;
-        w.y = r.y;
-        w.nextpoint = r.nextpoint;
-        w.backwall = r.backwall;
-        w.backsector = r.backsector;
-        w.picnum = TILE_BRICK;
-        w.xtexscale = r.xtexscale;
-        w.ytexscale = r.ytexscale;
-    }
-    spriteListsInit();
-    stackRebuildGroups(1);
+    loadSample(datawriter::sampleMapVersion8(), {false, false, false});
 }
 
 // A walk diagonally across the grid, turning slowly.

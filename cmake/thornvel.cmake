@@ -1,6 +1,15 @@
-# Build helpers: every shared library and test exists once per program form.
+# Build helpers and options: every shared library and test exists once per program form.
 #   form "sw": thornvel (THORNVEL_GL=0), target names as given
 #   form "gl": thornvel-gl (THORNVEL_GL=1), target names with the suffix _gl
+
+option(THORNVEL_TESTS "Build the tests" ON)
+option(THORNVEL_BENCH "Build the benchmarks" ON)
+option(THORNVEL_SANITIZE "Build with AddressSanitizer and UndefinedBehaviorSanitizer" OFF)
+option(THORNVEL_FUZZ "Build the libFuzzer targets (clang)" OFF)
+# tools/test builds only the console's thread test this way (in build-tsan).
+option(THORNVEL_TSAN "Build with ThreadSanitizer" OFF)
+# Which program forms to build: "sw" is thornvel, "gl" the thornvel-gl form of the shared code.
+set(THORNVEL_FORMS "sw;gl" CACHE STRING "Program forms to build (sw, gl)")
 
 find_program(CCACHE_PROGRAM ccache)
 if(CCACHE_PROGRAM)
@@ -9,7 +18,6 @@ if(CCACHE_PROGRAM)
 endif()
 
 add_compile_options(-Wall -Wextra)
-option(THORNVEL_FUZZ "Build the libFuzzer targets (clang)" OFF)
 if(THORNVEL_FUZZ)
   add_compile_options(-fsanitize=fuzzer-no-link,address,undefined -fno-omit-frame-pointer)
   add_link_options(-fsanitize=address,undefined)
@@ -17,6 +25,10 @@ endif()
 if(THORNVEL_SANITIZE)
   add_compile_options(-fsanitize=address,undefined -fno-omit-frame-pointer -fno-sanitize-recover=undefined)
   add_link_options(-fsanitize=address,undefined)
+endif()
+if(THORNVEL_TSAN)
+  add_compile_options(-fsanitize=thread)
+  add_link_options(-fsanitize=thread)
 endif()
 
 find_package(PkgConfig REQUIRED)
@@ -34,72 +46,157 @@ function(thornvel_form_suffix form out)
   endif()
 endfunction()
 
-# thornvel_library(name SOURCES ... [DEPS our libs ...] [LIBS external targets ...] [INCLUDES dirs ...])
-# Makes one static library per form; DEPS name our own libraries without the form suffix.
+# The forms a helper builds: its FORMS argument when given, else THORNVEL_FORMS; either way only forms that
+# THORNVEL_FORMS holds.
+function(thornvel_forms_of out)
+  set(forms ${THORNVEL_FORMS})
+  if(ARGN)
+    set(forms "")
+    foreach(form IN LISTS ARGN)
+      if(form IN_LIST THORNVEL_FORMS)
+        list(APPEND forms ${form})
+      endif()
+    endforeach()
+  endif()
+  set(${out} ${forms} PARENT_SCOPE)
+endfunction()
+
+# The platform seam: the engine's libraries call the platform layer (baselayer.h), and the binary picks which
+# one: the tests, fuzz targets and benchmarks the headless stand-in (test_platform), a program or a test of a
+# real layer that layer. The binary names it in its THORNVEL_PLATFORM property; a library made with
+# CALLS_PLATFORM then links it after itself and after everything that links it.
+
+# thornvel_library(name SOURCES ... [SW_SOURCES ...] [GL_SOURCES ...] [DEPS our libs ...] [LIBS external ...]
+#                  [SW_LIBS ...] [GL_LIBS ...] [INCLUDES dirs ...] [FORMS sw gl] [CALLS_PLATFORM])
+# Makes one static library per form; DEPS name our own libraries without the form suffix. SW_ and GL_ sources
+# and libraries belong to one form only. The folder of the .cmake file that calls it is on the library's public
+# include path (its headers are found by bare name by everything that links it); its private/ subfolder, when
+# there is one, only on the library's own (a test that needs it says PRIVATE_HEADERS).
 function(thornvel_library name)
-  cmake_parse_arguments(A "" "" "SOURCES;DEPS;LIBS;INCLUDES" ${ARGN})
-  foreach(form IN LISTS THORNVEL_FORMS)
+  cmake_parse_arguments(A "CALLS_PLATFORM" "" "SOURCES;SW_SOURCES;GL_SOURCES;DEPS;LIBS;SW_LIBS;GL_LIBS;INCLUDES;FORMS"
+                        ${ARGN})
+  thornvel_forms_of(forms ${A_FORMS})
+  set(private_dir ${CMAKE_CURRENT_LIST_DIR}/private)
+  if(EXISTS ${private_dir})
+    set_property(GLOBAL PROPERTY THORNVEL_PRIVATE_DIR_${name} ${private_dir})
+  endif()
+  foreach(form IN LISTS forms)
     thornvel_form_suffix(${form} sfx)
     set(t ${name}${sfx})
-    add_library(${t} STATIC ${A_SOURCES})
-    target_include_directories(${t} PUBLIC ${CMAKE_CURRENT_SOURCE_DIR} ${A_INCLUDES})
     if(form STREQUAL "gl")
+      add_library(${t} STATIC ${A_SOURCES} ${A_GL_SOURCES})
       target_compile_definitions(${t} PUBLIC THORNVEL_GL=1)
+      target_link_libraries(${t} PUBLIC ${A_GL_LIBS})
     else()
+      add_library(${t} STATIC ${A_SOURCES} ${A_SW_SOURCES})
       target_compile_definitions(${t} PUBLIC THORNVEL_GL=0)
+      target_link_libraries(${t} PUBLIC ${A_SW_LIBS})
+    endif()
+    target_include_directories(${t} PUBLIC ${CMAKE_CURRENT_LIST_DIR} ${A_INCLUDES})
+    if(EXISTS ${private_dir})
+      target_include_directories(${t} PRIVATE ${private_dir})
     endif()
     foreach(d IN LISTS A_DEPS)
       target_link_libraries(${t} PUBLIC ${d}${sfx})
     endforeach()
     target_link_libraries(${t} PUBLIC ${A_LIBS})
+    if(A_CALLS_PLATFORM)
+      target_link_libraries(${t} INTERFACE "$<TARGET_PROPERTY:THORNVEL_PLATFORM>")
+    endif()
   endforeach()
 endfunction()
 
-# thornvel_test(name SOURCES ... [DEPS our libs ...] [LIBS external ...] [NO_PLATFORM])
-# One GoogleTest binary per form; the gl form's tests are named with the prefix "gl.".
-# Links the headless platform stand-in (tests/support) unless NO_PLATFORM is given (tests of a real layer).
+# Adds the private/ folders of our libraries to a target's include path.
+function(thornvel_private_headers target)
+  foreach(lib IN LISTS ARGN)
+    get_property(dir GLOBAL PROPERTY THORNVEL_PRIVATE_DIR_${lib})
+    if(NOT dir)
+      message(FATAL_ERROR "${target}: ${lib} has no private headers (or is not defined yet)")
+    endif()
+    target_include_directories(${target} PRIVATE ${dir})
+  endforeach()
+endfunction()
+
+# thornvel_test(name SOURCES ... [SW_SOURCES ...] [GL_SOURCES ...] [DEPS our libs ...] [LIBS external ...]
+#               [PRIVATE_HEADERS our libs ...] [FORMS sw gl] [PLATFORM our lib | NO_PLATFORM] [PREFIX text])
+# One GoogleTest binary per form; the gl form's tests are named with the prefix "gl.", and every test with PREFIX
+# before that (a second binary of the same tests). Its platform is the headless stand-in (tests/support), the
+# layer PLATFORM names (tests of a real layer), or none (NO_PLATFORM).
 function(thornvel_test name)
   if(NOT THORNVEL_TESTS)
     return()
   endif()
-  cmake_parse_arguments(A "NO_PLATFORM" "" "SOURCES;DEPS;LIBS" ${ARGN})
-  foreach(form IN LISTS THORNVEL_FORMS)
+  cmake_parse_arguments(A "NO_PLATFORM" "PLATFORM;PREFIX" "SOURCES;SW_SOURCES;GL_SOURCES;DEPS;LIBS;PRIVATE_HEADERS;FORMS"
+                        ${ARGN})
+  if(NOT A_PLATFORM)
+    set(A_PLATFORM test_platform)
+  endif()
+  thornvel_forms_of(forms ${A_FORMS})
+  foreach(form IN LISTS forms)
     thornvel_form_suffix(${form} sfx)
     set(t ${name}${sfx})
-    add_executable(${t} ${A_SOURCES})
+    if(form STREQUAL "gl")
+      add_executable(${t} ${A_SOURCES} ${A_GL_SOURCES})
+      set(prefix "${A_PREFIX}gl.")
+    else()
+      add_executable(${t} ${A_SOURCES} ${A_SW_SOURCES})
+      set(prefix "${A_PREFIX}")
+    endif()
     foreach(d IN LISTS A_DEPS)
       target_link_libraries(${t} PRIVATE ${d}${sfx})
     endforeach()
-    # After the libraries: they are the ones that call the platform.
     if(NOT A_NO_PLATFORM)
-      target_link_libraries(${t} PRIVATE test_platform${sfx})
+      set_target_properties(${t} PROPERTIES THORNVEL_PLATFORM ${A_PLATFORM}${sfx})
+      target_link_libraries(${t} PRIVATE ${A_PLATFORM}${sfx})
     endif()
     target_link_libraries(${t} PRIVATE ${A_LIBS} GTest::gtest GTest::gtest_main GTest::gmock)
+    thornvel_private_headers(${t} ${A_PRIVATE_HEADERS})
     target_compile_definitions(${t} PRIVATE THORNVEL_SOURCE_DIR="${PROJECT_SOURCE_DIR}"
                                             THORNVEL_BINARY_DIR="${PROJECT_BINARY_DIR}")
-    if(form STREQUAL "gl")
-      set(prefix "gl.")
-    else()
-      set(prefix "")
-    endif()
     gtest_discover_tests(${t} TEST_PREFIX "${prefix}" DISCOVERY_MODE PRE_TEST
                          WORKING_DIRECTORY ${CMAKE_CURRENT_BINARY_DIR}
                          PROPERTIES ENVIRONMENT "SDL_VIDEODRIVER=dummy;SDL_AUDIODRIVER=dummy")
   endforeach()
 endfunction()
 
-# thornvel_fuzzer(name SOURCES ... DEPS our libs ...): a libFuzzer target (form sw), built only with
-# -DTHORNVEL_FUZZ=ON under clang. Seeds: tests/fuzz/corpus/<name>/ when it exists; tools/fuzz runs them.
+# thornvel_fuzzer(name SOURCES ... DEPS our libs ... [LIBS external ...] [PRIVATE_HEADERS our libs ...]): a
+# libFuzzer target (form sw), built only with -DTHORNVEL_FUZZ=ON under clang; the shared test fixtures
+# (tests/strux) are on its include path. Seeds: tests/fuzz/corpus/<name>/ when it exists; tools/fuzz runs them.
 function(thornvel_fuzzer name)
   if(NOT THORNVEL_FUZZ)
     return()
   endif()
-  cmake_parse_arguments(A "" "" "SOURCES;DEPS;LIBS" ${ARGN})
+  cmake_parse_arguments(A "" "" "SOURCES;DEPS;LIBS;PRIVATE_HEADERS" ${ARGN})
   add_executable(${name} ${A_SOURCES})
+  target_include_directories(${name} PRIVATE ${PROJECT_SOURCE_DIR}/tests/strux)
   foreach(d IN LISTS A_DEPS)
     target_link_libraries(${name} PRIVATE ${d})
   endforeach()
+  set_target_properties(${name} PROPERTIES THORNVEL_PLATFORM test_platform)
   target_link_libraries(${name} PRIVATE ${A_LIBS} test_platform)
+  thornvel_private_headers(${name} ${A_PRIVATE_HEADERS})
   target_link_options(${name} PRIVATE -fsanitize=fuzzer)
   set_property(GLOBAL APPEND PROPERTY THORNVEL_FUZZERS ${name})
+endfunction()
+
+# thornvel_bench(name SOURCES ... [DEPS our libs ...] [LIBS external ...] [PRIVATE_HEADERS our libs ...]
+#                [PLATFORM our lib]): a Google Benchmark binary (form sw) named name, built when THORNVEL_BENCH is
+# on and run by bench/run. Its platform is the headless stand-in unless PLATFORM names a real layer; the shared
+# test fixtures (tests/strux) are on its include path.
+function(thornvel_bench name)
+  if(NOT THORNVEL_BENCH OR NOT "sw" IN_LIST THORNVEL_FORMS)
+    return()
+  endif()
+  cmake_parse_arguments(A "" "PLATFORM" "SOURCES;DEPS;LIBS;PRIVATE_HEADERS" ${ARGN})
+  if(NOT A_PLATFORM)
+    set(A_PLATFORM test_platform)
+  endif()
+  add_executable(${name} ${A_SOURCES})
+  target_include_directories(${name} PRIVATE ${PROJECT_SOURCE_DIR}/tests/strux)
+  foreach(d IN LISTS A_DEPS)
+    target_link_libraries(${name} PRIVATE ${d})
+  endforeach()
+  set_target_properties(${name} PROPERTIES THORNVEL_PLATFORM ${A_PLATFORM})
+  target_link_libraries(${name} PRIVATE ${A_PLATFORM} ${A_LIBS} benchmark::benchmark)
+  thornvel_private_headers(${name} ${A_PRIVATE_HEADERS})
 endfunction()

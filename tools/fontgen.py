@@ -67,6 +67,8 @@ def emit(name, table):
     out.append("};")
     return "\n".join(out)
 
+# One glyph per line: the formatter would pack the rows.
 body = ["// The built-in fonts' glyph tables (written by tools/fontgen.py).",
-        '#include "render2d.h"', "", emit("fontTable8x8", glyphs8()), "", emit("fontTable4x6", glyphs4()), ""]
+        '#include "render2d.h"', "", "// clang-format off", emit("fontTable8x8", glyphs8()), "",
+        emit("fontTable4x6", glyphs4()), "// clang-format on", ""]
 open(sys.argv[1], "w").write("\n".join(body))

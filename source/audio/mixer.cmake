@@ -4,10 +4,11 @@ thornvel_library(audio_mixer
     ${CMAKE_CURRENT_LIST_DIR}/mixer.cpp
     ${CMAKE_CURRENT_LIST_DIR}/mixroutines.cpp
     ${CMAKE_CURRENT_LIST_DIR}/drivers.cpp
-  DEPS strux_resources strux_console
+  DEPS strux_defs strux_console
 )
 # SDL2 only in thornvel's driver file; thornvel-gl's drivers sit on SDL_mixer.
 if(TARGET audio_mixer)
+  pkg_check_modules(SDL2 REQUIRED IMPORTED_TARGET sdl2)
   target_sources(audio_mixer PRIVATE ${CMAKE_CURRENT_LIST_DIR}/sdlaudio.cpp)
   target_link_libraries(audio_mixer PUBLIC PkgConfig::SDL2)
 endif()

@@ -5,12 +5,12 @@ thornvel_test(audio_mixer_tests
     ${CMAKE_CURRENT_LIST_DIR}/mixer_test.cpp
     ${CMAKE_CURRENT_LIST_DIR}/drivers_test.cpp
     ${CMAKE_CURRENT_LIST_DIR}/mixoutput_test.cpp
-  DEPS audio_test_capture audio_mixer strux_console strux_resources
+  DEPS audio_test_capture audio_mixer strux_console strux_defs
 )
 thornvel_test(audio_mixer_threads_tests
   SOURCES
     ${CMAKE_CURRENT_LIST_DIR}/mixer_threads_test.cpp
-  DEPS audio_test_capture audio_mixer strux_console strux_resources
+  DEPS audio_test_capture audio_mixer strux_console strux_defs
 )
 # THORNVEL_TSAN (source/audio/mixer.cmake) instruments the mixer; the thread test links the runtime.
 if(THORNVEL_TSAN)

@@ -4,7 +4,8 @@
 #include <cstring>
 #include <vector>
 
-namespace {
+namespace
+{
 
 struct Input
 {
@@ -32,9 +33,9 @@ extern "C" int LLVMFuzzerTestOneInput(const uint8_t *data, size_t size)
     int32_t elementSize = 1 + data[0] % 24;
     int32_t count = 1 + data[1] * 37;
     std::vector<uint8_t> out((size_t)elementSize * count);
-    Input lz4 = { data + 2, size - 2, 0 };
+    Input lz4 = {data + 2, size - 2, 0};
     blockReadCompressed(out.data(), elementSize, count, &lz4, readInput);
-    Input lzw = { data + 2, size - 2, 0 };
+    Input lzw = {data + 2, size - 2, 0};
     lzwReadStream(out.data(), elementSize, count, &lzw, readInput);
     return 0;
 }

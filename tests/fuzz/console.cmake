@@ -1,3 +1,2 @@
 # The console's line tokenizer, executor and input line, fed arbitrary lines and keystrokes.
-thornvel_fuzzer(fuzz_console SOURCES ${CMAKE_CURRENT_LIST_DIR}/console_fuzz.cpp
-  DEPS strux_console strux_world strux_resources)
+thornvel_fuzzer(fuzz_console SOURCES ${CMAKE_CURRENT_LIST_DIR}/console_fuzz.cpp DEPS strux_console)

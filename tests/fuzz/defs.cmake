@@ -1,2 +1,3 @@
-thornvel_fuzzer(fuzz_json SOURCES ${CMAKE_CURRENT_LIST_DIR}/json_fuzz.cpp DEPS strux_resources)
-thornvel_fuzzer(fuzz_defs SOURCES ${CMAKE_CURRENT_LIST_DIR}/defs_fuzz.cpp DEPS strux_resources strux_world)
+# .def scripts and JSON documents.
+thornvel_fuzzer(fuzz_json SOURCES ${CMAKE_CURRENT_LIST_DIR}/json_fuzz.cpp DEPS strux_defs)
+thornvel_fuzzer(fuzz_defs SOURCES ${CMAKE_CURRENT_LIST_DIR}/defs_fuzz.cpp DEPS strux_defs strux_engine)

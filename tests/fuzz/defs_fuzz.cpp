@@ -1,7 +1,6 @@
 // Fuzz target: any text run through the definitions loop changes tiles, palettes and records without a crash.
 #include "baselayer.h"
 #include "defs.h"
-#include "engine_priv.h"
 #include "osd.h"
 #include "palette.h"
 #include "scriptfile.h"

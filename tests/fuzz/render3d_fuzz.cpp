@@ -2,8 +2,8 @@
 // in the game's view order, stacked-sector levels, sprites and the masked pass included.
 #include "divide.h"
 #include "drawrooms.h"
-#include "engine_priv.h"
 #include "frame.h"
+#include "render2d.h"
 #include "mapfile.h"
 #include "maskedpass.h"
 #include "palette.h"

@@ -4,7 +4,7 @@
 
 #include "../strux/capture.h"
 #include "frame.h"
-#include "links.h"
+#include "rotatesprite.h"
 
 #include <gtest/gtest.h>
 

@@ -174,7 +174,8 @@ TEST_F(Window, SampleMapReadsBack)
     datawriter::Bytes bytes = datawriter::mapFileBytes(datawriter::sampleMapVersion7());
     WorldPosition start;
     int16_t angle = 0, startSector = -1;
-    ASSERT_EQ(mapLoadFromMemory(bytes.data(), (int32_t)bytes.size(), "sample7.map", 0, &start, &angle, &startSector), 0);
+    ASSERT_EQ(mapLoadFromMemory(bytes.data(), (int32_t)bytes.size(), "sample7.map", 0, &start, &angle, &startSector),
+              0);
     ASSERT_GE(startSector, 0);
     for (int32_t i = 0; i < sectorCount; i++)
     {

@@ -9,7 +9,8 @@
 #include <random>
 #include <vector>
 
-namespace {
+namespace
+{
 
 // An in-memory stream for the callback forms.
 struct Bytes
@@ -57,7 +58,7 @@ TEST(Lz4Block, RoundTripAndLibraryCompatibility)
     EXPECT_EQ(LZ4_decompress_safe((const char *)file.data() + 4, (char *)lib.data(), (int)len, 1000), 1000);
     EXPECT_EQ(lib, zeros);
 
-    Bytes s{ file };
+    Bytes s{file};
     std::vector<uint8_t> back(1000, 0xFF);
     EXPECT_EQ(blockReadCompressed(back.data(), 4, 250, &s, Bytes::read), 250);
     EXPECT_EQ(back, zeros);
@@ -70,7 +71,7 @@ TEST(Lz4Block, RoundTripAndLibraryCompatibility)
     int n = LZ4_compress_default((const char *)text.data(), (char *)packed.data() + 4, 5000, (int)packed.size() - 4);
     writeLE32(packed.data(), (uint32_t)n);
     packed.resize((size_t)n + 4);
-    Bytes t{ packed };
+    Bytes t{packed};
     std::vector<uint8_t> got(5000);
     EXPECT_EQ(blockReadCompressed(got.data(), 1, 5000, &t, Bytes::read), 5000);
     EXPECT_EQ(got, text);
@@ -84,7 +85,7 @@ TEST(Lz4Block, LargeBlocksUseTheirOwnBuffer)
         b = (uint8_t)rng();
     auto file = writeLz4(noise.data(), 3, 100000);
     EXPECT_GT(file.size(), 131072u);
-    Bytes s{ file };
+    Bytes s{file};
     std::vector<uint8_t> back(300000);
     EXPECT_EQ(blockReadCompressed(back.data(), 3, 100000, &s, Bytes::read), 100000);
     EXPECT_EQ(back, noise);
@@ -100,19 +101,19 @@ TEST(Lz4Block, DamagedAndShortInputIsRefused)
 
     {
         // Fewer elements than the block holds: decompression fails and the count is below the request.
-        Bytes s{ file };
+        Bytes s{file};
         EXPECT_LT(blockReadCompressed(back.data(), 4, 500, &s, Bytes::read), 500);
     }
-    for (size_t cut : { (size_t)0, (size_t)2, (size_t)4, file.size() / 2, file.size() - 1 })
+    for (size_t cut : {(size_t)0, (size_t)2, (size_t)4, file.size() / 2, file.size() - 1})
     {
-        Bytes s{ std::vector<uint8_t>(file.begin(), file.begin() + cut) };
+        Bytes s{std::vector<uint8_t>(file.begin(), file.begin() + cut)};
         EXPECT_EQ(blockReadCompressed(back.data(), 4, 1000, &s, Bytes::read), -1) << "cut at " << cut;
     }
-    for (uint32_t badLen : { 0u, 0x7FFFFFFFu, 0x80000000u, 0xFFFFFFFFu })
+    for (uint32_t badLen : {0u, 0x7FFFFFFFu, 0x80000000u, 0xFFFFFFFFu})
     {
         auto bad = file;
         writeLE32(bad.data(), badLen);
-        Bytes s{ bad };
+        Bytes s{bad};
         EXPECT_EQ(blockReadCompressed(back.data(), 4, 1000, &s, Bytes::read), -1) << "length " << badLen;
     }
     // Random damage inside the block never writes past the destination (the sanitizer run checks).
@@ -122,7 +123,7 @@ TEST(Lz4Block, DamagedAndShortInputIsRefused)
         auto bad = file;
         for (int k = 0; k < 3; k++)
             bad[4 + rng() % (bad.size() - 4)] = (uint8_t)rng();
-        Bytes s{ bad };
+        Bytes s{bad};
         std::vector<uint8_t> exact(4000);
         int32_t r = blockReadCompressed(exact.data(), 4, 1000, &s, Bytes::read);
         EXPECT_LE(r, 1000);
@@ -131,7 +132,7 @@ TEST(Lz4Block, DamagedAndShortInputIsRefused)
 
 TEST(Lzw, ElementDeltasAsInTheExample)
 {
-    int32_t v[4] = { 1, 2, 3, 4 };
+    int32_t v[4] = {1, 2, 3, 4};
     Bytes s;
     ASSERT_EQ(0, lzwWriteStream(v, 4, 4, &s, Bytes::write));
     // One block: B, then the body; its staged bytes are 01 00 00 00 four times.
@@ -140,7 +141,7 @@ TEST(Lzw, ElementDeltasAsInTheExample)
     EXPECT_EQ(b + 2u, s.data.size());
     uint8_t staged[LZW_BLOCK_SIZE];
     ASSERT_EQ(lzwDecompressBlock(s.data.data() + 2, b, staged), 16);
-    const uint8_t want[16] = { 1, 0, 0, 0, 1, 0, 0, 0, 1, 0, 0, 0, 1, 0, 0, 0 };
+    const uint8_t want[16] = {1, 0, 0, 0, 1, 0, 0, 0, 1, 0, 0, 0, 1, 0, 0, 0};
     EXPECT_EQ(0, memcmp(staged, want, 16));
     int32_t back[4] = {};
     EXPECT_EQ(lzwReadStream(back, 4, 4, &s, Bytes::read), 4);
@@ -149,7 +150,7 @@ TEST(Lzw, ElementDeltasAsInTheExample)
 
 TEST(Lzw, StoredAndCompressedBlocks)
 {
-    uint8_t ten[10] = { 9, 1, 8, 2, 7, 3, 6, 4, 5, 0 };
+    uint8_t ten[10] = {9, 1, 8, 2, 7, 3, 6, 4, 5, 0};
     Bytes s;
     lzwWriteStream(ten, 10, 1, &s, Bytes::write);
     ASSERT_EQ(s.data.size(), 2u + 14u) << "one stored block: B = N + 4";
@@ -168,7 +169,7 @@ TEST(Lzw, StoredAndCompressedBlocks)
 
     std::vector<uint8_t> text(16384);
     for (size_t i = 0; i < text.size(); i++)
-        text[i] = (uint8_t)"the quick brown fox jumps "[(i * 7 / 5) % 26];
+        text[i] = (uint8_t) "the quick brown fox jumps "[(i * 7 / 5) % 26];
     bsize = lzwCompressBlock(text.data(), 16384, body);
     EXPECT_LT(bsize, 8000);
     EXPECT_GT(readLE16(body + 2), 256);
@@ -225,9 +226,9 @@ TEST(Lzw, ShortAndDamagedStreamsAreRefused)
     Bytes s;
     lzwWriteStream(text.data(), 2, 15000, &s, Bytes::write);
     std::vector<uint8_t> back(30000);
-    for (size_t cut : { (size_t)0, (size_t)1, (size_t)5, s.data.size() / 2, s.data.size() - 1 })
+    for (size_t cut : {(size_t)0, (size_t)1, (size_t)5, s.data.size() / 2, s.data.size() - 1})
     {
-        Bytes t{ std::vector<uint8_t>(s.data.begin(), s.data.begin() + cut) };
+        Bytes t{std::vector<uint8_t>(s.data.begin(), s.data.begin() + cut)};
         EXPECT_EQ(lzwReadStream(back.data(), 2, 15000, &t, Bytes::read), -1) << "cut at " << cut;
     }
     std::mt19937 rng(8);
@@ -236,19 +237,19 @@ TEST(Lzw, ShortAndDamagedStreamsAreRefused)
         auto bad = s.data;
         for (int k = 0; k < 1 + i % 4; k++)
             bad[rng() % bad.size()] = (uint8_t)rng();
-        Bytes t{ bad };
+        Bytes t{bad};
         int32_t r = lzwReadStream(back.data(), 2, 15000, &t, Bytes::read);
         EXPECT_TRUE(r == -1 || r == 15000);
     }
     // A body claiming more data than a block can hold.
-    uint8_t body[8] = { 0xFF, 0x7F, 0x00, 0x00, 1, 2, 3, 4 };
+    uint8_t body[8] = {0xFF, 0x7F, 0x00, 0x00, 1, 2, 3, 4};
     uint8_t out[LZW_BLOCK_SIZE];
     EXPECT_EQ(lzwDecompressBlock(body, 8, out), -1);
 }
 
 TEST(Lzw, FileWriter)
 {
-    int16_t v[3] = { 100, -100, 7 };
+    int16_t v[3] = {100, -100, 7};
     FILE *f = tmpfile();
     ASSERT_EQ(0, fileWriteLzw(v, 2, 3, f));
     long len = ftell(f);

@@ -2,6 +2,7 @@
 #include "collision_fixture.h"
 
 #include "capture.h"
+#include "imagetest.h"
 #include "mapfile.h"
 #include "util.h"
 
@@ -13,6 +14,8 @@ namespace
 
 struct ClipMap : CollisionTest
 {
+    // Each test writes its clip-map files into a directory of its own, its working directory meanwhile.
+    ScratchDirectory scratch;
     std::vector<std::string> files;
     void TearDown() override
     {
@@ -25,7 +28,7 @@ struct ClipMap : CollisionTest
     // Writes the world built so far as a clip-map file and lists it.
     std::string save(const char *name)
     {
-        // The group-file system finds files relative to the working directory (the test's build folder).
+        // The group-file system finds files relative to the working directory (the scratch directory).
         std::string path = std::string("collision_") + name + ".map";
         WorldPosition start = {0, 0, 0};
         EXPECT_EQ(mapSave(path.c_str(), &start, 0, 0), 0);

@@ -1,3 +1,4 @@
+# Collision and queries on maps built in code, and a walker through a generated maze.
 thornvel_test(strux_collision_tests
   SOURCES
     ${CMAKE_CURRENT_LIST_DIR}/clipmove_test.cpp
@@ -7,5 +8,6 @@ thornvel_test(strux_collision_tests
     ${CMAKE_CURRENT_LIST_DIR}/sightquery_test.cpp
     ${CMAKE_CURRENT_LIST_DIR}/clipmap_test.cpp
     ${CMAKE_CURRENT_LIST_DIR}/walker_test.cpp
-  DEPS strux_world
+  DEPS strux_collision
+  PRIVATE_HEADERS strux_collision
 )

@@ -1,9 +1,9 @@
-# Definitions, map hacks and the JSON library.
+# Definitions (.def scripts) and the JSON library (thornvel only).
 thornvel_test(strux_defs_tests
   SOURCES
-    ${CMAKE_CURRENT_LIST_DIR}/json_test.cpp
     ${CMAKE_CURRENT_LIST_DIR}/defs_test.cpp
-    ${CMAKE_CURRENT_LIST_DIR}/maphack_test.cpp
-  DEPS strux_resources strux_world
+  SW_SOURCES
+    ${CMAKE_CURRENT_LIST_DIR}/json_test.cpp
+  DEPS strux_defs strux_engine
   LIBS thornvel_datawriter
 )

@@ -5,7 +5,7 @@
 #include "cache1d.h"
 #include "capture.h"
 #include "defs.h"
-#include "engine_priv.h"
+#include "engine.h"
 #include "imagedata.h"
 #include "imagetest.h"
 #include "palette.h"

@@ -2,7 +2,7 @@
 // skies, palettes and tables, with trees on disk and in a zip.
 #include "defs_fixture.h"
 
-#include "defsgl.h"
+#include "glrenderer.h"
 
 #include <cstdlib>
 #include <fstream>
@@ -644,21 +644,21 @@ TEST_F(DefsTest, OpenGlDefinersReceiveTheValues)
 {
     write("tex.png", "present");
     GlCalls::log().clear();
-    hightile_setReplacement =
+    glRenderer.hightile_setReplacement =
         [](int32_t tile, int32_t pal, const char *file, float, float xs, float, float, float, int32_t flags)
     {
         GlCalls::log() += "replace " + std::to_string(tile) + " " + std::to_string(pal) + " " + file + " " +
                           std::to_string((int)xs) + " " + std::to_string(flags) + "\n";
         return 0;
     };
-    hightile_setTint = [](int32_t pal, int32_t r, int32_t, int32_t, int32_t, int32_t, int32_t sb, int32_t)
+    glRenderer.hightile_setTint = [](int32_t pal, int32_t r, int32_t, int32_t, int32_t, int32_t, int32_t sb, int32_t)
     { GlCalls::log() += "tint " + std::to_string(pal) + " " + std::to_string(r) + " " + std::to_string(sb) + "\n"; };
-    model_clearTileBinding = [](int32_t tile) { GlCalls::log() += "clear " + std::to_string(tile) + "\n"; };
+    glRenderer.model_clearTileBinding = [](int32_t tile) { GlCalls::log() += "clear " + std::to_string(tile) + "\n"; };
     run("texture 7 { pal 2 { file tex.png scale 3 nocompress } } tint { pal 4 red 300 sb 9 } undefmodelrange 3 4");
     EXPECT_EQ("replace 7 2 tex.png 3 1\ntint 4 255 9\nclear 3\nclear 4\n", GlCalls::log());
-    hightile_setReplacement = nullptr;
-    hightile_setTint = nullptr;
-    model_clearTileBinding = nullptr;
+    glRenderer.hightile_setReplacement = nullptr;
+    glRenderer.hightile_setTint = nullptr;
+    glRenderer.model_clearTileBinding = nullptr;
 }
 #endif
 

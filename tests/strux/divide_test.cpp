@@ -6,7 +6,8 @@
 #include <random>
 #include <vector>
 
-namespace {
+namespace
+{
 
 struct Divide : ::testing::Test
 {
@@ -33,7 +34,7 @@ TEST_F(Divide, NegativeDivisorsTruncateThroughTheCache)
 
 TEST_F(Divide, TableAndCacheAgreeAtTheBoundary)
 {
-    for (int64_t n : { 0ll, 1ll, -1ll, 16383ll, 16384ll, 1ll << 40, -(1ll << 40), 268419072ll })
+    for (int64_t n : {0ll, 1ll, -1ll, 16383ll, 16384ll, 1ll << 40, -(1ll << 40), 268419072ll})
     {
         EXPECT_EQ(divideCached64(n * 16383, 16383), n);
         EXPECT_EQ(divideCached64(n * 16384, 16384), n);
@@ -54,8 +55,9 @@ TEST_F(Divide, InstancesKeepTheirOwnCaches)
 // The sweep: random pairs and the edge values against C's truncating division.
 TEST_F(Divide, SweepEqualsCDivision)
 {
-    std::vector<int32_t> edges = { INT_MIN, INT_MIN + 1, -16384, -16383, -2, -1, 1, 2, 3, 7, 16383, 16384, 16385, INT_MAX };
-    std::vector<int32_t> numerators = { INT_MIN, INT_MIN + 1, -16384, -1, 0, 1, 16383, 16384, INT_MAX };
+    std::vector<int32_t> edges = {INT_MIN, INT_MIN + 1, -16384, -16383, -2,    -1,    1,
+                                  2,       3,           7,      16383,  16384, 16385, INT_MAX};
+    std::vector<int32_t> numerators = {INT_MIN, INT_MIN + 1, -16384, -1, 0, 1, 16383, 16384, INT_MAX};
     std::mt19937 rng(99);
     for (int i = 0; i < 4000; i++)
     {

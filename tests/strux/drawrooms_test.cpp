@@ -22,25 +22,6 @@ namespace
 
 using namespace renderfixture;
 
-void dressSector(int s, int16_t wallTile = TILE_BRICK)
-{
-    Sector &sec = sectorArray[s];
-    sec.ceilingpicnum = TILE_CEILING;
-    sec.floorpicnum = TILE_FLOOR;
-    for (int w = sec.firstwall; w < sec.firstwall + sec.wallcount; w++)
-    {
-        wallArray[w].picnum = wallTile;
-        wallArray[w].xtexscale = 8;
-        wallArray[w].ytexscale = 8;
-    }
-}
-
-void finishWorld()
-{
-    spriteListsInit();
-    stackRebuildGroups(1);
-}
-
 // A square room of 4096 with the viewer's axis through its middle.
 void buildRoom(int16_t wallTile = TILE_BRICK)
 {
@@ -76,77 +57,14 @@ void buildPillar()
     finishWorld();
 }
 
-// Copies a sample map's records into the world; its slopes are flattened (sloped planes are drawn elsewhere).
-void loadSample(const datawriter::MapImage &m)
-{
-    sectorCount = (int16_t)m.sectors.size();
-    wallCount = (int16_t)m.walls.size();
-    for (size_t i = 0; i < m.sectors.size(); i++)
-    {
-        const datawriter::MapSectorRecord &r = m.sectors[i];
-        Sector &s = sectorArray[i];
-        s = Sector{};
-        s.firstwall = r.firstwall;
-        s.wallcount = r.wallcount;
-        s.ceilingz = r.ceilingz;
-        s.floorz = r.floorz;
-        s.ceilingflags = r.ceilingflags & ~SECTOR_SLOPED & ~SECTOR_STACKED;
-        s.floorflags = r.floorflags & ~SECTOR_SLOPED & ~SECTOR_STACKED;
-        s.ceilingpicnum = r.ceilingpicnum == 3 ? TILE_STEP : TILE_CEILING;
-        s.floorpicnum = TILE_FLOOR;
-        s.ceilingshade = r.ceilingshade;
-        s.floorshade = r.floorshade;
-        s.visibility = r.visibility;
-    }
-    for (size_t i = 0; i < m.walls.size(); i++)
-    {
-        const datawriter::MapWallRecord &r = m.walls[i];
-        Wall &w = wallArray[i];
-        w = Wall{};
-        w.x = r.x;
-        w.y = r.y;
-        w.nextpoint = r.nextpoint;
-        w.backwall = r.backwall;
-        w.backsector = r.backsector;
-        w.cstat = r.cstat;
-        w.picnum = (int16_t)(TILE_BRICK + (i % 3 == 2 ? 3 : 0));
-        w.xtexscale = r.xtexscale;
-        w.ytexscale = r.ytexscale;
-        w.shade = r.shade;
-        w.extra = -1;
-    }
-    finishWorld();
-    for (const datawriter::MapSpriteRecord &r : m.sprites)
-    {
-        int i = spriteInsert(r.sectnum, r.statnum);
-        ASSERT_GE(i, 0);
-        Sprite &s = spriteArray[i];
-        s.x = r.x;
-        s.y = r.y;
-        s.z = r.z;
-        s.cstat = r.cstat;
-        s.picnum = r.picnum;
-        s.xsize = r.xsize;
-        s.ysize = r.ysize;
-        s.ang = r.ang;
-    }
-}
-
-struct View
-{
-    const char *name;
-    void (*build)(void);
-    int32_t x, y, z, angle, horizon;
-    int16_t sector;
-};
-
+// The sample maps with their slopes flattened and their sprites.
 void sample7(void)
 {
-    loadSample(datawriter::sampleMapVersion7());
+    EXPECT_TRUE(loadSample(datawriter::sampleMapVersion7(), {false, false, true}));
 }
 void sample8(void)
 {
-    loadSample(datawriter::sampleMapVersion8());
+    EXPECT_TRUE(loadSample(datawriter::sampleMapVersion8(), {false, false, true}));
 }
 void roomPlain(void)
 {
@@ -177,15 +95,7 @@ const golden::Entry goldens[] = {
 struct Rooms : ::testing::Test
 {
     RenderWorld world;
-    void SetUp() override
-    {
-        r_usenewaspect = 1;
-        r_screenaspect = 0;
-        engineVisibility = 512;
-        renderStackActive = 0;
-        renderStackLevel = 8;
-        renderMirrorActive = 0;
-    }
+    void SetUp() override { resetViewState(); }
 
     int32_t draw(const View &v)
     {
@@ -286,12 +196,12 @@ TEST_F(Rooms, OpenGlModeHandsTheViewToTheOpenGlRenderer)
 {
     world.setFrame(320, 200);
     buildSteps();
-    glpoly_renderRooms = glRooms;
+    glRenderer.glpoly_renderRooms = glRooms;
     renderMode = 3;
     memset(world.frame, 255, 320 * 200);
     EXPECT_EQ(drawrooms(1000, 0, -6144, 0, 100 << 16, 0), 0);
     renderMode = 0;
-    glpoly_renderRooms = nullptr;
+    glRenderer.glpoly_renderRooms = nullptr;
     EXPECT_EQ(glRoomsSector, 2) << "the sector is resolved first";
     EXPECT_EQ(renderView.x, 1000) << "the viewer is set up";
     EXPECT_EQ(world.count(255), 320 * 200) << "nothing is drawn in software";

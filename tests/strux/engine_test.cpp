@@ -6,7 +6,7 @@
 #include "cache1d.h"
 #include "capture.h"
 #include "defs.h"
-#include "engine_priv.h"
+#include "tiles.h"
 #include "hooks.h"
 #include "maprecords.h"
 #include "palette.h"
@@ -51,32 +51,21 @@ TEST_F(Engine, StartLeavesTheEngineReady)
 
 TEST_F(Engine, StartResetsTheRendererState)
 {
-    renderProjectionDerived = 5;
-    rotatespriteCoordScale = 1;
-    rotatespriteCoordOffset = 2;
-    renderStartFlag = 1;
-    voxelMipData[3][2] = (uint8_t *)&renderStartFlag;
+    static uint8_t model;
+    voxelMipData[3][2] = &model;
     voxelMipLock[3][2] = 200;
     tileVoxelIndex[100] = 3;
     voxelScale[3] = 5;
     voxelDefined[0] = 0xff;
-    renderMaskedPassValue0 = 9;
-    renderMaskedPassValue1 = 9;
     engineTickClock[0] = engineTickClock[1] = engineTickClock[2] = 7;
     engineVisibility = engineSkyVisibility = 1;
     renderSpriteCapacity = 10;
     ASSERT_EQ(engineStart(), 0) << "a second start repeats the resets";
-    EXPECT_EQ(renderProjectionDerived, -1);
-    EXPECT_EQ(rotatespriteCoordScale, 65536);
-    EXPECT_EQ(rotatespriteCoordOffset, 0);
-    EXPECT_EQ(renderStartFlag, 0);
     EXPECT_EQ(voxelMipData[3][2], nullptr);
     EXPECT_EQ(voxelMipLock[3][2], 0);
     EXPECT_EQ(tileVoxelIndex[100], -1);
     EXPECT_EQ(voxelScale[3], 65536);
     EXPECT_EQ(voxelDefined[0], 0);
-    EXPECT_EQ(renderMaskedPassValue0, 0);
-    EXPECT_EQ(renderMaskedPassValue1, -1);
     EXPECT_EQ(engineTickClock[0] | engineTickClock[1] | engineTickClock[2], 0);
     EXPECT_EQ(engineVisibility, 512);
     EXPECT_EQ(engineSkyVisibility, 512);
@@ -86,7 +75,8 @@ TEST_F(Engine, StartResetsTheRendererState)
 TEST_F(Engine, VoxelClearOfATile)
 {
     tileVoxelIndex[50] = 9;
-    voxelMipData[9][0] = (uint8_t *)&renderStartFlag;
+    static uint8_t model;
+    voxelMipData[9][0] = &model;
     voxelScale[9] = 3;
     voxelDefined[1] = 0x02;
     tileVoxelClear(50);
@@ -224,7 +214,8 @@ TEST_F(Engine, RenderModeCommands)
     EXPECT_EQ(run("setrendermode 0"), "");
     EXPECT_EQ(renderMode, 0);
     static int32_t asked = -1;
-    glpoly_setRenderMode = [](int32_t mode) {
+    glRenderer.glpoly_setRenderMode = [](int32_t mode)
+    {
         asked = mode;
         renderMode = mode;
         return 0;
@@ -233,13 +224,13 @@ TEST_F(Engine, RenderModeCommands)
     EXPECT_EQ(asked, 3);
     EXPECT_EQ(renderMode, 3);
     EXPECT_NE(run("setrendermode 2").find("setrendermode <number>"), std::string::npos);
-    glpoly_setRenderMode(0);
-    glpoly_setRenderMode = nullptr;
+    glRenderer.glpoly_setRenderMode(0);
+    glRenderer.glpoly_setRenderMode = nullptr;
     static int infos = 0;
-    glpoly_printInfo = [] { infos++; };
+    glRenderer.glpoly_printInfo = [] { infos++; };
     EXPECT_EQ(run("glinfo"), "");
     EXPECT_EQ(infos, 1);
-    glpoly_printInfo = nullptr;
+    glRenderer.glpoly_printInfo = nullptr;
 #else
     EXPECT_NE(help.find("is not a valid command or cvar"), std::string::npos) << "thornvel has no render modes";
     EXPECT_NE(run("glinfo").find("is not a valid command or cvar"), std::string::npos);

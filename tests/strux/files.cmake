@@ -1,3 +1,4 @@
+# Group files, zip archives, inflate, the memory cache, the script tokenizer and block streams.
 thornvel_test(strux_files_tests
   SOURCES
     ${CMAKE_CURRENT_LIST_DIR}/cache1d_test.cpp
@@ -6,6 +7,7 @@ thornvel_test(strux_files_tests
     ${CMAKE_CURRENT_LIST_DIR}/cache_test.cpp
     ${CMAKE_CURRENT_LIST_DIR}/scriptfile_test.cpp
     ${CMAKE_CURRENT_LIST_DIR}/fileblock_test.cpp
-  DEPS strux_resources
-  LIBS thornvel_datawriter ZLIB::ZLIB
+    ${CMAKE_CURRENT_LIST_DIR}/blockstream_test.cpp
+  DEPS strux_files
+  LIBS thornvel_datawriter ZLIB::ZLIB PkgConfig::LZ4
 )

@@ -6,18 +6,22 @@
 #include <random>
 #include <string>
 
-namespace {
+namespace
+{
 
 TEST(Fixed, MulRoundsHalvesAwayFromZeroAndMarksOverflow)
 {
-    const struct { int32_t a, b, want; } cases[] = {
-        { 0x8000, 1, 1 },
-        { -0x8000, 1, -1 },
-        { 0x10000, 0x10000, 0x10000 },
-        { 0x01000000, 0x01000000, FIX16_OVERFLOW },
-        { -0x01000000, 0x01000000, FIX16_OVERFLOW },
-        { 0x18000, 0x20000, 0x30000 },
-        { 0x7FFF, 1, 0 },
+    const struct
+    {
+        int32_t a, b, want;
+    } cases[] = {
+        {0x8000, 1, 1},
+        {-0x8000, 1, -1},
+        {0x10000, 0x10000, 0x10000},
+        {0x01000000, 0x01000000, FIX16_OVERFLOW},
+        {-0x01000000, 0x01000000, FIX16_OVERFLOW},
+        {0x18000, 0x20000, 0x30000},
+        {0x7FFF, 1, 0},
     };
     for (auto &c : cases)
         EXPECT_EQ(fixedMul(c.a, c.b), c.want) << std::hex << c.a << " * " << c.b;
@@ -85,17 +89,15 @@ TEST(Fixed, AddSubAndLerp)
 
 TEST(Fixed, ToString)
 {
-    const struct { int32_t v; int decimals; const char *want; } cases[] = {
-        { 0x00018000, 2, "1.50" },
-        { -0x00008000, 0, "-1" },
-        { 0x00010000, 7, "1.00000" },
-        { 0x00010000, 5, "1.00000" },
-        { 0x00010000, 8, "1" },
-        { 0, 3, "0.000" },
-        { 0x0000FFFF, 2, "1.00" },
-        { INT32_MIN, 0, "-32768" },
-        { 0x7FFFFFFF, 5, "32767.99998" },
-        { 0x00004000, 1, "0.3" },
+    const struct
+    {
+        int32_t v;
+        int decimals;
+        const char *want;
+    } cases[] = {
+        {0x00018000, 2, "1.50"},        {-0x00008000, 0, "-1"}, {0x00010000, 7, "1.00000"}, {0x00010000, 5, "1.00000"},
+        {0x00010000, 8, "1"},           {0, 3, "0.000"},        {0x0000FFFF, 2, "1.00"},    {INT32_MIN, 0, "-32768"},
+        {0x7FFFFFFF, 5, "32767.99998"}, {0x00004000, 1, "0.3"},
     };
     for (auto &c : cases)
     {
@@ -106,21 +108,15 @@ TEST(Fixed, ToString)
 
 TEST(Fixed, FromString)
 {
-    const struct { const char *text; int32_t want; } cases[] = {
-        { "1.5", 0x18000 },
-        { "  -2,25", -0x24000 },
-        { "+3", 0x30000 },
-        { "32767", 32767 << 16 },
-        { "32768", FIX16_OVERFLOW },
-        { "-32768", INT32_MIN },
-        { "0.000001", 0 },
-        { "1.123456789", 0x10000 + 8090 },
-        { "7 ", 0x70000 },
-        { "7x", FIX16_OVERFLOW },
-        { "-", FIX16_OVERFLOW },
-        { "+.5", FIX16_OVERFLOW },
-        { "", FIX16_OVERFLOW },
-        { "123456", FIX16_OVERFLOW },
+    const struct
+    {
+        const char *text;
+        int32_t want;
+    } cases[] = {
+        {"1.5", 0x18000},          {"  -2,25", -0x24000},      {"+3", 0x30000},       {"32767", 32767 << 16},
+        {"32768", FIX16_OVERFLOW}, {"-32768", INT32_MIN},      {"0.000001", 0},       {"1.123456789", 0x10000 + 8090},
+        {"7 ", 0x70000},           {"7x", FIX16_OVERFLOW},     {"-", FIX16_OVERFLOW}, {"+.5", FIX16_OVERFLOW},
+        {"", FIX16_OVERFLOW},      {"123456", FIX16_OVERFLOW},
     };
     for (auto &c : cases)
         EXPECT_EQ(fixedFromString(c.text), c.want) << "\"" << c.text << "\"";

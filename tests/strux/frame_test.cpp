@@ -305,9 +305,9 @@ int32_t GlSeams::clears = 0, GlSeams::invalidated = -1;
 TEST_F(Frame, OpenGlModeClearsThroughTheOpenGlRendererAndTileTargetsDrawInSoftware)
 {
     world.setFrame(32, 16, 9);
-    glpoly_clearViewArea = GlSeams::clearView;
-    glpoly_clearScreen = GlSeams::clearScreen;
-    glpoly_invalidateTile = GlSeams::invalidate;
+    glRenderer.glpoly_clearViewArea = GlSeams::clearView;
+    glRenderer.glpoly_clearScreen = GlSeams::clearScreen;
+    glRenderer.glpoly_invalidateTile = GlSeams::invalidate;
     renderMode = 3;
     renderClearViewArea(-1);
     renderClearScreen(4);
@@ -326,9 +326,9 @@ TEST_F(Frame, OpenGlModeClearsThroughTheOpenGlRendererAndTileTargetsDrawInSoftwa
     EXPECT_EQ(renderMode, 3) << "the last pop restores the render mode";
     EXPECT_EQ(GlSeams::invalidated, 140) << "and marks the tile's textures stale";
     renderMode = 0;
-    glpoly_clearViewArea = nullptr;
-    glpoly_clearScreen = nullptr;
-    glpoly_invalidateTile = nullptr;
+    glRenderer.glpoly_clearViewArea = nullptr;
+    glRenderer.glpoly_clearScreen = nullptr;
+    glRenderer.glpoly_invalidateTile = nullptr;
     videoRowOffsetsStale = 0;
 }
 #endif

@@ -1,4 +1,5 @@
 // Golden frames of the renderer tests: CRC-32 lists under tests/strux/golden/ beside PNGs of the same frames.
+// THORNVEL_UPDATE_GOLDEN=1 rewrites the lists and the PNGs; the commit that changes a golden frame says why.
 #pragma once
 
 #include "renderfixture.h"
@@ -25,17 +26,26 @@ struct Entry
     uint32_t crc;
 };
 
+// Whether thornvel-gl keeps a list of its own (where its rules differ) or checks against thornvel's.
+enum class Lists
+{
+    PerForm,
+    Shared,
+};
+
 // One pass over a test's views: each frame is checked against its entry, or, with THORNVEL_UPDATE_GOLDEN set,
-// the list and the PNGs are written anew. thornvel-gl keeps its own list (its aspect rules differ) and no PNGs.
+// the list and the PNGs are written anew. Only thornvel writes PNGs into the source tree; every frame is also
+// copied into the build tree (pngPrefix-name.png, pngPrefix-gl-name.png) for a look.
 class Run
 {
   public:
-    // list: the entries read from "golden/<listName>.inc" (or "_gl.inc"); pngPrefix names the build-tree copies.
+    // list: the entries read from "golden/<listName>.inc" (or "_gl.inc" for thornvel-gl's own list).
     template <size_t N>
-    Run(const Entry (&list)[N], const char *listName, const char *pngPrefix)
+    Run(const Entry (&list)[N], const char *listName, const char *pngPrefix, Lists lists = Lists::PerForm)
         : entries(list), count(N), update(getenv("THORNVEL_UPDATE_GOLDEN") != nullptr), prefix(pngPrefix),
+          writesList(!THORNVEL_GL || lists == Lists::PerForm),
           listFile(std::string(THORNVEL_SOURCE_DIR) + "/tests/strux/golden/" + listName +
-                   (THORNVEL_GL ? "_gl.inc" : ".inc"))
+                   (THORNVEL_GL && lists == Lists::PerForm ? "_gl.inc" : ".inc"))
     {
     }
 
@@ -63,7 +73,7 @@ class Run
     // Writes the list when updating; call once after the last frame.
     void finish()
     {
-        if (!update)
+        if (!update || !writesList)
             return;
         FILE *f = fopen(listFile.c_str(), "w");
         ASSERT_TRUE(f) << listFile;
@@ -84,6 +94,7 @@ class Run
     size_t count;
     bool update;
     const char *prefix;
+    bool writesList;
     std::string listFile;
     std::string listing;
 };

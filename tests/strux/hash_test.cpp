@@ -9,11 +9,12 @@
 #include <string>
 #include <vector>
 
-namespace {
+namespace
+{
 
 struct StringTable : ::testing::Test
 {
-    HashTable t = { 16, nullptr };
+    HashTable t = {16, nullptr};
     void SetUp() override { hash_setup(&t); }
     void TearDown() override { hash_release(&t); }
 };
@@ -56,7 +57,7 @@ TEST_F(StringTable, DeleteAndForEachInBucketOrder)
 TEST(StringTableLifecycle, NotSetUpPrintsAndReturnsMinusOne)
 {
     ConsoleCapture cap;
-    HashTable t = { 8, nullptr };
+    HashTable t = {8, nullptr};
     hash_add(&t, "a", 1, 0);
     EXPECT_EQ(hash_find(&t, "a"), -1);
     EXPECT_EQ(hash_findcase(&t, "a"), -1);
@@ -84,7 +85,7 @@ TEST(StringHash, Code)
 
 struct IntTable : ::testing::Test
 {
-    IntHashTable t = { nullptr, 0 };
+    IntHashTable t = {nullptr, 0};
     void TearDown() override { inthash_free(&t); }
 };
 
@@ -133,7 +134,7 @@ TEST_F(IntTable, MessagesWhenNotSetUp)
 // Random adds and deletes (home cells included) against a std::map: every key stays reachable.
 TEST_F(IntTable, MatchesMapModelUnderRandomOperations)
 {
-    for (int size : { 7, 16, 61 })
+    for (int size : {7, 16, 61})
     {
         inthash_free(&t);
         t.count = size;

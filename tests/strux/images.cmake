@@ -5,6 +5,6 @@ thornvel_test(strux_images_tests
     ${CMAKE_CURRENT_LIST_DIR}/palette_test.cpp
     ${CMAKE_CURRENT_LIST_DIR}/screenshot_test.cpp
     ${CMAKE_CURRENT_LIST_DIR}/tiles_test.cpp
-  DEPS strux_resources strux_world
+  DEPS strux_images
   LIBS thornvel_datawriter
 )

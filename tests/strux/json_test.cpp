@@ -14,9 +14,6 @@
 #include <unistd.h>
 #include <vector>
 
-// thornvel-gl does not carry the library.
-#if !THORNVEL_GL
-
 namespace
 {
 
@@ -371,5 +368,3 @@ TEST(JsonCrossCheck, AgainstPythonJson)
 }
 
 } // namespace
-
-#endif // !THORNVEL_GL

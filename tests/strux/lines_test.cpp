@@ -177,7 +177,7 @@ int32_t glLines = 0;
 uint8_t glRgb[3];
 TEST_F(Lines, OpenGLModeHandsLinesToTheOpenGLRenderer)
 {
-    glpoly_drawLine2D = [](int32_t, int32_t, int32_t, int32_t, uint8_t r, uint8_t g, uint8_t b)
+    glRenderer.glpoly_drawLine2D = [](int32_t, int32_t, int32_t, int32_t, uint8_t r, uint8_t g, uint8_t b)
     {
         glLines++;
         glRgb[0] = r, glRgb[1] = g, glRgb[2] = b;
@@ -186,7 +186,7 @@ TEST_F(Lines, OpenGLModeHandsLinesToTheOpenGLRenderer)
     clear();
     renderLinePacked(0, 0x7FF, 0x5000, 0x7FF, 0x2A102030u);
     renderMode = 0;
-    glpoly_drawLine2D = nullptr;
+    glRenderer.glpoly_drawLine2D = nullptr;
     EXPECT_EQ(glLines, 1);
     EXPECT_EQ(glRgb[0], 0x30);
     EXPECT_EQ(glRgb[2], 0x10);

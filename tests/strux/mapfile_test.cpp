@@ -3,7 +3,6 @@
 
 #include "capture.h"
 #include "divide.h"
-#include "engine_priv.h"
 #include "files_fixture.h"
 #include "imagedata.h"
 #include "mapwriter.h"

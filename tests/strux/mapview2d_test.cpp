@@ -1,6 +1,7 @@
 // The two-dimensional map view: its primitives (patterned lines, blending, clipping, circles, markers, the clear),
 // the side-view maths and depth order, sprite colours, and whole views of a map built in code.
 #include "render2dfixture.h"
+#include "golden.h"
 #include "defs.h"
 #include "hooks.h"
 #include "mapview2d.h"
@@ -624,65 +625,35 @@ TEST_F(MapView, SpritesNearTheAreaEdge)
     EXPECT_EQ(at(160 + 32, 100 - 32), 0) << "the wall sprite of the hidden room is not";
 }
 
-struct GoldenView
-{
-    const char *name;
-    int32_t width;
-    uint32_t crc;
-};
-const GoldenView goldenViews[] = {
+// The checksums of the 8-bit frames (CRC-32), one list for both forms; PNGs of the same frames are in
+// tests/strux/golden/.
+const golden::Entry goldens[] = {
 #include "golden/mapview2d_golden.inc"
 };
 
-uint32_t goldenViewFor(const std::string &name, int32_t width)
-{
-    for (const GoldenView &g : goldenViews)
-        if (name == g.name && width == g.width)
-            return g.crc;
-    return 0;
-}
-
 TEST_F(MapView, GoldenFrames)
 {
-    const char *update = getenv("THORNVEL_UPDATE_GOLDEN");
-    std::string listing;
+    golden::Run run(goldens, "mapview2d_golden", "mapview2d", golden::Lists::Shared);
     struct View
     {
         const char *name;
         int32_t side, zoom;
         int16_t angle, grid;
     } views[] = {{"mapview-top", 0, 600, 300, 2}, {"mapview-side", 1, 600, 300, 2}};
-    const int32_t sizes[2][2] = {{320, 200}, {640, 480}};
-    for (const auto &size : sizes)
+    const golden::Size sizes[] = {{320, 200}, {640, 480}};
+    for (const golden::Size &size : sizes)
         for (const View &v : views)
         {
-            world.setFrame(size[0], size[1], 0);
-            render2dAreaHeight = size[1] - 26;
-            render2dCentreX = size[0] / 2;
-            render2dCentreY = (size[1] - 26) / 2;
+            world.setFrame(size.width, size.height, 0);
+            render2dAreaHeight = size.height - 26;
+            render2dCentreX = size.width / 2;
+            render2dCentreY = (size.height - 26) / 2;
             render2dSideView = v.side;
             view(v.zoom, v.grid, v.angle);
-            EXPECT_EQ(world.count(7), size[0] * 26) << v.name << ": the status strip stays";
-            std::string name = std::string(v.name) + "-" + std::to_string(size[0]) + "x" + std::to_string(size[1]);
-            uint32_t crc = world.checksum();
-            char line[128];
-            snprintf(line, sizeof(line), "    { \"%s\", %d, 0x%08X },\n", v.name, size[0], crc);
-            listing += line;
-            world.writePng(std::string(THORNVEL_BINARY_DIR) + (THORNVEL_GL ? "/gl-" : "/") + name + ".png");
-            if (update && !THORNVEL_GL)
-                world.writePng(std::string(THORNVEL_SOURCE_DIR) + "/tests/strux/golden/" + name + ".png");
-            if (!update)
-            {
-                EXPECT_EQ(crc, goldenViewFor(v.name, size[0])) << name << ": frame differs from its golden image";
-            }
+            EXPECT_EQ(world.count(7), size.width * 26) << v.name << ": the status strip stays";
+            run.frame(world, v.name, size);
         }
-    if (update && !THORNVEL_GL)
-    {
-        FILE *f = fopen((std::string(THORNVEL_SOURCE_DIR) + "/tests/strux/golden/mapview2d_golden.inc").c_str(), "w");
-        ASSERT_TRUE(f);
-        fputs(listing.c_str(), f);
-        fclose(f);
-    }
+    run.finish();
 }
 
 } // namespace

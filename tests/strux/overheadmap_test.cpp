@@ -1,7 +1,9 @@
 // The textured overhead map of maps built in code: golden frames, what is skipped, the sprite order, bounds.
 #include "render2dfixture.h"
+#include "golden.h"
 #include "drawrooms.h"
-#include "engine_priv.h"
+#include "mapfile.h"
+#include "engine.h"
 #include "stacksector.h"
 #include "worldbuilder.h"
 
@@ -70,23 +72,11 @@ struct OverheadMap : Screen
     }
 };
 
-struct GoldenMap
-{
-    const char *name;
-    int32_t width;
-    uint32_t crc;
-};
-const GoldenMap goldens[] = {
+// The checksums of the 8-bit frames (CRC-32), one list for both forms; PNGs of the same frames are in
+// tests/strux/golden/.
+const golden::Entry goldens[] = {
 #include "golden/overheadmap_golden.inc"
 };
-
-uint32_t goldenFor(const std::string &name, int32_t width)
-{
-    for (const GoldenMap &g : goldens)
-        if (name == g.name && width == g.width)
-            return g.crc;
-    return 0;
-}
 
 TEST_F(OverheadMap, GoldenFrames)
 {
@@ -95,42 +85,24 @@ TEST_F(OverheadMap, GoldenFrames)
     floorSprite(room, 1200, -1200, -256, TILE_HOLE, 0x20 | 0x2);
     // Power-of-two heights: the span loops read 2^ybits rows per column.
     floorSprite(aligned, 3000, 0, 0, TILE_STEP, 0x20 | 0x4);
-    const char *update = getenv("THORNVEL_UPDATE_GOLDEN");
-    std::string listing;
+    golden::Run run(goldens, "overheadmap_golden", "overheadmap", golden::Lists::Shared);
     struct View
     {
         const char *name;
         int32_t zoom;
         int16_t angle;
     } views[] = {{"overhead-plain", 256, 0}, {"overhead-turned", 400, 300}, {"overhead-close", 1024, 1536}};
-    const int32_t sizes[2][2] = {{320, 200}, {640, 480}};
-    for (const auto &size : sizes)
+    const golden::Size sizes[] = {{320, 200}, {640, 480}};
+    for (const golden::Size &size : sizes)
         for (const View &v : views)
         {
-            world.setFrame(size[0], size[1], 0);
+            world.setFrame(size.width, size.height, 0);
             draw(v.zoom, v.angle, 500, 200);
             EXPECT_GT(world.width * world.height - world.count(0), world.width * world.height / 200)
                 << v.name << ": the floors are drawn";
-            std::string name = std::string(v.name) + "-" + std::to_string(size[0]) + "x" + std::to_string(size[1]);
-            uint32_t crc = world.checksum();
-            char line[128];
-            snprintf(line, sizeof(line), "    { \"%s\", %d, 0x%08X },\n", v.name, size[0], crc);
-            listing += line;
-            world.writePng(std::string(THORNVEL_BINARY_DIR) + (THORNVEL_GL ? "/gl-" : "/") + name + ".png");
-            if (update && !THORNVEL_GL)
-                world.writePng(std::string(THORNVEL_SOURCE_DIR) + "/tests/strux/golden/" + name + ".png");
-            if (!update)
-            {
-                EXPECT_EQ(crc, goldenFor(v.name, size[0])) << name << ": frame differs from its golden image";
-            }
+            run.frame(world, v.name, size);
         }
-    if (update && !THORNVEL_GL)
-    {
-        FILE *f = fopen((std::string(THORNVEL_SOURCE_DIR) + "/tests/strux/golden/overheadmap_golden.inc").c_str(), "w");
-        ASSERT_TRUE(f);
-        fputs(listing.c_str(), f);
-        fclose(f);
-    }
+    run.finish();
 }
 
 TEST_F(OverheadMap, SeenBitsFrameStateAndProjectionAfterwards)

@@ -1,6 +1,6 @@
 // Palettes: both palette.dat layouts, lookup.dat, shade and blend tables, the nearest-colour search and fades.
 #include "capture.h"
-#include "engine.h"
+#include "util.h"
 #include "hooks.h"
 #include "imagedata.h"
 #include "imagetest.h"
@@ -248,6 +248,29 @@ TEST(Palette, LookupFiles)
     ConsoleCapture console;
     paletteLoadLookupFile();
     EXPECT_EQ(console.take(), "ERROR loading \"lookup.dat\": failed reading enough data.\n");
+}
+
+TEST(Palette, LookupOfPaletteZeroRemapsTheTableAsItWasBefore)
+{
+    // A reversing remap reads entries of the first half after the second half has been written.
+    loadSamplePalette();
+    ASSERT_NE(shadeTables[0], nullptr);
+    std::vector<uint8_t> before(shadeTables[0], shadeTables[0] + numshades * 256);
+    for (size_t i = 0; i < before.size(); i++)
+        shadeTables[0][i] = before[i] = (uint8_t)(i * 37 + i / 256);
+    ScratchDirectory dir;
+    LookupDat dat;
+    Bytes reverse(256);
+    for (int k = 0; k < 256; k++)
+        reverse[k] = (uint8_t)(255 - k);
+    dat.lookups = {{0, reverse}};
+    writeFile("lookup.dat", lookupDatBytes(dat));
+    ConsoleCapture console;
+    paletteLoadLookupFile();
+    EXPECT_EQ(console.take(), "");
+    for (int s = 0; s < numshades; s++)
+        for (int k = 0; k < 256; k++)
+            ASSERT_EQ(shadeTables[0][s * 256 + k], before[s * 256 + 255 - k]) << "row " << s << " entry " << k;
 }
 
 TEST(Palette, DerivedTablesOfTheSecondGame)

@@ -263,12 +263,12 @@ TEST_F(MapPolygons, OpaqueKindDrawsThroughTheSpanLoop)
 int32_t glPolygons = 0;
 TEST_F(MapPolygons, OpenGLModeHandsThePolygonOver)
 {
-    glpoly_fillTexturedPolygon = [](int32_t n) { glPolygons += n; };
+    glRenderer.glpoly_fillTexturedPolygon = [](int32_t n) { glPolygons += n; };
     renderMode = 3;
     clear();
     renderMapPolygonFill(load({square}));
     renderMode = 0;
-    glpoly_fillTexturedPolygon = nullptr;
+    glRenderer.glpoly_fillTexturedPolygon = nullptr;
     EXPECT_EQ(glPolygons, 4);
     EXPECT_EQ(world.count(0), 320 * 200);
 }

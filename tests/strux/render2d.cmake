@@ -8,5 +8,7 @@ thornvel_test(strux_render2d_tests
     ${CMAKE_CURRENT_LIST_DIR}/polyfill_test.cpp
     ${CMAKE_CURRENT_LIST_DIR}/overheadmap_test.cpp
     ${CMAKE_CURRENT_LIST_DIR}/mapview2d_test.cpp
-  DEPS strux_render
+  DEPS strux_render2d
+  LIBS thornvel_datawriter
+  PRIVATE_HEADERS strux_console
 )

@@ -1,14 +1,20 @@
-// Shared set-up of the renderer tests: engine tables, a ramp palette with shade and blend tables, textures, a frame.
+// Shared set-up of the renderer tests and benchmarks: engine tables, a ramp palette with shade and blend tables,
+// textures, a frame; dressed rooms, sample maps, views and the renderer state each view starts from.
 #pragma once
 
 #include "divide.h"
 #include "drawloops.h"
 #include "drawrooms.h"
-#include "engine_priv.h"
+#include "engine.h"
 #include "frame.h"
+#include "mapwriter.h"
+#include "mirror.h"
+#include "render2d.h"
 #include "palette.h"
 #include "rendertiles.h"
 #include "screenshot.h"
+#include "stackdraw.h"
+#include "stacksector.h"
 #include "tables.h"
 #include "tiles.h"
 #include "util.h"
@@ -175,5 +181,126 @@ struct RenderWorld
         return r;
     }
 };
+
+// ---- worlds, views and the state they are drawn with ----
+
+// Gives the sector's walls the wall tile and its planes the fixture's ceiling and the floor tile, at texture
+// scale 8.
+inline void dressSector(int s, int16_t wallTile = TILE_BRICK, int16_t floorTile = TILE_FLOOR)
+{
+    Sector &sec = sectorArray[s];
+    sec.ceilingpicnum = TILE_CEILING;
+    sec.floorpicnum = floorTile;
+    for (int w = sec.firstwall; w < sec.firstwall + sec.wallcount; w++)
+    {
+        wallArray[w].picnum = wallTile;
+        wallArray[w].xtexscale = 8;
+        wallArray[w].ytexscale = 8;
+    }
+}
+
+// The sprite lists and the stacked-sector groups of a world built in code; stackRebuildGroups' mode 0 takes the
+// groups from the stacked flags of the records, 1 leaves a world without groups.
+inline void finishWorld(int stackMode = 1)
+{
+    spriteListsInit();
+    stackRebuildGroups(stackMode);
+}
+
+// How a sample map is dressed with the fixture's tiles.
+struct SampleDress
+{
+    bool slopes;       // keep its sloped planes (else flat: sloped planes have tests of their own)
+    bool markedFloors; // floors of tile 7 get TILE_MARKS
+    bool sprites;      // copy its sprites
+};
+
+// Copies a sample map's records into the world: ceilings of tile 3 get TILE_STEP, the others TILE_CEILING;
+// every third wall TILE_PANEL, the others TILE_BRICK; stacked planes are dropped. False when a sprite did not fit.
+inline bool loadSample(const datawriter::MapImage &m, SampleDress dress)
+{
+    sectorCount = (int16_t)m.sectors.size();
+    wallCount = (int16_t)m.walls.size();
+    const uint16_t dropped = (uint16_t)(dress.slopes ? SECTOR_STACKED : SECTOR_SLOPED | SECTOR_STACKED);
+    for (size_t i = 0; i < m.sectors.size(); i++)
+    {
+        const datawriter::MapSectorRecord &r = m.sectors[i];
+        Sector &s = sectorArray[i];
+        s = Sector{};
+        s.firstwall = r.firstwall;
+        s.wallcount = r.wallcount;
+        s.ceilingz = r.ceilingz;
+        s.floorz = r.floorz;
+        s.ceilingflags = r.ceilingflags & ~dropped;
+        s.floorflags = r.floorflags & ~dropped;
+        if (dress.slopes)
+        {
+            s.ceilingslope = r.ceilingslope;
+            s.floorslope = r.floorslope;
+        }
+        s.ceilingpicnum = r.ceilingpicnum == 3 ? TILE_STEP : TILE_CEILING;
+        s.floorpicnum = dress.markedFloors && r.floorpicnum == 7 ? TILE_MARKS : TILE_FLOOR;
+        s.ceilingshade = r.ceilingshade;
+        s.floorshade = r.floorshade;
+        s.visibility = r.visibility;
+    }
+    for (size_t i = 0; i < m.walls.size(); i++)
+    {
+        const datawriter::MapWallRecord &r = m.walls[i];
+        Wall &w = wallArray[i];
+        w = Wall{};
+        w.x = r.x;
+        w.y = r.y;
+        w.nextpoint = r.nextpoint;
+        w.backwall = r.backwall;
+        w.backsector = r.backsector;
+        w.cstat = r.cstat;
+        w.picnum = (int16_t)(TILE_BRICK + (i % 3 == 2 ? 3 : 0));
+        w.xtexscale = r.xtexscale;
+        w.ytexscale = r.ytexscale;
+        w.shade = r.shade;
+        w.extra = -1;
+    }
+    finishWorld();
+    if (!dress.sprites)
+        return true;
+    for (const datawriter::MapSpriteRecord &r : m.sprites)
+    {
+        int i = spriteInsert(r.sectnum, r.statnum);
+        if (i < 0)
+            return false;
+        Sprite &s = spriteArray[i];
+        s.x = r.x;
+        s.y = r.y;
+        s.z = r.z;
+        s.cstat = r.cstat;
+        s.picnum = r.picnum;
+        s.xsize = r.xsize;
+        s.ysize = r.ysize;
+        s.ang = r.ang;
+    }
+    return true;
+}
+
+// A named view of a world: the function that builds the world, then drawrooms' arguments.
+struct View
+{
+    const char *name;
+    void (*build)(void);
+    int32_t x, y, z, angle, horizon;
+    int16_t sector;
+};
+
+// The renderer state every view starts from: the new aspect rules at the window's own aspect, visibility 512, no
+// stacked-sector pass running (the viewer's level), no mirror.
+inline void resetViewState()
+{
+    r_usenewaspect = 1;
+    r_screenaspect = 0;
+    engineVisibility = 512;
+    renderStackActive = 0;
+    renderStackLevel = STACK_VIEWER_LEVEL;
+    renderMirrorActive = 0;
+}
 
 } // namespace renderfixture

@@ -1,6 +1,8 @@
 // Screen tiles: validation, the persistent ring, coordinate scaling, the two drawing paths, alpha and golden frames.
 #include "render2dfixture.h"
+#include "golden.h"
 #include "hooks.h"
+#include "mapfile.h"
 
 #include <string>
 
@@ -355,40 +357,23 @@ TEST_F(ScreenTiles, ScaleCoordinatesInsideTheClipRectangle)
 
 // ---- golden frames ----
 
-struct GoldenFrame
-{
-    const char *name;
-    int32_t width;
-    uint32_t crc;
-};
 // thornvel-gl places aligned tiles differently, so it has its own list.
-const GoldenFrame goldens[] = {
+const golden::Entry goldens[] = {
 #if THORNVEL_GL
 #include "golden/screentiles_golden_gl.inc"
 #else
 #include "golden/screentiles_golden.inc"
 #endif
 };
-const char *const goldenList =
-    THORNVEL_GL ? "/tests/strux/golden/screentiles_golden_gl.inc" : "/tests/strux/golden/screentiles_golden.inc";
-
-uint32_t goldenFor(const std::string &name, int32_t width)
-{
-    for (const GoldenFrame &g : goldens)
-        if (name == g.name && width == g.width)
-            return g.crc;
-    return 0;
-}
 
 TEST_F(ScreenTiles, GoldenFramesOfRotatedScaledFlippedAndTranslucentTiles)
 {
-    const char *update = getenv("THORNVEL_UPDATE_GOLDEN");
-    std::string listing;
-    const int32_t sizes[3][2] = {{320, 200}, {640, 480}, {1920, 1080}};
+    golden::Run run(goldens, "screentiles_golden", "screentiles");
     const int16_t angles[3] = {0, 512, 1024};
-    for (const auto &size : sizes)
+    for (const golden::Size &gs : golden::sizes)
         for (int16_t angle : angles)
         {
+            const int32_t size[2] = {gs.width, gs.height};
             world.setFrame(size[0], size[1], colour(7, 6));
             // On the virtual screen: full-size, doubled, flipped, translucent, reversed, masked, aligned.
             rotatesprite(60 << 16, 60 << 16, 65536, angle, TILE_ARROW, 0, 0, 2, 0, 0, 0, 0, size[0] - 1, size[1] - 1);
@@ -405,28 +390,9 @@ TEST_F(ScreenTiles, GoldenFramesOfRotatedScaledFlippedAndTranslucentTiles)
                          size[1] - 1);
             rotatesprite(20 << 16, 180 << 16, 65536, angle, TILE_TALL, 0, 0, 2 | 8 | 0x100, 0, 0, 0, 0, size[0] - 1,
                          size[1] - 1);
-            std::string name =
-                "screentiles-" + std::to_string(angle) + "-" + std::to_string(size[0]) + "x" + std::to_string(size[1]);
-            uint32_t crc = world.checksum();
-            char line[128];
-            snprintf(line, sizeof(line), "    { \"screentiles-%d\", %d, 0x%08X },\n", angle, size[0], crc);
-            listing += line;
-            world.writePng(std::string(THORNVEL_BINARY_DIR) + (THORNVEL_GL ? "/gl-" : "/") + name + ".png");
-            if (update && !THORNVEL_GL)
-                world.writePng(std::string(THORNVEL_SOURCE_DIR) + "/tests/strux/golden/" + name + ".png");
-            if (!update)
-            {
-                EXPECT_EQ(crc, goldenFor("screentiles-" + std::to_string(angle), size[0]))
-                    << name << ": frame differs from its golden image";
-            }
+            run.frame(world, ("screentiles-" + std::to_string(angle)).c_str(), gs);
         }
-    if (update)
-    {
-        FILE *f = fopen((std::string(THORNVEL_SOURCE_DIR) + goldenList).c_str(), "w");
-        ASSERT_TRUE(f);
-        fputs(listing.c_str(), f);
-        fclose(f);
-    }
+    run.finish();
 }
 
 #if THORNVEL_GL
@@ -434,14 +400,15 @@ int32_t glTiles = 0, glTileId = 0, glTileOrientation = 0, glTexts = 0;
 
 TEST_F(ScreenTiles, OpenGLModeHandsScreenTilesAndTextOver)
 {
-    glpoly_drawRotatedTile = [](int32_t, int32_t, int32_t, int16_t, int16_t, int8_t, uint8_t, int32_t orientation,
-                                uint8_t, uint8_t, int32_t, int32_t, int32_t, int32_t, int32_t id)
+    glRenderer.glpoly_drawRotatedTile = [](int32_t, int32_t, int32_t, int16_t, int16_t, int8_t, uint8_t,
+                                           int32_t orientation, uint8_t, uint8_t, int32_t, int32_t, int32_t, int32_t,
+                                           int32_t id)
     {
         glTiles++;
         glTileId = id;
         glTileOrientation = orientation;
     };
-    glpoly_drawFontText = [](int32_t, int32_t, int16_t, int16_t, const char *, uint8_t) { glTexts++; };
+    glRenderer.glpoly_drawFontText = [](int32_t, int32_t, int16_t, int16_t, const char *, uint8_t) { glTexts++; };
     renderMode = 3;
     rotatespriteUniqueId = 12;
     r_rotatespritenowidescreen = 1;
@@ -450,8 +417,8 @@ TEST_F(ScreenTiles, OpenGLModeHandsScreenTilesAndTextOver)
     renderMode = 0;
     r_rotatespritenowidescreen = 0;
     rotatespriteUniqueId = 0;
-    glpoly_drawRotatedTile = nullptr;
-    glpoly_drawFontText = nullptr;
+    glRenderer.glpoly_drawRotatedTile = nullptr;
+    glRenderer.glpoly_drawFontText = nullptr;
     EXPECT_EQ(glTiles, 1);
     EXPECT_EQ(glTileId, 12) << "the screen-tile id goes with the tile";
     EXPECT_EQ(glTileOrientation, kScreen | 0x400) << "the no-widescreen setting applies first";

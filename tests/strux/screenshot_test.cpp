@@ -249,7 +249,7 @@ TEST(Screenshot, OpenGlModeWritesTrueColour)
     TestFrame f = makeFrame(4, 3, 4);
     connectedFrame = &f;
     screenFrameAccess = frameOfTest;
-    glpoly_readFrameRgb = readGlFrame;
+    glRenderer.glpoly_readFrameRgb = readGlFrame;
     renderMode = 3;
     ASSERT_EQ(imageSaveScreenshotPng("brax0000.png", 1), 0);
     std::vector<uint8_t> png = readWholeFile("brax0000.png");
@@ -265,7 +265,7 @@ TEST(Screenshot, OpenGlModeWritesTrueColour)
     EXPECT_EQ(tga[19], 100);
     EXPECT_EQ(tga[20], 8);
     renderMode = 0;
-    glpoly_readFrameRgb = nullptr;
+    glRenderer.glpoly_readFrameRgb = nullptr;
     screenFrameAccess = nullptr;
     connectedFrame = nullptr;
 }

@@ -30,89 +30,27 @@ constexpr int16_t TILE_SKY2 = 11;   // 64 x 128, panel 1
 constexpr int16_t TILE_CODES = 12;  // 16 x 16, colour = u * 16 + v
 constexpr int16_t TILE_NOSIZE = 13; // no area
 
-void dress(int s, int16_t wallTile = TILE_BRICK)
-{
-    Sector &sec = sectorArray[s];
-    sec.ceilingpicnum = TILE_CEILING;
-    sec.floorpicnum = TILE_FLOOR;
-    for (int w = sec.firstwall; w < sec.firstwall + sec.wallcount; w++)
-    {
-        wallArray[w].picnum = wallTile;
-        wallArray[w].xtexscale = 8;
-        wallArray[w].ytexscale = 8;
-    }
-}
-
-void finish()
-{
-    spriteListsInit();
-    stackRebuildGroups(1);
-}
-
 // A square room with a sloped ceiling and a wall-aligned sloped floor.
 void slopedRoom()
 {
     WorldBuilder b;
     int s = b.sector(WorldBuilder::box(-2048, -2048, 2048, 2048), -16384, 0);
-    dress(s);
+    dressSector(s);
     sectorArray[s].ceilingflags = SECTOR_SLOPED;
     sectorArray[s].ceilingslope = 640;
     sectorArray[s].floorflags = SECTOR_SLOPED | 0x40;
     sectorArray[s].floorslope = -384;
-    finish();
+    finishWorld();
 }
 
-// A sample map with its slopes kept.
-void loadSample(const datawriter::MapImage &m)
-{
-    sectorCount = (int16_t)m.sectors.size();
-    wallCount = (int16_t)m.walls.size();
-    for (size_t i = 0; i < m.sectors.size(); i++)
-    {
-        const datawriter::MapSectorRecord &r = m.sectors[i];
-        Sector &s = sectorArray[i];
-        s = Sector{};
-        s.firstwall = r.firstwall;
-        s.wallcount = r.wallcount;
-        s.ceilingz = r.ceilingz;
-        s.floorz = r.floorz;
-        s.ceilingflags = r.ceilingflags & ~SECTOR_STACKED;
-        s.floorflags = r.floorflags & ~SECTOR_STACKED;
-        s.ceilingslope = r.ceilingslope;
-        s.floorslope = r.floorslope;
-        s.ceilingpicnum = r.ceilingpicnum == 3 ? TILE_STEP : TILE_CEILING;
-        s.floorpicnum = r.floorpicnum == 7 ? TILE_MARKS : TILE_FLOOR;
-        s.ceilingshade = r.ceilingshade;
-        s.floorshade = r.floorshade;
-        s.visibility = r.visibility;
-    }
-    for (size_t i = 0; i < m.walls.size(); i++)
-    {
-        const datawriter::MapWallRecord &r = m.walls[i];
-        Wall &w = wallArray[i];
-        w = Wall{};
-        w.x = r.x;
-        w.y = r.y;
-        w.nextpoint = r.nextpoint;
-        w.backwall = r.backwall;
-        w.backsector = r.backsector;
-        w.cstat = r.cstat;
-        w.picnum = (int16_t)(TILE_BRICK + (i % 3 == 2 ? 3 : 0));
-        w.xtexscale = r.xtexscale;
-        w.ytexscale = r.ytexscale;
-        w.shade = r.shade;
-        w.extra = -1;
-    }
-    finish();
-}
-
+// The sample maps with their slopes and marked floors, without sprites.
 void sample7()
 {
-    loadSample(datawriter::sampleMapVersion7());
+    loadSample(datawriter::sampleMapVersion7(), {true, true, false});
 }
 void sample8()
 {
-    loadSample(datawriter::sampleMapVersion8());
+    loadSample(datawriter::sampleMapVersion8(), {true, true, false});
 }
 
 // The sky tile's record: four panels alternating between the two sky tiles.
@@ -132,10 +70,10 @@ void skyRoom()
 {
     WorldBuilder b;
     int s = b.sector(WorldBuilder::box(-2048, -2048, 2048, 2048), -16384, 0);
-    dress(s);
+    dressSector(s);
     sectorArray[s].ceilingflags = 1;
     sectorArray[s].ceilingpicnum = TILE_SKY;
-    finish();
+    finishWorld();
     skyRecords();
 }
 
@@ -146,24 +84,16 @@ void skyPair()
     int a = b.sector({{-2048, -2048}, {0, -2048}, {0, 2048}, {-2048, 2048}}, -16384, 0);
     int c = b.sector({{0, -2048}, {2048, -2048}, {2048, 2048}, {0, 2048}}, -20480, 1024);
     b.link();
-    dress(a);
-    dress(c, TILE_PANEL);
+    dressSector(a);
+    dressSector(c, TILE_PANEL);
     for (int s : {a, c})
     {
         sectorArray[s].ceilingflags = 1;
         sectorArray[s].ceilingpicnum = TILE_SKY;
     }
-    finish();
+    finishWorld();
     skyRecords();
 }
-
-struct View
-{
-    const char *name;
-    void (*build)(void);
-    int32_t x, y, z, angle, horizon;
-    int16_t sector;
-};
 
 const View views[] = {
     {"sloped-room", slopedRoom, -1500, 300, -7000, 100 << 16, 100 << 16, 0},
@@ -186,37 +116,22 @@ const golden::Entry goldens[] = {
 struct Planes : ::testing::Test
 {
     RenderWorld world;
-    std::vector<uint8_t> own[4];
     void SetUp() override
     {
-        r_usenewaspect = 1;
-        r_screenaspect = 0;
-        engineVisibility = 512;
+        resetViewState();
         engineSkyVisibility = 0;
-        renderStackActive = 0;
-        renderStackLevel = 8;
-        renderMirrorActive = 0;
 #if !THORNVEL_GL
         r_fpgrouscan = 1;
 #endif
-        makeTile(0, TILE_SKY, 64, 128, [](int32_t x, int32_t y) { return colour(3 + (x / 16) % 2, 8 + y / 6); });
-        makeTile(1, TILE_SKY2, 64, 128, [](int32_t x, int32_t y) { return colour(5, 31 - y / 6 - (x % 8 == 0)); });
-        makeTile(2, TILE_CODES, 16, 16,
-                 [](int32_t x, int32_t y) { return (uint8_t)(x * 16 + y == 255 ? 254 : x * 16 + y); });
+        world.tile(TILE_SKY, 64, 128, [](int32_t x, int32_t y) { return colour(3 + (x / 16) % 2, 8 + y / 6); });
+        world.tile(TILE_SKY2, 64, 128, [](int32_t x, int32_t y) { return colour(5, 31 - y / 6 - (x % 8 == 0)); });
+        world.tile(TILE_CODES, 16, 16,
+                   [](int32_t x, int32_t y) { return (uint8_t)(x * 16 + y == 255 ? 254 : x * 16 + y); });
         setTestTile(TILE_NOSIZE, 0, 0, nullptr);
     }
     void TearDown() override
     {
         renderFreeParallaxSkies();
-    }
-
-    void makeTile(int slot, int16_t number, int32_t w, int32_t h, uint8_t (*texel)(int32_t, int32_t))
-    {
-        own[slot].assign((size_t)w * h, 0);
-        for (int32_t x = 0; x < w; x++)
-            for (int32_t y = 0; y < h; y++)
-                own[slot][(size_t)x * h + y] = texel(x, y);
-        setTestTile(number, w, h, own[slot].data());
     }
 
     void draw(const View &v)
@@ -370,7 +285,7 @@ TEST_F(Planes, SkyColumnFollowsTheViewAngle)
     for (const Case &c : cases)
     {
         skyRoom();
-        makeTile(0, TILE_SKY, c.width, 128, [](int32_t x, int32_t y) { return colour(3, (x + y) % 32); });
+        world.tile(TILE_SKY, c.width, 128, [](int32_t x, int32_t y) { return colour(3, (x + y) % 32); });
         renderGetParallaxSky(TILE_SKY)->lognumtiles = c.lognumtiles;
         drawrooms(0, 0, -6144, c.angleFine, 100 << 16, 0);
         int32_t xClass = renderTileSizeClass(TILE_SKY) & 15;
@@ -430,10 +345,10 @@ TEST_F(Planes, SkyContinuesAcrossASkyPortal)
     {
         WorldBuilder b;
         int s = b.sector(WorldBuilder::box(-2048, -2048, 2048, 2048), -16384, 0);
-        dress(s);
+        dressSector(s);
         sectorArray[s].ceilingflags = 1;
         sectorArray[s].ceilingpicnum = TILE_SKY;
-        finish();
+        finishWorld();
     }
     memset(world.frame, 255, 640 * 480);
     drawrooms(-1800, 0, -6144, 0, 100 << 16, 0);

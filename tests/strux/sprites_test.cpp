@@ -4,7 +4,7 @@
 #include "drawloops.h"
 #include "drawrooms.h"
 #include "engine.h"
-#include "engine_priv.h"
+#include "tiles.h"
 #include "hooks.h"
 #include "palette.h"
 #include "golden.h"
@@ -31,19 +31,6 @@ constexpr int16_t TILE_RUG = 16;    // 64 x 32, hue 4 with a hue 6 mark in the f
 constexpr int16_t TILE_BIG = 18;    // 128 x 128, hue 4 with a hue 6 border
 constexpr int16_t TILE_ODD = 17;    // 24 x 40 in a buffer with hue 6 guard bytes on both sides
 
-void dress(int s, int16_t wallTile = TILE_BRICK)
-{
-    Sector &sec = sectorArray[s];
-    sec.ceilingpicnum = TILE_CEILING;
-    sec.floorpicnum = TILE_FLOOR;
-    for (int w = sec.firstwall; w < sec.firstwall + sec.wallcount; w++)
-    {
-        wallArray[w].picnum = wallTile;
-        wallArray[w].xtexscale = 8;
-        wallArray[w].ytexscale = 8;
-    }
-}
-
 int addSprite(int sector, int32_t x, int32_t y, int32_t z, int16_t tile, uint16_t cstat = 0, int16_t stat = 0)
 {
     int i = spriteInsert(sector, stat);
@@ -67,16 +54,15 @@ void grateRooms()
     int a = b.sector({{-2048, -2048}, {0, -2048}, {0, 2048}, {-2048, 2048}}, -16384, 0);
     int c = b.sector({{0, -2048}, {2048, -2048}, {2048, 2048}, {0, 2048}}, -16384, 0);
     b.link();
-    dress(a);
-    dress(c, TILE_PANEL);
+    dressSector(a);
+    dressSector(c, TILE_PANEL);
     for (int w = 0; w < wallCount; w++)
         if (wallArray[w].backsector >= 0)
         {
             wallArray[w].cstat = 0x10;
             wallArray[w].maskpicnum = TILE_GRATE;
         }
-    spriteListsInit();
-    stackRebuildGroups(1);
+    finishWorld();
     addSprite(a, -600, -300, 0, TILE_FIGURE);
     addSprite(c, 700, -650, 0, TILE_FIGURE);
     addSprite(c, 1400, 900, 0, TILE_FIGURE, 0x4);
@@ -89,9 +75,8 @@ void wallSprites()
     WorldBuilder b;
     int s = b.sector(WorldBuilder::box(-2048, -2048, 2048, 2048), -16384, 0);
     b.loop(s, {{600, 300}, {600, 500}, {800, 500}, {800, 300}});
-    dress(s);
-    spriteListsInit();
-    stackRebuildGroups(1);
+    dressSector(s);
+    finishWorld();
     struct Placed
     {
         int32_t x, y;
@@ -122,9 +107,8 @@ void voxelRoom()
 {
     WorldBuilder b;
     int s = b.sector(WorldBuilder::box(-2048, -2048, 2048, 2048), -16384, 0);
-    dress(s);
-    spriteListsInit();
-    stackRebuildGroups(1);
+    dressSector(s);
+    finishWorld();
     int i = addSprite(s, 800, 0, -2048, 0, 0x30);
     spriteArray[i].ang = 0;
 }
@@ -134,9 +118,8 @@ void floorSprites()
 {
     WorldBuilder b;
     int s = b.sector(WorldBuilder::box(-2048, -2048, 2048, 2048), -16384, 0);
-    dress(s);
-    spriteListsInit();
-    stackRebuildGroups(1);
+    dressSector(s);
+    finishWorld();
     struct Placed
     {
         int32_t x, y, z;
@@ -154,14 +137,6 @@ void floorSprites()
         spriteArray[i].xsize = spriteArray[i].ysize = 28;
     }
 }
-
-struct View
-{
-    const char *name;
-    void (*build)(void);
-    int32_t x, y, z, angle, horizon;
-    int16_t sector;
-};
 
 const View views[] = {
     {"grate-sprites", grateRooms, -1800, 0, -6144, 0, 100 << 16, 0},
@@ -183,37 +158,33 @@ const golden::Entry goldens[] = {
 struct Sprites : ::testing::Test
 {
     RenderWorld world;
-    std::vector<uint8_t> own[4];
     void SetUp() override
     {
-        r_usenewaspect = 1;
-        r_screenaspect = 0;
-        engineVisibility = 512;
-        renderStackActive = 0;
-        renderStackLevel = 8;
+        resetViewState();
         renderStackCollectSprites = 1;
         alphaTableCount = 0;
         // No tile has a voxel; voxel 0 is the cube (the view pass keeps voxel tables while voxel 0 exists).
         for (int16_t &v : tileVoxelIndex)
             v = -1;
         buildCubeModel();
-        makeTile(0, TILE_GRATE, 32, 32, [](int32_t x, int32_t) { return x % 8 < 3 ? colour(0, 26) : (uint8_t)255; });
-        makeTile(1, TILE_FIGURE, 32, 64,
-                 [](int32_t x, int32_t y)
-                 {
-                     int dx = x - 16;
-                     bool head = y < 14 && dx * dx + (y - 7) * (y - 7) < 40;
-                     bool body = y >= 14 && y < 64 && dx > -8 + (y > 40) * 3 && dx < 8 - (y > 40) * 3;
-                     // A mark on the left side of the picture shows flips.
-                     if (body && x < 11 && y < 30)
-                         return colour(6, 30);
-                     return head ? colour(4, 28) : body ? colour(1, 20 + y % 8) : (uint8_t)255;
-                 });
-        makeTile(2, TILE_RUG, 64, 32,
-                 [](int32_t x, int32_t y) { return x < 16 && y < 16 ? colour(6, 28) : colour(4, 16 + (x + y) % 12); });
-        makeTile(3, TILE_BIG, 128, 128,
-                 [](int32_t x, int32_t y)
-                 { return x < 2 || y < 2 || x > 125 || y > 125 ? colour(6, 28) : colour(4, 16 + (x ^ y) % 12); });
+        world.tile(TILE_GRATE, 32, 32, [](int32_t x, int32_t) { return x % 8 < 3 ? colour(0, 26) : (uint8_t)255; });
+        world.tile(TILE_FIGURE, 32, 64,
+                   [](int32_t x, int32_t y)
+                   {
+                       int dx = x - 16;
+                       bool head = y < 14 && dx * dx + (y - 7) * (y - 7) < 40;
+                       bool body = y >= 14 && y < 64 && dx > -8 + (y > 40) * 3 && dx < 8 - (y > 40) * 3;
+                       // A mark on the left side of the picture shows flips.
+                       if (body && x < 11 && y < 30)
+                           return colour(6, 30);
+                       return head ? colour(4, 28) : body ? colour(1, 20 + y % 8) : (uint8_t)255;
+                   });
+        world.tile(TILE_RUG, 64, 32,
+                   [](int32_t x, int32_t y)
+                   { return x < 16 && y < 16 ? colour(6, 28) : colour(4, 16 + (x + y) % 12); });
+        world.tile(TILE_BIG, 128, 128,
+                   [](int32_t x, int32_t y)
+                   { return x < 2 || y < 2 || x > 125 || y > 125 ? colour(6, 28) : colour(4, 16 + (x ^ y) % 12); });
         // The odd tile sits between guard bytes that a read past either end would show as hue 6.
         odd.assign(24 * 40 + 2 * 4096, colour(6, 31));
         for (int32_t x = 0; x < 24; x++)
@@ -223,14 +194,6 @@ struct Sprites : ::testing::Test
     }
     void TearDown() override { voxelMipData[0][0] = nullptr; }
     std::vector<uint8_t> odd;
-    void makeTile(int slot, int16_t number, int32_t w, int32_t h, uint8_t (*texel)(int32_t, int32_t))
-    {
-        own[slot].assign((size_t)w * h, 0);
-        for (int32_t x = 0; x < w; x++)
-            for (int32_t y = 0; y < h; y++)
-                own[slot][(size_t)x * h + y] = texel(x, y);
-        setTestTile(number, w, h, own[slot].data());
-    }
     void draw(const View &v)
     {
         v.build();
@@ -375,9 +338,8 @@ TEST_F(Sprites, XFlipMirrorsTheColumns)
     {
         WorldBuilder b;
         int s = b.sector(WorldBuilder::box(-2048, -2048, 2048, 2048), -16384, 0);
-        dress(s);
-        spriteListsInit();
-        stackRebuildGroups(1);
+        dressSector(s);
+        finishWorld();
         addSprite(s, 800, 0, 0, TILE_FIGURE, cstat);
         memset(world.frame, 255, 320 * 200);
         drawrooms(0, 0, -6144, 0, 100 << 16, 0);
@@ -524,9 +486,8 @@ TEST_F(Sprites, WallSpriteSidesAndFlips)
     {
         WorldBuilder b;
         int s = b.sector(WorldBuilder::box(-2048, -2048, 2048, 2048), -16384, 0);
-        dress(s);
-        spriteListsInit();
-        stackRebuildGroups(1);
+        dressSector(s);
+        finishWorld();
         int i = addSprite(s, 800, 0, 0, TILE_FIGURE, c.cstat);
         spriteArray[i].ang = c.ang;
         memset(world.frame, 255, 320 * 200);
@@ -587,9 +548,8 @@ TEST_F(Sprites, VoxelWithoutDataFallsBackToAFaceSprite)
     {
         WorldBuilder b;
         int s = b.sector(WorldBuilder::box(-2048, -2048, 2048, 2048), -16384, 0);
-        dress(s);
-        spriteListsInit();
-        stackRebuildGroups(1);
+        dressSector(s);
+        finishWorld();
         int i = addSprite(s, 1800, 0, -8192, TILE_FIGURE, (uint16_t)(0x80 | (voxel ? 0x30 : 0)));
         if (!voxel)
             spriteArray[i].xsize = spriteArray[i].ysize = 255;
@@ -631,17 +591,17 @@ TEST_F(Sprites, OpenGlModeHandsMaskedWallsAndSpritesOver)
     ASSERT_GT(renderMaskedWallCount, 0);
     int32_t walls = renderMaskedWallCount;
     handOffs.clear();
-    glpoly_renderMaskedWall = [](int16_t) { handOffs.push_back("wall"); };
-    glpoly_setSpriteState = [](int32_t after) { handOffs.push_back(after ? "after" : "before"); };
-    glpoly_renderSprite = [](int32_t slot)
+    glRenderer.glpoly_renderMaskedWall = [](int16_t) { handOffs.push_back("wall"); };
+    glRenderer.glpoly_setSpriteState = [](int32_t after) { handOffs.push_back(after ? "after" : "before"); };
+    glRenderer.glpoly_renderSprite = [](int32_t slot)
     { handOffs.push_back((renderSpriteOrder[slot]->cstat & 0x400) ? "sprite 400" : "sprite"); };
     memset(world.frame, 7, 320 * 200);
     renderMode = 3;
     renderMaskedPass();
     renderMode = 0;
-    glpoly_renderMaskedWall = nullptr;
-    glpoly_setSpriteState = nullptr;
-    glpoly_renderSprite = nullptr;
+    glRenderer.glpoly_renderMaskedWall = nullptr;
+    glRenderer.glpoly_setSpriteState = nullptr;
+    glRenderer.glpoly_renderSprite = nullptr;
     std::vector<std::string> expected(walls, "wall");
     for (const char *e : {"sprite", "before", "sprite 400", "after"})
         expected.push_back(e);
@@ -664,9 +624,8 @@ FloorShot floorShot(RenderWorld &world, int32_t z, uint16_t cstat, int32_t eyeZ,
     {
         WorldBuilder b;
         int s = b.sector(WorldBuilder::box(-2048, -2048, 2048, 2048), -16384, 0);
-        dress(s);
-        spriteListsInit();
-        stackRebuildGroups(1);
+        dressSector(s);
+        finishWorld();
         if (pass == 0)
         {
             int i = addSprite(s, 900, 0, z, tile, cstat);
@@ -856,9 +815,8 @@ TEST_F(Sprites, FaceSpriteWithAnOddTileReadsOnlyTheTile)
         {
             WorldBuilder b;
             int s = b.sector(WorldBuilder::box(-2048, -2048, 2048, 2048), -16384, 0);
-            dress(s);
-            spriteListsInit();
-            stackRebuildGroups(1);
+            dressSector(s);
+            finishWorld();
             memset(world.frame, 255, 320 * 200);
             drawrooms(-1200, 0, -6144, 0, 100 << 16, s);
             std::vector<uint8_t> empty(world.frame, world.frame + 320 * 200);
@@ -898,10 +856,9 @@ TEST_F(Sprites, FloorSpriteClippedByWalls)
             int a = b.sector({{-2048, -2048}, {0, -2048}, {0, 2048}, {-2048, 2048}}, -16384, 0);
             int d = b.sector({{0, -2048}, {2048, -2048}, {2048, 2048}, {0, 2048}}, -16384, -4096);
             b.link();
-            dress(a);
-            dress(d);
-            spriteListsInit();
-            stackRebuildGroups(1);
+            dressSector(a);
+            dressSector(d);
+            finishWorld();
             if (pass == 0)
             {
                 int i = addSprite(c.sector == 0 ? a : d, c.x, c.y, -4200, TILE_RUG, 0x20);

@@ -4,7 +4,7 @@
 
 #include "drawrooms.h"
 #include "engine.h"
-#include "engine_priv.h"
+#include "tiles.h"
 #include "golden.h"
 #include "hooks.h"
 #include "maskedpass.h"
@@ -42,19 +42,6 @@ int addSprite(int sector, int32_t x, int32_t y, int32_t z, uint8_t ysize = 64, u
     return i;
 }
 
-void dress(int s, int16_t wallTile = TILE_BRICK)
-{
-    Sector &sec = sectorArray[s];
-    sec.ceilingpicnum = TILE_CEILING;
-    sec.floorpicnum = TILE_FLOOR;
-    for (int w = sec.firstwall; w < sec.firstwall + sec.wallcount; w++)
-    {
-        wallArray[w].picnum = wallTile;
-        wallArray[w].xtexscale = 8;
-        wallArray[w].ytexscale = 8;
-    }
-}
-
 // Links the walls of two sectors that run the other way between the same points (rooms of one level only: the
 // rooms of another level repeat the same points).
 void linkPair(int s, int t)
@@ -88,12 +75,6 @@ void stackFloor(int s, int group)
     sectorArray[s].floorxpan = (uint8_t)group;
 }
 
-void finishMap()
-{
-    spriteListsInit();
-    stackRebuildGroups(0);
-}
-
 // A room with the room above it seen through its ceiling (group 0); a tall figure reaches through the ceiling and
 // another stands upstairs.
 struct PairMap
@@ -106,11 +87,11 @@ PairMap pairRooms()
     PairMap m;
     m.lower = b.sector(WorldBuilder::box(-2048, -2048, 2048, 2048), -8192, 0);
     m.upper = b.sector(WorldBuilder::box(-2048, -2048, 2048, 2048), -16384, -8192);
-    dress(m.lower);
-    dress(m.upper, TILE_PANEL);
+    dressSector(m.lower);
+    dressSector(m.upper, TILE_PANEL);
     stackCeiling(m.lower, 0);
     stackFloor(m.upper, 0);
-    finishMap();
+    finishWorld(0);
     addSprite(m.lower, 900, -400, 0, 64);
     addSprite(m.lower, 1200, 700, 0, 16);
     addSprite(m.upper, 1500, 300, -8192, 40);
@@ -139,12 +120,12 @@ RowMap rowRooms()
     linkPair(m.left, m.middle);
     linkPair(m.middle, m.right);
     for (int s = 0; s < sectorCount; s++)
-        dress(s, s >= m.upLeft ? TILE_PANEL : TILE_BRICK);
+        dressSector(s, s >= m.upLeft ? TILE_PANEL : TILE_BRICK);
     stackCeiling(m.left, 0);
     stackFloor(m.upLeft, 0);
     stackCeiling(m.right, 1);
     stackFloor(m.upRight, 1);
-    finishMap();
+    finishWorld(0);
     addSprite(m.upLeft, 2500, -2000, -8192, 40);
     addSprite(m.upRight, 3000, 2200, -8192, 40);
     addSprite(m.right, 2000, 1800, 0, 64);
@@ -162,22 +143,14 @@ void towerRooms()
     for (int i = 0; i < 10; i++)
     {
         int s = b.sector(WorldBuilder::box(-2048, -2048, 2048, 2048), -8192 * (i + 1), -8192 * i);
-        dress(s, i & 1 ? TILE_PANEL : TILE_BRICK);
+        dressSector(s, i & 1 ? TILE_PANEL : TILE_BRICK);
         if (i < 9)
             stackCeiling(s, i);
         if (i > 0)
             stackFloor(s, i - 1);
     }
-    finishMap();
+    finishWorld(0);
 }
-
-struct View
-{
-    const char *name;
-    void (*build)(void);
-    int32_t x, y, z, angle, horizon;
-    int16_t sector;
-};
 
 const View views[] = {
     {"stack-pair", pairRoomsBuild, -1800, 0, -4096, 0, 170 << 16, 0},
@@ -211,17 +184,12 @@ struct StackDraw : ::testing::Test
     std::vector<uint8_t> figure;
     void SetUp() override
     {
-        r_usenewaspect = 1;
-        r_screenaspect = 0;
-        engineVisibility = 512;
+        resetViewState();
         r_stack_nomaskpass = 1;
-        renderStackActive = 0;
         renderStackSide = -1;
-        renderStackLevel = 8;
         renderStackGroup = -1;
         renderStackCollectSprites = 1;
         renderStackMaskPass = 0;
-        renderMirrorActive = 0;
         renderSpriteCount = 0;
         alphaTableCount = 0;
         for (int16_t &v : tileVoxelIndex)
@@ -307,9 +275,8 @@ TEST_F(StackDraw, MapWithoutGroupsDrawsOnePlainPass)
 {
     WorldBuilder b;
     int s = b.sector(WorldBuilder::box(-2048, -2048, 2048, 2048), -8192, 0);
-    dress(s);
-    spriteListsInit();
-    stackRebuildGroups(1);
+    dressSector(s);
+    finishWorld();
     addSprite(s, 900, 0, 0, 16);
     addSprite(s, 900, 400, 0, 16);
     ASSERT_EQ(stackGroupCount, 0);
@@ -503,7 +470,7 @@ TEST_F(StackDraw, GroupPicturesAreHiddenAndRestoredExceptMaskedSurfaces)
     }
     sectorArray[masked].ceilingflags |= 0x80;
     sectorArray[glass].ceilingflags |= 0x100;
-    finishMap();
+    finishWorld(0);
 
     renderStackSetGroupPictures(0, 0, 0);
     EXPECT_EQ(sectorArray[plain].ceilingpicnum, STACK_HIDDEN_PICTURE);
@@ -575,7 +542,7 @@ TEST_F(StackDraw, CeilingBelowTheEyeIsAcceptedOnlyWhenSloped)
         int above = b.sector(WorldBuilder::box(0, -2048, 2048, 2048), -8192, -2048);
         linkPair(room, low);
         for (int s : {room, low, above})
-            dress(s);
+            dressSector(s);
         stackCeiling(low, 0);
         stackFloor(above, 0);
         if (sloped)
@@ -583,7 +550,7 @@ TEST_F(StackDraw, CeilingBelowTheEyeIsAcceptedOnlyWhenSloped)
             sectorArray[low].ceilingflags |= 2;
             sectorArray[low].ceilingslope = 64;
         }
-        finishMap();
+        finishWorld(0);
         renderStackGroupSector[0] = -2;
         drawView(-1800, 0, -4096, 0, 100 << 16, (int16_t)room);
         if (sloped)
@@ -624,7 +591,7 @@ void splitPair(bool linked)
     linkPair(a, a2);
     linkPair(u, u2);
     for (int s : {a, a2, u, u2})
-        dress(s);
+        dressSector(s);
     stackCeiling(a, 0);
     stackCeiling(a2, 0);
     stackFloor(u, 0);
@@ -638,7 +605,7 @@ void splitPair(bool linked)
                         wallArray[w].cstat |= WALL_STACK_FLOOR;
                         wallArray[w].extra = (int16_t)v;
                     }
-    finishMap();
+    finishWorld(0);
 }
 
 TEST_F(StackDraw, SecondPassOnlyWhenTheFirstAsksAndTheCvarAllows)
@@ -722,8 +689,8 @@ TEST_F(StackDraw, OpenGlModeAcceptsGroupsWithoutBoundsAndScansThroughItsRenderer
     RowMap m = rowRooms();
     int32_t mode = renderMode;
     renderMode = 3;
-    glpoly_scanSectorQuick = glQuickScan;
-    glpoly_renderRooms = glRooms;
+    glRenderer.glpoly_scanSectorQuick = glQuickScan;
+    glRenderer.glpoly_renderRooms = glRooms;
     int32_t capacity = renderStackGroupCapacity;
     glScans = 0;
     // The OpenGL pass saw the left room only.
@@ -745,8 +712,8 @@ TEST_F(StackDraw, OpenGlModeAcceptsGroupsWithoutBoundsAndScansThroughItsRenderer
     EXPECT_GT(glScans, 0);
     EXPECT_EQ(renderStackGroupSector[0], m.upLeft);
     EXPECT_EQ(renderStackGroupDistance[0], 724);
-    glpoly_scanSectorQuick = nullptr;
-    glpoly_renderRooms = nullptr;
+    glRenderer.glpoly_scanSectorQuick = nullptr;
+    glRenderer.glpoly_renderRooms = nullptr;
     renderMode = mode;
 }
 #endif

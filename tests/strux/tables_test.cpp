@@ -7,7 +7,8 @@
 
 #include <cmath>
 
-namespace {
+namespace
+{
 
 struct Tables : ::testing::Test
 {
@@ -54,9 +55,9 @@ TEST_F(Tables, RootsAndShifts)
     EXPECT_EQ(SqrtShiftTable[3], 2306);
     EXPECT_EQ(SqrtShiftTable[4], 2052);
     EXPECT_EQ(SqrtShiftTable[4096], 1036);
-    for (int j : { 0, 1, 2, 100, 1000, 2047 })
+    for (int j : {0, 1, 2, 100, 1000, 2047})
         EXPECT_EQ(ScaledRootTable[j], (int16_t)lround(1024.0 * sqrt((double)j))) << "j = " << j;
-    for (int i : { 1, 16, 1000, 4095 })
+    for (int i : {1, 16, 1000, 4095})
     {
         double want = 2.0 * sqrt(i * 262144.0 + 131072.0);
         EXPECT_NEAR(SqrtTable[i], want, 2.0) << "i = " << i;
@@ -71,7 +72,7 @@ TEST_F(Tables, Reciprocals)
     EXPECT_EQ(LowReciprocalTable[1], 16777215);
     EXPECT_EQ(LowReciprocalTable[1023], 16777215 / 1023);
     // The lookup approximates 2^30 / k: check its sign and size at a few points.
-    for (int k : { 1, 2, 3, 100, 16383 })
+    for (int k : {1, 2, 3, 100, 16383})
     {
         double want = 1073741824.0 / k;
         EXPECT_NEAR(ReciprocalLookup[k + 16384], want, want * 0.001) << "k = " << k;

@@ -11,7 +11,8 @@
 #include <unistd.h>
 #include <vector>
 
-namespace {
+namespace
+{
 
 struct Crc : ::testing::Test
 {
@@ -57,15 +58,18 @@ std::string md4Hex(const std::string &s)
 
 TEST(Md4, Rfc1320Vectors)
 {
-    const struct { const char *in, *digest; } cases[] = {
-        { "", "31d6cfe0d16ae931b73c59d7e0c089c0" },
-        { "a", "bde52cb31de33e46245e05fbdbd6fb24" },
-        { "abc", "a448017aaf21d8525fc10ae87aa6729d" },
-        { "message digest", "d9130a8164549fe818874806e1c7014b" },
-        { "abcdefghijklmnopqrstuvwxyz", "d79e1c308aa5bbcdeea8ed63df412da9" },
-        { "ABCDEFGHIJKLMNOPQRSTUVWXYZabcdefghijklmnopqrstuvwxyz0123456789", "043f8582f241db351ce627e153e7f0e4" },
-        { "12345678901234567890123456789012345678901234567890123456789012345678901234567890",
-          "e33b4ddc9c38f2199c3e7b164fcc0536" },
+    const struct
+    {
+        const char *in, *digest;
+    } cases[] = {
+        {"", "31d6cfe0d16ae931b73c59d7e0c089c0"},
+        {"a", "bde52cb31de33e46245e05fbdbd6fb24"},
+        {"abc", "a448017aaf21d8525fc10ae87aa6729d"},
+        {"message digest", "d9130a8164549fe818874806e1c7014b"},
+        {"abcdefghijklmnopqrstuvwxyz", "d79e1c308aa5bbcdeea8ed63df412da9"},
+        {"ABCDEFGHIJKLMNOPQRSTUVWXYZabcdefghijklmnopqrstuvwxyz0123456789", "043f8582f241db351ce627e153e7f0e4"},
+        {"12345678901234567890123456789012345678901234567890123456789012345678901234567890",
+         "e33b4ddc9c38f2199c3e7b164fcc0536"},
     };
     for (auto &c : cases)
         EXPECT_EQ(md4Hex(c.in), c.digest) << "MD4 of \"" << c.in << "\"";
@@ -91,19 +95,15 @@ TEST(Md4, PiecewiseUpdateMatchesOneCallAndClearsContext)
 
 TEST(PathNormalize, ComponentRules)
 {
-    const struct { const char *in; int dirOnly; const char *out; } cases[] = {
-        { "a/./b/../c", 0, "a/c" },
-        { "/x/y/", 0, "/x/y/" },
-        { "../..", 0, "" },
-        { "/", 0, "/" },
-        { "/..", 0, "/" },
-        { "a//b", 0, "a/b" },
-        { "/a/b", 0, "/a/b" },
-        { "dir/file.map", 1, "dir/" },
-        { "file.map", 1, "/" },
-        { "/a/b/c", 1, "/a/b/" },
-        { "a/b/", 1, "a/b/" },
-        { "x/../", 0, "/" },
+    const struct
+    {
+        const char *in;
+        int dirOnly;
+        const char *out;
+    } cases[] = {
+        {"a/./b/../c", 0, "a/c"}, {"/x/y/", 0, "/x/y/"},  {"../..", 0, ""},    {"/", 0, "/"},
+        {"/..", 0, "/"},          {"a//b", 0, "a/b"},     {"/a/b", 0, "/a/b"}, {"dir/file.map", 1, "dir/"},
+        {"file.map", 1, "/"},     {"/a/b/c", 1, "/a/b/"}, {"a/b/", 1, "a/b/"}, {"x/../", 0, "/"},
     };
     for (auto &c : cases)
     {
@@ -145,7 +145,7 @@ TEST(Strings, SplitNextWithAndWithoutCut)
     std::vector<std::string> tokens;
     for (char *t = stringSplitNext(text, " ,", &cursor, 1); t; t = stringSplitNext(nullptr, " ,", &cursor, 1))
         tokens.push_back(t);
-    EXPECT_EQ(tokens, (std::vector<std::string>{ "one", "two", "three" }));
+    EXPECT_EQ(tokens, (std::vector<std::string>{"one", "two", "three"}));
     EXPECT_EQ(cursor, nullptr);
 
     char keep[] = "a b c";
@@ -153,7 +153,7 @@ TEST(Strings, SplitNextWithAndWithoutCut)
     std::vector<std::string> rest;
     for (char *t = stringSplitNext(keep, " ", &cursor, 0); t; t = stringSplitNext(nullptr, " ", &cursor, 0))
         rest.push_back(t);
-    EXPECT_EQ(rest, (std::vector<std::string>{ "a b c", "b c", "c" })) << "without cut each token runs to the end";
+    EXPECT_EQ(rest, (std::vector<std::string>{"a b c", "b c", "c"})) << "without cut each token runs to the end";
     EXPECT_STREQ(keep, "a b c");
     EXPECT_EQ(stringSplitNext(nullptr, " ", &cursor, 0), nullptr);
 }
@@ -174,7 +174,7 @@ TEST(Strings, SuffixCaseAndLists)
     EXPECT_STREQ(stringToLower(up), "mixed1");
     EXPECT_EQ(stringToLower(nullptr), nullptr);
 
-    const char *names[] = { "alpha", "Beta" };
+    const char *names[] = {"alpha", "Beta"};
     EXPECT_EQ(1, stringListContains(2, names, "BETA"));
     EXPECT_EQ(0, stringListContains(2, names, "gamma"));
     EXPECT_EQ(0, stringListContains(2, names, nullptr));
@@ -191,21 +191,21 @@ TEST(Buffers, FillCopyAndRamps)
 {
     uint8_t b[8] = {};
     EXPECT_EQ(2, bufferFillPattern32(b, 6, 0x44332211));
-    const uint8_t want[8] = { 0x11, 0x22, 0x33, 0x44, 0x11, 0x22, 0, 0 };
+    const uint8_t want[8] = {0x11, 0x22, 0x33, 0x44, 0x11, 0x22, 0, 0};
     EXPECT_EQ(0, memcmp(b, want, 8));
     EXPECT_EQ(0, bufferFillPattern32(b, 0, 1));
     EXPECT_EQ(0, bufferFillPattern32(b, -3, 1));
 
-    const uint8_t src[5] = { 1, 2, 3, 4, 5 };
+    const uint8_t src[5] = {1, 2, 3, 4, 5};
     uint8_t rev[5];
     bufferCopyReverse(src + 4, rev, 5);
-    const uint8_t wantRev[5] = { 5, 4, 3, 2, 1 };
+    const uint8_t wantRev[5] = {5, 4, 3, 2, 1};
     EXPECT_EQ(0, memcmp(rev, wantRev, 5));
 
     int32_t words[3];
     bufferFillWords(words, 3, -7);
     EXPECT_EQ(words[2], -7);
-    int32_t other[3] = { 1, 2, 3 };
+    int32_t other[3] = {1, 2, 3};
     bufferSwapWords(words, other, 3);
     EXPECT_EQ(words[1], 2);
     EXPECT_EQ(other[0], -7);
@@ -283,9 +283,18 @@ void recordingCallback(int32_t line, const char *file, const char *function)
 
 TEST(AllocFailure, CallsCallbackThenExits)
 {
-    EXPECT_EXIT({ memorySetAllocFailedHandler(recordingCallback); memoryAllocFailed(); },
-                ::testing::ExitedWithCode(3), "callback 0 \\?\\?\\? \\?\\?\\?");
-    EXPECT_EXIT({ memorySetAllocFailedHandler(nullptr); memoryAllocFailed(); }, ::testing::ExitedWithCode(1), "");
+    EXPECT_EXIT(
+        {
+            memorySetAllocFailedHandler(recordingCallback);
+            memoryAllocFailed();
+        },
+        ::testing::ExitedWithCode(3), "callback 0 \\?\\?\\? \\?\\?\\?");
+    EXPECT_EXIT(
+        {
+            memorySetAllocFailedHandler(nullptr);
+            memoryAllocFailed();
+        },
+        ::testing::ExitedWithCode(1), "");
 }
 
 } // namespace

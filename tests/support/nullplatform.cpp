@@ -2,10 +2,12 @@
 #include "baselayer.h"
 #include "osd.h"
 
+#include <atomic>
 #include <cstdarg>
 #include <cstdio>
 #include <cstdlib>
 #include <cstring>
+#include <thread>
 
 uint8_t sysQuitRequested = 0;
 int32_t videoModeCount = 0;
@@ -47,6 +49,23 @@ void videoReapplyPalette(void)
 }
 
 // ---- system services: messages go to stderr ------------------------------------------------
+
+// The print lock is a real lock here too: the console's thread test runs on this layer.
+namespace
+{
+std::atomic_flag printLock = ATOMIC_FLAG_INIT;
+} // namespace
+
+void sysPrintLock(void)
+{
+    while (printLock.test_and_set(std::memory_order_acquire))
+        std::this_thread::yield();
+}
+
+void sysPrintUnlock(void)
+{
+    printLock.clear(std::memory_order_release);
+}
 
 static void writeMessage(const char *title, const char *format, va_list va)
 {
@@ -110,22 +129,10 @@ uint8_t *videoMirrorBuffer = nullptr;
 int32_t videoRefreshRate = 60;
 int32_t videoWidth = 0, videoHeight = 0, videoBpp = 0, videoUpscale = 1;
 int32_t videoVsync = 0;
-float vid_gamma = 1.0f, vid_contrast = 1.0f, vid_brightness = 0.0f;
-int32_t r_displayindex = 0, r_borderless = 2, r_windowpositioning = 1;
-int32_t videoWindowPosX = 0, videoWindowPosY = 0;
-int32_t videoMaxRefreshFreq = 0;
 
 int videoEnter3DMode(int32_t, int32_t, int32_t, int32_t, int32_t)
 {
     return -1;
-}
-int32_t videoFindMode(int32_t *, int32_t *, int32_t, int32_t, int32_t)
-{
-    return -1;
-}
-int videoCompareModes(const void *, const void *)
-{
-    return 0;
 }
 void videoSetWindowTitle(const char *) {}
 int videoSetGamma(void)
@@ -158,10 +165,6 @@ int inputInitialize(void)
 }
 void inputOpenControllers(void) {}
 void inputCloseControllers(void) {}
-int sysPollSdlEvents(void)
-{
-    return 0;
-}
 int inputKeyDownPending(void)
 {
     return 0;
@@ -169,10 +172,6 @@ int inputKeyDownPending(void)
 uint8_t inputNextChar(void)
 {
     return 0;
-}
-void inputRecordKey(int32_t code, int32_t pressed)
-{
-    keyStatus[code & 255] = pressed ? 1 : 0;
 }
 void inputUpdateMouseCapture(int32_t) {}
 void inputMouseStop(void) {}
@@ -224,7 +223,6 @@ TimerTickHandler timerSetTickHandler(TimerTickHandler handler)
     nullTickHandler = handler;
     return previous;
 }
-void timerAdvance(void) {}
 int32_t timerTickRate(void)
 {
     return nullTickRate;

@@ -1,6 +1,6 @@
 thornvel_test(datawriter_tests
   SOURCES ${CMAKE_CURRENT_LIST_DIR}/datawriter_test.cpp
-  DEPS strux_resources
+  DEPS strux_images
   LIBS thornvel_datawriter
 )
 if(THORNVEL_TESTS)

@@ -4,8 +4,8 @@
 
 #include "cache1d.h"
 #include "frame.h"
-#include "links.h"
 #include "osd.h"
+#include "rotatesprite.h"
 
 #include <algorithm>
 #include <cstdio>

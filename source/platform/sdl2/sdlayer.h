@@ -3,6 +3,7 @@
 
 #include "baselayer.h"
 #include "osd.h"
+#include "screenbuffer.h"
 
 #include <SDL.h>
 #include <cstdint>
@@ -43,6 +44,12 @@ int sysHasMessageDisplay(void);
 
 // ---- video modes and window -----------------------------------------------------
 
+// Index of the exact or nearest listed mode, -1, or INT32_MAX for an unlisted windowed size that may be used;
+// the size is clamped and written back.
+int32_t videoFindMode(int32_t *width, int32_t *height, int32_t bpp, int32_t fullscreen, int32_t forced);
+// Sort order of the mode list: fullscreen, bits per pixel, width, height, each descending.
+int videoCompareModes(const void *a, const void *b);
+
 struct VideoLayerState
 {
     SDL_Window *window;
@@ -64,18 +71,6 @@ void videoRelocateRenderer(void);
 // The gamma ramp for gamma g, contrast k and brightness b (already clamped).
 void videoBuildGammaRamp(float g, float k, float b, uint16_t ramp[256]);
 
-// ---- software frame buffer ------------------------------------------------------
-
-// Replaces the buffer; returns 1.
-int screenBufferCreate(int32_t sourceWidth, int32_t sourceHeight, int32_t outputWidth, int32_t outputHeight);
-void screenBufferDestroy(void);
-// palette: 256 entries of red, green, blue and an ignored byte.
-void screenBufferSetPalette(const uint8_t *palette, uint32_t redMask, uint32_t greenMask, uint32_t blueMask);
-// Converts the frame into a surface of the given depth whose rows lie pitch bytes apart.
-void screenBufferPresent(void *pixels, int32_t bitsPerPixel, int32_t pitch);
-uint8_t *screenBufferPixels(void);
-const uint32_t *screenBufferPackedPalette(void);
-
 // ---- input ----------------------------------------------------------------------
 
 // SDL scan code to engine key code.
@@ -93,12 +88,18 @@ struct MouseState
 };
 extern MouseState mouse;
 
+// Drains the window system's queue; the result of the last handled event (-1 for quit), else 0.
+int sysPollSdlEvents(void);
 int sysHandleInputEvent(const SDL_Event *event);
+// Sets the key's state (and keeps a ring of pressed keys).
+void inputRecordKey(int32_t code, int32_t pressed);
 // The character a key-down event types, or 0 (before the console sees it).
 uint8_t inputCharForKey(const SDL_KeyboardEvent *key);
 
 // ---- engine clock ---------------------------------------------------------------
 
+// Adds the elapsed ticks to totalclock and calls the tick handler once per tick; the event pump calls it.
+void timerAdvance(void);
 // Clock sources; tests install their own to drive the clock. A null entry uses the real source.
 struct TimerSources
 {

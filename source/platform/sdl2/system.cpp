@@ -1,5 +1,5 @@
-// Platform start-up and shut-down, processor identification, fatal signals, stdout redirection, folders
-// and message boxes.
+// Platform start-up and shut-down, processor identification, fatal signals, stdout redirection, folders,
+// message boxes and the console's print lock.
 #include "sdlayer.h"
 
 #include "frame.h"
@@ -21,9 +21,39 @@
 #if defined(__x86_64__)
 #include <cpuid.h>
 #endif
+#if defined(__SANITIZE_THREAD__)
+#include <sanitizer/tsan_interface.h>
+#endif
 
 CpuInfo sysCpuInfo = {};
 uint8_t sysNonInteractive = 0;
+
+// ---- the console's print lock -----------------------------------------------------
+
+namespace
+{
+
+// A spin lock needs no start-up: prints work from the first line of main on, from any thread.
+SDL_SpinLock printLock = 0;
+
+} // namespace
+
+void sysPrintLock(void)
+{
+    SDL_AtomicLock(&printLock);
+#if defined(__SANITIZE_THREAD__)
+    // SDL's spin lock is not instrumented: tell the race detector what it orders.
+    __tsan_acquire(&printLock);
+#endif
+}
+
+void sysPrintUnlock(void)
+{
+#if defined(__SANITIZE_THREAD__)
+    __tsan_release(&printLock);
+#endif
+    SDL_AtomicUnlock(&printLock);
+}
 
 // ---- start-up ---------------------------------------------------------------------
 

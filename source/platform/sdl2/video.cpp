@@ -28,10 +28,6 @@ uint8_t *videoMirrorBuffer = nullptr;
 int32_t videoRefreshRate = 60;
 int32_t videoWidth = 0, videoHeight = 0, videoBpp = 0, videoUpscale = 1;
 int32_t videoVsync = 0;
-float vid_gamma = 1.0f, vid_contrast = 1.0f, vid_brightness = 0.0f;
-int32_t r_displayindex = 0, r_borderless = 2, r_windowpositioning = 1;
-int32_t videoWindowPosX = 0, videoWindowPosY = 0;
-int32_t videoMaxRefreshFreq = 0;
 
 VideoLayerState videoLayer = {nullptr, nullptr, nullptr, "Strux Engine", 0, 0, 0, 1, 0};
 

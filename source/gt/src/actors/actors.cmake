@@ -10,5 +10,5 @@ thornvel_library(gt_actors
     ${CMAKE_CURRENT_LIST_DIR}/actorphysics.cpp
     ${CMAKE_CURRENT_LIST_DIR}/actorsounds.cpp
   INCLUDES ${CMAKE_CURRENT_LIST_DIR}
-  DEPS gt_script gt_shell gt_player gt_sound strux_world strux_resources strux_console
+  DEPS gt_script gt_shell gt_player gt_sound strux_engine strux_defs strux_console
 )

@@ -4,5 +4,5 @@ thornvel_library(gt_net
     ${CMAKE_CURRENT_LIST_DIR}/demo.cpp
     ${CMAKE_CURRENT_LIST_DIR}/network.cpp
   INCLUDES ${CMAKE_CURRENT_LIST_DIR}
-  DEPS strux_resources
+  DEPS strux_defs
 )

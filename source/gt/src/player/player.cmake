@@ -3,5 +3,5 @@ thornvel_library(gt_player
   SOURCES
     ${CMAKE_CURRENT_LIST_DIR}/playerstate.cpp
   INCLUDES ${CMAKE_CURRENT_LIST_DIR}
-  DEPS strux_resources strux_console
+  DEPS strux_defs strux_console
 )

@@ -5,5 +5,5 @@ thornvel_library(gt_screens
     ${CMAKE_CURRENT_LIST_DIR}/hud.cpp
     ${CMAKE_CURRENT_LIST_DIR}/anim.cpp
   INCLUDES ${CMAKE_CURRENT_LIST_DIR}
-  DEPS gt_script strux_resources strux_console
+  DEPS gt_script strux_defs strux_console
 )

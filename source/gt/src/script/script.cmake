@@ -7,5 +7,5 @@ thornvel_library(gt_script
     ${CMAKE_CURRENT_LIST_DIR}/concompile.cpp
     ${CMAKE_CURRENT_LIST_DIR}/convm.cpp
   INCLUDES ${CMAKE_CURRENT_LIST_DIR}
-  DEPS strux_resources strux_console strux_world gt_shell gt_sound gt_screens
+  DEPS strux_files strux_console gt_shell gt_sound gt_screens
 )

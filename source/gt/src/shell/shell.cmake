@@ -14,6 +14,6 @@ thornvel_library(gt_shell
     ${CMAKE_CURRENT_LIST_DIR}/cmdline.cpp
     ${CMAKE_CURRENT_LIST_DIR}/gamedef.cpp
   INCLUDES ${CMAKE_CURRENT_LIST_DIR}
-  DEPS strux_resources strux_console strux_render strux_world gt_sound gt_screens gt_net
+  DEPS strux_defs strux_console strux_render2d strux_engine gt_sound gt_screens gt_net
   LIBS ${CRYPT_LIBRARY}
 )

@@ -6,5 +6,5 @@ thornvel_library(gt_sound
     ${CMAKE_CURRENT_LIST_DIR}/spritesound.cpp
     ${CMAKE_CURRENT_LIST_DIR}/rts.cpp
   INCLUDES ${CMAKE_CURRENT_LIST_DIR}
-  DEPS strux_resources strux_console gt_shell
+  DEPS strux_defs strux_console gt_shell
 )

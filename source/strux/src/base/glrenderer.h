@@ -1,0 +1,102 @@
+// The OpenGL renderer's contract: every operation the shared engine code hands to it, in one table.
+// thornvel leaves every entry null; in thornvel-gl the OpenGL renderer fills the table when it starts. The engine
+// calls an entry only in thornvel-gl, only when it is set, and (where the entry says so) only in render mode 3.
+#pragma once
+
+#include <cstdint>
+
+// The values of a model "skin", "detail", "glow", "specular" or "normal" block.
+struct DefsSkinParameters
+{
+    int32_t kind; // the block's keyword id
+    double param; // "intensity", "scale" or "detailscale"
+    double specularPower;
+    double specularFactor;
+    int32_t flags; // 1 nocompress, 2 nodownsize, 4 forcefilter, 8 artquality
+};
+
+struct GlRenderer
+{
+    // ---- drawing hand-offs (render mode 3 unless said otherwise) ----
+
+    // Draws the rooms of the view that drawrooms has set up (x, y, z, angle, horizon, start sector).
+    void (*glpoly_renderRooms)(int32_t x, int32_t y, int32_t z, int32_t angle, int32_t horizon, int16_t sector);
+    // Draws one masked wall of the masked pass (its wall segment).
+    void (*glpoly_renderMaskedWall)(int16_t segment);
+    // Draws one entry of renderSpriteList (face, wall and floor sprites, voxels and models).
+    void (*glpoly_renderSprite)(int32_t slot);
+    // Sets the blend state around the sprites of the masked pass: 0 before them, 1 after them.
+    void (*glpoly_setSpriteState)(int32_t after);
+    // Scans a sector for the stacked-sector start search; the number of wall runs it formed (0: none).
+    int32_t (*glpoly_scanSectorQuick)(int16_t sector);
+    // Draws one screen tile as rotatesprite would, the game's screen-tile id last (any OpenGL render mode).
+    void (*glpoly_drawRotatedTile)(int32_t x, int32_t y, int32_t zoom, int16_t angle, int16_t tile, int8_t shade,
+                                   uint8_t pal, int32_t orientation, uint8_t alpha, uint8_t blend, int32_t cx1,
+                                   int32_t cy1, int32_t cx2, int32_t cy2, int32_t uniqueId);
+    // Draws built-in font text as renderPrintText would (any OpenGL render mode).
+    void (*glpoly_drawFontText)(int32_t x, int32_t y, int16_t colour, int16_t background, const char *text,
+                                uint8_t smallFont);
+    // Draws a screen line between points in 1/4096 pixel in the given colour (render modes above 2).
+    void (*glpoly_drawLine2D)(int32_t x1, int32_t y1, int32_t x2, int32_t y2, uint8_t r, uint8_t g, uint8_t b);
+    // Fills the current map polygon of n points (mapPolygon, polygonFill) (render modes above 2, game mode set).
+    void (*glpoly_fillTexturedPolygon)(int32_t n);
+    // Clears the whole screen to a palette colour.
+    void (*glpoly_clearScreen)(uint8_t colour);
+    // Clears the view window (inclusive corners) to a palette colour.
+    void (*glpoly_clearViewArea)(int32_t x1, int32_t y1, int32_t x2, int32_t y2, uint8_t colour);
+    // Draws one blended full-screen quad in the colour (the screen dimmer).
+    void (*glpoly_drawScreenTint)(uint8_t r, uint8_t g, uint8_t b, uint8_t a);
+    // Reads the frame buffer as width x height RGB rows, top row first; 0 on success.
+    int (*glpoly_readFrameRgb)(uint8_t *rgb, int32_t width, int32_t height);
+
+    // ---- texture cache ----
+
+    // Finds or makes the cached texture of a tile (palette, shade, method flags); after a tile loads.
+    void (*glpoly_fetchTexture)(int32_t tile, int32_t palette, int32_t shade, int32_t methodFlags);
+    // Marks cached textures stale: 0 all, 1 those without a replacement, 2 those without flag 0x200, 3 both.
+    void (*glpoly_invalidateTexturesByType)(int32_t type);
+    // Marks the cached textures of a tile stale after the renderer drew into it.
+    void (*glpoly_invalidateTile)(int32_t tile);
+
+    // ---- definitions (the .def keywords; thornvel reads and checks them only) ----
+
+    // (tile, palette, file, alpha cut, x scale, y scale, specular power, specular factor, flags) -> 0 or negative.
+    int (*hightile_setReplacement)(int32_t, int32_t, const char *, float, float, float, float, float, int32_t);
+    // (tile, palette, six face file names, flags) -> 0 or negative: a six-face skybox.
+    int (*hightile_setSkybox)(int32_t, int32_t, const char *const *, int32_t);
+    // (palette, red, green, blue, shade red, shade green, shade blue, flags): the tint of replacement textures.
+    void (*hightile_setTint)(int32_t, int32_t, int32_t, int32_t, int32_t, int32_t, int32_t, int32_t);
+    // (tile, palette) -> 0 or negative: removes a replacement texture.
+    int (*hightile_removeReplacement)(int32_t, int32_t);
+    // The model id of an md2/md3 or voxel model file, -1 on failure.
+    int (*model_loadFile)(const char *);
+    // (model, scale, shade offset, z add, y offset, flags) -> 0 or negative.
+    int (*model_setParameters)(int32_t, float, int32_t, float, float, int32_t);
+    // (model, frame name, tile, skin, smooth duration, palette) -> 0 or negative.
+    int (*model_bindFrameToTile)(int32_t, const char *, int32_t, int32_t, float, int32_t);
+    // (model, first frame, last frame, frames per second x 1000, flags) -> 0 or negative.
+    int (*model_addAnimation)(int32_t, const char *, const char *, int32_t, int32_t);
+    // (model, file, palette, skin number, surface, parameters) -> 0 or negative.
+    int (*model_addSkin)(int32_t, const char *, int32_t, int32_t, int32_t, const DefsSkinParameters *);
+    // (model, tile, x add, y add, z add, angle add, flags, field of view) -> 0 or negative.
+    int (*model_setHudPlacement)(int32_t, int32_t, float, float, float, int32_t, int32_t, int32_t);
+    // Removes a tile's model and HUD bindings.
+    void (*model_clearTileBinding)(int32_t);
+    // Frees the voxel model of a slot that the voxel loader reloads (null does nothing).
+    void (*voxmodel_free)(void *);
+
+    // ---- console ----
+
+    // Switches the renderer to mode 0 or 3; 0 when done. While null only the software mode can be chosen.
+    int (*glpoly_setRenderMode)(int32_t mode);
+    // Prints the OpenGL driver's information (the glinfo command).
+    void (*glpoly_printInfo)(void);
+    // Registers the OpenGL renderer's own console variables, after the engine's.
+    void (*glpoly_registerConsoleVars)(void);
+};
+extern GlRenderer glRenderer;
+
+#if THORNVEL_GL
+// 0 the software renderer, 3 the OpenGL renderer; the OpenGL renderer sets it.
+extern int32_t renderMode;
+#endif

@@ -1,0 +1,16 @@
+// Seams to other subsystems; each stays null until its owner fills it.
+#include "hooks.h"
+
+void (*netKeepAliveHook)(void) = nullptr;
+void (*engineShutdownHook)(void) = nullptr;
+int (*screenFrameAccess)(ScreenFrame *frame) = nullptr;
+GlRenderer glRenderer = {};
+#if THORNVEL_GL
+int32_t renderMode = 0;
+#endif
+
+void Net_KeepAlive(void)
+{
+    if (netKeepAliveHook)
+        netKeepAliveHook();
+}

@@ -1,0 +1,23 @@
+// Seams to other subsystems: the network keep-alive, the engine's fatal shutdown, the frame the engine reads,
+// and the OpenGL renderer's table (glrenderer.h). Each stays null until its owner fills it.
+#pragma once
+
+#include "glrenderer.h"
+
+#include <cstdint>
+
+// Services the network host once without waiting; does nothing until the network fills netKeepAliveHook.
+void Net_KeepAlive(void);
+extern void (*netKeepAliveHook)(void);
+
+// The engine's orderly shutdown before a fatal exit; null until enginePreInit fills it.
+extern void (*engineShutdownHook)(void);
+
+// The 8-bit frame that screenshots and the screen dimmer read; the renderer connects its frame target here.
+struct ScreenFrame
+{
+    uint8_t *pixels;
+    int32_t width, height, pitch;
+};
+// Fills the frame and returns 0, or -1 when there is no frame; null while no renderer is connected.
+extern int (*screenFrameAccess)(ScreenFrame *frame);

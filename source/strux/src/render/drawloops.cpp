@@ -1,0 +1,459 @@
+// The inner loops: columns, column groups, walks, spans and sloped runs; the wall surface set-up.
+#include "drawloops.h"
+
+#include "divide.h"
+#include "frame.h"
+#include "rendertiles.h"
+#include "tables.h"
+
+#include <cmath>
+
+DrawLoopState drawLoop = {};
+SurfaceDrawState surfaceDraw = {};
+
+namespace
+{
+
+// Texel row of a column position: a power-of-two shift, or the high half of v * height.
+inline uint32_t columnRow(uint32_t v)
+{
+    if (drawLoop.columnShift)
+        return drawLoop.columnShift >= 32 ? 0 : v >> drawLoop.columnShift;
+    return (uint32_t)(((uint64_t)v * drawLoop.columnHeight) >> 32);
+}
+
+inline uint32_t shiftRight(uint32_t value, int32_t bits)
+{
+    return bits >= 32 || bits < 0 ? 0 : value >> bits;
+}
+
+// The span loops' texel index from the two coordinates (logical shifts).
+inline uint32_t spanTexel(uint32_t x, uint32_t y)
+{
+    return (shiftRight(x, 32 - drawLoop.xBits) << drawLoop.columnShift) + shiftRight(y, 32 - drawLoop.columnShift);
+}
+
+inline uint8_t blend(uint8_t source, uint8_t destination)
+{
+    return drawLoop.blendReversed ? drawLoop.blendTable[source * 256 + destination]
+                                  : drawLoop.blendTable[destination * 256 + source];
+}
+
+// v + step, or the clamp mask ORed in when the addition carries out of 32 bits.
+inline uint32_t advanceClamped(uint32_t v, uint32_t step)
+{
+    uint32_t next = v + step;
+    if (next < v)
+        next |= (uint32_t)drawLoop.clampMask;
+    return next;
+}
+
+} // namespace
+
+uint32_t drawColumn(int32_t vstep, const uint8_t *shade, int32_t countMinus1, uint32_t v, const uint8_t *column,
+                    uint8_t *dest)
+{
+    int32_t step = drawLoop.destStep, shift = drawLoop.columnShift;
+    if (shift > 0 && shift < 32)
+    {
+        for (int32_t i = 0; i <= countMinus1; i++)
+        {
+            *dest = shade[column[v >> shift]];
+            v += (uint32_t)vstep;
+            dest += step;
+        }
+        return v;
+    }
+    for (int32_t i = 0; i <= countMinus1; i++)
+    {
+        *dest = shade[column[columnRow(v)]];
+        v += (uint32_t)vstep;
+        dest += step;
+    }
+    return v;
+}
+
+uint32_t drawColumnMasked(int32_t vstep, const uint8_t *shade, int32_t countMinus1, uint32_t v, const uint8_t *column,
+                          uint8_t *dest)
+{
+    int32_t step = drawLoop.destStep;
+    for (int32_t i = 0; i <= countMinus1; i++)
+    {
+        uint8_t texel = column[columnRow(v)];
+        if (texel != 255)
+            *dest = shade[texel];
+        v = advanceClamped(v, (uint32_t)vstep);
+        dest += step;
+    }
+    return v;
+}
+
+uint32_t drawColumnTranslucent(int32_t vstep, const uint8_t *shade, int32_t countMinus1, uint32_t v,
+                               const uint8_t *column, uint8_t *dest)
+{
+    int32_t step = drawLoop.destStep;
+    for (int32_t i = 0; i <= countMinus1; i++)
+    {
+        uint8_t texel = column[columnRow(v)];
+        if (texel != 255)
+            *dest = blend(shade[texel], *dest);
+        v += (uint32_t)vstep;
+        dest += step;
+    }
+    return v;
+}
+
+void drawColumnQuad(int32_t rows, uint8_t *dest)
+{
+    int32_t shift = drawLoop.columnShift;
+    if (shift <= 0 || shift >= 32)
+        shift = 32;
+    const uint8_t *t0 = drawLoop.quadTexture[0], *t1 = drawLoop.quadTexture[1];
+    const uint8_t *t2 = drawLoop.quadTexture[2], *t3 = drawLoop.quadTexture[3];
+    const uint8_t *s0 = drawLoop.quadShade[0], *s1 = drawLoop.quadShade[1];
+    const uint8_t *s2 = drawLoop.quadShade[2], *s3 = drawLoop.quadShade[3];
+    uint32_t p0 = drawLoop.quadPos[0], p1 = drawLoop.quadPos[1], p2 = drawLoop.quadPos[2], p3 = drawLoop.quadPos[3];
+    uint32_t d0 = (uint32_t)drawLoop.quadStep[0], d1 = (uint32_t)drawLoop.quadStep[1];
+    uint32_t d2 = (uint32_t)drawLoop.quadStep[2], d3 = (uint32_t)drawLoop.quadStep[3];
+    for (int32_t r = 0; r < rows; r++)
+    {
+        if (shift == 32)
+            dest[0] = s0[t0[0]], dest[1] = s1[t1[0]], dest[2] = s2[t2[0]], dest[3] = s3[t3[0]];
+        else
+            dest[0] = s0[t0[p0 >> shift]], dest[1] = s1[t1[p1 >> shift]], dest[2] = s2[t2[p2 >> shift]],
+            dest[3] = s3[t3[p3 >> shift]];
+        p0 += d0;
+        p1 += d1;
+        p2 += d2;
+        p3 += d3;
+        dest += drawLoop.destStep;
+    }
+    drawLoop.quadPos[0] = p0;
+    drawLoop.quadPos[1] = p1;
+    drawLoop.quadPos[2] = p2;
+    drawLoop.quadPos[3] = p3;
+}
+
+void drawColumnQuadMasked(int32_t rows, uint8_t *dest)
+{
+    int32_t shift = drawLoop.columnShift;
+    for (int32_t r = 0; r < rows; r++)
+    {
+        for (int i = 0; i < 4; i++)
+        {
+            // Shift 0 marks a column height that is not a power of two, as in the single-column loop.
+            uint8_t texel =
+                drawLoop
+                    .quadTexture[i][shift ? shiftRight(drawLoop.quadPos[i], shift) : columnRow(drawLoop.quadPos[i])];
+            if (texel != 255)
+                dest[i] = drawLoop.quadShade[i][texel];
+            drawLoop.quadPos[i] = advanceClamped(drawLoop.quadPos[i], (uint32_t)drawLoop.quadStep[i]);
+        }
+        dest += drawLoop.destStep;
+    }
+}
+
+void drawColumnPairTranslucent(uint32_t v2, int32_t vstep1, const uint8_t *column1, const uint8_t *column2, uint32_t v1,
+                               uint8_t *dest)
+{
+    int32_t vstep2 = drawLoop.spanStepX;
+    int32_t rows = divideCached32((int32_t)(drawLoop.pairEnd - dest - 1), drawLoop.destStep) + 1;
+    for (int32_t r = 0; r < rows; r++)
+    {
+        uint8_t texel = column1[columnRow(v1)];
+        if (texel != 255)
+            dest[0] = blend(drawLoop.shade[texel], dest[0]);
+        texel = column2[columnRow(v2)];
+        if (texel != 255)
+            dest[1] = blend(drawLoop.shade2[texel], dest[1]);
+        v1 += (uint32_t)vstep1;
+        v2 += (uint32_t)vstep2;
+        dest += drawLoop.destStep;
+    }
+    drawLoop.spanStepX = (int32_t)v1;
+    drawLoop.spanStepY = (int32_t)v2;
+}
+
+void drawColumnBlock(int32_t runWidth, int32_t v, int32_t rows, int32_t vstep, const uint8_t *column, uint8_t *dest)
+{
+    if (runWidth <= 0)
+        return;
+    for (int32_t r = 0; r < rows; r++)
+    {
+        uint8_t colour = drawLoop.shade[column[v >> 16]];
+        for (int32_t i = 0; i < runWidth; i++)
+            dest[i] = colour;
+        dest += drawLoop.destStep;
+        v += vstep;
+    }
+}
+
+namespace
+{
+
+enum class WalkKind
+{
+    Opaque,
+    Masked,
+    Translucent
+};
+
+template <WalkKind kind> void walk(int32_t u, int32_t v, int32_t count, const uint8_t *texture, uint8_t *dest)
+{
+    drawLoop.texture = texture;
+    int32_t stride = drawLoop.columnShift;
+    for (int32_t i = 1; i < count; i++)
+    {
+        uint8_t texel = texture[(u >> 16) * stride + (v >> 16)];
+        if (kind == WalkKind::Opaque)
+            *dest = drawLoop.shade[texel];
+        else if (texel != 255)
+            *dest = kind == WalkKind::Masked ? drawLoop.shade[texel] : blend(drawLoop.shade[texel], *dest);
+        u += drawLoop.walkStepX;
+        v += drawLoop.walkStepY;
+        dest += drawLoop.destStep;
+    }
+}
+
+template <bool translucent> void span(const uint8_t *texture, uint32_t x, int32_t count, uint32_t y, uint8_t *dest)
+{
+    drawLoop.shade = drawLoop.spanShade;
+    int32_t pixels = (int16_t)(count >> 16) + 1;
+    const uint8_t *shade = drawLoop.spanShade;
+    for (int32_t i = 0; i < pixels; i++)
+    {
+        uint8_t texel = texture[spanTexel(x, y)];
+        if (texel != 255)
+            dest[i] = translucent ? blend(shade[texel], dest[i]) : shade[texel];
+        x += (uint32_t)drawLoop.spanStepX;
+        y += (uint32_t)drawLoop.spanStepY;
+    }
+}
+
+} // namespace
+
+void drawWalk(int32_t u, int32_t v, int32_t count, const uint8_t *texture, uint8_t *dest)
+{
+    walk<WalkKind::Opaque>(u, v, count, texture, dest);
+}
+
+void drawWalkMasked(int32_t u, int32_t v, int32_t count, const uint8_t *texture, uint8_t *dest)
+{
+    walk<WalkKind::Masked>(u, v, count, texture, dest);
+}
+
+void drawWalkTranslucent(int32_t u, int32_t v, int32_t count, const uint8_t *texture, uint8_t *dest)
+{
+    walk<WalkKind::Translucent>(u, v, count, texture, dest);
+}
+
+void drawSpanMasked(const uint8_t *texture, uint32_t x, int32_t count, int32_t, uint32_t y, uint8_t *dest)
+{
+    span<false>(texture, x, count, y, dest);
+}
+
+void drawSpanTranslucent(const uint8_t *texture, uint32_t x, int32_t count, int32_t, uint32_t y, uint8_t *dest)
+{
+    span<true>(texture, x, count, y, dest);
+}
+
+void drawSpan(int32_t countMinus1, int32_t keepSteps, int32_t shadeOffset, uint32_t y, uint32_t x, uint8_t *dest)
+{
+    if (!keepSteps)
+    {
+        drawLoop.walkStepX = drawLoop.spanStepX;
+        drawLoop.walkStepY = drawLoop.spanStepY;
+    }
+    const uint8_t *colours = drawLoop.spanShadeBase + shadeOffset;
+    const uint8_t *texture = drawLoop.texture;
+    uint32_t xstep = (uint32_t)drawLoop.walkStepX, ystep = (uint32_t)drawLoop.walkStepY;
+    int32_t xshift = 32 - drawLoop.xBits, yshift = 32 - drawLoop.columnShift, ybits = drawLoop.columnShift;
+    if (xshift < 1 || xshift > 31 || yshift < 1 || yshift > 31)
+    {
+        for (int32_t i = 0; i <= countMinus1; i++)
+        {
+            *dest-- = colours[texture[spanTexel(x, y)]];
+            x -= xstep;
+            y -= ystep;
+        }
+        return;
+    }
+    for (int32_t i = 0; i <= countMinus1; i++)
+    {
+        *dest-- = colours[texture[((x >> xshift) << ybits) + (y >> yshift)]];
+        x -= xstep;
+        y -= ystep;
+    }
+}
+
+void drawSlopeRun(uint8_t *dest, int32_t, const uint8_t *const *lastShade, int32_t count, int32_t xbase, int32_t ybase)
+{
+    int32_t accumulator = drawLoop.slopeAccumulator;
+    int32_t step = drawLoop.spanStepX >> 3;
+    const uint8_t *const *shade = lastShade;
+    for (int32_t i = 0; i < count; i++)
+    {
+        // The table covers -16384 .. 16383; an index beyond it takes the nearest end.
+        int32_t index = (accumulator >> 6) + 16384;
+        if (index < 0)
+            index = 0;
+        else if (index > 32767)
+            index = 32767;
+        int32_t r = ReciprocalLookup[index];
+        accumulator += step;
+        uint32_t u = (uint32_t)drawLoop.slopeStepX * (uint32_t)r + (uint32_t)xbase;
+        uint32_t v = (uint32_t)drawLoop.slopeStepY * (uint32_t)r + (uint32_t)ybase;
+        *dest = (*shade)[drawLoop.texture[spanTexel(u, v)]];
+        shade--;
+        dest += drawLoop.slopeDestStep;
+    }
+}
+
+// ---- set-up ----
+
+void setupColumn(int32_t shift)
+{
+    drawLoop.columnShift = shift;
+}
+
+void setupColumnMasked(int32_t shift, int32_t clamp)
+{
+    drawLoop.columnShift = shift;
+    drawLoop.clampMask = clamp ? -1 : 0;
+}
+
+void setupColumnPair(int32_t shift, const uint8_t *shade1, const uint8_t *shade2)
+{
+    drawLoop.columnShift = shift;
+    drawLoop.shade = shade1;
+    drawLoop.shade2 = shade2;
+}
+
+void setupColumnBlock(int32_t destStep, const uint8_t *shade)
+{
+    drawLoop.destStep = destStep;
+    drawLoop.shade = shade;
+}
+
+void setupWalk(const uint8_t *shade, int32_t xstep, int32_t ystep, int32_t stride)
+{
+    drawLoop.shade = shade;
+    drawLoop.walkStepX = xstep;
+    drawLoop.walkStepY = ystep;
+    drawLoop.columnShift = stride;
+}
+
+void setupSpanBits(int32_t xbits, int32_t ybits)
+{
+    drawLoop.xBits = xbits;
+    drawLoop.columnShift = ybits;
+}
+
+void setupSpanSteps(int32_t xstep, int32_t ystep)
+{
+    drawLoop.walkStepX = xstep;
+    drawLoop.walkStepY = ystep;
+}
+
+void setupSpanShadeBase(const uint8_t *table)
+{
+    drawLoop.spanShadeBase = table;
+}
+
+void setupSpanTexture(int32_t xbits, int32_t ybits, const uint8_t *texture)
+{
+    drawLoop.xBits = xbits;
+    drawLoop.columnShift = ybits;
+    drawLoop.texture = texture;
+}
+
+void setBlendReversed(int32_t reversed)
+{
+    drawLoop.blendReversed = reversed;
+}
+void setBlendTable(const uint8_t *table)
+{
+    drawLoop.blendTable = table;
+}
+void setDestStep(int32_t step)
+{
+    drawLoop.destStep = step;
+}
+
+// ---- surfaces ----
+
+void renderSetupWallTexture(const Wall *wall, int32_t tile)
+{
+    surfaceDraw.orientation = wall->cstat;
+    if (tile < 0 || tile >= MAX_TILES)
+        tile = 0;
+    if (renderTileAnimType(tile))
+    {
+        int32_t animated = tile + renderTileAnimOffset(tile, 0x4000);
+        // An animation running past the last tile keeps the tile itself.
+        if (animated >= 0 && animated < MAX_TILES)
+            tile = animated;
+    }
+    if ((wall->cstat & 0x1000) && renderTileRotated(tile) != -1)
+        tile = renderTileRotated(tile);
+    surfaceDraw.tile = (int16_t)tile;
+    surfaceDraw.xPanning = wall->xpan;
+    surfaceDraw.yPanning = wall->ypan;
+    surfaceDraw.shade = wall->shade;
+    surfaceDraw.pal = renderShadeTable(wall->palnum) ? wall->palnum : 0;
+}
+
+void renderSetupWallColumns(const Wall *wall, uint8_t sectorVisibility, int32_t firstZ, int32_t secondZ)
+{
+    int32_t tile = surfaceDraw.tile;
+    int32_t ysize = renderTileHeight(tile);
+    if (ysize == 0)
+    {
+        surfaceDraw.shift = -1;
+        return;
+    }
+    surfaceDraw.visibility = renderView.visibility;
+    if (sectorVisibility)
+        surfaceDraw.visibility = (renderView.visibility * ((sectorVisibility + 16) & 255)) >> 4;
+    int32_t n = renderTileSizeClass(tile) >> 4;
+    if ((1 << n) != ysize)
+        n++;
+    surfaceDraw.shift = (int16_t)(32 - n);
+    // Tiles taller than 2^13 would need a negative shift; they scale down instead.
+    surfaceDraw.yScale = n <= 13 ? wall->ytexscale << (13 - n) : wall->ytexscale >> (n - 13);
+    int32_t reference = (surfaceDraw.orientation & 0x4) ? secondZ : firstZ;
+    surfaceDraw.zStart =
+        (((int64_t)renderView.z - reference) * surfaceDraw.yScale) * 256 + ((int64_t)surfaceDraw.yPanning << 24);
+    if (surfaceDraw.orientation & 0x100)
+    {
+        surfaceDraw.yScale = -surfaceDraw.yScale;
+        surfaceDraw.zStart = -surfaceDraw.zStart;
+    }
+}
+
+int32_t renderAlphaToBlend(int32_t *flags, int32_t *blendNumber, int32_t translucentBit, float alpha,
+                           int32_t reversedBit)
+{
+    int32_t n = renderAlphaTableCount();
+    int32_t c = 2 * n + (n % 2);
+    int32_t f = (int32_t)lrintf(alpha * (float)c);
+    int32_t newFlags = *flags | translucentBit;
+    int32_t table;
+    if (f > n)
+    {
+        table = c - f;
+        newFlags |= reversedBit;
+    }
+    else
+    {
+        table = f;
+        newFlags &= ~reversedBit;
+    }
+    if (table > 0)
+    {
+        *flags = newFlags;
+        *blendNumber = table;
+        return 0;
+    }
+    return newFlags & reversedBit;
+}
