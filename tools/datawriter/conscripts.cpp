@@ -158,10 +158,8 @@ std::string sampleQuotesCon(void)
 std::vector<NamedFile> sampleScriptFiles(void)
 {
     std::vector<NamedFile> files = {
-        {"GAME.CON", bytesOf(sampleGameCon())},
-        {"SOUNDS.CON", bytesOf(sampleSoundsCon())},
-        {"QUOTES.CON", bytesOf(sampleQuotesCon())},
-        {"DEFS.CON", bytesOf(defsConText(GameKind::Gt))},
+        {"GAME.CON", bytesOf(sampleGameCon())},       {"SOUNDS.CON", bytesOf(sampleSoundsCon())},
+        {"QUOTES.CON", bytesOf(sampleQuotesCon())},   {"DEFS.CON", bytesOf(defsConText(GameKind::Gt))},
         {"ACTORS.CON", bytesOf(sampleActorScript())},
     };
     for (const SampleSound &s : sampleSounds)

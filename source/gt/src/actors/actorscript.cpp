@@ -3,7 +3,6 @@
 
 #include "conscript.h"
 
-
 int Con_GetActorHeader(int32_t tile, ConActorHeader *header)
 {
     if (tile < 0 || tile >= GAME_TILE_COUNT || !g_script)

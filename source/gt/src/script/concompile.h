@@ -41,7 +41,7 @@ void Con_ApplyGameStartup(const int32_t *values, int32_t count);
 
 // The gamestartup settings, with their defaults; a script's gamestartup command sets them.
 extern int32_t g_startupSharedSetting; // 1: a field of the shared game settings
-extern int32_t g_impactDamage;      // 2
+extern int32_t g_impactDamage;         // 2
 extern int32_t g_maxPlayerHealth;      // 3: also player 0's maximum and current-maximum health
 extern int32_t g_startArmorAmount;     // 4: read by the player respawn
 extern int32_t g_actorRespawnTime;     // 5
