@@ -3,6 +3,13 @@ find_library(CRYPT_LIBRARY crypt REQUIRED)
 thornvel_library(gt_shell
   SOURCES
     ${CMAKE_CURRENT_LIST_DIR}/game.cpp
+    ${CMAKE_CURRENT_LIST_DIR}/startupsteps.cpp
+    ${CMAKE_CURRENT_LIST_DIR}/mainloop.cpp
+    ${CMAKE_CURRENT_LIST_DIR}/gametic.cpp
+    ${CMAKE_CURRENT_LIST_DIR}/levelentry.cpp
+    ${CMAKE_CURRENT_LIST_DIR}/funckeys.cpp
+    ${CMAKE_CURRENT_LIST_DIR}/cheats.cpp
+    ${CMAKE_CURRENT_LIST_DIR}/consolecmds.cpp
     ${CMAKE_CURRENT_LIST_DIR}/settings.cpp
     ${CMAKE_CURRENT_LIST_DIR}/levels.cpp
     ${CMAKE_CURRENT_LIST_DIR}/configscript.cpp
@@ -14,6 +21,17 @@ thornvel_library(gt_shell
     ${CMAKE_CURRENT_LIST_DIR}/cmdline.cpp
     ${CMAKE_CURRENT_LIST_DIR}/gamedef.cpp
   INCLUDES ${CMAKE_CURRENT_LIST_DIR}
-  DEPS strux_resources strux_console strux_render strux_world gt_sound gt_screens gt_net
+  DEPS strux_resources strux_console strux_render strux_world gt_sound gt_screens gt_net gt_player gt_actors
+       gt_script audio_mixer
   LIBS ${CRYPT_LIBRARY}
 )
+
+# The program thornvel: app_main (startup.cpp, which draws the console through the SDL2 layer's callbacks) with
+# the game's libraries on the SDL2 platform layer, built into the top of the build folder.
+if("sw" IN_LIST THORNVEL_FORMS)
+  add_executable(thornvel ${CMAKE_CURRENT_LIST_DIR}/startup.cpp)
+  target_include_directories(thornvel PRIVATE ${PROJECT_SOURCE_DIR}/source/platform/sdl2)
+  target_link_libraries(thornvel PRIVATE
+    "$<LINK_GROUP:RESCAN,platform_sdl2_main,gt_shell,gt_script,gt_actors,gt_player,gt_screens,gt_sound,gt_net,audio_mixer,platform_sdl2,strux_render,strux_world,strux_resources,strux_console>")
+  set_target_properties(thornvel PROPERTIES RUNTIME_OUTPUT_DIRECTORY ${PROJECT_BINARY_DIR})
+endif()
