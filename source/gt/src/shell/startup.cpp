@@ -323,6 +323,7 @@ int app_main(int argc, char **argv)
     for (int32_t i = 0; i < MAX_PLAYERS; i++)
         Player_Allocate(i);
     memorySetAllocFailedHandler(Game_OnOutOfMemory);
+    sysFatalSignalHook = Game_OnFatalSignal;
     timerStartup(120);
     timerSetTickHandler(Game_OnTimerTick);
     crc32MakeTables();
