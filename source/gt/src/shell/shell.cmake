@@ -27,11 +27,18 @@ thornvel_library(gt_shell
 )
 
 # The program thornvel: app_main (startup.cpp, which draws the console through the SDL2 layer's callbacks) with
-# the game's libraries on the SDL2 platform layer, built into the top of the build folder.
+# the game's libraries on the SDL2 platform layer, built into the top of the build folder. startup.cpp is an
+# object library of its own so that the start-up benchmark runs the same start-up.
 if("sw" IN_LIST THORNVEL_FORMS)
-  add_executable(thornvel ${CMAKE_CURRENT_LIST_DIR}/startup.cpp)
-  target_include_directories(thornvel PRIVATE ${PROJECT_SOURCE_DIR}/source/platform/sdl2)
-  target_link_libraries(thornvel PRIVATE
-    "$<LINK_GROUP:RESCAN,platform_sdl2_main,gt_shell,gt_script,gt_actors,gt_player,gt_screens,gt_sound,gt_net,audio_mixer,platform_sdl2,strux_render,strux_world,strux_resources,strux_console>")
+  add_library(gt_startup OBJECT ${CMAKE_CURRENT_LIST_DIR}/startup.cpp)
+  target_include_directories(gt_startup PRIVATE ${PROJECT_SOURCE_DIR}/source/platform/sdl2)
+  target_link_libraries(gt_startup PUBLIC gt_shell)
+  set(THORNVEL_PROGRAM_LIBS
+    gt_shell gt_script gt_actors gt_player gt_screens gt_sound gt_net audio_mixer platform_sdl2 strux_render
+    strux_world strux_resources strux_console)
+  list(JOIN THORNVEL_PROGRAM_LIBS "," program_libs)
+  set(THORNVEL_PROGRAM_LINK_GROUP "$<LINK_GROUP:RESCAN,${program_libs}>" CACHE INTERNAL "")
+  add_executable(thornvel $<TARGET_OBJECTS:gt_startup>)
+  target_link_libraries(thornvel PRIVATE platform_sdl2_main ${THORNVEL_PROGRAM_LINK_GROUP})
   set_target_properties(thornvel PROPERTIES RUNTIME_OUTPUT_DIRECTORY ${PROJECT_BINARY_DIR})
 endif()
