@@ -18,3 +18,9 @@ for name, ours in sorted(by_name.items()):
     else:
         a, b = ours["real_time"], ref["real_time"]
         print(f"{label:40s} ours {a:10.2f} {ours['time_unit']}   reference {b:10.2f} {ref['time_unit']}   speed-up {b / a:5.2f}")
+# Benchmarks of ours that have no reference: their time and counters.
+for name, run in sorted(by_name.items()):
+    if "/ours" in name or "/reference" in name or "error_occurred" in run:
+        continue
+    counters = "".join(f"   {k} {v:.1f}" for k, v in run.items() if k.endswith("_per_second") and k != "bytes_per_second")
+    print(f"{name:40s} {run['real_time']:10.2f} {run['time_unit']}{counters}")

@@ -9,3 +9,7 @@ target_include_directories(thornvel_datawriter PRIVATE ${PROJECT_SOURCE_DIR}/sou
 
 add_executable(thornvel-mkdata ${CMAKE_CURRENT_LIST_DIR}/datawriter/command/mkdata.cpp)
 target_link_libraries(thornvel-mkdata PRIVATE thornvel_datawriter)
+# The sample sets' console font is drawn from the engine's built-in font table.
+list(GET THORNVEL_FORMS 0 datawriter_form)
+thornvel_form_suffix(${datawriter_form} datawriter_sfx)
+target_link_libraries(thornvel-mkdata PRIVATE strux_render2d${datawriter_sfx})

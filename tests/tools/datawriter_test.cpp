@@ -7,6 +7,7 @@
 
 #include <cstdio>
 #include <cstdlib>
+#include <cstring>
 #include <string>
 
 using namespace datawriter;
@@ -62,11 +63,51 @@ TEST(SampleData, CommandWritesTheSameBytesEveryTime)
     std::string command = THORNVEL_BINARY_DIR "/tools/thornvel-mkdata ";
     ASSERT_EQ(0, system((command + a).c_str()));
     ASSERT_EQ(0, system((command + b).c_str()));
-    std::string first = slurp(std::string(a) + "/sample.grp");
-    EXPECT_EQ(first, slurp(std::string(b) + "/sample.grp"));
-    EXPECT_EQ(0, first.compare(0, 12, "StruxArchive"));
+    for (const char *kind : {"brax", "tez", "cindra", "gt", "ht"})
+    {
+        const std::string set = std::string("/") + kind + "/" + kind;
+        std::string first = slurp(a + set + ".grp");
+        EXPECT_EQ(first, slurp(b + set + ".grp")) << kind;
+        EXPECT_EQ(0, first.compare(0, 12, "StruxArchive")) << kind;
+        EXPECT_EQ(slurp(a + set + ".grpinfo"), slurp(b + set + ".grpinfo")) << kind;
+        // Python's zlib agrees with the .grpinfo's size and signed CRC-32.
+        const std::string check =
+            "/usr/bin/python3 -c \"import re,sys,zlib\n"
+            "d=open(sys.argv[1],'rb').read(); t=open(sys.argv[2]).read()\n"
+            "c=zlib.crc32(d); c=c-2**32 if c>=2**31 else c\n"
+            "sys.exit(0 if re.search(r'crc %d\\n' % c, t) and re.search(r'size %d\\n' % len(d), t) "
+            "else 1)\" '" +
+            std::string(a) + set + ".grp' '" + a + set + ".grpinfo'";
+        EXPECT_EQ(0, system(check.c_str())) << kind << ": " << slurp(a + set + ".grpinfo");
+        EXPECT_NE(std::string::npos, slurp(std::string(a) + "/" + kind + "/thornvel.cfg").find("ScreenMode = 0"));
+    }
 
-    // The engine reads the set, its nested group included.
+    // The engine reads the GT set.
+    ASSERT_EQ(0, searchPathAdd((std::string(a) + "/gt").c_str(), 0));
+    ASSERT_EQ(0, groupFileAdd("gt.grp"));
+    GroupHandle h = groupFileOpen("GAME.CON", 0);
+    ASSERT_GE(h, 0);
+    char text[64] = {};
+    EXPECT_EQ(32, kread(h, text, 32));
+    EXPECT_EQ(0, strncmp(text, "// Thornvel sample game script.", 31)) << text;
+    groupFileClose(h);
+    groupFilesShutdown();
+    searchPathClear();
+    EXPECT_NE(0, system((command + "/nonexistent-dir/x 2>/dev/null").c_str())) << "a failure is reported";
+
+    // A configuration the player changed stays.
+    ASSERT_TRUE(writeFile(std::string(a) + "/gt/thornvel.cfg", bytesOf("mine\n")));
+    ASSERT_EQ(0, system((command + a).c_str()));
+    EXPECT_EQ("mine\n", slurp(std::string(a) + "/gt/thornvel.cfg"));
+    EXPECT_EQ(0, system(("rm -rf " + std::string(a) + " " + b).c_str()));
+}
+
+// The sample group with a group inside it, which the file system opens as a group too.
+TEST(SampleData, NestedGroupIsReadFromTheSampleGroup)
+{
+    char a[] = "/tmp/thornvel-nested-XXXXXX";
+    ASSERT_NE(nullptr, mkdtemp(a));
+    ASSERT_TRUE(writeSampleGroups(a));
     ASSERT_EQ(0, searchPathAdd(a, 0));
     ASSERT_EQ(0, groupFileAdd("sample.grp"));
     ASSERT_EQ(1, groupFileAdd("NESTED.GRP"));
@@ -78,8 +119,7 @@ TEST(SampleData, CommandWritesTheSameBytesEveryTime)
     groupFileClose(h);
     groupFilesShutdown();
     searchPathClear();
-    EXPECT_NE(0, system((command + "/nonexistent-dir/x 2>/dev/null").c_str())) << "a failure is reported";
-    EXPECT_EQ(0, system(("rm -rf " + std::string(a) + " " + b).c_str()));
+    EXPECT_EQ(0, system((std::string("rm -rf ") + a).c_str()));
 }
 
 } // namespace

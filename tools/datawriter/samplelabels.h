@@ -86,4 +86,32 @@ MapImage sampleActorMap(GameKind kind);
 // Writes each kind's DEFS.CON, ACTORS.CON, actor tiles and actors.map into <directory>/<kind name>/.
 bool writeSampleActors(const std::string &directory);
 
+// ---- the sample data sets ---------------------------------------------------------------------------------------
+
+// The folder and group file of a kind's set under the output directory: <name>/<name>.grp with <name>.grpinfo.
+std::string sampleSetGroupName(GameKind kind);
+// The .grpinfo symbol of a kind's GameFlags ("GAMEFLAG_GT", ...).
+const char *sampleSetFlagSymbol(GameKind kind);
+// Every file of a kind's group: GAME.CON and its includes with the kind's label numbers, sounds and music,
+// palette.dat and lookup.dat, the surface, console-font and actor tiles, and the maps sample7.map and actors.map.
+std::vector<NamedFile> sampleSetFiles(GameKind kind);
+// The kind's level map: rooms, a door and a ramp, with the player start and props numbered for the kind.
+MapImage sampleLevelMap(GameKind kind);
+// The set's ART files: surfaces, the console font and cursor, the actors' frames; no two cover one tile.
+std::vector<ArtFile> sampleSetArt(GameKind kind);
+// The .grpinfo text describing the group bytes.
+std::string sampleGrpinfoText(GameKind kind, const Bytes &group);
+// The standard CRC-32 of the bytes.
+uint32_t crc32Of(const Bytes &data);
+// Writes every kind's set into <directory>/<kind>/, with a windowed 1024 x 768 thornvel.cfg where none is.
+bool writeSampleSets(const std::string &directory);
+
+// The console font's tiles: the overwrite cursor, then the characters "!" to "~" (8 x 7 each).
+constexpr int32_t SAMPLE_FONT_CURSOR_TILE = 2821;
+constexpr int32_t SAMPLE_FONT_FIRST_TILE = 2822;
+constexpr int32_t SAMPLE_FONT_LAST_TILE = 2915;
+// The surface tiles of the sample maps; no kind gives these numbers a label.
+constexpr int32_t SAMPLE_SURFACE_FIRST_TILE = 256;
+constexpr int32_t SAMPLE_SURFACE_TILES = 4;
+
 } // namespace datawriter

@@ -1,4 +1,4 @@
-// The sample data set: one writer per format, run in this order by thornvel-mkdata.
+// The sample data: the writers thornvel-mkdata runs, in this order.
 #include "datawriter.h"
 #include "imagedata.h"
 #include "mapwriter.h"
@@ -7,10 +7,9 @@
 namespace datawriter
 {
 
-// A new format adds its writer here.
+// What the command writes: one data set per game kind (each format's own writer serves the tests).
 const SampleFormat sampleFormats[] = {
-    {"group files", writeSampleGroups}, {"palettes and shade tables", writeSamplePalettes}, {"tiles", writeSampleTiles},
-    {"maps", writeSampleMaps},          {"actors and tile labels", writeSampleActors},
+    {"game data sets", writeSampleSets},
 };
 const int sampleFormatCount = sizeof(sampleFormats) / sizeof(sampleFormats[0]);
 

@@ -26,6 +26,7 @@
 #endif
 
 CpuInfo sysCpuInfo = {};
+void (*sysFatalSignalHook)(void) = nullptr;
 uint8_t sysNonInteractive = 0;
 
 // ---- the console's print lock -----------------------------------------------------
@@ -189,15 +190,19 @@ void sysUninitialize(void)
 
 void sysOnFatalSignal(int signalNumber)
 {
-    // Only async-signal-safe work here: the faulting code may hold any lock (the allocator's, stdio's, the
-    // display connection's), and saving the configuration now could leave half a file. Ending the process
-    // closes the display connection, which drops the mouse grab and relative mode.
+    // This layer's own work is async-signal-safe: the faulting code may hold any lock (the allocator's, stdio's,
+    // the display connection's). Ending the process closes the display connection, which drops the mouse grab
+    // and relative mode.
     static const char header[] = "Fatal signal caught; backtrace:\n";
     (void)!write(STDERR_FILENO, header, sizeof(header) - 1);
     void *frames[32];
     int count = backtrace(frames, 32);
     backtrace_symbols_fd(frames, count, STDERR_FILENO);
     (void)signalNumber;
+    // The shell's quit path (the demo closed, the configuration saved) when it has installed one; a second fault
+    // in it ends the process there.
+    if (sysFatalSignalHook)
+        sysFatalSignalHook();
     _exit(1);
 }
 

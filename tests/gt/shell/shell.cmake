@@ -8,6 +8,26 @@ thornvel_test(gt_shell_tests
     ${CMAKE_CURRENT_LIST_DIR}/grpinfo_test.cpp
     ${CMAKE_CURRENT_LIST_DIR}/storepaths_test.cpp
     ${CMAKE_CURRENT_LIST_DIR}/gamedef_test.cpp
+    ${CMAKE_CURRENT_LIST_DIR}/startupsteps_test.cpp
+    ${CMAKE_CURRENT_LIST_DIR}/mainloop_test.cpp
   DEPS gt_shell
   LIBS thornvel_datawriter ZLIB::ZLIB
 )
+
+# The real program on the sample sets (form sw: the program exists only there).
+if(THORNVEL_TESTS AND "sw" IN_LIST THORNVEL_FORMS)
+  set(THORNVEL_FORMS sw)
+  thornvel_test(gt_program_tests
+    SOURCES ${CMAKE_CURRENT_LIST_DIR}/program_test.cpp
+    DEPS gt_shell
+    LIBS thornvel_datawriter
+  )
+  add_dependencies(gt_program_tests thornvel)
+  # The console's quit typed into the real window under Xvfb.
+  add_test(NAME gt.ConsoleQuitUnderXvfb
+           COMMAND ${PROJECT_SOURCE_DIR}/tests/platform/xvfb-test ${CMAKE_CURRENT_LIST_DIR}/console-quit-test
+                   $<TARGET_FILE:thornvel> $<TARGET_FILE:thornvel-mkdata>)
+  set_tests_properties(gt.ConsoleQuitUnderXvfb PROPERTIES SKIP_RETURN_CODE 77 TIMEOUT 60
+    ENVIRONMENT "SDL_AUDIODRIVER=dummy;ASAN_OPTIONS=detect_leaks=0")
+  unset(THORNVEL_FORMS)
+endif()

@@ -1,4 +1,4 @@
-// thornvel-mkdata <outdir>: writes the sample data set.
+// thornvel-mkdata <outdir>: writes the sample data, one set per game kind in <outdir>/<kind>/.
 #include "datawriter.h"
 
 #include <cstdio>

@@ -9,6 +9,8 @@ thornvel_library(gt_actors
     ${CMAKE_CURRENT_LIST_DIR}/debris.cpp
     ${CMAKE_CURRENT_LIST_DIR}/actorphysics.cpp
     ${CMAKE_CURRENT_LIST_DIR}/actorsounds.cpp
+    ${CMAKE_CURRENT_LIST_DIR}/interp.cpp
+    ${CMAKE_CURRENT_LIST_DIR}/world.cpp
   INCLUDES ${CMAKE_CURRENT_LIST_DIR}
   DEPS gt_script gt_shell gt_player gt_sound strux_engine strux_defs strux_console
 )

@@ -32,3 +32,17 @@ void Demo_RequestProfiling(int32_t framesPerTic, int32_t exitAfter)
     g_demoProfileCount = -framesPerTic;
     g_demoProfileExit = exitAfter ? 1 : 0;
 }
+
+int32_t g_demoPlaybackHandle = -1;
+
+// Demos are recorded and played back once the savegame layer exists; until then nothing is recorded or played.
+int32_t G_PlaybackDemo(void)
+{
+    return 0;
+}
+
+void G_BeginDemoWrite(void) {}
+
+void G_CloseDemoWrite(void) {}
+
+void Demo_RecordTic(void) {}

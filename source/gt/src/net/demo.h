@@ -12,3 +12,12 @@ extern int32_t g_demoProfileExit;
 // A number 0 to 999 gives "qdemo%03d.qdm"; a ".dmo" name stays; any other name gets ".qdm".
 void Demo_SelectFile(const char *text);
 void Demo_RequestProfiling(int32_t framesPerTic, int32_t exitAfter);
+
+// The open playback file while a demo plays, else -1.
+extern int32_t g_demoPlaybackHandle;
+// Plays the idle demos; non-zero when demos were played.
+int32_t G_PlaybackDemo(void);
+// Starts and ends a demo recording; the tic's record goes in between.
+void G_BeginDemoWrite(void);
+void G_CloseDemoWrite(void);
+void Demo_RecordTic(void);

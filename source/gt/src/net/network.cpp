@@ -1,12 +1,76 @@
-// The network game as the start-up sees it: the server to join.
+// The network game as the shell sees it: the player slots, the input queue, the per-tic exchange and the server.
 #include "network.h"
 
+#include "gamestate.h"
+#include "settings.h"
+
 #include <cstdio>
+#include <cstring>
 
 char g_netJoinAddress[256] = "";
+PlayerSlot g_player[MAX_PLAYERS] = {};
+InputRecord g_inputFifo[INPUT_FIFO_TICS][MAX_PLAYERS] = {};
+int32_t g_inputReadPos = 0;
+int32_t g_predictionPos = 0;
+int32_t g_inputJitter = 1;
+int32_t g_inputAverageCount = 1;
+int32_t g_disconnectRequest = 0;
+int32_t g_netClientConnected = 0;
+uint16_t g_netCrc16Table[256] = {};
 
 // The client connection itself is made by the network layer from this request.
 void Net_JoinServer(const char *address)
 {
     snprintf(g_netJoinAddress, sizeof(g_netJoinAddress), "%s", address ? address : "");
 }
+
+void Net_MakeCrc16Table(void)
+{
+    for (int32_t b = 0; b < 256; b++)
+    {
+        uint16_t crc = (uint16_t)(b << 8);
+        for (int32_t i = 0; i < 8; i++)
+            crc = (uint16_t)((crc & 0x8000) ? (crc << 1) ^ 0x1021 : crc << 1);
+        g_netCrc16Table[b] = crc;
+    }
+}
+
+uint16_t Net_Crc16Add(uint16_t crc, uint8_t byte)
+{
+    return (uint16_t)((crc << 8) ^ g_netCrc16Table[((crc >> 8) ^ byte) & 0xFF]);
+}
+
+// Until the network layer links ENet there is no server host to create.
+_ENetHost *Net_CreateServerHost(uint16_t port, int32_t peers, int32_t channels)
+{
+    (void)port;
+    (void)peers;
+    (void)channels;
+    return nullptr;
+}
+
+void Net_PollNetwork(void) {}
+
+void Net_SendPlayerOptions(void)
+{
+    snprintf(g_player[g_myPlayer].name, sizeof(g_player[g_myPlayer].name), "%s", g_playerName);
+}
+
+// The input builders come with the control library; until then every tic's input is empty.
+void Net_GatherTicInput(void)
+{
+    PlayerSlot &slot = g_player[g_myPlayer];
+    memset(&g_inputFifo[slot.inputFifoEnd & (INPUT_FIFO_TICS - 1)][g_myPlayer], 0, sizeof(InputRecord));
+    slot.inputFifoEnd++;
+}
+
+void Net_PredictOneTic(void)
+{
+    g_predictionPos++;
+}
+
+void Net_ReplayPrediction(void) {}
+
+void Net_StoreSyncValues(void) {}
+
+void Net_WaitForPlayers(void) {}

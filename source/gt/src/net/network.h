@@ -1,8 +1,60 @@
-// The network game as the start-up sees it: the server to join.
+// The network game as the shell sees it: the player slots, the input queue, the per-tic exchange and the server.
 #pragma once
+
+#include "inputrecord.h"
+#include "playerstate.h"
+
+#include <cstdint>
 
 // The host (optionally ":port") that the program joins as a client; "" for none.
 extern char g_netJoinAddress[256];
 
 // Joins a server as a client.
 void Net_JoinServer(const char *address);
+
+// One player's network block: its records, its counters and its name.
+struct PlayerSlot
+{
+    PlayerState *ps;
+    InputRecord *input; // the input of the tic being run
+    int32_t colour;
+    int32_t team;
+    uint8_t vote;
+    uint8_t connected;
+    int32_t readyCount;
+    int32_t inputFifoEnd; // input tics received for this player
+    char name[32];
+};
+extern PlayerSlot g_player[MAX_PLAYERS];
+
+// 256 tics of input by 16 players; a tic's row is its number & 255.
+constexpr int32_t INPUT_FIFO_TICS = 256;
+extern InputRecord g_inputFifo[INPUT_FIFO_TICS][MAX_PLAYERS];
+extern int32_t g_inputReadPos;  // the next tic to run
+extern int32_t g_predictionPos; // the next tic to predict
+extern int32_t g_inputJitter;   // tics of input kept back against network jitter
+extern int32_t g_inputAverageCount;
+// Set by the quit request of a network game; the network layer then disconnects and exits.
+extern int32_t g_disconnectRequest;
+// 1 while this program is connected to a server as a client.
+extern int32_t g_netClientConnected;
+
+// The network's CRC-16 (polynomial 0x1021, most significant bit first).
+extern uint16_t g_netCrc16Table[256];
+void Net_MakeCrc16Table(void);
+uint16_t Net_Crc16Add(uint16_t crc, uint8_t byte);
+
+struct _ENetHost;
+// The server host on the port, or null when none could be created.
+_ENetHost *Net_CreateServerHost(uint16_t port, int32_t peers, int32_t channels);
+
+// One pass of network processing.
+void Net_PollNetwork(void);
+// Sends the local player's name and options (in single player: copies the name into the slot).
+void Net_SendPlayerOptions(void);
+// Stores this tic's local input at the end of the local player's queue.
+void Net_GatherTicInput(void);
+void Net_PredictOneTic(void);
+void Net_ReplayPrediction(void);
+void Net_StoreSyncValues(void);
+void Net_WaitForPlayers(void);

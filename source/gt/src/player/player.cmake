@@ -2,6 +2,8 @@
 thornvel_library(gt_player
   SOURCES
     ${CMAKE_CURRENT_LIST_DIR}/playerstate.cpp
+    ${CMAKE_CURRENT_LIST_DIR}/playerlogic.cpp
+    ${CMAKE_CURRENT_LIST_DIR}/sectors.cpp
   INCLUDES ${CMAKE_CURRENT_LIST_DIR}
-  DEPS strux_defs strux_console
+  DEPS strux_defs strux_console strux_engine gt_net
 )

@@ -137,3 +137,7 @@ void Anim_FreeDefs(void)
     hash_release(&an.table);
     an.table.size = 8;
 }
+
+// The running game's cutscenes play with the frame delays their files give until the cutscene player defines
+// its own defaults.
+void Anim_LoadDefaultDefs(void) {}

@@ -31,3 +31,5 @@ int32_t Anim_ParseFrameSounds(ScriptFile *script, char *blockEnd, const char *na
                               uint16_t *count);
 // Frees every definition.
 void Anim_FreeDefs(void);
+// The built-in definitions of the running game's own cutscenes.
+void Anim_LoadDefaultDefs(void);

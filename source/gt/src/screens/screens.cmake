@@ -1,9 +1,11 @@
-# Screens, HUD, menus and cutscenes: screen text and the quotes, the HUD, cutscenes.
+# Screens, HUD, menus and cutscenes: screen text and the quotes, the HUD, cutscenes, the view and the menus.
 thornvel_library(gt_screens
   SOURCES
     ${CMAKE_CURRENT_LIST_DIR}/screentext.cpp
     ${CMAKE_CURRENT_LIST_DIR}/hud.cpp
     ${CMAKE_CURRENT_LIST_DIR}/anim.cpp
+    ${CMAKE_CURRENT_LIST_DIR}/view.cpp
+    ${CMAKE_CURRENT_LIST_DIR}/menus.cpp
   INCLUDES ${CMAKE_CURRENT_LIST_DIR}
-  DEPS gt_script strux_defs strux_console
+  DEPS gt_script gt_shell gt_player strux_defs strux_console strux_render2d
 )

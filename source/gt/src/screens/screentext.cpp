@@ -2,6 +2,8 @@
 #include "screentext.h"
 
 #include "conscript.h"
+#include "gamestate.h"
+#include "osd.h"
 
 #include <cstring>
 
@@ -38,4 +40,15 @@ void Text_ReplaceQuoteKeyWord(const char *word)
             return;
         i = MAXQUOTELEN - 2 - n;
     }
+}
+
+void Text_ShowQuote(int32_t quote, PlayerState *ps)
+{
+    const int32_t number = quote & (MAXQUOTES - 1);
+    if (!ps)
+        return;
+    ps->quoteNumber = (int16_t)number;
+    ps->quoteTimer = 100;
+    if (ps == g_playerState[g_myPlayer] && g_quotes[number])
+        osdWriteFormatted("%s\n", g_quotes[number]);
 }

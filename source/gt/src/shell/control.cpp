@@ -1,6 +1,7 @@
 // The control library's names, mappings and key bindings: what the configuration reads and writes.
 #include "control.h"
 
+#include "baselayer.h"
 #include "util.h"
 
 #include <cstdlib>
@@ -263,4 +264,80 @@ int32_t Config_AnalogFunctionByName(const char *name)
 void Config_SetConsoleToggleKey(int32_t key)
 {
     g_consoleToggleKey = key;
+}
+
+// ---- start-up and close ----------------------------------------------------------------------------------------
+
+ControlFunctionState controlFunctions[CONTROL_FUNCTIONS];
+uint8_t controlInitialised = 0;
+uint8_t controlMouseEnabled = 0, controlJoystickEnabled = 0;
+uint8_t controlInGame = 0;
+uint8_t controlPollsByItself = 0;
+uint8_t controlDoubleClickTicks = 1;
+
+namespace
+{
+
+// The time source and the last key pressed (per process, set by Control_Init).
+struct ControlStartState
+{
+    ControlTimeSource time = nullptr;
+    int32_t builtinClock = 0;
+    int32_t lastKey = 0;
+} cs;
+
+int32_t builtinTime(void)
+{
+    cs.builtinClock += 5;
+    return cs.builtinClock;
+}
+
+void recordLastKey(int32_t code, int32_t pressed)
+{
+    if (pressed)
+        cs.lastKey = code;
+}
+
+} // namespace
+
+int32_t Control_Init(int32_t mode, ControlTimeSource timeSource, int32_t ticksPerSecond)
+{
+    (void)mode;
+    if (controlInitialised)
+        return 0;
+    cs.time = timeSource ? timeSource : builtinTime;
+    int32_t window = ticksPerSecond * 57 / 100;
+    controlDoubleClickTicks = (uint8_t)(window ? window : 1);
+    if (inputInitialize() != 0)
+        return 1;
+    inputKeyCallback = recordLastKey;
+    inputMouseStart();
+    controlMouseEnabled = (inputDevices & INPUT_MOUSE) ? 1 : 0;
+    controlJoystickEnabled = (inputDevices & INPUT_JOYSTICK) ? 1 : 0;
+    for (ControlFunctionState &f : controlFunctions)
+        f.inUse = 0;
+    controlInitialised = 1;
+    return 0;
+}
+
+void Control_Close(void)
+{
+    if (!controlInitialised)
+        return;
+    Control_RemoveAllBinds();
+    inputMouseStop();
+    inputCloseControllers();
+    controlInitialised = 0;
+}
+
+void Control_ResetFunction(int32_t function, int32_t toggle)
+{
+    if (function < 0 || function >= CONTROL_FUNCTIONS)
+        return;
+    ControlFunctionState &f = controlFunctions[function];
+    f.state = 0;
+    f.latch = 0;
+    f.cleared = 0;
+    f.toggle = (uint8_t)toggle;
+    f.inUse = 1;
 }

@@ -82,3 +82,28 @@ int32_t Config_AnalogFunctionByName(const char *name);
 // up once it has one.
 extern int32_t g_consoleToggleKey;
 void Config_SetConsoleToggleKey(int32_t key);
+
+// ---- start-up, close and the per-function records ------------------------------------------------------------
+
+typedef int32_t (*ControlTimeSource)(void);
+// Starts the platform input and the mouse; 0, or 1 when the platform input fails (0 when already started).
+int32_t Control_Init(int32_t mode, ControlTimeSource timeSource, int32_t ticksPerSecond);
+// Removes all bindings, stops the mouse and closes the controllers.
+void Control_Close(void);
+// Clears a function's state, latch and cleared flag, stores the toggle flag and marks it in use.
+void Control_ResetFunction(int32_t function, int32_t toggle);
+
+struct ControlFunctionState
+{
+    uint8_t state, inUse, toggle, latch;
+    int32_t cleared;
+};
+extern ControlFunctionState controlFunctions[CONTROL_FUNCTIONS];
+extern uint8_t controlInitialised;
+extern uint8_t controlMouseEnabled, controlJoystickEnabled;
+// Set while a game runs or a demo plays: the keys then drive the game.
+extern uint8_t controlInGame;
+// Set when the library reads the controllers by itself (then menus read them too).
+extern uint8_t controlPollsByItself;
+// The double-click window in clock ticks.
+extern uint8_t controlDoubleClickTicks;

@@ -7,8 +7,13 @@ const GameTypeRow GameTypeTable[GAME_TYPE_COUNT] = {
 };
 
 int32_t g_myPlayer = 0;
+int32_t g_numPlayers = 1;
+int32_t g_viewPlayer = 0;
+int32_t g_playerListNext[16] = {-1};
+int32_t g_peakPlayerCount = 1;
 _ENetHost *g_netServerHost = nullptr;
 uint32_t g_randomSeed = 0;
+int32_t g_globalRandom = 0;
 
 int32_t Game_LiveTypeFlags(void)
 {

@@ -16,8 +16,26 @@ extern const GameTypeRow GameTypeTable[GAME_TYPE_COUNT];
 // The flags of the live game type; 0 for a type outside the table.
 int32_t Game_LiveTypeFlags(void);
 
+// The bits of a player's mode byte.
+enum : uint8_t
+{
+    PLAYERMODE_MENU = 0x01,
+    PLAYERMODE_DEMO = 0x02,
+    PLAYERMODE_GAME = 0x04,
+    PLAYERMODE_EOL = 0x08,
+    PLAYERMODE_TYPE = 0x10,
+    PLAYERMODE_RESTART = 0x20,
+};
+
 // The local player's index.
 extern int32_t g_myPlayer;
+// Players in the game, the player whose view is drawn, and the list of connected players from player 0 (each
+// entry the next player, -1 at the end).
+extern int32_t g_numPlayers;
+extern int32_t g_viewPlayer;
+extern int32_t g_playerListNext[16];
+// The most players the running game has had at once.
+extern int32_t g_peakPlayerCount;
 
 // The network server's host while a server runs, else null.
 struct _ENetHost;
@@ -25,8 +43,9 @@ extern _ENetHost *g_netServerHost;
 // A network game: a server host exists or more than one player is configured.
 bool Game_IsNetworkGame(void);
 
-// The gameplay random generator, part of the synchronised game state.
+// The gameplay random generator, part of the synchronised game state, and the value the tic drew from it.
 extern uint32_t g_randomSeed;
+extern int32_t g_globalRandom;
 // Advances the generator and returns the new seed; a draw's value is the new seed >> 16.
 static inline uint32_t Game_NextSeed(void)
 {

@@ -7,6 +7,9 @@ GameSettings g_settings = []
     s.configHandle = -1;
     s.skill = s.menuSkill = 2;
     s.playerCount = 1;
+    s.cameraSprite = -1;
+    s.lastLevel = -1;
+    s.bestTime = -1;
     s.brightness = 8;
     return s;
 }();

@@ -55,8 +55,16 @@ struct GameSettings
     int32_t playerAi;    // the other players are driven by the game
     uint8_t startGame;   // a game is to be started by the outer loop
     uint8_t endOfGame;
-    uint8_t startGameSpare; // cleared with the two bytes before it
-    int32_t brightness;     // four times the palette brightness 0 to 15
+    uint8_t startGameSpare;      // cleared with the two bytes before it
+    int32_t brightness;          // four times the palette brightness 0 to 15
+    int16_t pause;               // the game is paused
+    int16_t cameraSprite;        // the sprite the view follows, -1 none
+    int16_t lastLevel;           // the index plus 1 of the level played last, -1 for none
+    uint8_t helpScreen;          // a full-screen help picture is shown
+    uint8_t bonusScreen;         // the next level end shows the bonus screen
+    int32_t bestTime;            // the stored best time of the current map in tics, negative when none
+    uint8_t showOpponentWeapons; // the configured setting and the live one the view draws with
+    uint8_t showWeapons;
 
     // ---- cells of game console variables ----
     int32_t crosshair, cl_autoaim, cl_automsg, cl_autorun, cl_autosave, cl_autosavedeletion, cl_maxautosaves;
@@ -67,7 +75,7 @@ struct GameSettings
     int32_t in_joystick, in_mouse, in_aimmode, in_mousebias, in_mousedeadzone, in_mouseflip, in_mousesmoothing;
     int32_t mus_enabled, mus_device, mus_volume;
     int32_t r_camrefreshdelay, r_drawweapon, r_showfps, r_showfpsperiod, r_shadows, r_size, r_upscalefactor;
-    int32_t r_precache;
+    int32_t r_precache, r_maxfpsoffset;
     int32_t snd_ambience, snd_enabled, snd_fxvolume, snd_mixrate, snd_numchannels, snd_numvoices;
     int32_t snd_reversestereo, snd_speech;
     int32_t team;

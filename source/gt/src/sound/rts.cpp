@@ -4,6 +4,8 @@
 #include "cache1d.h"
 #include "grpinfo.h"
 
+#include <cstdio>
+
 const char *Rts_DefaultFileName(void)
 {
     if (GameFlags & GAMEBIT_BRAX)
@@ -17,4 +19,11 @@ const char *Rts_DefaultFileName(void)
     if (GameFlags & GAMEBIT_GT)
         return "GULCHER.RTS";
     return "BRAX.RTS";
+}
+
+char g_rtsBankName[256] = "";
+
+void Rts_LoadBank(const char *fileName)
+{
+    snprintf(g_rtsBankName, sizeof(g_rtsBankName), "%s", fileName ? fileName : "");
 }

@@ -5,6 +5,7 @@ thornvel_library(gt_sound
     ${CMAKE_CURRENT_LIST_DIR}/sounds.cpp
     ${CMAKE_CURRENT_LIST_DIR}/spritesound.cpp
     ${CMAKE_CURRENT_LIST_DIR}/rts.cpp
+    ${CMAKE_CURRENT_LIST_DIR}/sounddevice.cpp
   INCLUDES ${CMAKE_CURRENT_LIST_DIR}
-  DEPS strux_defs strux_console gt_shell
+  DEPS strux_defs strux_console gt_shell audio_mixer
 )

@@ -12,6 +12,8 @@ int initsystem(void);
 int sysProcessEvents(void);
 // Set when the platform reports a quit event (window closed).
 extern uint8_t sysQuitRequested;
+// The shell's orderly quit, run by the fatal-signal handler after the backtrace; the process then ends with 1.
+extern void (*sysFatalSignalHook)(void);
 
 // Video
 void videoCollectModes(void);

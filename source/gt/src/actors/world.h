@@ -1,0 +1,11 @@
+// The per-tic world update: the status-list passes in their fixed order, and the players' dummy sprites.
+#pragma once
+
+#include <cstdint>
+
+// One tic of the world; runs when the game is not paused, after the players.
+void G_MoveWorld(void);
+// Keeps each player's dummy sprite (status list 13) on its player.
+void World_MovePlayerDummies(void);
+// The 2D distance between two sprites.
+int32_t Actor_SpriteDistance2D(int32_t a, int32_t b);

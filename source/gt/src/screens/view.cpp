@@ -1,0 +1,59 @@
+// The view and the frame: the player's view with its overlays, the view window, the palette, the screens
+// between levels and the new-game set-up.
+#include "view.h"
+
+#include "baselayer.h"
+#include "frame.h"
+#include "palette.h"
+#include "settings.h"
+
+// Until levels load there is no world to draw: the view is the frame cleared to black, the console over it.
+void Screen_DrawPlayerView(int32_t player, int32_t fraction)
+{
+    (void)player;
+    (void)fraction;
+    if (videoModeMarker != 200)
+        return;
+    videoLockFrame();
+    renderClearScreen(0);
+    videoUnlockFrame();
+}
+
+void Screen_DrawFrameOverlays(int32_t fraction)
+{
+    (void)fraction;
+}
+
+void Screen_UpdateViewWindow(void)
+{
+    if (videoModeMarker != 200)
+        return;
+    renderSetViewWindow(0, 0, xdim - 1, ydim - 1);
+}
+
+void Screen_SetPlayerPalette(PlayerState *ps, int32_t palette, int32_t flags)
+{
+    if (!ps)
+        return;
+    ps->paletteIndex = (uint8_t)palette;
+    paletteSetCurrent(g_settings.brightness >> 2, palette, flags);
+}
+
+void Screen_PlayIntroSequence(void) {}
+
+void Screen_ShowBonusScreen(int32_t flag)
+{
+    (void)flag;
+}
+
+void Screen_ShowHtBonusScreen(int32_t flag)
+{
+    (void)flag;
+}
+
+void Game_BeginNewGame(int32_t episode, int32_t level, int32_t skill)
+{
+    g_settings.episode = episode;
+    g_settings.level = level;
+    g_settings.skill = skill;
+}

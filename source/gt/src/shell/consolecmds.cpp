@@ -1,0 +1,18 @@
+// The game's console commands and cvars.
+#include "consolecmds.h"
+
+#include "game.h"
+
+void Game_RegisterConsoleCommands(void)
+{
+    osdAddCommand("quit", "quit: exits the game immediately", GameCmd_Quit);
+    osdAddCommand("exit", "exit: exits the game immediately", GameCmd_Quit);
+}
+
+int GameCmd_Quit(const OsdArgs *args)
+{
+    (void)args;
+    osdShowConsole(0);
+    Game_RequestQuit();
+    return 0;
+}

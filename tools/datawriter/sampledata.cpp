@@ -1,0 +1,251 @@
+// The sample data sets, one per game kind: a group file of the kind's scripts, colours, tiles and maps with the
+// .grpinfo that identifies it, written from the same tables for every kind.
+#include "samplelabels.h"
+
+#include <cerrno>
+#include <cstdio>
+#include <map>
+#include <sys/stat.h>
+
+// The engine's built-in 8 x 8 font (rows of 8 bits, bit 7 the left pixel): the console font's glyphs.
+extern const uint8_t fontTable8x8[2048];
+
+namespace datawriter
+{
+
+namespace
+{
+
+// The brightest grey of the sample palette: the font's colour.
+constexpr uint8_t FONT_COLOUR = 29;
+
+struct KindSymbol
+{
+    GameKind kind;
+    const char *symbol;
+    const char *title;
+};
+const KindSymbol kindSymbols[] = {
+    {GameKind::Brax, "GAMEFLAG_BRAX", "Brax Ferro 3D"},
+    {GameKind::Tez, "GAMEFLAG_TEZ", "Tez"},
+    {GameKind::Cindra, "GAMEFLAG_CINDRA", "Cindra"},
+    {GameKind::Gt, "GAMEFLAG_GT", "GT"},
+    {GameKind::Ht, "GAMEFLAG_GTHT", "HT"},
+};
+
+const KindSymbol &symbolOf(GameKind kind)
+{
+    for (const KindSymbol &k : kindSymbols)
+        if (k.kind == kind)
+            return k;
+    return kindSymbols[0];
+}
+
+const GameKindInfo &infoOf(GameKind kind)
+{
+    for (int i = 0; i < gameKindCount; i++)
+        if (gameKinds[i].kind == kind)
+            return gameKinds[i];
+    return gameKinds[0];
+}
+
+// The surfaces: a wall, a floor, a ceiling and a door, each a power-of-two square.
+ArtFile surfaceArt(void)
+{
+    ArtFile art;
+    art.first = SAMPLE_SURFACE_FIRST_TILE;
+    art.tiles.push_back(patternTile(64, 64, 16));
+    art.tiles.push_back(patternTile(64, 64, 40));
+    art.tiles.push_back(patternTile(64, 64, 96));
+    art.tiles.push_back(patternTile(32, 32, 150));
+    return art;
+}
+
+// The console's cursor and characters: each glyph's top 7 rows of the 8 x 8 font, colour 255 around it.
+ArtFile fontArt(void)
+{
+    ArtFile art;
+    art.first = SAMPLE_FONT_CURSOR_TILE;
+    ArtTile cursor;
+    cursor.width = 8;
+    cursor.height = 7;
+    cursor.pixels.assign(8 * 7, FONT_COLOUR);
+    art.tiles.push_back(cursor);
+    for (int c = 33; c <= 33 + (SAMPLE_FONT_LAST_TILE - SAMPLE_FONT_FIRST_TILE); c++)
+    {
+        ArtTile t;
+        t.width = 8;
+        t.height = 7;
+        for (int x = 0; x < 8; x++)
+            for (int y = 0; y < 7; y++)
+                t.pixels.push_back((fontTable8x8[c * 8 + y] & (0x80 >> x)) ? FONT_COLOUR : 255);
+        art.tiles.push_back(t);
+    }
+    return art;
+}
+
+int32_t surface(int index)
+{
+    return SAMPLE_SURFACE_FIRST_TILE + index;
+}
+
+// A map's walls, floors and ceilings in the sample surfaces: tile 0 is removed in the GT games, so no map of
+// the sample draws with it.
+void retexture(MapImage &m)
+{
+    for (MapWallRecord &w : m.walls)
+        w.picnum = (int16_t)surface(0);
+    for (MapSectorRecord &s : m.sectors)
+    {
+        s.floorpicnum = (int16_t)surface(1);
+        s.ceilingpicnum = (int16_t)surface(2);
+    }
+}
+
+} // namespace
+
+uint32_t crc32Of(const Bytes &data)
+{
+    uint32_t crc = 0xFFFFFFFFu;
+    for (uint8_t b : data)
+    {
+        crc ^= b;
+        for (int i = 0; i < 8; i++)
+            crc = (crc >> 1) ^ (0xEDB88320u & (0u - (crc & 1)));
+    }
+    return ~crc;
+}
+
+std::string sampleSetGroupName(GameKind kind)
+{
+    return std::string(infoOf(kind).name) + ".grp";
+}
+
+const char *sampleSetFlagSymbol(GameKind kind)
+{
+    return symbolOf(kind).symbol;
+}
+
+MapImage sampleLevelMap(GameKind kind)
+{
+    // The rooms of the version-7 sample: the door keeps its own ceiling, the ramp its floor; the player start
+    // is the kind's APLAYER, the item a teddy bear, the floor decal blood; the wall sprite shows a surface.
+    MapImage m = sampleMapVersion7();
+    retexture(m);
+    for (MapSectorRecord &s : m.sectors)
+    {
+        if (s.lotag == 20)
+            s.ceilingpicnum = (int16_t)surface(3);
+        if (s.floorflags & 0x2)
+            s.floorpicnum = (int16_t)surface(3);
+    }
+    std::vector<MapSpriteRecord> kept;
+    for (MapSpriteRecord s : m.sprites)
+    {
+        if (s.statnum == 3)
+            continue; // the door works by its sector type; no effector is placed
+        if (s.picnum == 1405)
+            s.picnum = (int16_t)labelTile(kind, "APLAYER");
+        else if (s.cstat & 0x20)
+            s.picnum = (int16_t)labelTile(kind, "BLOOD");
+        else if (s.cstat & 0x10)
+            s.picnum = (int16_t)surface(3);
+        else
+            s.picnum = (int16_t)labelTile(kind, "TEDDYBEAR");
+        s.statnum = 0;
+        kept.push_back(s);
+    }
+    m.sprites = kept;
+    return m;
+}
+
+std::vector<ArtFile> sampleSetArt(GameKind kind)
+{
+    std::vector<ArtFile> files = {surfaceArt(), fontArt()};
+    for (ArtFile &a : sampleActorArt(kind))
+        files.push_back(a);
+    // Both programs read the set: thornvel-gl knows no signature.
+    for (ArtFile &a : files)
+        a.signature = false;
+    return files;
+}
+
+std::vector<NamedFile> sampleSetFiles(GameKind kind)
+{
+    std::vector<NamedFile> files;
+    for (NamedFile &f : sampleScriptFiles())
+    {
+        if (f.name == "DEFS.CON")
+            f.data = bytesOf(defsConText(kind));
+        files.push_back(f);
+    }
+    files.push_back({"palette.dat", paletteDatBytes(samplePaletteDat())});
+    files.push_back({"lookup.dat", lookupDatBytes(sampleLookupDat())});
+    const std::vector<ArtFile> art = sampleSetArt(kind);
+    for (size_t i = 0; i < art.size(); i++)
+    {
+        char name[16];
+        snprintf(name, sizeof(name), "tiles%03d.art", (int)i);
+        files.push_back({name, artFileBytes(art[i])});
+    }
+    MapImage actors = sampleActorMap(kind);
+    retexture(actors);
+    files.push_back({"sample7.map", mapFileBytes(sampleLevelMap(kind))});
+    files.push_back({"actors.map", mapFileBytes(actors)});
+    return files;
+}
+
+std::string sampleGrpinfoText(GameKind kind, const Bytes &group)
+{
+    // The CRC goes as a signed number: the .grpinfo reader clamps larger integers at 2^31 - 1.
+    const int32_t crc = (int32_t)crc32Of(group);
+    char text[512];
+    snprintf(text, sizeof(text),
+             "// The Thornvel sample data set of the %s kind.\n"
+             "grpinfo\n"
+             "{\n"
+             "    name \"Thornvel sample %s\"\n"
+             "    crc %d\n"
+             "    size %d\n"
+             "    flags %s\n"
+             "    dependency 0\n"
+             "    scriptname \"GAME.CON\"\n"
+             "}\n",
+             symbolOf(kind).title, symbolOf(kind).title, (int)crc, (int)group.size(), symbolOf(kind).symbol);
+    return text;
+}
+
+bool writeSampleSets(const std::string &directory)
+{
+    for (int k = 0; k < gameKindCount; k++)
+    {
+        const GameKindInfo &info = gameKinds[k];
+        // No two ART files may hold one tile: the later one would replace it.
+        std::map<int32_t, int> owner;
+        const std::vector<ArtFile> art = sampleSetArt(info.kind);
+        for (size_t i = 0; i < art.size(); i++)
+            for (size_t t = 0; t < art[i].tiles.size(); t++)
+                if (!owner.emplace(art[i].first + (int32_t)t, (int)i).second)
+                {
+                    fprintf(stderr, "%s: tile %d is in two ART files\n", info.name, art[i].first + (int)t);
+                    return false;
+                }
+        const std::string dir = directory + "/" + info.name;
+        if (mkdir(dir.c_str(), 0755) != 0 && errno != EEXIST)
+            return false;
+        const Bytes group = groupFileBytes(sampleSetFiles(info.kind));
+        const std::string base = dir + "/" + info.name;
+        if (!writeFile(base + ".grp", group) ||
+            !writeFile(base + ".grpinfo", bytesOf(sampleGrpinfoText(info.kind, group))))
+            return false;
+        // The player's own configuration stays; a new one opens a window rather than taking the screen.
+        struct stat st;
+        const std::string config = dir + "/thornvel.cfg";
+        if (stat(config.c_str(), &st) != 0 &&
+            !writeFile(config, bytesOf("[Screen Setup]\nScreenMode = 0\nScreenWidth = 1024\nScreenHeight = 768\n")))
+            return false;
+    }
+    return true;
+}
+
+} // namespace datawriter
