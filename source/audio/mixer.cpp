@@ -471,6 +471,16 @@ const char *MV_DescribeError(int32_t code)
     }
 }
 
+int32_t MV_GetErrorCode(void)
+{
+    return mixer.lastError;
+}
+
+void MV_SetErrorCode(int32_t code)
+{
+    mixer.lastError = code;
+}
+
 int32_t MV_SetPrintHook(MixerPrintHook hook)
 {
     if (hook)
@@ -754,6 +764,19 @@ void MV_StartVoice(Voice *voice)
     voice->leftGain = voice->leftTarget;
     voice->rightGain = voice->rightTarget;
 #endif
+    MV_Unlock();
+}
+
+int32_t MV_VoiceIndex(const Voice *voice)
+{
+    return (int32_t)(voice - mixer.voices);
+}
+
+void MV_ReturnVoice(Voice *voice)
+{
+    MV_Lock();
+    voice->handle = 0;
+    listAppend(&mixer.freeList, voice);
     MV_Unlock();
 }
 

@@ -2,6 +2,7 @@
 #include "datawriter.h"
 #include "imagedata.h"
 #include "mapwriter.h"
+#include "sounddata.h"
 
 namespace datawriter
 {
@@ -12,6 +13,7 @@ const SampleFormat sampleFormats[] = {
     {"palettes and shade tables", writeSamplePalettes},
     {"tiles", writeSampleTiles},
     {"maps", writeSampleMaps},
+    {"sounds", writeSampleSounds},
 };
 const int sampleFormatCount = sizeof(sampleFormats) / sizeof(sampleFormats[0]);
 
