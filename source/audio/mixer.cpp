@@ -199,8 +199,10 @@ int32_t mixVoiceIntoDivision(Voice *voice, int16_t *d)
         {
             if (!voice->getBlock(voice))
                 return 1;
-            if ((int32_t)voice->channels <= frames)
-                span = voice->rateScale * (uint32_t)(frames - voice->channels);
+            // The advance to the last of the frames left: one frame less, whatever the channel count (less
+            // the channel count, a stereo voice read a frame past a block shorter than the rest of the division).
+            if (frames >= 1)
+                span = voice->rateScale * (uint32_t)(frames - 1);
         }
         if (frames <= 0)
             return 0;

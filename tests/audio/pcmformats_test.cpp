@@ -263,6 +263,25 @@ TEST_F(FormatsTest, VocImagesCutShort)
     EXPECT_EQ(8, freeVoiceCount());
 }
 
+TEST_F(FormatsTest, TinyStereoBlocksAreNotReadPast)
+{
+    // Two stereo frames, looped, with loud bytes right behind them: no division may read a frame past the
+    // block (found by fuzzing: the mixer's look-ahead after a block change was a frame short for stereo).
+    Bytes image = vocFileBytes({vocExtendedBlock(57536, 0, 1), vocSoundBlock(0, 0, {138, 138, 138, 138})});
+    image.insert(image.end(), {0xFF, 0xFF, 0x00, 0x00});
+    const int32_t h = startVOC(image, true);
+    ASSERT_GT(h, 0);
+    captureRead(48000);
+    EXPECT_EQ(1, MV_IsVoiceActive(h));
+    const std::vector<int16_t> &s = captureSamples();
+    int32_t loudest = 0;
+    for (int16_t v : s)
+        loudest = std::max(loudest, abs(v));
+    // 10 x 256 at the gains of level 255 (2559 here, 2560 through thornvel-gl's tables), nothing louder.
+    EXPECT_GE(loudest, 2559);
+    EXPECT_LE(loudest, 2560);
+}
+
 TEST_F(FormatsTest, VocBlocksOver32768SamplesComeInPieces)
 {
     const std::vector<VocBlock> blocks = {vocSoundBlock(156, 0, samples8(40000, 1))};
