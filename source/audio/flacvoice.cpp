@@ -35,10 +35,12 @@ FLAC__StreamDecoderReadStatus flacRead(const FLAC__StreamDecoder *, FLAC__byte b
         return FLAC__STREAM_DECODER_READ_STATUS_ABORT;
     const uint64_t left = s.length - s.position;
     const size_t n = (uint64_t)*bytes < left ? *bytes : (size_t)left;
+    *bytes = n;
+    if (n == 0)
+        return FLAC__STREAM_DECODER_READ_STATUS_END_OF_STREAM;
     memcpy(buffer, s.data + s.position, n);
     s.position += n;
-    *bytes = n;
-    return n ? FLAC__STREAM_DECODER_READ_STATUS_CONTINUE : FLAC__STREAM_DECODER_READ_STATUS_END_OF_STREAM;
+    return FLAC__STREAM_DECODER_READ_STATUS_CONTINUE;
 }
 
 FLAC__StreamDecoderSeekStatus flacSeek(const FLAC__StreamDecoder *, FLAC__uint64 offset, void *client)
@@ -279,7 +281,6 @@ int32_t MV_PlayFLAC(const uint8_t *data, uint32_t length, int32_t loopStart, int
         releaseDecoder(f);
         return refuse(MixerNoVoices);
     }
-    voiceFormatRoutines[VoiceFormatFLAC] = {MV_ReleaseFLACVoice, MV_SeekFLAC, MV_TellFLAC};
     f->voice = voice;
     voice->format = VoiceFormatFLAC;
     voice->bits = 16;
@@ -395,3 +396,7 @@ int32_t MV_StartFLAC3D(const uint8_t *data, uint32_t length, int32_t loopMode, i
     return playAtAngle(MV_PlayFLAC, data, length, loopMode, cents, angle, distance, priority, voiceVolume,
                        callbackValue);
 }
+
+// The mixer's row for this format, filled before any voice can start.
+[[maybe_unused]] static const bool routinesFilled =
+    (voiceFormatRoutines[VoiceFormatFLAC] = {MV_ReleaseFLACVoice, MV_SeekFLAC, MV_TellFLAC}, true);

@@ -427,7 +427,6 @@ int32_t MV_StartXA(const uint8_t *data, uint32_t length, int32_t loopStart, int3
         MV_SetErrorCode(MixerNoVoices);
         return -1;
     }
-    voiceFormatRoutines[VoiceFormatXA] = {MV_ReleaseXAVoice, MV_SeekXA, MV_TellXA};
     voice->format = VoiceFormatXA;
     voice->bits = 16;
     voice->channels = 1;
@@ -522,3 +521,7 @@ int32_t MV_StartXA3D(const uint8_t *data, uint32_t length, int32_t loopMode, int
     return playAtAngle(MV_StartXA, data, length, loopMode, cents, angle, distance, priority, voiceVolume,
                        callbackValue);
 }
+
+// The mixer's row for this format, filled before any voice can start.
+[[maybe_unused]] static const bool routinesFilled =
+    (voiceFormatRoutines[VoiceFormatXA] = {MV_ReleaseXAVoice, MV_SeekXA, MV_TellXA}, true);

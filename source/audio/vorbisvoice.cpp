@@ -158,7 +158,6 @@ int32_t MV_PlayVorbis(const uint8_t *data, uint32_t length, int32_t loopStart, i
     // libvorbisfile leaves a chained stream at the end of its first link after opening it.
     if (ov_streams(&v->file) > 1 && ov_pcm_tell(&v->file) != 0)
         ov_pcm_seek(&v->file, 0);
-    voiceFormatRoutines[VoiceFormatVorbis] = {MV_ReleaseVorbisVoice, MV_SeekVorbis, MV_TellVorbis};
     voice->format = VoiceFormatVorbis;
     voice->bits = 16;
     voice->channels = (uint8_t)info->channels;
@@ -332,3 +331,7 @@ int32_t MV_StartVorbis3D(const uint8_t *data, uint32_t length, int32_t loopMode,
     return playAtAngle(MV_PlayVorbis, data, length, loopMode, cents, angle, distance, priority, voiceVolume,
                        callbackValue);
 }
+
+// The mixer's row for this format, filled before any voice can start.
+[[maybe_unused]] static const bool routinesFilled =
+    (voiceFormatRoutines[VoiceFormatVorbis] = {MV_ReleaseVorbisVoice, MV_SeekVorbis, MV_TellVorbis}, true);

@@ -64,7 +64,6 @@ int32_t MV_PlayXMP(const uint8_t *data, uint32_t length, int32_t loopStart, int3
         releaseModule(m, false);
         return refuse(MixerNoVoices);
     }
-    voiceFormatRoutines[VoiceFormatModule] = {MV_ReleaseXMPVoice, MV_SeekXMP, MV_TellXMP};
     m->voice = voice;
     voice->format = VoiceFormatModule;
     voice->bits = 16;
@@ -150,3 +149,7 @@ int32_t MV_StartXMP3D(const uint8_t *data, uint32_t length, int32_t loopMode, in
     return playAtAngle(MV_PlayXMP, data, length, loopMode, cents, angle, distance, priority, voiceVolume,
                        callbackValue);
 }
+
+// The mixer's row for this format, filled before any voice can start.
+[[maybe_unused]] static const bool routinesFilled =
+    (voiceFormatRoutines[VoiceFormatModule] = {MV_ReleaseXMPVoice, MV_SeekXMP, MV_TellXMP}, true);

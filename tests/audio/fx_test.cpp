@@ -2,11 +2,13 @@
 // the play routines, and sounds placed by angle and distance.
 #include "soundtest.h"
 
+#include "fx_priv.h"
 #include "mixer_priv.h"
 #include "osd.h"
 
 #include <gtest/gtest.h>
 
+#include <cerrno>
 #include <cstring>
 
 using namespace datawriter;
@@ -103,6 +105,90 @@ TEST(FxSniff, FormatsBySignature)
     EXPECT_EQ(&MV_PlayXMP, Fx_PlayRoutine(VoiceFormatModule));
     EXPECT_EQ(&MV_StartXA3D, Fx_Play3DRoutine(VoiceFormatXA));
     EXPECT_EQ(&MV_StartFLAC3D, Fx_Play3DRoutine(VoiceFormatFLAC));
+}
+
+TEST(FxStreams, InMemoryReadsAndSeeks)
+{
+    const uint8_t image[10] = {0, 1, 2, 3, 4, 5, 6, 7, 8, 9};
+    struct Read
+    {
+        uint64_t from;
+        size_t size, count, result;
+        uint64_t after;
+    } reads[] = {
+        {0, 4, 2, 2, 8},  // whole items
+        {8, 4, 2, 1, 10}, // a cut last item counts when the end is reached
+        {10, 4, 2, 0, 10}, {0, 4, 0, 0, 0}, {0, 3, 3, 3, 9}, {0, 5, 2, 2, 10}, {3, 1, 100, 7, 10},
+    };
+    for (const Read &r : reads)
+    {
+        MemoryStream s = {image, sizeof(image), r.from};
+        uint8_t out[64] = {};
+        errno = 5;
+        EXPECT_EQ(r.result, memoryStreamRead(&s, out, r.size, r.count))
+            << "from " << r.from << " " << r.size << "x" << r.count;
+        EXPECT_EQ(r.after, s.position);
+        EXPECT_EQ(0, errno) << "the error indicator is cleared";
+        EXPECT_EQ(r.from < 10 ? image[r.from] : 0, out[0]);
+    }
+    struct Seek
+    {
+        uint64_t from;
+        int64_t offset;
+        int whence;
+        uint64_t to;
+    } seeks[] = {
+        {0, 4, 0, 4},  {0, 20, 0, 10}, {5, -3, 0, 0},   {4, 3, 1, 7},  {7, -20, 1, 0},           {7, 100, 1, 10},
+        {0, -3, 2, 7}, {0, -10, 2, 0}, {0, -11, 2, 10}, {0, 5, 2, 10}, {0, 0x1FFFFFFFDll, 2, 7}, // the offset from the
+                                                                                                 // end is taken as 32
+                                                                                                 // bits
+    };
+    for (const Seek &k : seeks)
+    {
+        MemoryStream s = {image, sizeof(image), k.from};
+        EXPECT_EQ(k.to, memoryStreamSeek(&s, k.offset, k.whence)) << k.from << " " << k.offset << " " << k.whence;
+        EXPECT_EQ(k.to, s.position);
+    }
+}
+
+TEST(FxLoopTags, KindsKeysAndValues)
+{
+    struct Case
+    {
+        std::vector<std::string> comments;
+        bool callerLoops;
+        uint32_t flag;
+        uint64_t start, end;
+    } cases[] = {
+        {{"LOOP_START=1000", "LOOPLENGTH=500"}, false, 1, 1000, 1500},
+        {{"LOOPSTART=1000", "LOOP_END=2000", "LOOP_LENGTH=500"}, false, 1, 1000, 2000},
+        {{"LOOP_END=2000", "LOOP_LENGTH=500"}, true, 1, 0, 2000},
+        {{"LOOP_END=2000", "LOOP_LENGTH=500"}, false, 0, 0, 0}, // an end only when looping
+        {{"LOOP_START=0"}, false, 1, 0, 0},
+        {{"LOOP_START=-5"}, false, 0, 0, 0},
+        {{"LOOP_STARTED=100", "LOOPS=4"}, false, 0, 0, 0},
+        {{"loop=7"}, false, 1, 7, 0},
+        {{"LoopStart=3", "LOOP_START=9"}, false, 1, 3, 0},     // the first of a kind counts
+        {{"LOOP_START=x", "LOOP_START=9"}, false, 0, 0, 0},    // even when it holds no number
+        {{"LOOP_START=100", "LOOP_END=50"}, false, 1, 100, 0}, // an end before the start is ignored
+        {{"LOOP_START=100", "LOOPLENGTH=0"}, false, 1, 100, 0},
+        {{"LOOPEND=0"}, true, 1, 0, 0},
+        {{"LOOP_START", "LOOP_START= 12"}, false, 1, 12, 0},
+        {{"LOOP_START=5000000000", "LOOP_LENGTH=1"}, false, 1, 5000000000ull, 5000000001ull},
+    };
+    for (const Case &c : cases)
+    {
+        LoopTags tags;
+        for (const std::string &comment : c.comments)
+            loopTagsAdd(&tags, comment.c_str(), comment.size());
+        Voice v = {};
+        v.loopSize = c.callerLoops ? 1 : 0;
+        loopTagsApply(&tags, &v);
+        const std::string label = c.comments.empty() ? "" : c.comments[0];
+        EXPECT_EQ(c.flag, v.loopSize) << label;
+        EXPECT_EQ(c.start, voiceLoopStartFrame(&v)) << label;
+        EXPECT_EQ(c.end, voiceLoopEndFrame(&v)) << label;
+    }
 }
 
 TEST_F(FxTest, StartupUsesDriverOneAndRestarts)
