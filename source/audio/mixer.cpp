@@ -199,8 +199,10 @@ int32_t mixVoiceIntoDivision(Voice *voice, int16_t *d)
         {
             if (!voice->getBlock(voice))
                 return 1;
-            if ((int32_t)voice->channels <= frames)
-                span = voice->rateScale * (uint32_t)(frames - voice->channels);
+            // The advance to the last of the frames left: one frame less, whatever the channel count (less
+            // the channel count, a stereo voice read a frame past a block shorter than the rest of the division).
+            if (frames >= 1)
+                span = voice->rateScale * (uint32_t)(frames - 1);
         }
         if (frames <= 0)
             return 0;
@@ -469,6 +471,16 @@ const char *MV_DescribeError(int32_t code)
     default:
         return "Unknown Tessivox error code.";
     }
+}
+
+int32_t MV_GetErrorCode(void)
+{
+    return mixer.lastError;
+}
+
+void MV_SetErrorCode(int32_t code)
+{
+    mixer.lastError = code;
 }
 
 int32_t MV_SetPrintHook(MixerPrintHook hook)
@@ -754,6 +766,19 @@ void MV_StartVoice(Voice *voice)
     voice->leftGain = voice->leftTarget;
     voice->rightGain = voice->rightTarget;
 #endif
+    MV_Unlock();
+}
+
+int32_t MV_VoiceIndex(const Voice *voice)
+{
+    return (int32_t)(voice - mixer.voices);
+}
+
+void MV_ReturnVoice(Voice *voice)
+{
+    MV_Lock();
+    voice->handle = 0;
+    listAppend(&mixer.freeList, voice);
     MV_Unlock();
 }
 

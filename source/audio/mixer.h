@@ -119,6 +119,9 @@ int32_t MV_CloseIfOpen(void);
 // The division service: the PCM driver calls it once per played division, holding the device lock.
 void MV_MixNextDivision(void);
 const char *MV_DescribeError(int32_t code);
+// The last error code; the play routines of the formats set it when they fail.
+int32_t MV_GetErrorCode(void);
+void MV_SetErrorCode(int32_t code);
 // 0; a null routine keeps the current hook.
 int32_t MV_SetPrintHook(MixerPrintHook hook);
 MixerPrintHook MV_GetPrintHook(void);
@@ -167,6 +170,10 @@ Voice *MV_AcquireVoice(int32_t handle);
 // voice is on no list until MV_StartVoice.
 Voice *MV_TakeVoice(int32_t priority);
 void MV_StartVoice(Voice *voice);
+// The voice record's place in the voice block, 0..voice count - 1.
+int32_t MV_VoiceIndex(const Voice *voice);
+// A taken voice that never started (its sound was refused) goes back to the tail of the free list; no callback.
+void MV_ReturnVoice(Voice *voice);
 // No lock: for voices not yet playing, and decoders inside the service.
 void MV_SetVoiceRateScale(Voice *voice, uint32_t rate, int32_t cents);
 Voice *MV_SetVoiceGains(Voice *voice, int32_t volume, int32_t left, int32_t right, VoiceVolume voiceVolume);

@@ -369,6 +369,34 @@ bool haveMeasuringTools(void)
            system("/usr/bin/python3 -c 'import numpy' >/dev/null 2>&1") == 0;
 }
 
+std::vector<std::vector<ToneMeasure>> measureWavs(const std::vector<std::string> &paths)
+{
+    std::vector<std::vector<ToneMeasure>> result(paths.size());
+    if (paths.empty())
+        return result;
+    std::string command = "/usr/bin/python3 " + std::string(THORNVEL_SOURCE_DIR) + "/tests/audio/measure.py";
+    for (const std::string &p : paths)
+        command += " " + p;
+    std::istringstream lines(runTool(command));
+    std::string word;
+    size_t file = 0;
+    while (lines >> word)
+    {
+        if (word == "file")
+        {
+            lines >> file;
+            continue;
+        }
+        if (word != "channel" || file >= result.size())
+            continue;
+        ToneMeasure m;
+        int32_t index;
+        lines >> index >> m.frequency >> m.rms >> m.acRms >> m.mean >> m.peak >> m.minimum >> m.maximum;
+        result[file].push_back(m);
+    }
+    return result;
+}
+
 std::vector<ToneMeasure> measureWav(const std::string &path)
 {
     std::vector<ToneMeasure> result;

@@ -109,6 +109,8 @@ struct ToneMeasure
 };
 // numpy's measurements of each channel of a WAV file (tests/audio/measure.py).
 std::vector<ToneMeasure> measureWav(const std::string &path);
+// The same for several files in one run of the tool, in their order.
+std::vector<std::vector<ToneMeasure>> measureWavs(const std::vector<std::string> &paths);
 // sox's RMS level in dB of one channel (1-based), and the strongest bin of its 4096-point spectra.
 double soxRmsDb(const std::string &path, int32_t channel);
 double soxPeakFrequency(const std::string &path, int32_t channel);

@@ -1,6 +1,7 @@
-"""Measures each channel of a 16-bit WAV file: the strongest frequency, the RMS with and without the mean, the peak.
+"""Measures each channel of 16-bit WAV files: the strongest frequency, the RMS with and without the mean, the peak.
 
-Prints one line per channel: channel <index> <frequency Hz> <rms> <ac rms> <mean> <peak> <min> <max>.
+Prints one line per channel: channel <index> <frequency Hz> <rms> <ac rms> <mean> <peak> <min> <max>; given
+several files, a line "file <index>" before the channels of each.
 """
 import sys
 import wave
@@ -21,8 +22,8 @@ def strongest_frequency(x, rate):
     return (k + delta) * rate / padded
 
 
-def main():
-    with wave.open(sys.argv[1], "rb") as w:
+def measure(path):
+    with wave.open(path, "rb") as w:
         channels, rate, frames = w.getnchannels(), w.getframerate(), w.getnframes()
         data = np.frombuffer(w.readframes(frames), dtype="<i2").astype(np.float64)
     data = data.reshape(-1, channels)
@@ -33,6 +34,14 @@ def main():
         print("channel %d %.6f %.6f %.6f %.6f %d %d %d" % (
             c, strongest_frequency(x, rate), rms, ac, float(x.mean()) if len(x) else 0.0,
             int(np.max(np.abs(x))) if len(x) else 0, int(x.min()) if len(x) else 0, int(x.max()) if len(x) else 0))
+
+
+def main():
+    paths = sys.argv[1:]
+    for i, path in enumerate(paths):
+        if len(paths) > 1:
+            print("file %d" % i)
+        measure(path)
 
 
 main()

@@ -3,13 +3,30 @@
 #include "imagedata.h"
 #include "mapwriter.h"
 #include "samplelabels.h"
+#include "sounddata.h"
+
+#include <cerrno>
+#include <sys/stat.h>
 
 namespace datawriter
 {
 
+namespace
+{
+// The sound files of every format the game plays, beside the data sets in sounds/.
+bool writeSampleSoundFolder(const std::string &directory)
+{
+    const std::string dir = directory + "/sounds";
+    if (mkdir(dir.c_str(), 0755) != 0 && errno != EEXIST)
+        return false;
+    return writeSampleSounds(dir);
+}
+} // namespace
+
 // What the command writes: one data set per game kind (each format's own writer serves the tests).
 const SampleFormat sampleFormats[] = {
     {"game data sets", writeSampleSets},
+    {"sound files of every format", writeSampleSoundFolder},
 };
 const int sampleFormatCount = sizeof(sampleFormats) / sizeof(sampleFormats[0]);
 
