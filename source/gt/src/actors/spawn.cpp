@@ -14,6 +14,8 @@
 
 #include <cassert>
 
+MovingSectorPointTable g_movingSectorPoints = {};
+
 namespace
 {
 
@@ -42,7 +44,7 @@ bool readyAlignedMapSprite(int i)
     if (t >= CRACK1 && t <= CRACK4)
         return false;
     if (!Game_IsGt() && (t == SPEAKER || t == LETTER || t == DUCK || t == TARGET || t == TRIPBOMB || t == VIEWSCREEN ||
-                    t == VIEWSCREEN2))
+                         t == VIEWSCREEN2))
         return false;
 
     if (s.shade == 127)

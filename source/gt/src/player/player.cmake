@@ -2,6 +2,7 @@
 thornvel_library(gt_player
   SOURCES
     ${CMAKE_CURRENT_LIST_DIR}/playerstate.cpp
+    ${CMAKE_CURRENT_LIST_DIR}/sectorhit.cpp
   INCLUDES ${CMAKE_CURRENT_LIST_DIR}
-  DEPS strux_resources strux_console
+  DEPS strux_resources strux_console strux_world
 )

@@ -4,10 +4,30 @@
 #include "util.h"
 
 PlayerState *g_playerState[MAX_PLAYERS] = {};
+InputRecord *g_playerInput[MAX_PLAYERS] = {};
 
 void Player_Allocate(int32_t slot)
 {
-    if (slot < 0 || slot >= MAX_PLAYERS || g_playerState[slot])
+    if (slot < 0 || slot >= MAX_PLAYERS)
         return;
-    g_playerState[slot] = (PlayerState *)memoryCalloc(1, sizeof(PlayerState));
+    if (!g_playerState[slot])
+        g_playerState[slot] = (PlayerState *)memoryCalloc(1, sizeof(PlayerState));
+    if (!g_playerInput[slot])
+        g_playerInput[slot] = (InputRecord *)memoryCalloc(1, sizeof(InputRecord));
+}
+
+void Player_UpdateViewPalette(PlayerState *ps)
+{
+    // The view tints come with the player view; until then every view is drawn untinted.
+    (void)ps;
+}
+
+void Player_LeaveCameraView(PlayerState *ps)
+{
+    if (!ps)
+        return;
+    ps->cameraSprite = -1;
+    for (int k = 0; k < 3; k++)
+        ps->position[k] = ps->previousPosition[k];
+    Player_UpdateViewPalette(ps);
 }

@@ -7,6 +7,8 @@ const GameTypeRow GameTypeTable[GAME_TYPE_COUNT] = {
 };
 
 int32_t g_myPlayer = 0;
+int32_t g_viewPlayer = 0;
+int32_t g_playerListNext[16] = {-1, -1, -1, -1, -1, -1, -1, -1, -1, -1, -1, -1, -1, -1, -1, -1};
 _ENetHost *g_netServerHost = nullptr;
 uint32_t g_randomSeed = 0;
 

@@ -18,6 +18,10 @@ int32_t Game_LiveTypeFlags(void);
 
 // The local player's index.
 extern int32_t g_myPlayer;
+// The player whose view is drawn.
+extern int32_t g_viewPlayer;
+// The connected players as a list from player 0: the next player of each, -1 at the end.
+extern int32_t g_playerListNext[16];
 
 // The network server's host while a server runs, else null.
 struct _ENetHost;

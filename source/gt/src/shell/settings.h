@@ -57,6 +57,8 @@ struct GameSettings
     uint8_t endOfGame;
     uint8_t startGameSpare; // cleared with the two bytes before it
     int32_t brightness;     // four times the palette brightness 0 to 15
+    uint8_t godMode;        // the god-mode cheat: players take no damage
+    int32_t friendlyFire;   // players of one side may hurt each other
 
     // ---- cells of game console variables ----
     int32_t crosshair, cl_autoaim, cl_automsg, cl_autorun, cl_autosave, cl_autosavedeletion, cl_maxautosaves;

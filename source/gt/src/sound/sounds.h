@@ -29,9 +29,9 @@ enum : uint8_t
 // One sound definition. Lives only in memory (never in a file), so its pointers stay pointers.
 struct SoundRecord
 {
-    uint8_t *data;  // the file's bytes in the memory cache; null until loaded
-    char *fileName; // a 256-byte buffer; null: the sound is not defined
-    int32_t volume; // the definition file's volume, a whole number
+    uint8_t *data;      // the file's bytes in the memory cache; null until loaded
+    char *fileName;     // a 256-byte buffer; null: the sound is not defined
+    int32_t volume;     // the definition file's volume, a whole number
     int32_t voiceCount; // voices now playing, 0 to 8
     int32_t size;       // bytes of the loaded file
 #if THORNVEL_GL
@@ -52,6 +52,8 @@ constexpr int32_t SOUND_NAME_SIZE = 256;
 extern SoundRecord g_sounds[MAXSOUNDS];
 // The highest defined sound number, -1 while none is.
 extern int32_t g_highestSoundIdx;
+// The sound layer's error code: 2 after stopping every voice failed.
+extern int32_t g_soundErrorCode;
 
 // The built-in sound labels: each names a global holding the running game's number of that sound.
 #define SOUND_LABEL(name, number) extern int32_t name;
