@@ -10,6 +10,8 @@ thornvel_test(gt_actors_tests
     ${CMAKE_CURRENT_LIST_DIR}/actormove_test.cpp
     ${CMAKE_CURRENT_LIST_DIR}/actorsearch_test.cpp
     ${CMAKE_CURRENT_LIST_DIR}/actorwater_test.cpp
+    ${CMAKE_CURRENT_LIST_DIR}/damage_test.cpp
+    ${CMAKE_CURRENT_LIST_DIR}/interp_test.cpp
   DEPS gt_actors
   LIBS thornvel_datawriter
 )

@@ -10,6 +10,8 @@ thornvel_library(gt_actors
     ${CMAKE_CURRENT_LIST_DIR}/debris.cpp
     ${CMAKE_CURRENT_LIST_DIR}/actorphysics.cpp
     ${CMAKE_CURRENT_LIST_DIR}/actorsounds.cpp
+    ${CMAKE_CURRENT_LIST_DIR}/damage.cpp
+    ${CMAKE_CURRENT_LIST_DIR}/interp.cpp
   INCLUDES ${CMAKE_CURRENT_LIST_DIR}
   DEPS gt_script gt_shell gt_player gt_sound audio_mixer strux_world strux_resources strux_console
 )
