@@ -3,6 +3,10 @@
 // refresh with its slide off actors.
 #include "physicsworld.h"
 
+#include "convm.h"
+#include "damage.h"
+#include "sectorquery.h"
+
 #include <gtest/gtest.h>
 
 namespace
@@ -667,6 +671,118 @@ TEST_F(MoveTest, NothingStandsOnAnActor)
             EXPECT_EQ(c.floorZ, g_actor[i].floorZ) << c.name;
         }
     }
+}
+
+} // namespace
+
+namespace
+{
+
+using StackedTest = PhysicsWorld;
+
+TEST_F(StackedTest, GravityFallsThroughAStackedFloor)
+{
+    for (bool opaque : {false, true})
+    {
+        SetUp();
+        buildStackedPair(0, 0);
+        if (opaque)
+            sectorArray[0].floorflags |= SECTOR_STACK_OPAQUE;
+        int i = mapSprite(0, 2000, 2000, -100, BLOOD, 5);
+        Actor_ApplyGravity(i);
+        if (opaque)
+        {
+            EXPECT_EQ(-256, spriteArray[i].z) << "an opaque floor is landed on";
+            EXPECT_EQ(0, spriteArray[i].sectnum);
+        }
+        else
+        {
+            EXPECT_EQ(-100 + 176, spriteArray[i].z);
+            EXPECT_EQ(176, spriteArray[i].velz);
+            EXPECT_EQ(1, spriteArray[i].sectnum) << "relinked by height into the level below";
+        }
+    }
+}
+
+TEST_F(StackedTest, HeightsUnderAndOverTheRunningSprite)
+{
+    buildStackedPair(0, 0);
+    sectorArray[1].floorflags |= SECTOR_SLOPED;
+    sectorArray[1].floorslope = 512;
+    int upper = mapSprite(0, 3000, 1000, -100, BLOOD, 1);
+    int lower = mapSprite(1, 3000, 1000, 100, BLOOD, 1);
+    const int32_t lowerFloor = sectorFloorZAt(&sectorArray[1], 3000, 1000);
+    ASSERT_NE(8192, lowerFloor) << "the fixture's floor is sloped";
+
+    g_vm.sprite = upper;
+    EXPECT_EQ(lowerFloor, Actor_FloorZUnderCurrent()) << "seen through the stacked floor, with its slope";
+    EXPECT_EQ(-16384, Actor_CeilingZAboveCurrent());
+    g_vm.sprite = lower;
+    EXPECT_EQ(lowerFloor, Actor_FloorZUnderCurrent());
+    EXPECT_EQ(-16384, Actor_CeilingZAboveCurrent()) << "seen through the stacked ceiling";
+
+    sectorArray[0].floorflags |= SECTOR_STACK_OPAQUE;
+    sectorArray[1].ceilingflags |= SECTOR_STACK_OPAQUE;
+    g_vm.sprite = upper;
+    EXPECT_EQ(0, Actor_FloorZUnderCurrent());
+    g_vm.sprite = lower;
+    EXPECT_EQ(0, Actor_CeilingZAboveCurrent());
+
+    int32_t water = -1;
+    EXPECT_EQ(0, Actor_FindStackWaterSector(upper, 0, 1, &water)) << "the level below is dry";
+    sectorArray[1].lotag = 2;
+    EXPECT_EQ(1, Actor_FindStackWaterSector(upper, 0, 1, &water));
+    EXPECT_EQ(1, water);
+    EXPECT_EQ(0, Actor_FindStackWaterSector(lower, 1, 2, nullptr)) << "the level above is dry";
+    sectorArray[0].lotag = 1;
+    EXPECT_EQ(1, Actor_FindStackWaterSector(lower, 1, 2, nullptr));
+    g_vm.sprite = -1;
+}
+
+// A few tics of movers, dodgers and blasts give the same world twice.
+TEST_F(StackedTest, TheSameTicsGiveTheSameWorld)
+{
+    uint64_t hashes[2];
+    for (uint64_t &hash : hashes)
+    {
+        SetUp();
+        g_settings.playerCount = 2;
+        for (int k = 0; k < 12; k++)
+        {
+            int i = mapSprite(k & 1, 600 + 600 * k, 1000 + 200 * (k % 5), -256, k % 3 ? LIZTROOP : LIZMAN, 1);
+            spriteArray[i].velx = (int16_t)(200 + 40 * k);
+            spriteArray[i].ang = (int16_t)(k * 300);
+            spriteArray[i].extra = 40;
+            spriteArray[i].clipdist = 40;
+            g_actor[i].scriptWord[0] = k;
+            g_actor[i].stayPutSector = (int16_t)(k % 4 == 0 ? k & 1 : -1);
+        }
+        int shot = mapSprite(0, 3000, 2000, -256, RPG, 4);
+        spriteArray[shot].ang = 1024;
+        sectorArray[1].lotag = 1;
+        for (int tic = 0; tic < 30; tic++)
+        {
+            for (int i = spriteLists.statusHead[1], next; i >= 0; i = next)
+            {
+                next = spriteLists.statusNext[i];
+                Actor_UpdateZLimits(i);
+                Actor_DodgeProjectile(i);
+                Actor_CanMoveForward(i, CLIPTYPE_ACTOR);
+                Actor_ApplyGravity(i);
+                g_actor[i].scriptWord[0]++;
+            }
+            if (tic % 10 == 9)
+                Actor_DamageInRadius(shot, 4000, 5, 10, 15, 20);
+            for (int i = spriteLists.statusHead[1], next; i >= 0; i = next)
+            {
+                next = spriteLists.statusNext[i];
+                Actor_ApplyPendingDamage(i);
+            }
+        }
+        hash = worldHash();
+    }
+    EXPECT_EQ(hashes[0], hashes[1]);
+    EXPECT_NE(seedAfter(17, 0), g_randomSeed) << "the run drew from the generator";
 }
 
 } // namespace
