@@ -466,7 +466,9 @@ TEST_F(DamageTest, WhoTheBlastReaches)
         EXPECT_EQ(c.reached, g_actor[v].hitDamage >= 30) << c.name;
         EXPECT_EQ(seedAfter(seed, c.reached ? 2 : 1), g_randomSeed) << c.name;
         if (c.reached && !c.ownedBySource)
+        {
             EXPECT_EQ(owner, g_actor[v].hitOwner) << c.name << ": the source's owner is the attacker";
+        }
     }
 }
 
