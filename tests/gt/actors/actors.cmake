@@ -1,4 +1,5 @@
-# The actor core: tile tables, sprite creation and set-up, debris.
+# The actor core: tile tables, sprite creation and set-up, debris, the physics helpers, damage and the
+# interpolation list.
 thornvel_test(gt_actors_tests
   SOURCES
     ${CMAKE_CURRENT_LIST_DIR}/gametiles_test.cpp
@@ -6,6 +7,11 @@ thornvel_test(gt_actors_tests
     ${CMAKE_CURRENT_LIST_DIR}/spawn_test.cpp
     ${CMAKE_CURRENT_LIST_DIR}/debris_test.cpp
     ${CMAKE_CURRENT_LIST_DIR}/actorphysics_test.cpp
+    ${CMAKE_CURRENT_LIST_DIR}/actormove_test.cpp
+    ${CMAKE_CURRENT_LIST_DIR}/actorsearch_test.cpp
+    ${CMAKE_CURRENT_LIST_DIR}/actorwater_test.cpp
+    ${CMAKE_CURRENT_LIST_DIR}/damage_test.cpp
+    ${CMAKE_CURRENT_LIST_DIR}/interp_test.cpp
   DEPS gt_actors
   LIBS thornvel_datawriter
 )

@@ -49,7 +49,9 @@ struct ActorWorld : ::testing::Test
         scriptUsed = 8;
         g_gravity = 176;
         g_impactDamage = 0;
-        g_settings = {2, 1, 0, 0};
+        g_settings = GameSettings{};
+        g_settings.configHandle = 2;
+        g_settings.configLoaded = 1;
         g_myPlayer = 0;
         g_netServerHost = nullptr;
         g_randomSeed = 17;

@@ -1,4 +1,5 @@
-# Actors and spawning: the game's tile tables, sprite creation and set-up, debris, the world update.
+# Actors and spawning: the game's tile tables, sprite creation and set-up, debris, the physics helpers, damage,
+# the interpolation list, the world update.
 thornvel_library(gt_actors
   SOURCES
     ${CMAKE_CURRENT_LIST_DIR}/tilelabels.cpp
@@ -9,8 +10,9 @@ thornvel_library(gt_actors
     ${CMAKE_CURRENT_LIST_DIR}/debris.cpp
     ${CMAKE_CURRENT_LIST_DIR}/actorphysics.cpp
     ${CMAKE_CURRENT_LIST_DIR}/actorsounds.cpp
+    ${CMAKE_CURRENT_LIST_DIR}/damage.cpp
     ${CMAKE_CURRENT_LIST_DIR}/interp.cpp
     ${CMAKE_CURRENT_LIST_DIR}/world.cpp
   INCLUDES ${CMAKE_CURRENT_LIST_DIR}
-  DEPS gt_script gt_shell gt_player gt_sound strux_engine strux_defs strux_console
+  DEPS gt_script gt_shell gt_player gt_sound gt_net audio_mixer strux_engine strux_defs strux_console
 )

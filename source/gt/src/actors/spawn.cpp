@@ -14,6 +14,8 @@
 
 #include <cassert>
 
+MovingSectorPointTable g_movingSectorPoints = {};
+
 namespace
 {
 

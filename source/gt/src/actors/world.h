@@ -7,5 +7,3 @@
 void G_MoveWorld(void);
 // Keeps each player's dummy sprite (status list 13) on its player.
 void World_MovePlayerDummies(void);
-// The 2D distance between two sprites.
-int32_t Actor_SpriteDistance2D(int32_t a, int32_t b);

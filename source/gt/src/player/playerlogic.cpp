@@ -33,8 +33,3 @@ void Player_Gib(PlayerState *ps)
     spriteArray[ps->spriteIndex].extra = 0;
     spriteArray[ps->spriteIndex].cstat |= 0x8000;
 }
-
-void Player_UpdateViewPalette(PlayerState *ps)
-{
-    (void)ps;
-}

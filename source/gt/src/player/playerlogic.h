@@ -13,8 +13,6 @@ void Player_ProcessActionKeys(int32_t player);
 void Player_ProcessTic(int32_t player);
 // Kills the player at once.
 void Player_Gib(PlayerState *ps);
-// Chooses the view tint for the player's situation.
-void Player_UpdateViewPalette(PlayerState *ps);
 
 // A request to set the viewed player's palette again (the next frame carries it out).
 extern int32_t g_restorePalette;

@@ -5,6 +5,7 @@
 #include "util.h"
 
 PlayerState *g_playerState[MAX_PLAYERS] = {};
+InputRecord *g_playerInput[MAX_PLAYERS] = {};
 
 void Player_Allocate(int32_t slot)
 {
@@ -15,4 +16,20 @@ void Player_Allocate(int32_t slot)
     if (!g_player[slot].input)
         g_player[slot].input = (InputRecord *)memoryCalloc(1, sizeof(InputRecord));
     g_player[slot].ps = g_playerState[slot];
+}
+
+void Player_UpdateViewPalette(PlayerState *ps)
+{
+    // The view tints come with the player view; until then every view is drawn untinted.
+    (void)ps;
+}
+
+void Player_LeaveCameraView(PlayerState *ps)
+{
+    if (!ps)
+        return;
+    ps->cameraSprite = -1;
+    for (int k = 0; k < 3; k++)
+        ps->position[k] = ps->previousPosition[k];
+    Player_UpdateViewPalette(ps);
 }

@@ -7,12 +7,14 @@
 
 #include "conscript.h"
 #include "demo.h"
+#include "actorphysics.h"
 #include "interp.h"
 #include "network.h"
 #include "playerlogic.h"
 #include "playerstate.h"
 #include "sectors.h"
 #include "world.h"
+#include "actorphysics.h"
 #include "actordata.h"
 #include "tilelabels.h"
 
@@ -133,7 +135,7 @@ int32_t Game_RunTic(void)
             memcpy(g_player[p].input, &g_inputFifo[g_inputReadPos & (INPUT_FIFO_TICS - 1)][p], sizeof(InputRecord));
     g_inputReadPos++;
 
-    Interp_RefreshOld();
+    Interp_RefreshOldValues();
     Net_StoreSyncValues();
     g_moveThingsCount++;
     if (g_settings.demoMode == 1)

@@ -65,6 +65,8 @@ struct GameSettings
     int32_t bestTime;            // the stored best time of the current map in tics, negative when none
     uint8_t showOpponentWeapons; // the configured setting and the live one the view draws with
     uint8_t showWeapons;
+    uint8_t godMode;      // the god-mode cheat: players take no damage
+    int32_t friendlyFire; // players of one side may hurt each other
 
     // ---- cells of game console variables ----
     int32_t crosshair, cl_autoaim, cl_automsg, cl_autorun, cl_autosave, cl_autosavedeletion, cl_maxautosaves;

@@ -5,6 +5,7 @@
 
 SoundRecord g_sounds[MAXSOUNDS] = {};
 int32_t g_highestSoundIdx = -1;
+int32_t g_soundErrorCode = 0;
 
 #define SOUND_LABEL(name, number) int32_t name = number;
 #include "soundlabels.h"

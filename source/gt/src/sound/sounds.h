@@ -52,6 +52,8 @@ constexpr int32_t SOUND_NAME_SIZE = 256;
 extern SoundRecord g_sounds[MAXSOUNDS];
 // The highest defined sound number, -1 while none is.
 extern int32_t g_highestSoundIdx;
+// The sound layer's error code: 2 after stopping every voice failed.
+extern int32_t g_soundErrorCode;
 
 // The built-in sound labels: each names a global holding the running game's number of that sound.
 #define SOUND_LABEL(name, number) extern int32_t name;

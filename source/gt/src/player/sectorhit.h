@@ -1,0 +1,13 @@
+// Shots and explosions meeting sprites, walls and ceilings: what breaks, what takes the hit.
+#pragma once
+
+#include "maprecords.h"
+
+#include <cstdint>
+
+// The sprite i is hit by the shot or explosion sprite j (only the low 14 bits of i name the sprite).
+void Sector_HitSprite(int32_t i, int32_t j);
+// The wall is hit at the point by the sprite that makes the hit, with the weapon's tile (-1 none).
+void Sector_HitWall(int32_t sprite, int32_t wall, const WorldPosition *pos, int32_t atwith);
+// The ceiling of the sector is hit.
+void Sector_HitCeiling(int32_t sector);
