@@ -6,6 +6,8 @@ target_include_directories(thornvel_datawriter PUBLIC ${CMAKE_CURRENT_LIST_DIR}/
 # The game's fixed tables that the sample is written from: the tile label table and the sound labels.
 target_include_directories(thornvel_datawriter PRIVATE ${PROJECT_SOURCE_DIR}/source/gt/src/actors
                                                        ${PROJECT_SOURCE_DIR}/source/gt/src/sound)
+# The FM timbre bank is written from the built-in one (a header of constant data).
+target_include_directories(thornvel_datawriter PRIVATE ${PROJECT_SOURCE_DIR}/source/audio)
 
 add_executable(thornvel-mkdata ${CMAKE_CURRENT_LIST_DIR}/datawriter/command/mkdata.cpp)
 target_link_libraries(thornvel-mkdata PRIVATE thornvel_datawriter)

@@ -2,6 +2,7 @@
 #include "datawriter.h"
 #include "imagedata.h"
 #include "mapwriter.h"
+#include "midiwriter.h"
 #include "samplelabels.h"
 
 namespace datawriter
@@ -9,8 +10,12 @@ namespace datawriter
 
 // A new format adds its writer here.
 const SampleFormat sampleFormats[] = {
-    {"group files", writeSampleGroups}, {"palettes and shade tables", writeSamplePalettes}, {"tiles", writeSampleTiles},
-    {"maps", writeSampleMaps},          {"actors and tile labels", writeSampleActors},
+    {"group files", writeSampleGroups},
+    {"palettes and shade tables", writeSamplePalettes},
+    {"tiles", writeSampleTiles},
+    {"maps", writeSampleMaps},
+    {"actors and tile labels", writeSampleActors},
+    {"music and the FM timbre bank", writeSampleMusic},
 };
 const int sampleFormatCount = sizeof(sampleFormats) / sizeof(sampleFormats[0]);
 

@@ -1,0 +1,14 @@
+# The MIDI sequencer and the FM driver (thornvel's form only, like the library): a recording driver, the
+# driver's register writes, the rendered music measured by numpy and sox, and the game thread against the
+# rendering thread.
+if("sw" IN_LIST THORNVEL_FORMS)
+  block(SCOPE_FOR VARIABLES)
+    set(THORNVEL_FORMS sw)
+    thornvel_test(audio_midi_tests
+      SOURCES
+        ${CMAKE_CURRENT_LIST_DIR}/midi_test.cpp
+      DEPS audio_midi audio_test_capture audio_mixer audio_opl3 strux_console strux_resources
+      LIBS thornvel_datawriter PkgConfig::XXHASH
+    )
+  endblock()
+endif()
