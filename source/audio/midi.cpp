@@ -566,6 +566,8 @@ int32_t MIDI_StartSong(const uint8_t *song, int32_t size, int32_t loop)
 
     MV_Lock();
     MIDI_SetTempo(120);
+    // The driver's start may have reset its channels: the master volume applies from the first note.
+    MIDI_SendAllChannelVolumes();
     s.data = song;
     s.size = size;
     s.ticks = 0;
