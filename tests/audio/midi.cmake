@@ -7,8 +7,22 @@ if("sw" IN_LIST THORNVEL_FORMS)
     thornvel_test(audio_midi_tests
       SOURCES
         ${CMAKE_CURRENT_LIST_DIR}/midi_test.cpp
+        ${CMAKE_CURRENT_LIST_DIR}/adlib_test.cpp
+        ${CMAKE_CURRENT_LIST_DIR}/adlib_tone_test.cpp
       DEPS audio_midi audio_test_capture audio_mixer audio_opl3 strux_console strux_resources
       LIBS thornvel_datawriter PkgConfig::XXHASH
     )
+    thornvel_test(audio_midi_threads_tests
+      SOURCES
+        ${CMAKE_CURRENT_LIST_DIR}/midi_threads_test.cpp
+      DEPS audio_midi audio_test_capture audio_mixer audio_opl3 strux_console strux_resources
+      LIBS thornvel_datawriter
+    )
   endblock()
+  # THORNVEL_TSAN (source/audio/midi.cmake) instruments the sequencer, the driver and the chip; the thread test
+  # links the runtime.
+  if(THORNVEL_TSAN AND TARGET audio_midi_threads_tests)
+    target_compile_options(audio_midi_threads_tests PRIVATE -fsanitize=thread)
+    target_link_options(audio_midi_threads_tests PRIVATE -fsanitize=thread)
+  endif()
 endif()
