@@ -125,8 +125,8 @@ TEST_F(MusicRenderTest, DrumKeysSoundTheirTimbresNote)
     for (int key : {35, 36})
     {
         MUSIC_HaltSong();
-        const std::vector<int16_t> s = render(heldNote(9, key, 480 * 6), rate * 2);
-        const std::vector<ToneMeasure> m = measure(s, rate / 4, rate * 3 / 2);
+        const std::vector<int16_t> s = render(heldNote(9, key, 480 * 4), rate * 5 / 4);
+        const std::vector<ToneMeasure> m = measure(s, rate / 4, rate);
         ASSERT_EQ(2u, m.size()) << key;
         EXPECT_NEAR(outputFrequency(647, 1), m[0].frequency, 0.1) << key;
         EXPECT_NEAR(61.7, m[0].frequency, 0.5) << key << ": MIDI note 35";

@@ -1,6 +1,6 @@
 // The sequencer through a recording MIDI driver: song results, events per tick, tempo, EMIDI track choice,
 // program and volume replacement, loops, song ends, resets, volume, pause and the console variable.
-#include "adlib.h"
+#include "adlib_priv.h"
 #include "midi_priv.h"
 #include "midiwriter.h"
 #include "mixer.h"
@@ -550,6 +550,7 @@ TEST_F(SequencerTest, EmidiDeviceByDriver)
     ticks(4);
     EXPECT_EQ(1u, only("on 0 60").size());
     EXPECT_EQ(0u, only("on 0 70").size());
+    EXPECT_EQ(-4, midiSong.tracks[1].delay) << "an excluded track's delay runs down with the others";
     MUSIC_HaltSong();
     mus_emidicard = 4;
     ASSERT_EQ(MidiOk, play(song({noteTrack({{110, 0}}), noteTrack({{110, 4}}, 70)})));
@@ -839,6 +840,16 @@ TEST_F(SequencerTest, EmidiCardChangeRestartsTheSong)
     EXPECT_EQ(starts, rec.starts) << "showing the value restarts nothing";
     osdExecuteLine("MUS_EMIDICARD 2");
     EXPECT_EQ(starts + 1, rec.starts) << "names are matched in any case";
+}
+
+TEST_F(SequencerTest, StereoChangeReachesTheChip)
+{
+    registerMusicCvars();
+    osdExecuteLine("mus_al_stereo 0");
+    EXPECT_EQ(0, mus_al_stereo);
+    EXPECT_EQ(0, adlib.stereo);
+    osdExecuteLine("mus_al_stereo 1");
+    EXPECT_EQ(1, adlib.stereo);
 }
 
 TEST_F(SequencerTest, EmidiCardChangeAfterTheSongIsGone)
