@@ -3,10 +3,12 @@
 file(GLOB datawriter_sources CONFIGURE_DEPENDS ${CMAKE_CURRENT_LIST_DIR}/datawriter/*.cpp)
 add_library(thornvel_datawriter STATIC ${datawriter_sources})
 target_include_directories(thornvel_datawriter PUBLIC ${CMAKE_CURRENT_LIST_DIR}/datawriter)
-# The game's fixed tables that the sample is written from: the tile label table and the sound labels. Quoted
-# includes only, so that a game header never stands in for a system one (the actors' spawn.h).
+# The game's fixed tables that the sample is written from: the tile label table, the sound labels and the
+# built-in FM timbre bank. Quoted includes only, so that a game header never stands in for a system one (the
+# actors' spawn.h).
 target_compile_options(thornvel_datawriter PRIVATE "SHELL:-iquote ${PROJECT_SOURCE_DIR}/source/gt/src/actors"
-                                                   "SHELL:-iquote ${PROJECT_SOURCE_DIR}/source/gt/src/sound")
+                                                   "SHELL:-iquote ${PROJECT_SOURCE_DIR}/source/gt/src/sound"
+                                                   "SHELL:-iquote ${PROJECT_SOURCE_DIR}/source/audio")
 
 add_executable(thornvel-mkdata ${CMAKE_CURRENT_LIST_DIR}/datawriter/command/mkdata.cpp)
 target_link_libraries(thornvel-mkdata PRIVATE thornvel_datawriter)

@@ -12,4 +12,6 @@ thornvel_library(audio_fx
     ${CMAKE_CURRENT_LIST_DIR}/xmpvoice.cpp
   DEPS audio_mixer strux_defs strux_console
   LIBS PkgConfig::VORBISFILE PkgConfig::FLAC PkgConfig::XMP
+  # thornvel's music cvars are the MIDI sequencer's and the FM driver's.
+  SW_LIBS audio_midi
 )

@@ -99,10 +99,7 @@ bool parseDecimal(const char *text, size_t length, int64_t *value)
 } // namespace
 
 #if !THORNVEL_GL
-int32_t mus_emidicard = -1;
-int32_t mus_al_stereo = 1;
-int32_t mus_al_additivemode = 0;
-int (*Fx_MusicCvarHandler)(const OsdArgs *args) = nullptr;
+int (*Fx_MusicCvarHandler)(const OsdArgs *args) = MIDI_CvarChanged;
 #endif
 
 // ---- the effect layer ------------------------------------------------------

@@ -62,12 +62,12 @@ int32_t Fx_PlayFromCallback(VoiceFeeder feeder, uint32_t rate, int32_t cents, in
                             int32_t right, int32_t priority, VoiceVolume voiceVolume, int32_t callbackValue);
 
 #if !THORNVEL_GL
-// The music cvars the effect layer registers; the MIDI sequencer and the FM driver read them.
-extern int32_t mus_emidicard;       // -1..10: the EMIDI instrument set, -1 by driver
-extern int32_t mus_al_stereo;       // OPL3 stereo mode
-extern int32_t mus_al_additivemode; // the alternate additive FM timbre mode
-// The music driver's change handler of mus_emidicard and mus_al_stereo; while null the console's default
-// handling runs. Called with the cvar's arguments; returns what osdCvarHandler returns.
+// The music cvars the effect layer registers belong to the MIDI sequencer (mus_emidicard) and the FM driver
+// (mus_al_stereo, mus_al_additivemode).
+#include "adlib.h"
+#include "midi.h"
+// The change handler of mus_emidicard and mus_al_stereo, the music driver's (MIDI_CvarChanged) unless replaced;
+// while null the console's default handling runs. Returns what osdCvarHandler returns.
 extern int (*Fx_MusicCvarHandler)(const OsdArgs *args);
 #endif
 

@@ -5,3 +5,7 @@ if("sw" IN_LIST THORNVEL_FORMS)
     thornvel_library(audio_opl3 SOURCES ${CMAKE_CURRENT_LIST_DIR}/opl3.cpp)
   endblock()
 endif()
+# The ThreadSanitizer build instruments the chip for the music thread test (tools/test, build-tsan).
+if(THORNVEL_TSAN AND TARGET audio_opl3)
+  target_compile_options(audio_opl3 PRIVATE -fsanitize=thread)
+endif()

@@ -272,7 +272,7 @@ TEST_F(FxTest, MusicCvarsAreRegisteredOnTheFirstStartupOnly)
     Fx_Close();
     ASSERT_EQ(0, Fx_Startup(8, 2, 48000, nullptr));
     EXPECT_EQ(10, mus_emidicard);
-    Fx_MusicCvarHandler = nullptr;
+    Fx_MusicCvarHandler = MIDI_CvarChanged;
     osdExecuteLine("mus_emidicard -1");
     osdExecuteLine("mus_al_stereo 1");
     osdExecuteLine("mus_al_additivemode 0");
