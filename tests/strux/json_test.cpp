@@ -325,6 +325,12 @@ TEST(JsonPools, ResetReusesAndBigStrings)
     jsonFreeDocument(doc);
 }
 
+TEST(JsonPools, BlockTooLargeEndsLikeAnyFailedAllocation)
+{
+    // INT32_MAX nodes round up past what a block can count: the out-of-memory exit, not an overflowed size.
+    EXPECT_EXIT(jsonCreateDocument(INT32_MAX, 0, 0), ::testing::ExitedWithCode(1), "");
+}
+
 // The pool rules followed step by step: a node comes off the free stack of the first block in the list (the newest
 // first) that has one, else from a new block at the front; a deleted node goes back onto its own block's stack; a
 // string goes into the first chunk with room for it and its NUL, else into a new chunk at the front.
