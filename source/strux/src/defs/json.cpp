@@ -15,7 +15,11 @@ struct JsonNodeBlock
 {
     int32_t freeCount;
     int32_t capacity;
+    // The free nodes as a stack whose bottom part, nodes[fresh] at the top down to the last node, is not written
+    // out: the stack proper holds only the nodes given back above it.
     JsonNode **freeStack;
+    int32_t stacked; // entries written in freeStack
+    int32_t fresh;   // nodes[fresh..] have not been handed out since the block was last made free
     JsonNode *nodes;
     JsonNodeBlock *next, *prev;
     int32_t order; // creation order: the list runs from the highest to 0
@@ -179,10 +183,10 @@ static void indexFree(JsonPoolIndex *ix)
 
 static void blockMakeFree(JsonNodeBlock *block)
 {
+    // Popping hands out the nodes in address order.
     block->freeCount = block->capacity;
-    // Popping from the top hands out the nodes in address order.
-    for (int32_t i = 0; i < block->capacity; i++)
-        block->freeStack[i] = &block->nodes[block->capacity - 1 - i];
+    block->stacked = 0;
+    block->fresh = 0;
 }
 
 static JsonNodeBlock *blockCreate(JsonDocument *doc)
@@ -235,7 +239,8 @@ static JsonNode *nodeTake(JsonDocument *doc, int32_t tag)
         block = i >= 0 ? ix->blockAt[i] : blockCreate(doc);
         ix->takeFrom = block;
     }
-    JsonNode *node = block->freeStack[--block->freeCount];
+    JsonNode *node = block->stacked ? block->freeStack[--block->stacked] : &block->nodes[block->fresh++];
+    block->freeCount--;
     if (!block->freeCount)
     {
         lastSet(ix->blockFree, block->order, 0);
@@ -258,7 +263,8 @@ static void nodeGive(JsonDocument *doc, JsonNode *node)
             return;
         ix->lastGiven = block;
     }
-    block->freeStack[block->freeCount++] = node;
+    block->freeStack[block->stacked++] = node;
+    block->freeCount++;
     if (block->freeCount == 1)
     {
         lastSet(ix->blockFree, block->order, 1);
