@@ -9,6 +9,7 @@
 #include <cstdlib>
 #include <dirent.h>
 #include <fstream>
+#include <random>
 #include <sstream>
 #include <string>
 #include <unistd.h>
@@ -321,6 +322,196 @@ TEST(JsonPools, ResetReusesAndBigStrings)
     EXPECT_EQ(JSON_NULL, again->tag);
     EXPECT_EQ(nullptr, again->parent);
     (void)first;
+    jsonFreeDocument(doc);
+}
+
+TEST(JsonPools, BlockTooLargeEndsLikeAnyFailedAllocation)
+{
+    // INT32_MAX nodes round up past what a block can count: the out-of-memory exit, not an overflowed size.
+    EXPECT_EXIT(jsonCreateDocument(INT32_MAX, 0, 0), ::testing::ExitedWithCode(1), "");
+}
+
+// The pool rules followed step by step: a node comes off the free stack of the first block in the list (the newest
+// first) that has one, else from a new block at the front; a deleted node goes back onto its own block's stack; a
+// string goes into the first chunk with room for it and its NUL, else into a new chunk at the front.
+struct PoolModel
+{
+    struct Block
+    {
+        JsonNode *nodes;
+        std::vector<JsonNode *> free; // the top is the back
+    };
+    struct Chunk
+    {
+        char *bytes;
+        size_t used, capacity;
+    };
+    size_t blockNodes, chunkSize;
+    std::vector<Block> blocks; // in list order
+    std::vector<Chunk> chunks;
+
+    void fill(Block &b)
+    {
+        b.free.clear();
+        for (size_t i = blockNodes; i-- > 0;)
+            b.free.push_back(b.nodes + i);
+    }
+    // The node the pool must hand out; when the rules call for a new block it starts at the node handed out.
+    JsonNode *take(JsonNode *actual)
+    {
+        for (Block &b : blocks)
+            if (!b.free.empty())
+            {
+                JsonNode *n = b.free.back();
+                b.free.pop_back();
+                return n;
+            }
+        for (Block &b : blocks)
+            EXPECT_FALSE(actual >= b.nodes && actual < b.nodes + blockNodes) << "a new block was due";
+        blocks.insert(blocks.begin(), Block{actual, {}});
+        fill(blocks.front());
+        blocks.front().free.pop_back();
+        return actual;
+    }
+    void give(JsonNode *n)
+    {
+        for (Block &b : blocks)
+            if (n >= b.nodes && n < b.nodes + blockNodes)
+            {
+                b.free.push_back(n);
+                return;
+            }
+        ADD_FAILURE() << "a node of no block";
+    }
+    // Where a string of that length must go.
+    char *string(char *actual, size_t length)
+    {
+        for (Chunk &c : chunks)
+            if (c.capacity - c.used >= length + 1)
+            {
+                char *s = c.bytes + c.used;
+                c.used += length + 1;
+                return s;
+            }
+        for (Chunk &c : chunks)
+            EXPECT_FALSE(actual >= c.bytes && actual < c.bytes + c.capacity) << "a new chunk was due";
+        size_t capacity = (std::max(chunkSize, length + 1) + 7) & ~(size_t)7;
+        chunks.insert(chunks.begin(), Chunk{actual, length + 1, capacity});
+        return actual;
+    }
+    void reset()
+    {
+        for (Block &b : blocks)
+            fill(b);
+        for (Chunk &c : chunks)
+            c.used = 0;
+    }
+};
+
+TEST(JsonPools, BlockAndChunkChoiceFollowsTheListOrder)
+{
+    // Blocks of 20 nodes round up to 32; chunks of 64 bytes, with longer strings in chunks of their own.
+    JsonDocument *doc = jsonCreateDocument(20, 64, 0);
+    PoolModel model{32, 64, {}, {}};
+    model.take(jsonNewNull(doc)); // the document's first block
+    jsonResetDocument(doc);
+    model.reset();
+    std::mt19937 rng(99);
+    std::vector<JsonNode *> live; // detached roots
+    auto randomText = [&](size_t length)
+    {
+        std::string t;
+        for (size_t i = 0; i < length; i++)
+            t += (char)('a' + rng() % 26);
+        return t;
+    };
+    auto checkString = [&](JsonNode *n, const std::string &t)
+    {
+        EXPECT_EQ(model.string(n->value.string, t.size()), n->value.string) << "string of " << t.size() << " bytes";
+        EXPECT_EQ(t, n->value.string);
+    };
+    for (int step = 0; step < 20000 && !testing::Test::HasFailure(); step++)
+    {
+        // Long stretches of growth and of shrinking, so that many blocks fill, empty and fill again.
+        bool growing = (step / 3000) % 2 == 0;
+        unsigned op = rng() % 100;
+        if (step == 9000 || step == 16000)
+        {
+            jsonResetDocument(doc);
+            model.reset();
+            live.clear();
+        }
+        else if (op < (growing ? 60u : 30u))
+        {
+            JsonNode *n;
+            switch (rng() % 4)
+            {
+            case 0:
+                n = jsonNewNumber(doc, step);
+                EXPECT_EQ(model.take(n), n);
+                break;
+            case 1:
+            {
+                std::string t = randomText(rng() % 100);
+                n = jsonNewString(doc, t.c_str());
+                EXPECT_EQ(model.take(n), n);
+                checkString(n, t);
+                break;
+            }
+            case 2:
+            {
+                n = jsonNewArray(doc);
+                EXPECT_EQ(model.take(n), n);
+                int count = 1 + (int)(rng() % 5);
+                for (int i = 0; i < count; i++)
+                {
+                    JsonNode *e = jsonNewNumber(doc, i);
+                    EXPECT_EQ(model.take(e), e);
+                    jsonAppendElement(n, e);
+                }
+                break;
+            }
+            default:
+            {
+                // Decoded: the array first, then its elements in order; the strings have no escapes.
+                std::vector<std::string> texts;
+                std::string text = "[";
+                int count = 1 + (int)(rng() % 6);
+                for (int i = 0; i < count; i++)
+                {
+                    texts.push_back(i % 2 ? randomText(rng() % 80) : "");
+                    text += (i ? "," : "") + (i % 2 ? "\"" + texts.back() + "\"" : std::to_string(i));
+                }
+                n = jsonDecode(doc, (text + "]").c_str());
+                ASSERT_NE(nullptr, n) << text;
+                EXPECT_EQ(model.take(n), n);
+                int i = 0;
+                for (JsonNode *e = n->value.children.head; e; e = e->next, i++)
+                {
+                    if (i % 2)
+                        checkString(e, texts[(size_t)i]);
+                    EXPECT_EQ(model.take(e), e);
+                }
+                break;
+            }
+            }
+            live.push_back(n);
+        }
+        else if (!live.empty())
+        {
+            size_t at = rng() % live.size();
+            JsonNode *n = live[at];
+            live.erase(live.begin() + (long)at);
+            // The children go back first, in order, then the node itself.
+            if (n->tag == JSON_ARRAY)
+                for (JsonNode *e = n->value.children.head; e; e = e->next)
+                    model.give(e);
+            model.give(n);
+            jsonDeleteNode(doc, n);
+        }
+    }
+    EXPECT_GT(model.blocks.size(), 40u) << "the run should have needed many blocks";
+    EXPECT_GT(model.chunks.size(), 40u) << "and many chunks";
     jsonFreeDocument(doc);
 }
 

@@ -8,15 +8,21 @@
 #include <cstdlib>
 #include <cstring>
 #include <limits>
+#include <new>
 #include <strings.h>
 
 struct JsonNodeBlock
 {
     int32_t freeCount;
     int32_t capacity;
+    // The free nodes as a stack whose bottom part, nodes[fresh] at the top down to the last node, is not written
+    // out: the stack proper holds only the nodes given back above it.
     JsonNode **freeStack;
+    int32_t stacked; // entries written in freeStack
+    int32_t fresh;   // nodes[fresh..] have not been handed out since the block was last made free
     JsonNode *nodes;
     JsonNodeBlock *next, *prev;
+    int32_t order; // creation order: the list runs from the highest to 0
 };
 
 struct JsonStringChunk
@@ -25,76 +31,293 @@ struct JsonStringChunk
     int32_t capacity;
     JsonStringChunk *next, *prev;
     char *bytes;
+    int32_t order; // creation order: the list runs from the highest to 0
 };
+
+// ---- pool indexes -----------------------------------------------------------
+
+namespace
+{
+
+// Values by creation order in a max tree: the last entry whose value reaches a need, in logarithmic time.
+struct LastReaching
+{
+    int32_t *max = nullptr; // max[leaves + i] is entry i; max[k] the larger of max[2k] and max[2k + 1]
+    int32_t leaves = 0;     // a power of two, 0 before the first entry
+};
+
+void lastSet(LastReaching &t, int32_t i, int32_t value)
+{
+    if (i >= t.leaves)
+    {
+        int32_t leaves = t.leaves ? t.leaves : 16;
+        while (i >= leaves)
+            leaves *= 2;
+        int32_t *max = (int32_t *)memoryCalloc((size_t)leaves * 2, sizeof(int32_t));
+        if (t.leaves)
+            memcpy(max + leaves, t.max + t.leaves, sizeof(int32_t) * (size_t)t.leaves);
+        free(t.max);
+        t.max = max;
+        t.leaves = leaves;
+        for (int32_t k = leaves - 1; k > 0; k--)
+            max[k] = max[2 * k] > max[2 * k + 1] ? max[2 * k] : max[2 * k + 1];
+    }
+    int32_t k = t.leaves + i;
+    t.max[k] = value;
+    for (k /= 2; k > 0; k /= 2)
+    {
+        int32_t m = t.max[2 * k] > t.max[2 * k + 1] ? t.max[2 * k] : t.max[2 * k + 1];
+        if (t.max[k] == m)
+            break;
+        t.max[k] = m;
+    }
+}
+
+// The highest entry with a value of at least need (need > 0), or -1.
+int32_t lastFind(const LastReaching &t, int64_t need)
+{
+    if (!t.leaves || t.max[1] < need)
+        return -1;
+    int32_t k = 1;
+    while (k < t.leaves)
+        k = t.max[2 * k + 1] >= need ? 2 * k + 1 : 2 * k;
+    return k - t.leaves;
+}
+
+// One slot of the address table: the block that overlaps the span of addresses numbered key.
+struct AddressSlot
+{
+    uintptr_t key;
+    JsonNodeBlock *block; // null: an empty slot
+};
+
+} // namespace
+
+// Lives with its document: what finds the first block with a free node, the block a node belongs to and the first
+// chunk with room, without walking the lists.
+struct JsonPoolIndex
+{
+    JsonNodeBlock **blockAt = nullptr; // by creation order
+    int32_t blockCount = 0;
+    LastReaching blockFree;            // 1 for a block with a free node
+    JsonNodeBlock *takeFrom = nullptr; // the first block with a free node; null when it must be looked up
+    JsonNodeBlock *lastGiven = nullptr;
+    // Addresses are cut into spans of 2^spanShift bytes, no longer than a block, so a span meets at most two.
+    AddressSlot *slots = nullptr;
+    uint32_t slotBits = 0;
+    uint32_t slotsUsed = 0;
+    uint32_t spanShift = 0;
+    JsonStringChunk **chunkAt = nullptr; // by creation order
+    int32_t chunkCount = 0;
+    LastReaching chunkRoom; // bytes left in each chunk; the list's first chunk may be behind (headStale)
+    bool headStale = false;
+};
+
+static uint32_t slotOf(uintptr_t key, uint32_t bits)
+{
+    return (uint32_t)(((uint64_t)key * 0x9E3779B97F4A7C15ull) >> (64 - bits));
+}
+
+static void slotPut(JsonPoolIndex *ix, uintptr_t key, JsonNodeBlock *block)
+{
+    uint32_t mask = (1u << ix->slotBits) - 1;
+    uint32_t i = slotOf(key, ix->slotBits);
+    while (ix->slots[i].block)
+        i = (i + 1) & mask;
+    ix->slots[i] = {key, block};
+    ix->slotsUsed++;
+}
+
+static void addressSpans(JsonPoolIndex *ix, JsonNodeBlock *block)
+{
+    uintptr_t first = (uintptr_t)block->nodes >> ix->spanShift;
+    uintptr_t last = ((uintptr_t)(block->nodes + block->capacity) - 1) >> ix->spanShift;
+    for (uintptr_t key = first; key <= last; key++)
+        slotPut(ix, key, block);
+}
+
+// Enters a block that blockAt already holds; a block meets at most three spans.
+static void addressAdd(JsonPoolIndex *ix, JsonNodeBlock *block)
+{
+    if (!ix->slots || (ix->slotsUsed + 3) * 2 > (1u << ix->slotBits))
+    {
+        // Grown to keep at most half the slots in use, then every block entered again.
+        uint32_t bits = ix->slotBits ? ix->slotBits + 1 : 8;
+        while ((uint64_t)ix->blockCount * 3 * 2 > (1ull << bits))
+            bits++;
+        free(ix->slots);
+        ix->slots = (AddressSlot *)memoryCalloc((size_t)1 << bits, sizeof(AddressSlot));
+        ix->slotBits = bits;
+        ix->slotsUsed = 0;
+        for (int32_t i = 0; i < ix->blockCount; i++)
+            addressSpans(ix, ix->blockAt[i]);
+        return;
+    }
+    addressSpans(ix, block);
+}
+
+static JsonNodeBlock *addressFind(const JsonPoolIndex *ix, const JsonNode *node)
+{
+    uintptr_t key = (uintptr_t)node >> ix->spanShift;
+    uint32_t mask = (1u << ix->slotBits) - 1;
+    for (uint32_t i = slotOf(key, ix->slotBits); ix->slots[i].block; i = (i + 1) & mask)
+    {
+        JsonNodeBlock *block = ix->slots[i].block;
+        if (ix->slots[i].key == key && node >= block->nodes && node < block->nodes + block->capacity)
+            return block;
+    }
+    return nullptr;
+}
+
+static void indexFree(JsonPoolIndex *ix)
+{
+    free(ix->blockAt);
+    free(ix->blockFree.max);
+    free(ix->slots);
+    free(ix->chunkAt);
+    free(ix->chunkRoom.max);
+    free(ix);
+}
 
 // ---- pools ----------------------------------------------------------------
 
 static void blockMakeFree(JsonNodeBlock *block)
 {
+    // Popping hands out the nodes in address order.
     block->freeCount = block->capacity;
-    // Popping from the top hands out the nodes in address order.
-    for (int32_t i = 0; i < block->capacity; i++)
-        block->freeStack[i] = &block->nodes[block->capacity - 1 - i];
+    block->stacked = 0;
+    block->fresh = 0;
 }
 
 static JsonNodeBlock *blockCreate(JsonDocument *doc)
 {
-    JsonNodeBlock *block = (JsonNodeBlock *)memoryCalloc(1, sizeof(JsonNodeBlock));
-    block->capacity = (doc->nodeBlockSize + 15) & ~15;
-    block->freeStack = (JsonNode **)memoryAlloc(sizeof(JsonNode *) * block->capacity);
-    block->nodes = (JsonNode *)memoryCalloc(block->capacity, sizeof(JsonNode));
+    JsonPoolIndex *ix = doc->index;
+    if (ix->blockCount == INT32_MAX)
+        memoryAllocFailed();
+    // One allocation holds the block, its free stack and its nodes; a node is zero-filled when it is taken.
+    int64_t rounded = ((int64_t)doc->nodeBlockSize + 15) & ~(int64_t)15;
+    if (rounded > INT32_MAX)
+        memoryAllocFailed();
+    int32_t capacity = (int32_t)rounded;
+    size_t headBytes = (sizeof(JsonNodeBlock) + 15) & ~(size_t)15;
+    size_t stackBytes = sizeof(JsonNode *) * (size_t)capacity;
+    char *bytes = (char *)memoryAlloc(headBytes + stackBytes + sizeof(JsonNode) * (size_t)capacity);
+    JsonNodeBlock *block = (JsonNodeBlock *)bytes;
+    memset(block, 0, sizeof *block);
+    block->capacity = capacity;
+    block->freeStack = (JsonNode **)(bytes + headBytes);
+    block->nodes = (JsonNode *)(bytes + headBytes + stackBytes);
     blockMakeFree(block);
     block->next = doc->blocks;
     if (doc->blocks)
         doc->blocks->prev = block;
     doc->blocks = block;
+
+    block->order = ix->blockCount++;
+    if ((ix->blockCount & (ix->blockCount - 1)) == 0)
+        ix->blockAt = (JsonNodeBlock **)memoryRealloc(ix->blockAt, sizeof(JsonNodeBlock *) * 2 * ix->blockCount);
+    ix->blockAt[block->order] = block;
+    lastSet(ix->blockFree, block->order, 1);
+    if (!ix->spanShift)
+    {
+        size_t bytes = sizeof(JsonNode) * (size_t)block->capacity;
+        while (((size_t)2 << ix->spanShift) <= bytes)
+            ix->spanShift++;
+    }
+    addressAdd(ix, block);
     return block;
 }
 
+// A zeroed node from the first block in the list with a free one; a new block at the front when none has.
 static JsonNode *nodeTake(JsonDocument *doc, int32_t tag)
 {
-    JsonNodeBlock *block = doc->blocks;
-    while (block && block->freeCount == 0)
-        block = block->next;
+    JsonPoolIndex *ix = doc->index;
+    JsonNodeBlock *block = ix->takeFrom;
     if (!block)
-        block = blockCreate(doc);
-    JsonNode *node = block->freeStack[--block->freeCount];
+    {
+        int32_t i = lastFind(ix->blockFree, 1);
+        block = i >= 0 ? ix->blockAt[i] : blockCreate(doc);
+        ix->takeFrom = block;
+    }
+    JsonNode *node = block->stacked ? block->freeStack[--block->stacked] : &block->nodes[block->fresh++];
+    block->freeCount--;
+    if (!block->freeCount)
+    {
+        lastSet(ix->blockFree, block->order, 0);
+        ix->takeFrom = nullptr;
+    }
     memset(node, 0, sizeof *node);
     node->tag = tag;
     return node;
 }
 
+// Back onto the free stack of the block it came from; a node of no block of this document is left alone.
 static void nodeGive(JsonDocument *doc, JsonNode *node)
 {
-    for (JsonNodeBlock *block = doc->blocks; block; block = block->next)
-        if (node >= block->nodes && node < block->nodes + block->capacity)
-        {
-            block->freeStack[block->freeCount++] = node;
+    JsonPoolIndex *ix = doc->index;
+    JsonNodeBlock *block = ix->lastGiven;
+    if (!block || node < block->nodes || node >= block->nodes + block->capacity)
+    {
+        block = addressFind(ix, node);
+        if (!block)
             return;
-        }
+        ix->lastGiven = block;
+    }
+    block->freeStack[block->stacked++] = node;
+    block->freeCount++;
+    if (block->freeCount == 1)
+    {
+        lastSet(ix->blockFree, block->order, 1);
+        if (ix->takeFrom && block->order > ix->takeFrom->order)
+            ix->takeFrom = block;
+    }
+}
+
+static int32_t chunkRoomLeft(const JsonStringChunk *chunk)
+{
+    return chunk->capacity - chunk->used;
 }
 
 // Room for length + 1 bytes in the first chunk that has it; the bytes are not yet counted as used.
 static char *chunkReserve(JsonDocument *doc, size_t length)
 {
+    JsonPoolIndex *ix = doc->index;
     JsonStringChunk *chunk = doc->chunks;
-    while (chunk && (size_t)(chunk->capacity - chunk->used) < length + 1)
-        chunk = chunk->next;
+    if (!chunk || (size_t)chunkRoomLeft(chunk) < length + 1)
+    {
+        if (ix->headStale)
+        {
+            lastSet(ix->chunkRoom, doc->chunks->order, chunkRoomLeft(doc->chunks));
+            ix->headStale = false;
+        }
+        int32_t i = length + 1 > (size_t)INT32_MAX ? -1 : lastFind(ix->chunkRoom, (int64_t)length + 1);
+        chunk = i >= 0 ? ix->chunkAt[i] : nullptr;
+    }
     if (!chunk)
     {
         size_t size = (size_t)doc->stringChunkSize;
         if (length + 1 > size)
             size = length + 1;
         size = (size + 7) & ~(size_t)7;
-        if (size > (size_t)INT32_MAX)
+        if (size > (size_t)INT32_MAX || ix->chunkCount == INT32_MAX)
             memoryAllocFailed();
-        chunk = (JsonStringChunk *)memoryCalloc(1, sizeof(JsonStringChunk));
+        // The chunk and its bytes in one allocation.
+        size_t headBytes = (sizeof(JsonStringChunk) + 15) & ~(size_t)15;
+        char *bytes = (char *)memoryAlloc(headBytes + size);
+        chunk = (JsonStringChunk *)bytes;
+        memset(chunk, 0, sizeof *chunk);
         chunk->capacity = (int32_t)size;
-        chunk->bytes = (char *)memoryAlloc(size);
+        chunk->bytes = bytes + headBytes;
         chunk->next = doc->chunks;
         if (doc->chunks)
             doc->chunks->prev = chunk;
         doc->chunks = chunk;
+        chunk->order = ix->chunkCount++;
+        if ((ix->chunkCount & (ix->chunkCount - 1)) == 0)
+            ix->chunkAt =
+                (JsonStringChunk **)memoryRealloc(ix->chunkAt, sizeof(JsonStringChunk *) * 2 * ix->chunkCount);
+        ix->chunkAt[chunk->order] = chunk;
+        lastSet(ix->chunkRoom, chunk->order, chunk->capacity);
     }
     doc->currentChunk = chunk;
     doc->writePosition = chunk->bytes + chunk->used;
@@ -104,10 +327,17 @@ static char *chunkReserve(JsonDocument *doc, size_t length)
 // Counts the string just written at the write position (length bytes and its NUL) as used.
 static char *chunkCommit(JsonDocument *doc, size_t length)
 {
+    JsonPoolIndex *ix = doc->index;
+    JsonStringChunk *chunk = doc->currentChunk;
     char *s = doc->writePosition;
     s[length] = 0;
-    doc->currentChunk->used += (int32_t)(length + 1);
+    chunk->used += (int32_t)(length + 1);
     doc->writePosition = nullptr;
+    // The list's first chunk takes most strings: its entry is brought up to date only before a search.
+    if (chunk == doc->chunks)
+        ix->headStale = true;
+    else
+        lastSet(ix->chunkRoom, chunk->order, chunkRoomLeft(chunk));
     return s;
 }
 
@@ -125,16 +355,26 @@ JsonDocument *jsonCreateDocument(int32_t nodesPerBlock, int32_t stringChunkSize,
     doc->nodeBlockSize = nodesPerBlock > 0 ? nodesPerBlock : 512;
     doc->stringChunkSize = stringChunkSize > 0 ? stringChunkSize : 4096;
     doc->outputSize = outputSize > 0 ? outputSize : 256;
+    doc->index = new (memoryCalloc(1, sizeof(JsonPoolIndex))) JsonPoolIndex;
     blockCreate(doc);
     return doc;
 }
 
 void jsonResetDocument(JsonDocument *doc)
 {
+    JsonPoolIndex *ix = doc->index;
     for (JsonNodeBlock *block = doc->blocks; block; block = block->next)
+    {
         blockMakeFree(block);
+        lastSet(ix->blockFree, block->order, 1);
+    }
+    ix->takeFrom = doc->blocks;
     for (JsonStringChunk *chunk = doc->chunks; chunk; chunk = chunk->next)
+    {
         chunk->used = 0;
+        lastSet(ix->chunkRoom, chunk->order, chunk->capacity);
+    }
+    ix->headStale = false;
     doc->currentChunk = nullptr;
     doc->writePosition = nullptr;
 }
@@ -146,16 +386,14 @@ void jsonFreeDocument(JsonDocument *doc)
     for (JsonNodeBlock *block = doc->blocks, *next; block; block = next)
     {
         next = block->next;
-        free(block->freeStack);
-        free(block->nodes);
         free(block);
     }
     for (JsonStringChunk *chunk = doc->chunks, *next; chunk; chunk = next)
     {
         next = chunk->next;
-        free(chunk->bytes);
         free(chunk);
     }
+    indexFree(doc->index);
     free(doc);
 }
 

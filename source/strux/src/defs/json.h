@@ -14,7 +14,8 @@ enum : int32_t
     JSON_OBJECT = 5,
 };
 
-// Deeper nesting is refused by the parser: it recurses once per level.
+// Arrays and objects nest at most 512 levels deep (the root container is level 1): the parser recurses once per
+// level, so jsonDecode and jsonValidate refuse deeper text instead of running out of stack.
 constexpr int32_t JSON_MAX_DEPTH = 512;
 
 struct JsonNode
@@ -37,6 +38,7 @@ struct JsonNode
 
 struct JsonNodeBlock;
 struct JsonStringChunk;
+struct JsonPoolIndex;
 
 struct JsonDocument
 {
@@ -47,6 +49,7 @@ struct JsonDocument
     JsonStringChunk *chunks;
     JsonStringChunk *currentChunk; // the chunk a string is being built in while parsing
     char *writePosition;
+    JsonPoolIndex *index; // finds a free node, a node's block and a chunk with room without walking the lists
 };
 
 // ---- documents ----
@@ -59,7 +62,8 @@ void jsonFreeDocument(JsonDocument *doc);
 
 // ---- text ----
 
-// The root of the parsed value, or null when the text is not exactly one JSON value (nothing stays allocated).
+// The root of the parsed value, or null when the text is not exactly one JSON value or nests deeper than
+// JSON_MAX_DEPTH (nothing stays allocated).
 JsonNode *jsonDecode(JsonDocument *doc, const char *text);
 // 1 when the text is exactly one JSON value; builds nothing.
 int jsonValidate(JsonDocument *doc, const char *text);
