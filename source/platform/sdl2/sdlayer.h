@@ -2,8 +2,10 @@
 #pragma once
 
 #include "baselayer.h"
+#include "keystate.h"
 #include "osd.h"
 #include "screenbuffer.h"
+#include "videosettings.h"
 
 #include <SDL.h>
 #include <cstdint>
@@ -68,8 +70,6 @@ extern VideoLayerState videoLayer;
 int videoOpenWindow(int32_t width, int32_t height, int32_t bpp, int32_t fullscreen);
 void videoDestroyWindow(void);
 void videoRelocateRenderer(void);
-// The gamma ramp for gamma g, contrast k and brightness b (already clamped).
-void videoBuildGammaRamp(float g, float k, float b, uint16_t ramp[256]);
 
 // ---- input ----------------------------------------------------------------------
 
@@ -91,8 +91,6 @@ extern MouseState mouse;
 // Drains the window system's queue; the result of the last handled event (-1 for quit), else 0.
 int sysPollSdlEvents(void);
 int sysHandleInputEvent(const SDL_Event *event);
-// Sets the key's state (and keeps a ring of pressed keys).
-void inputRecordKey(int32_t code, int32_t pressed);
 // The character a key-down event types, or 0 (before the console sees it).
 uint8_t inputCharForKey(const SDL_KeyboardEvent *key);
 

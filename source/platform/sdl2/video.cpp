@@ -17,18 +17,6 @@
 #include <cstdlib>
 #include <cstring>
 
-VideoMode videoModes[VIDEO_MAX_MODES];
-int32_t videoModeCount = 0;
-int32_t videoModeMarker = 0;
-int32_t videoPageCount = 1;
-int32_t videoFullscreen = 0;
-uint8_t videoRowOffsetsStale = 0;
-int32_t videoHardwareGamma = 0;
-uint8_t *videoMirrorBuffer = nullptr;
-int32_t videoRefreshRate = 60;
-int32_t videoWidth = 0, videoHeight = 0, videoBpp = 0, videoUpscale = 1;
-int32_t videoVsync = 0;
-
 VideoLayerState videoLayer = {nullptr, nullptr, nullptr, "Strux Engine", 0, 0, 0, 1, 0};
 
 namespace
@@ -399,24 +387,6 @@ void videoReapplyPalette(void)
         return;
     const SDL_PixelFormat *f = videoLayer.surface->format;
     screenBufferSetPalette(paletteFaded, f->Rmask, f->Gmask, f->Bmask);
-}
-
-void videoBuildGammaRamp(float g, float k, float b, uint16_t ramp[256])
-{
-    double offset = ((double)k - 1.0) * 127.0;
-    for (int i = 0; i < 256; i++)
-    {
-        double x = (double)k * i - offset;
-        double v;
-        if (g == 1.0f)
-            v = (x + (double)b * 128.0) * 256.0;
-        else if (x < 0)
-            v = 0;
-        else
-            v = (std::pow(x, 1.0 / g) / std::pow(255.0, 1.0 / g - 1.0) + (double)b * 128.0) * 256.0;
-        v = std::min(std::max(v, 0.0), 65535.0);
-        ramp[i] = (uint16_t)v;
-    }
 }
 
 int videoSetGamma(void)
