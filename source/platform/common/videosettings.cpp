@@ -1,4 +1,5 @@
-// The video state of both platform layers with its defaults, and the gamma ramp from the gamma settings.
+// The video state of both platform layers with its defaults, the mode list's order and the gamma ramp from the
+// gamma settings.
 #include "videosettings.h"
 
 #include "baselayer.h"
@@ -34,4 +35,16 @@ void videoBuildGammaRamp(float g, float k, float b, uint16_t ramp[256])
         v = std::min(std::max(v, 0.0), 65535.0);
         ramp[i] = (uint16_t)v;
     }
+}
+
+int videoCompareModes(const void *a, const void *b)
+{
+    const VideoMode *x = (const VideoMode *)a, *y = (const VideoMode *)b;
+    if (x->fullscreen != y->fullscreen)
+        return y->fullscreen - x->fullscreen;
+    if (x->bpp != y->bpp)
+        return y->bpp - x->bpp;
+    if (x->width != y->width)
+        return y->width - x->width;
+    return y->height - x->height;
 }

@@ -5,6 +5,7 @@
 #include "keystate.h"
 #include "osd.h"
 #include "screenbuffer.h"
+#include "sysservices.h"
 #include "videosettings.h"
 
 #include <SDL.h>
@@ -30,8 +31,6 @@ extern CpuInfo sysCpuInfo;
 extern uint8_t sysNonInteractive;
 
 void sysSetSdlHints(void);
-void sysInstallSignalHandlers(void);
-void sysOnFatalSignal(int signalNumber);
 void sysUninitialize(void);
 void sysRedirectStdout(void);
 int sysCheckSdlVersion(void);
@@ -49,8 +48,6 @@ int sysHasMessageDisplay(void);
 // Index of the exact or nearest listed mode, -1, or INT32_MAX for an unlisted windowed size that may be used;
 // the size is clamped and written back.
 int32_t videoFindMode(int32_t *width, int32_t *height, int32_t bpp, int32_t fullscreen, int32_t forced);
-// Sort order of the mode list: fullscreen, bits per pixel, width, height, each descending.
-int videoCompareModes(const void *a, const void *b);
 
 struct VideoLayerState
 {

@@ -114,18 +114,6 @@ void videoReadRefreshRate(void)
 
 // ---- mode list ------------------------------------------------------------------------
 
-int videoCompareModes(const void *a, const void *b)
-{
-    const VideoMode *x = (const VideoMode *)a, *y = (const VideoMode *)b;
-    if (x->fullscreen != y->fullscreen)
-        return y->fullscreen - x->fullscreen;
-    if (x->bpp != y->bpp)
-        return y->bpp - x->bpp;
-    if (x->width != y->width)
-        return y->width - x->width;
-    return y->height - x->height;
-}
-
 void videoCollectModes(void)
 {
     if (videoLayer.modesValid || sysNonInteractive)
