@@ -3,6 +3,7 @@ if("gl" IN_LIST THORNVEL_FORMS)
   thornvel_test(platform_sdl12_tests
     SOURCES
       ${CMAKE_CURRENT_LIST_DIR}/video_test.cpp
+      ${CMAKE_CURRENT_LIST_DIR}/input_test.cpp
     DEPS platform_sdl12
     FORMS gl
     PLATFORM platform_sdl12
