@@ -4,6 +4,7 @@ if("gl" IN_LIST THORNVEL_FORMS)
     SOURCES
       ${CMAKE_CURRENT_LIST_DIR}/video_test.cpp
       ${CMAKE_CURRENT_LIST_DIR}/input_test.cpp
+      ${CMAKE_CURRENT_LIST_DIR}/timer_test.cpp
     DEPS platform_sdl12
     FORMS gl
     PLATFORM platform_sdl12
