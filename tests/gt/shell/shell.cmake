@@ -43,6 +43,6 @@ foreach(form sw gl)
            COMMAND ${PROJECT_SOURCE_DIR}/tests/platform/xvfb-test ${CMAKE_CURRENT_LIST_DIR}/console-quit-test
                    $<TARGET_FILE:${program}> $<TARGET_FILE:thornvel-mkdata> ${variable}
                    ${PROJECT_BINARY_DIR}/${program}-console.png)
-  set_tests_properties(${test_name} PROPERTIES SKIP_RETURN_CODE 77 TIMEOUT 60
+  set_tests_properties(${test_name} PROPERTIES SKIP_RETURN_CODE 77 RESOURCE_LOCK xvfb TIMEOUT 60
     ENVIRONMENT "SDL_AUDIODRIVER=dummy;ASAN_OPTIONS=detect_leaks=0")
 endforeach()
