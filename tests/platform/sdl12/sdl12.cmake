@@ -10,6 +10,16 @@ if("gl" IN_LIST THORNVEL_FORMS)
     FORMS gl
     PLATFORM platform_sdl12
   )
+  # The console's prints from many threads on this layer's print mutex.
+  thornvel_test(platform_sdl12_print_tests
+    SOURCES
+      ${PROJECT_SOURCE_DIR}/tests/strux/console_threads_test.cpp
+      ${CMAKE_CURRENT_LIST_DIR}/printlock_env.cpp
+    DEPS platform_sdl12
+    FORMS gl
+    PLATFORM platform_sdl12
+    PREFIX sdl12.
+  )
   add_executable(platform_sdl12_main_probe ${CMAKE_CURRENT_LIST_DIR}/mainprobe.cpp)
   target_link_libraries(platform_sdl12_main_probe PRIVATE platform_sdl12_main_gl platform_sdl12_gl)
   set_target_properties(platform_sdl12_main_probe PROPERTIES THORNVEL_PLATFORM platform_sdl12_gl)
