@@ -196,3 +196,21 @@ TEST(Sdl12SurfaceWindow, GlWithheld)
     EXPECT_EQ(windowPixel(5, 5), 0xFF0000u);
     EXPECT_EQ(windowPixel(635, 470), 0x0000FFu);
 }
+
+TEST(Sdl12SurfaceWindow, GammaAtTheModeSet)
+{
+    start(false);
+    ConsoleCapture quiet;
+    vid_gamma = 2.0f;
+    video12.forceReset = 1;
+    ASSERT_EQ(videoEnter3DMode(0, 800, 600, 8, 1), 0);
+    EXPECT_EQ(videoHardwareGamma, 1) << "the desktop ramp was saved and the game's gamma applied";
+    uint16_t expected[256], ramp[3][256];
+    videoBuildGammaRamp(2.0f, vid_contrast, vid_brightness, expected);
+    ASSERT_EQ(SDL_GetGammaRamp(ramp[0], ramp[1], ramp[2]), 0);
+    for (int i = 0; i < 256; i += 17)
+        EXPECT_NEAR(ramp[0][i], expected[i], 256) << "entry " << i;
+    EXPECT_EQ(video12.desktopGamma[0][128], 32896) << "Xvfb's own ramp is the identity";
+    vid_gamma = 1.0f;
+    videoSetGamma();
+}
