@@ -233,31 +233,6 @@ TEST_F(Video, TitleKeepsAtMost255Characters)
     EXPECT_STREQ(SDL_GetWindowTitle(videoLayer.window), "Thornvel");
 }
 
-TEST_F(Video, GammaRamps)
-{
-    struct Case
-    {
-        float g, k, b;
-        int index;
-        uint16_t value;
-    } cases[] = {
-        {1, 1, 0, 0, 0},          {1, 1, 0, 100, 25600},    {1, 1, 0, 255, 65280}, {1, 1, 0.5f, 0, 16384},
-        {1, 1, 0.8f, 255, 65535}, {1, 2, 0, 50, 0},         {1, 2, 0, 100, 18688}, {2, 1.5f, 0.25f, 100, 46212},
-        {2, 1, 0, 64, 32703},     {0.5f, 1, 0, 128, 16448},
-    };
-    for (const Case &c : cases)
-    {
-        uint16_t ramp[256];
-        videoBuildGammaRamp(c.g, c.k, c.b, ramp);
-        EXPECT_EQ(ramp[c.index], c.value)
-            << "gamma " << c.g << " contrast " << c.k << " brightness " << c.b << " entry " << c.index;
-    }
-    uint16_t identity[256];
-    videoBuildGammaRamp(1, 1, 0, identity);
-    for (int i = 0; i < 256; i++)
-        ASSERT_EQ(identity[i], i * 256) << "gamma 1, contrast 1, brightness 0 is the identity";
-}
-
 TEST_F(Video, GammaFailureIsReportedAndLeavesTheRawPalette)
 {
     ASSERT_EQ(videoEnter3DMode(0, 640, 480, 8, 1), 0);

@@ -10,12 +10,6 @@
 #include <thread>
 
 uint8_t sysQuitRequested = 0;
-int32_t videoModeCount = 0;
-int32_t videoModeMarker = 0;
-int32_t videoPageCount = 1;
-int32_t videoFullscreen = 0;
-uint8_t videoRowOffsetsStale = 0;
-int32_t videoHardwareGamma = 0;
 uint8_t keyTranslation[256];
 
 // A test sets this to make the platform start-up fail.
@@ -124,12 +118,6 @@ char *sysBundleResourcesDirectory(void)
 
 // ---- video: no mode can be set ----------------------------------------------------------------
 
-VideoMode videoModes[VIDEO_MAX_MODES];
-uint8_t *videoMirrorBuffer = nullptr;
-int32_t videoRefreshRate = 60;
-int32_t videoWidth = 0, videoHeight = 0, videoBpp = 0, videoUpscale = 1;
-int32_t videoVsync = 0;
-
 int videoEnter3DMode(int32_t, int32_t, int32_t, int32_t, int32_t)
 {
     return -1;
@@ -151,11 +139,7 @@ int32_t videoChangeVsync(int32_t value)
 
 // ---- input: no device, no event ---------------------------------------------------------------
 
-uint8_t keyStatus[256];
-InputKeyCallback inputKeyCallback = nullptr;
-InputMouseCallback inputMouseCallback = nullptr;
 uint8_t inputMouseWheelRead = 0;
-char inputKeyNames[256][24];
 uint8_t inputDevices = 0;
 JoystickState joystick = {};
 
@@ -166,10 +150,6 @@ int inputInitialize(void)
 void inputOpenControllers(void) {}
 void inputCloseControllers(void) {}
 int inputKeyDownPending(void)
-{
-    return 0;
-}
-uint8_t inputNextChar(void)
 {
     return 0;
 }
@@ -260,4 +240,3 @@ int inputSetMouseCapture(int32_t)
 {
     return 0;
 }
-void inputResetCharQueue(void) {}

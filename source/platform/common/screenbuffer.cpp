@@ -1,4 +1,4 @@
-// The 8-bit software frame buffer and its conversion into 2- and 4-byte window surfaces.
+// The 8-bit software frame buffer and its conversion into 2-, 3- and 4-byte window surfaces.
 #include "screenbuffer.h"
 
 #include "util.h"
@@ -43,6 +43,14 @@ uint32_t packChannel(uint8_t value, uint32_t mask)
     uint32_t v = width >= 8 ? (uint32_t)value << (width - 8) : (uint32_t)value >> (8 - width);
     return (v << shift) & mask;
 }
+
+// A 3-byte pixel: the packed value's low three bytes in memory order (little-endian, as SDL lays them out).
+struct Pixel24
+{
+    uint8_t b[3];
+    explicit Pixel24(uint32_t v) : b{(uint8_t)v, (uint8_t)(v >> 8), (uint8_t)(v >> 16)} {}
+};
+static_assert(sizeof(Pixel24) == 3, "a 24-bit surface pixel is three bytes");
 
 template <typename Pixel>
 void convertRow(const uint8_t *source, Pixel *out, const uint16_t *columns, const uint32_t *packed, int32_t width)
@@ -147,25 +155,31 @@ void screenBufferSetPalette(const uint8_t *palette, uint32_t redMask, uint32_t g
 
 void screenBufferPresent(void *pixels, int32_t bitsPerPixel, int32_t pitch)
 {
-    if (!sb.mapping || !pixels)
-        return;
     switch (bitsPerPixel)
     {
     case 15:
     case 16:
-        if (pitch < sb.outputWidth * 2)
-            return;
-        convert<uint16_t>((uint8_t *)pixels, pitch);
+        screenBufferPresentBytes(pixels, 2, pitch);
         break;
     case 24:
     case 32:
-        if (pitch < sb.outputWidth * 4)
-            return;
-        convert<uint32_t>((uint8_t *)pixels, pitch);
+        screenBufferPresentBytes(pixels, 4, pitch);
         break;
     default:
         break;
     }
+}
+
+void screenBufferPresentBytes(void *pixels, int32_t bytesPerPixel, int32_t pitch)
+{
+    if (!sb.mapping || !pixels || bytesPerPixel < 2 || bytesPerPixel > 4 || pitch < sb.outputWidth * bytesPerPixel)
+        return;
+    if (bytesPerPixel == 2)
+        convert<uint16_t>((uint8_t *)pixels, pitch);
+    else if (bytesPerPixel == 3)
+        convert<Pixel24>((uint8_t *)pixels, pitch);
+    else
+        convert<uint32_t>((uint8_t *)pixels, pitch);
 }
 
 uint8_t *screenBufferPixels(void)

@@ -26,11 +26,7 @@ static struct KeyTranslationInit
 } keyTranslationInit;
 
 uint8_t inputKeyTranslation[512] = {};
-uint8_t keyStatus[256] = {};
-InputKeyCallback inputKeyCallback = nullptr;
-InputMouseCallback inputMouseCallback = nullptr;
 uint8_t inputMouseWheelRead = 0;
-char inputKeyNames[256][24] = {};
 uint8_t inputDevices = 0;
 JoystickState joystick = {};
 MouseState mouse = {};
@@ -41,30 +37,13 @@ namespace
 
 constexpr uint8_t kPauseKey = 0x59;
 
-// Process lifetime; the character ring is emptied by inputResetCharQueue, the devices by inputOpenControllers.
+// Process lifetime; the devices are replaced by inputOpenControllers.
 struct InputState
 {
-    uint8_t chars[64] = {};
-    uint8_t charRead = 0, charWrite = 0;
-    uint8_t pressedRing[64] = {}; // the keys pressed, newest last; kept for whoever wants them
-    uint8_t pressedWrite = 0;
     SDL_GameController *controller = nullptr;
     SDL_Joystick *joystickDevice = nullptr;
     char elementName[32] = {};
 } in;
-
-bool charQueueHasRoom(void)
-{
-    return (uint8_t)((in.charWrite + 1) & 63) != in.charRead;
-}
-
-void charQueuePut(uint8_t c)
-{
-    if (!charQueueHasRoom())
-        return;
-    in.chars[in.charWrite] = c;
-    in.charWrite = (in.charWrite + 1) & 63;
-}
 
 // The character that the console toggle key types, or 0.
 int32_t toggleCharacter(void)
@@ -89,17 +68,6 @@ uint8_t usShifted(SDL_Keycode sym)
     return 0;
 }
 
-void releaseAllKeys(void)
-{
-    for (int code = 0; code < 256; code++)
-        if (keyStatus[code])
-        {
-            keyStatus[code] = 0;
-            if (inputKeyCallback)
-                inputKeyCallback(code, 0);
-        }
-}
-
 void afterConsole(int result, uint8_t code, bool pressed)
 {
     if (result > 0)
@@ -119,16 +87,16 @@ void afterConsole(int result, uint8_t code, bool pressed)
         }
     }
     else if (result == -1)
-        releaseAllKeys();
+        inputReleaseAllKeys();
 }
 
 void handleKey(const SDL_KeyboardEvent &key, bool pressed)
 {
     uint8_t engineCode = inputKeyTranslation[key.keysym.scancode & 511];
-    if (pressed && charQueueHasRoom())
+    if (pressed && inputCharQueueHasRoom())
         if (uint8_t c = inputCharForKey(&key))
             if (int r = osdOnChar(c))
-                charQueuePut((uint8_t)r);
+                inputCharQueuePut((uint8_t)r);
     if (!engineCode)
         return;
     int result = osdOnKey(engineCode, pressed ? 1 : 0);
@@ -617,10 +585,10 @@ int sysPollSdlEvents(void)
                 uint8_t c = (uint8_t)ev.text.text[i];
                 if (toggle && c == toggle)
                     continue;
-                if (!charQueueHasRoom())
+                if (!inputCharQueueHasRoom())
                     break;
                 if (int r = osdOnChar(c))
-                    charQueuePut((uint8_t)r);
+                    inputCharQueuePut((uint8_t)r);
             }
             break;
         }
@@ -672,31 +640,6 @@ int inputKeyDownPending(void)
 }
 
 // ---- keys and characters ---------------------------------------------------------------------------
-
-uint8_t inputNextChar(void)
-{
-    if (in.charRead == in.charWrite)
-        return 0;
-    uint8_t c = in.chars[in.charRead];
-    in.charRead = (in.charRead + 1) & 63;
-    return c;
-}
-
-void inputResetCharQueue(void)
-{
-    in.charRead = in.charWrite = 0;
-}
-
-void inputRecordKey(int32_t code, int32_t pressed)
-{
-    code &= 255;
-    keyStatus[code] = pressed ? 1 : 0;
-    if (pressed)
-    {
-        in.pressedRing[in.pressedWrite] = (uint8_t)code;
-        in.pressedWrite = (in.pressedWrite + 1) & 63;
-    }
-}
 
 // ---- mouse -------------------------------------------------------------------------------------------
 

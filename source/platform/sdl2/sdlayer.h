@@ -2,8 +2,11 @@
 #pragma once
 
 #include "baselayer.h"
+#include "keystate.h"
 #include "osd.h"
 #include "screenbuffer.h"
+#include "sysservices.h"
+#include "videosettings.h"
 
 #include <SDL.h>
 #include <cstdint>
@@ -28,8 +31,6 @@ extern CpuInfo sysCpuInfo;
 extern uint8_t sysNonInteractive;
 
 void sysSetSdlHints(void);
-void sysInstallSignalHandlers(void);
-void sysOnFatalSignal(int signalNumber);
 void sysUninitialize(void);
 void sysRedirectStdout(void);
 int sysCheckSdlVersion(void);
@@ -47,8 +48,6 @@ int sysHasMessageDisplay(void);
 // Index of the exact or nearest listed mode, -1, or INT32_MAX for an unlisted windowed size that may be used;
 // the size is clamped and written back.
 int32_t videoFindMode(int32_t *width, int32_t *height, int32_t bpp, int32_t fullscreen, int32_t forced);
-// Sort order of the mode list: fullscreen, bits per pixel, width, height, each descending.
-int videoCompareModes(const void *a, const void *b);
 
 struct VideoLayerState
 {
@@ -68,8 +67,6 @@ extern VideoLayerState videoLayer;
 int videoOpenWindow(int32_t width, int32_t height, int32_t bpp, int32_t fullscreen);
 void videoDestroyWindow(void);
 void videoRelocateRenderer(void);
-// The gamma ramp for gamma g, contrast k and brightness b (already clamped).
-void videoBuildGammaRamp(float g, float k, float b, uint16_t ramp[256]);
 
 // ---- input ----------------------------------------------------------------------
 
@@ -91,8 +88,6 @@ extern MouseState mouse;
 // Drains the window system's queue; the result of the last handled event (-1 for quit), else 0.
 int sysPollSdlEvents(void);
 int sysHandleInputEvent(const SDL_Event *event);
-// Sets the key's state (and keeps a ring of pressed keys).
-void inputRecordKey(int32_t code, int32_t pressed);
 // The character a key-down event types, or 0 (before the console sees it).
 uint8_t inputCharForKey(const SDL_KeyboardEvent *key);
 

@@ -1,5 +1,5 @@
-// Platform start-up and shut-down, processor identification, fatal signals, stdout redirection, folders,
-// message boxes and the console's print lock.
+// Platform start-up and shut-down, processor identification, the stdout redirection's variable, message boxes
+// and the console's print lock (the fatal signals and the folders are platform_common's).
 #include "sdlayer.h"
 
 #include "frame.h"
@@ -7,14 +7,10 @@
 
 #include <cerrno>
 #include <climits>
-#include <csignal>
 #include <cstdarg>
 #include <cstdio>
 #include <cstdlib>
 #include <cstring>
-#include <execinfo.h>
-#include <initializer_list>
-#include <pwd.h>
 #include <strings.h>
 #include <unistd.h>
 
@@ -26,7 +22,6 @@
 #endif
 
 CpuInfo sysCpuInfo = {};
-void (*sysFatalSignalHook)(void) = nullptr;
 uint8_t sysNonInteractive = 0;
 
 // ---- the console's print lock -----------------------------------------------------
@@ -186,165 +181,6 @@ void sysUninitialize(void)
     SDL_Quit();
 }
 
-// ---- fatal signals ------------------------------------------------------------------
-
-void sysOnFatalSignal(int signalNumber)
-{
-    // This layer's own work is async-signal-safe: the faulting code may hold any lock (the allocator's, stdio's,
-    // the display connection's). Ending the process closes the display connection, which drops the mouse grab
-    // and relative mode.
-    static const char header[] = "Fatal signal caught; backtrace:\n";
-    (void)!write(STDERR_FILENO, header, sizeof(header) - 1);
-    void *frames[32];
-    int count = backtrace(frames, 32);
-    backtrace_symbols_fd(frames, count, STDERR_FILENO);
-    (void)signalNumber;
-    // The shell's quit path (the demo closed, the configuration saved) when it has installed one; a second fault
-    // in it ends the process there.
-    if (sysFatalSignalHook)
-        sysFatalSignalHook();
-    _exit(1);
-}
-
-void sysInstallSignalHandlers(void)
-{
-    // backtrace() loads its unwinder on first use, which allocates: do that now, outside any handler.
-    void *warm[1];
-    backtrace(warm, 1);
-    struct sigaction action = {};
-    action.sa_handler = sysOnFatalSignal;
-    sigemptyset(&action.sa_mask);
-    // A second fault inside the handler takes the default action instead of looping.
-    action.sa_flags = (int)SA_RESETHAND;
-    for (int s : {SIGSEGV, SIGILL, SIGABRT, SIGFPE})
-        sigaction(s, &action, nullptr);
-}
-
-// ---- standard output ---------------------------------------------------------------
-
-void sysRedirectStdout(void)
-{
-    const char *value = getenv("QUILLON_LOGSTDOUT");
-    if (!value || strcasecmp(value, "TRUE"))
-        return;
-    FILE *stream = freopen("stdout.txt", "w", stdout);
-    if (!stream)
-    {
-        stream = fopen("stdout.txt", "w");
-        if (!stream)
-            return;
-        stdout = stream;
-    }
-    setvbuf(stream, nullptr, _IONBF, 0);
-    fflush(stderr);
-    dup2(fileno(stream), STDERR_FILENO);
-}
-
-// ---- folders ---------------------------------------------------------------------------
-
-namespace
-{
-
-char *copyText(const char *text)
-{
-    return text ? strdup(text) : nullptr;
-}
-
-char *joinPath(const char *base, const char *tail)
-{
-    size_t n = strlen(base) + strlen(tail) + 2;
-    char *p = (char *)malloc(n);
-    if (p)
-        snprintf(p, n, "%s/%s", base, tail);
-    return p;
-}
-
-// An XDG variable counts only when it holds an absolute path.
-const char *xdgValue(const char *name)
-{
-    const char *v = getenv(name);
-    return v && v[0] == '/' ? v : nullptr;
-}
-
-// The first absolute entry of a colon-separated XDG list, or the fallback.
-char *xdgFirstOfList(const char *name, const char *fallback)
-{
-    const char *v = getenv(name);
-    if (v)
-    {
-        const char *p = v;
-        while (*p)
-        {
-            const char *end = strchr(p, ':');
-            size_t len = end ? (size_t)(end - p) : strlen(p);
-            if (len > 0 && p[0] == '/')
-                return strndup(p, len);
-            if (!end)
-                break;
-            p = end + 1;
-        }
-    }
-    return copyText(fallback);
-}
-
-char *userXdgFolder(const char *variable, const char *underHome)
-{
-    if (const char *v = xdgValue(variable))
-        return copyText(v);
-    char *home = sysHomeDirectory();
-    if (!home)
-        return nullptr;
-    char *p = joinPath(home, underHome);
-    free(home);
-    return p;
-}
-
-} // namespace
-
-char *sysHomeDirectory(void)
-{
-    const char *home = getenv("HOME");
-    if (home && *home)
-        return copyText(home);
-    if (struct passwd *pw = getpwuid(getuid()))
-        if (pw->pw_dir && *pw->pw_dir)
-            return copyText(pw->pw_dir);
-    return nullptr;
-}
-
-// Applications live in the data folders, application support in the configuration folders.
-char *sysApplicationsDirectory(int user)
-{
-    if (user)
-        return userXdgFolder("XDG_DATA_HOME", ".local/share");
-    return xdgFirstOfList("XDG_DATA_DIRS", "/usr/local/share");
-}
-
-char *sysApplicationSupportDirectory(int user)
-{
-    if (user)
-        return userXdgFolder("XDG_CONFIG_HOME", ".config");
-    return xdgFirstOfList("XDG_CONFIG_DIRS", "/etc/xdg");
-}
-
-// The program's resources lie beside the executable.
-char *sysBundleResourcesDirectory(void)
-{
-    char path[PATH_MAX];
-    ssize_t n = readlink("/proc/self/exe", path, sizeof(path) - 1);
-    if (n <= 0)
-        return nullptr;
-    path[n] = 0;
-    char *slash = strrchr(path, '/');
-    if (!slash)
-        return nullptr;
-    if (slash == path)
-        slash[1] = 0;
-    else
-        *slash = 0;
-    return copyText(path);
-}
-
 // ---- message boxes ---------------------------------------------------------------------
 
 int sysHasMessageDisplay(void)
@@ -399,4 +235,9 @@ int sysAskYesNo(const char *title, const char *format, ...)
     if (SDL_ShowMessageBox(&data, &chosen) < 0)
         return 0;
     return chosen == 1;
+}
+
+void sysRedirectStdout(void)
+{
+    sysRedirectStdoutBy("QUILLON_LOGSTDOUT");
 }

@@ -1,5 +1,6 @@
-// The real thornvel on our sample sets: each game kind starts and quits from autoexec.cfg, and a set without
-// its palette or its main script fails with the right status and message. Headless (dummy SDL drivers).
+// The real program (thornvel, or thornvel-gl in that form) on our sample sets: each game kind starts and quits from
+// autoexec.cfg, and a set without its palette or its main script fails with the right status and message.
+// Headless (dummy SDL drivers).
 #include "shell_fixture.h"
 
 #include "samplelabels.h"
@@ -12,6 +13,12 @@
 
 namespace
 {
+
+#if THORNVEL_GL
+constexpr const char *kProgram = "thornvel-gl";
+#else
+constexpr const char *kProgram = "thornvel";
+#endif
 
 struct RunResult
 {
@@ -32,8 +39,8 @@ RunResult runSet(const ShellTree &tree, datawriter::GameKind kind, const std::st
     tree.write("set/" + name.substr(0, name.size() - 4) + ".grpinfo", datawriter::sampleGrpinfoText(kind, group));
     tree.write("set/autoexec.cfg", std::string("quit\n"));
     const std::string command = "cd '" + tree.path("set") + "' && HOME='" + tree.root +
-                                "' SDL_VIDEODRIVER=dummy SDL_AUDIODRIVER=dummy " THORNVEL_BINARY_DIR
-                                "/thornvel -usecwd -map sample7.map >out.txt 2>err.txt";
+                                "' SDL_VIDEODRIVER=dummy SDL_AUDIODRIVER=dummy " THORNVEL_BINARY_DIR "/" + kProgram +
+                                " -usecwd -map sample7.map >out.txt 2>err.txt";
     RunResult r;
     const int raw = system(command.c_str());
     r.status = WIFEXITED(raw) ? WEXITSTATUS(raw) : -1;
@@ -63,6 +70,11 @@ TEST(Program, EverySampleSetStartsAndQuitsFromAutoexec)
     {
         const datawriter::GameKindInfo &kind = datawriter::gameKinds[k];
         SCOPED_TRACE(kind.name);
+#if THORNVEL_GL
+        // thornvel-gl runs the Brax Ferro and GT games only.
+        if (kind.kind == datawriter::GameKind::Tez || kind.kind == datawriter::GameKind::Cindra)
+            continue;
+#endif
         ShellTree tree;
         RunResult r = runSet(tree, kind.kind, "");
         EXPECT_EQ(0, r.status) << r.stdoutText << r.stderrText;

@@ -14,20 +14,35 @@ thornvel_test(gt_shell_tests
   LIBS thornvel_datawriter ZLIB::ZLIB
 )
 
-# The real program on the sample sets (form sw: the program exists only there).
-if(THORNVEL_TESTS AND "sw" IN_LIST THORNVEL_FORMS)
-  set(THORNVEL_FORMS sw)
+# The real programs on the sample sets (each form whose program is built).
+foreach(form sw gl)
+  if(NOT THORNVEL_TESTS OR NOT form IN_LIST THORNVEL_FORMS)
+    continue()
+  endif()
+  thornvel_form_suffix(${form} sfx)
+  set(program thornvel)
+  set(variable QUILLON_LOGSTDOUT)
+  if(form STREQUAL "gl")
+    set(program thornvel-gl)
+    set(variable STRUX_LOGSTDOUT)
+  endif()
   thornvel_test(gt_program_tests
     SOURCES ${CMAKE_CURRENT_LIST_DIR}/program_test.cpp
     DEPS gt_shell
     LIBS thornvel_datawriter
+    FORMS ${form}
   )
-  add_dependencies(gt_program_tests thornvel)
-  # The console's quit typed into the real window under Xvfb.
-  add_test(NAME gt.ConsoleQuitUnderXvfb
+  add_dependencies(gt_program_tests${sfx} ${program})
+  # The console's quit typed into the real window under Xvfb; the window with the console open is kept in the
+  # build folder.
+  set(test_name gt.ConsoleQuitUnderXvfb)
+  if(form STREQUAL "gl")
+    set(test_name gl.gt.ConsoleQuitUnderXvfb)
+  endif()
+  add_test(NAME ${test_name}
            COMMAND ${PROJECT_SOURCE_DIR}/tests/platform/xvfb-test ${CMAKE_CURRENT_LIST_DIR}/console-quit-test
-                   $<TARGET_FILE:thornvel> $<TARGET_FILE:thornvel-mkdata>)
-  set_tests_properties(gt.ConsoleQuitUnderXvfb PROPERTIES SKIP_RETURN_CODE 77 TIMEOUT 60
+                   $<TARGET_FILE:${program}> $<TARGET_FILE:thornvel-mkdata> ${variable}
+                   ${PROJECT_BINARY_DIR}/${program}-console.png)
+  set_tests_properties(${test_name} PROPERTIES SKIP_RETURN_CODE 77 RESOURCE_LOCK xvfb TIMEOUT 60
     ENVIRONMENT "SDL_AUDIODRIVER=dummy;ASAN_OPTIONS=detect_leaks=0")
-  unset(THORNVEL_FORMS)
-endif()
+endforeach()

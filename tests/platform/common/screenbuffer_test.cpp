@@ -1,4 +1,4 @@
-// The 8-bit frame converted into 2- and 4-byte surfaces: scale steps, blocks, packed colours, pitch.
+// The 8-bit frame converted into 2-, 3- and 4-byte surfaces: scale steps, blocks, packed colours, pitch.
 #include "screenbuffer.h"
 
 #include <gtest/gtest.h>
@@ -203,6 +203,36 @@ TEST_F(ScreenBuffer, EqualSizesMapPixelForPixel)
             ASSERT_EQ(pixelAt<uint32_t>(c, x, y), packed[patternAt(x, y)]);
     // Entry 3 of the ramp is (3, 252, 1): the fourth byte of a palette entry is ignored.
     EXPECT_EQ(packed[3], 0x0003FC01u);
+}
+
+TEST_F(ScreenBuffer, ThreeBytePixelsByBytesPerPixel)
+{
+    const std::vector<uint8_t> palette = rampPalette();
+    screenBufferCreate(33, 5, 66, 10); // scaled both ways, odd width: the unrolled loop's tail
+    screenBufferSetPalette(palette.data(), kR, kG, kB);
+    fillPattern(33, 5);
+    const int32_t padding = 3;
+    const int32_t pitch = 66 * 3 + padding;
+    std::vector<uint8_t> out((size_t)pitch * 10, 0xA5);
+    screenBufferPresentBytes(out.data(), 3, pitch);
+    const uint32_t *packed = screenBufferPackedPalette();
+    for (int32_t y = 0; y < 10; y++)
+    {
+        for (int32_t x = 0; x < 66; x++)
+        {
+            const uint8_t *p = out.data() + (size_t)y * pitch + (size_t)x * 3;
+            const uint32_t v = packed[patternAt(x / 2, y / 2)];
+            ASSERT_EQ(p[0] | p[1] << 8 | p[2] << 16, (int)(v & 0xFFFFFF)) << "pixel " << x << "," << y;
+        }
+        for (int32_t b = 66 * 3; b < pitch; b++)
+            ASSERT_EQ(out[(size_t)y * pitch + b], 0xA5) << "the row's padding stays untouched";
+    }
+    // Other byte counts and a pitch too short for three-byte rows write nothing.
+    std::vector<uint8_t> guard(1024, 0x5A);
+    screenBufferPresentBytes(guard.data(), 1, 1024);
+    screenBufferPresentBytes(guard.data(), 5, 1024);
+    screenBufferPresentBytes(guard.data(), 3, 66 * 3 - 1);
+    EXPECT_EQ(std::vector<uint8_t>(1024, 0x5A), guard);
 }
 
 } // namespace

@@ -295,12 +295,20 @@ int32_t Game_FrameLoopPass(void)
     if (localMode() & (PLAYERMODE_EOL | PLAYERMODE_RESTART))
         return levelEnd();
 
-    if (!(timerMaxFps != 0 && !timerFrameLimiter() && !g_savePending))
+#if THORNVEL_GL
+    // The limiter shows the frame drawn after its answer at its own next call.
+    const bool drawFrame = timerFrameLimiter() != 0 || g_savePending;
+#else
+    const bool drawFrame = !(timerMaxFps != 0 && !timerFrameLimiter() && !g_savePending);
+#endif
+    if (drawFrame)
     {
         const int32_t fraction = Game_InterpolationFraction();
         Screen_DrawPlayerView(g_viewPlayer, fraction);
         Screen_DrawFrameOverlays(fraction);
+#if !THORNVEL_GL
         renderPresentFrame();
+#endif
         if (ticsRan)
             g_gameUpdateAndDrawTime = (double)(timerMillisecondsPrecise() - t0);
         g_frameDrawnSinceTics = 1;

@@ -26,7 +26,7 @@ thornvel_library(gt_shell
   LIBS ${CRYPT_LIBRARY}
 )
 
-# The program thornvel: app_main (startup.cpp, which draws the console through the SDL2 layer's callbacks) with
+# The program thornvel: app_main (startup.cpp, which draws the console in font tiles through platform_common) with
 # the game's libraries on the SDL2 platform layer, built into the top of the build folder. startup.cpp is an
 # object library of its own so that the start-up benchmark runs the same start-up.
 if("sw" IN_LIST THORNVEL_FORMS)
@@ -41,4 +41,20 @@ if("sw" IN_LIST THORNVEL_FORMS)
   add_executable(thornvel $<TARGET_OBJECTS:gt_startup>)
   target_link_libraries(thornvel PRIVATE platform_sdl2_main ${THORNVEL_PROGRAM_LINK_GROUP})
   set_target_properties(thornvel PROPERTIES RUNTIME_OUTPUT_DIRECTORY ${PROJECT_BINARY_DIR} THORNVEL_PLATFORM platform_sdl2)
+endif()
+
+# The program thornvel-gl: the same start-up with the game's libraries of the gl form on the SDL 1.2 platform
+# layer, built into the top of the build folder.
+if("gl" IN_LIST THORNVEL_FORMS)
+  add_library(gt_startup_gl OBJECT ${CMAKE_CURRENT_LIST_DIR}/startup.cpp)
+  target_link_libraries(gt_startup_gl PUBLIC gt_shell_gl platform_common_gl platform_sdl12_gl)
+  set(THORNVEL_GL_PROGRAM_LIBS
+    gt_shell_gl gt_script_gl gt_actors_gl gt_player_gl gt_screens_gl gt_sound_gl gt_net_gl audio_mixer_gl
+    platform_sdl12_gl platform_common_gl platform_state_gl strux_render2d_gl strux_render_gl strux_engine_gl
+    strux_collision_gl strux_world_gl strux_defs_gl strux_images_gl strux_files_gl strux_base_gl strux_console_gl)
+  list(JOIN THORNVEL_GL_PROGRAM_LIBS "," program_libs)
+  add_executable(thornvel-gl $<TARGET_OBJECTS:gt_startup_gl>)
+  target_link_libraries(thornvel-gl PRIVATE platform_sdl12_main_gl "$<LINK_GROUP:RESCAN,${program_libs}>")
+  set_target_properties(thornvel-gl PROPERTIES RUNTIME_OUTPUT_DIRECTORY ${PROJECT_BINARY_DIR}
+                                               THORNVEL_PLATFORM platform_sdl12_gl)
 endif()

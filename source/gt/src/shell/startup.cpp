@@ -39,9 +39,7 @@
 #include "tiles.h"
 #include "util.h"
 
-#if !THORNVEL_GL
 #include "consoledraw.h"
-#endif
 
 #include <cstdio>
 #include <cstdlib>
@@ -59,7 +57,6 @@ bool argumentGiven(int argc, char **argv, const char *option)
     return false;
 }
 
-#if !THORNVEL_GL
 int32_t fontTileWidth(int32_t tile)
 {
     return tile >= 0 && tile < TILE_COUNT ? tileSizes[tile].x : 0;
@@ -74,20 +71,15 @@ uint8_t consoleBackground(void)
 {
     return paletteReferenceColors[16];
 }
-#endif
 
 void installConsoleHooks(void)
 {
-#if !THORNVEL_GL
     consoleDrawSeam.tileWidth = fontTileWidth;
     consoleDrawSeam.tileHeight = fontTileHeight;
     consoleDrawSeam.backgroundColour = consoleBackground;
     consoleDrawSeam.updateViewWindow = nullptr;
     osdSetRenderHooks(Console_DrawChar, Console_DrawString, Console_DrawCursor, Console_ColumnsForWidth,
                       Console_RowsForHeight, Console_ClearRows, Game_ClockCallback, Console_OnShow);
-#else
-    osdSetRenderHooks(nullptr, nullptr, nullptr, nullptr, nullptr, nullptr, Game_ClockCallback, nullptr);
-#endif
 }
 
 void openLogFile(void)
@@ -289,10 +281,8 @@ int app_main(int argc, char **argv)
     // 13-15: the GT console font, cheats, the window title.
     if (Game_IsGt())
     {
-#if !THORNVEL_GL
         consoleFont.drawFactor = 0.5f;
         consoleFont.layoutFactor = 2.0f;
-#endif
         g_cdMusicTrack = -1;
     }
     Cheat_SetupTable();

@@ -85,6 +85,22 @@ struct GlRenderer
     // Frees the voxel model of a slot that the voxel loader reloads (null does nothing).
     void (*voxmodel_free)(void *);
 
+    // ---- the platform layer's mode set and presentation (thornvel-gl's SDL 1.2 layer calls these) ----
+
+    // Reads the driver's capabilities after every GL mode set.
+    void (*videoDetectGLCapabilities)(void);
+    // (Re)creates the 8-bit frame shown through GL for the render size; 0 on success.
+    int (*frameShaderInit)(int32_t width, int32_t height);
+    // Frees the 8-bit frame and its GL resources.
+    void (*frameShaderDestroy)(void);
+    // Uploads the faded palette (256 x red, green, blue, ignored byte).
+    void (*frameShaderSetPalette)(const uint8_t *palette);
+    // Draws the 8-bit frame through the palette into the back buffer. While null, frames go through an SDL
+    // surface and only 8-bit modes are offered.
+    void (*frameShaderPresent)(void);
+    // The 8-bit frame shown through GL; null before it exists.
+    uint8_t *(*frameShaderBuffer)(void);
+
     // ---- console ----
 
     // Switches the renderer to mode 0 or 3; 0 when done. While null only the software mode can be chosen.
@@ -99,4 +115,6 @@ extern GlRenderer glRenderer;
 #if THORNVEL_GL
 // 0 the software renderer, 3 the OpenGL renderer; the OpenGL renderer sets it.
 extern int32_t renderMode;
+// Non-zero turns the OpenGL renderer's fog off; the environment's STRUX_NOFOG sets it at start-up.
+extern int32_t r_nofog;
 #endif

@@ -7,6 +7,7 @@ int (*screenFrameAccess)(ScreenFrame *frame) = nullptr;
 GlRenderer glRenderer = {};
 #if THORNVEL_GL
 int32_t renderMode = 0;
+int32_t r_nofog = 0;
 #endif
 
 void Net_KeepAlive(void)
