@@ -169,20 +169,37 @@ int inputKeyDownPending(void)
 {
     return 0;
 }
+// Tests stand in for the devices: typed characters waiting, the mouse's button word and its motion.
+int32_t nullPlatformCharsPending = 0;
+int32_t nullPlatformMouseButtons = 0;
+int32_t nullPlatformMouseMotion[2] = {0, 0};
 uint8_t inputNextChar(void)
 {
-    return 0;
+    if (nullPlatformCharsPending <= 0)
+        return 0;
+    nullPlatformCharsPending--;
+    return 'a';
+}
+int inputCharPending(void)
+{
+    return nullPlatformCharsPending > 0 ? 1 : 0;
 }
 void inputUpdateMouseCapture(int32_t) {}
 void inputMouseStop(void) {}
 void inputMouseStart(void) {}
 int32_t inputMouseButtonBits(void)
 {
-    return 0;
+    return nullPlatformMouseButtons;
+}
+void inputClearMouseButtons(int32_t bits)
+{
+    nullPlatformMouseButtons &= ~bits;
 }
 void inputTakeMouseMotion(int32_t *x, int32_t *y)
 {
-    *x = *y = 0;
+    *x = nullPlatformMouseMotion[0];
+    *y = nullPlatformMouseMotion[1];
+    nullPlatformMouseMotion[0] = nullPlatformMouseMotion[1] = 0;
 }
 int inputMouseClickStep(void)
 {
@@ -194,7 +211,7 @@ int inputMouseScreenPosition(int32_t *, int32_t *)
 }
 void inputJoystickButtonBits(int32_t *bits)
 {
-    *bits = 0;
+    *bits = joystick.buttons;
 }
 const char *inputControllerElementName(int32_t, int32_t)
 {
@@ -260,4 +277,7 @@ int inputSetMouseCapture(int32_t)
 {
     return 0;
 }
-void inputResetCharQueue(void) {}
+void inputResetCharQueue(void)
+{
+    nullPlatformCharsPending = 0;
+}

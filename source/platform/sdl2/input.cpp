@@ -682,6 +682,11 @@ uint8_t inputNextChar(void)
     return c;
 }
 
+int inputCharPending(void)
+{
+    return in.charRead != in.charWrite ? 1 : 0;
+}
+
 void inputResetCharQueue(void)
 {
     in.charRead = in.charWrite = 0;
@@ -743,6 +748,11 @@ int32_t inputMouseButtonBits(void)
     if (!mouse.enabled || !mouse.focus || !mouse.inside || osdCapturesInput())
         return 0;
     return mouse.buttons;
+}
+
+void inputClearMouseButtons(int32_t bits)
+{
+    mouse.buttons &= ~bits;
 }
 
 void inputTakeMouseMotion(int32_t *x, int32_t *y)
