@@ -10,7 +10,9 @@
 
 #include <gtest/gtest.h>
 
+#include <cstdlib>
 #include <cstring>
+#include <string>
 
 extern int32_t nullPlatformCharsPending;
 extern int32_t nullPlatformMouseButtons;
@@ -59,6 +61,7 @@ class ControlTest : public ::testing::Test
         memset(controlMouseTiming, 0, sizeof(controlMouseTiming));
         memset(controlJoystickTiming, 0, sizeof(controlJoystickTiming));
         memset(controlAxisDirection, 0, sizeof(controlAxisDirection));
+        memset(controlAccumulators, 0, sizeof(controlAccumulators));
         controlFunctionMask = controlPreviousFunctionMask = 0;
         controlMouseEnabled = 1;
         controlJoystickEnabled = 0;
@@ -90,5 +93,39 @@ class ControlTest : public ::testing::Test
         ControlInfo info;
         Control_ReadInput(&info);
         return info;
+    }
+};
+
+// Game functions held through key bindings, as the configuration binds keys to the game-function commands:
+// key 128 + f runs "test_function f", which marks function f for the read.
+inline int controlTestMarkFunction(const OsdArgs *args)
+{
+    if (args->count == 1)
+    {
+        const int32_t f = atoi(args->args[0]);
+        if (f >= 0 && f < CONTROL_FUNCTIONS)
+            controlAccumulators[f] = 1;
+    }
+    return 0;
+}
+
+class BoundControlTest : public ControlTest
+{
+  protected:
+    void SetUp() override
+    {
+        ControlTest::SetUp();
+        osdAddCommand("test_function", "marks a function", controlTestMarkFunction);
+        for (int32_t f = 0; f < CONTROL_FUNCTIONS; f++)
+        {
+            const std::string command = "test_function " + std::to_string(f);
+            Control_AssignKeyCommand(128 + f, command.c_str(), 1, "");
+        }
+    }
+    void hold(int32_t function, bool on = true) { keyStatus[128 + function] = on ? 1 : 0; }
+    void releaseAll()
+    {
+        for (int32_t f = 0; f < CONTROL_FUNCTIONS; f++)
+            hold(f, false);
     }
 };

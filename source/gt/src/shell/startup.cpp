@@ -14,6 +14,7 @@
 #include "levels.h"
 #include "mainloop.h"
 #include "settings.h"
+#include "ticinput.h"
 
 #include "anim.h"
 #include "concompile.h"
@@ -221,6 +222,7 @@ void startControls(void)
     for (int32_t f = 0; f < GAMEFUNC_COUNT; f++)
         if (f < 52 || f > 55)
             Control_ResetFunction(f, 0);
+    g_buildLocalInput = Control_ComposeLocalInput;
     Config_ReadMouseSettings();
     Config_ReadJoystickSettings();
     controlJoystickEnabled = g_settings.in_joystick && (inputDevices & INPUT_JOYSTICK) ? 1 : 0;
