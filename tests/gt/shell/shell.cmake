@@ -25,6 +25,14 @@ if(THORNVEL_TESTS AND "sw" IN_LIST THORNVEL_FORMS)
     LIBS thornvel_datawriter
   )
   add_dependencies(gt_program_tests thornvel)
+  # The per-tic input from SDL events on the real platform layer.
+  thornvel_test(gt_input_sdl_tests
+    SOURCES ${CMAKE_CURRENT_LIST_DIR}/ticinput_sdl_test.cpp
+    DEPS gt_shell platform_sdl2
+    PLATFORM platform_sdl2
+  )
+  # The game's libraries call each other: link them as the program does.
+  target_link_libraries(gt_input_sdl_tests PRIVATE ${THORNVEL_PROGRAM_LINK_GROUP})
   # The console's quit typed into the real window under Xvfb.
   add_test(NAME gt.ConsoleQuitUnderXvfb
            COMMAND ${PROJECT_SOURCE_DIR}/tests/platform/xvfb-test ${CMAKE_CURRENT_LIST_DIR}/console-quit-test
