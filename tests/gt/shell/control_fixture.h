@@ -123,6 +123,12 @@ class BoundControlTest : public ControlTest
         }
     }
     void hold(int32_t function, bool on = true) { keyStatus[128 + function] = on ? 1 : 0; }
+    // The held keys' commands, then the read, as a pass of the game's loop does.
+    ControlInfo read()
+    {
+        Control_RunKeyBinds();
+        return ControlTest::read();
+    }
     void releaseAll()
     {
         for (int32_t f = 0; f < CONTROL_FUNCTIONS; f++)

@@ -3,6 +3,8 @@
 
 #include "control.h"
 #include "gamestate.h"
+#include "menuinput.h"
+#include "menus.h"
 #include "network.h"
 #include "osd.h"
 #include "playerstate.h"
@@ -177,6 +179,47 @@ TEST(TicInputFromSdlEvents, ScriptedTicsGiveExactRecords)
     Control_Close();
     controlInGame = 0;
     g_buildLocalInput = nullptr;
+}
+
+// The menus read the filtered mouse bits: nothing while the console captures input.
+TEST(MenuInputFromSdlEvents, MouseButtonsDoNotReachMenusUnderTheConsole)
+{
+    platformStart();
+    pushWindowEvent(SDL_WINDOWEVENT_FOCUS_GAINED);
+    pushWindowEvent(SDL_WINDOWEVENT_ENTER);
+    sysProcessEvents();
+    inputMouseStart();
+    g_menuMouseTime = totalclock.ticks - 1000;
+    const struct
+    {
+        uint8_t button;
+        int32_t (*question)(void);
+        const char *name;
+    } cases[] = {{SDL_BUTTON_LEFT, MenuInput_Confirm, "confirm"},
+                 {SDL_BUTTON_RIGHT, MenuInput_Escape, "escape"},
+                 {SDL_BUTTON_MIDDLE, MenuInput_Right, "right"}};
+    for (const auto &c : cases)
+    {
+        SDL_Event e = {};
+        e.type = SDL_MOUSEBUTTONDOWN;
+        e.button.button = c.button;
+        e.button.state = SDL_PRESSED;
+        SDL_PushEvent(&e);
+        sysProcessEvents();
+        EXPECT_TRUE(c.question()) << c.name;
+        EXPECT_TRUE(MenuInput_AnyPending()) << c.name;
+        osdShowConsole(1);
+        ASSERT_TRUE(osdCapturesInput());
+        EXPECT_FALSE(c.question()) << c.name << " under the console";
+        EXPECT_FALSE(MenuInput_AnyPending()) << c.name << " under the console";
+        osdShowConsole(0);
+        MenuInput_ClearAll();
+        EXPECT_FALSE(c.question()) << c.name << " after clearing the raw bits";
+        e.type = SDL_MOUSEBUTTONUP;
+        e.button.state = SDL_RELEASED;
+        SDL_PushEvent(&e);
+        sysProcessEvents();
+    }
 }
 
 } // namespace
