@@ -169,21 +169,17 @@ int inputKeyDownPending(void)
 {
     return 0;
 }
-// Tests stand in for the devices: typed characters waiting, the mouse's button word and its motion.
-int32_t nullPlatformCharsPending = 0;
-int32_t nullPlatformMouseButtons = 0;
-int32_t nullPlatformMouseMotion[2] = {0, 0};
 uint8_t inputNextChar(void)
 {
-    if (nullPlatformCharsPending <= 0)
-        return 0;
-    nullPlatformCharsPending--;
-    return 'a';
+    return 0;
 }
 int inputCharPending(void)
 {
-    return nullPlatformCharsPending > 0 ? 1 : 0;
+    return 0;
 }
+// Tests stand in for the mouse: its button word and its motion.
+int32_t nullPlatformMouseButtons = 0;
+int32_t nullPlatformMouseMotion[2] = {0, 0};
 void inputUpdateMouseCapture(int32_t) {}
 void inputMouseStop(void) {}
 void inputMouseStart(void) {}
@@ -277,7 +273,4 @@ int inputSetMouseCapture(int32_t)
 {
     return 0;
 }
-void inputResetCharQueue(void)
-{
-    nullPlatformCharsPending = 0;
-}
+void inputResetCharQueue(void) {}

@@ -14,7 +14,6 @@
 #include <cstring>
 #include <string>
 
-extern int32_t nullPlatformCharsPending;
 extern int32_t nullPlatformMouseButtons;
 extern int32_t nullPlatformMouseMotion[2];
 
@@ -69,7 +68,6 @@ class ControlTest : public ::testing::Test
         controlInGame = 1;
         sensitivity = 1.0f;
         memset(keyStatus, 0, sizeof(keyStatus));
-        nullPlatformCharsPending = 0;
         nullPlatformMouseButtons = 0;
         nullPlatformMouseMotion[0] = nullPlatformMouseMotion[1] = 0;
     }

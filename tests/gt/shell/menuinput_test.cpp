@@ -213,16 +213,12 @@ TEST_F(MenuInputTest, AnythingPendingAndClearAll)
     const struct
     {
         const char *what;
-        int32_t chars, mouse, buttons, hat;
-    } cases[] = {{"a typed character", 1, 0, 0, -1},
-                 {"a mouse button", 0, 0x20, 0, -1},
-                 {"a joystick button", 0, 0, 0x8, -1},
-                 {"the hat", 0, 0, 0, 9000}};
+        int32_t mouse, buttons, hat;
+    } cases[] = {{"a mouse button", 0x20, 0, -1}, {"a joystick button", 0, 0x8, -1}, {"the hat", 0, 0, 9000}};
     releaseEverything();
     EXPECT_FALSE(MenuInput_AnyPending());
     for (const auto &c : cases)
     {
-        nullPlatformCharsPending = c.chars;
         nullPlatformMouseButtons = c.mouse;
         joystick.buttons = c.buttons;
         joystick.hats[0] = c.hat;
@@ -237,12 +233,10 @@ TEST_F(MenuInputTest, AnythingPendingAndClearAll)
     }
     // The escape key's clear keeps the mouse.
     keyStatus[1] = 1;
-    nullPlatformCharsPending = 2;
     nullPlatformMouseButtons = 0x02;
     EXPECT_TRUE(MenuInput_EscapeKeyDown());
     MenuInput_ClearEscapeKey();
     EXPECT_FALSE(MenuInput_EscapeKeyDown());
-    EXPECT_EQ(nullPlatformCharsPending, 0);
     EXPECT_TRUE(MenuInput_Escape()) << "the right button still asks to escape";
 }
 

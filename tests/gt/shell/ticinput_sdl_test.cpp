@@ -220,6 +220,16 @@ TEST(MenuInputFromSdlEvents, MouseButtonsDoNotReachMenusUnderTheConsole)
         SDL_PushEvent(&e);
         sysProcessEvents();
     }
+
+    // A typed character waits until a clear empties the queue.
+    SDL_Event text = {};
+    text.type = SDL_TEXTINPUT;
+    snprintf(text.text.text, sizeof(text.text.text), "a");
+    SDL_PushEvent(&text);
+    sysProcessEvents();
+    EXPECT_TRUE(MenuInput_AnyPending()) << "a typed character";
+    MenuInput_ClearEscapeKey();
+    EXPECT_FALSE(MenuInput_AnyPending()) << "the escape key's clear empties the queue";
 }
 
 } // namespace
