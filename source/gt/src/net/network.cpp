@@ -16,6 +16,7 @@ int32_t g_inputJitter = 1;
 int32_t g_inputAverageCount = 1;
 int32_t g_disconnectRequest = 0;
 int32_t g_netClientConnected = 0;
+int32_t g_voteInitiator = -1, g_voteVolume = -1, g_voteLevel = -1;
 uint16_t g_netCrc16Table[256] = {};
 
 // The client connection itself is made by the network layer from this request.

@@ -39,6 +39,9 @@ extern int32_t g_disconnectRequest;
 // 1 while this program is connected to a server as a client.
 extern int32_t g_netClientConnected;
 
+// The map vote: the player who called it (-1 none), the volume and the level voted on.
+extern int32_t g_voteInitiator, g_voteVolume, g_voteLevel;
+
 // The network's CRC-16 (polynomial 0x1021, most significant bit first).
 extern uint16_t g_netCrc16Table[256];
 void Net_MakeCrc16Table(void);
