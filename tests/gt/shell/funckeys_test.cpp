@@ -17,6 +17,7 @@
 #include "sounddevice.h"
 #include "sounds.h"
 #include "ticinput.h"
+#include "view.h"
 
 #include <string>
 #include <vector>
@@ -135,7 +136,7 @@ class FunctionKeysTest : public BoundControlTest
         g_settings.mus_enabled = 1;
         g_settings.crosshair = 1;
         g_settings.cl_autorun = 0;
-        g_settings.showMessages = 1;
+        g_settings.gameMessages = 1;
         g_settings.hud_scale = 96;
         memset(g_settings.tauntMacros, 0, sizeof(g_settings.tauntMacros));
         g_currentMenu = -1;
@@ -477,7 +478,7 @@ TEST_F(FunctionKeysTest, OverheadMapModesZoomAndEscape)
                  {GAMEFUNC_SHRINK_SCREEN, 100, 64, 48},  {GAMEFUNC_ENLARGE_SCREEN, 2000, 1000000000, 2048}};
     for (const auto &z : zooms)
     {
-        ps->mapZoom = (int16_t)z.zoom;
+        ps->mapZoom = (uint16_t)z.zoom;
         hold(z.function);
         read();
         totalclock.ticks += z.ticks;
@@ -534,7 +535,7 @@ TEST_F(FunctionKeysTest, TogglesAndTheirQuotes)
     {
         keyStatus[F8] = 1;
         Game_HandleFunctionKeys();
-        EXPECT_EQ(g_settings.showMessages, i == 0 ? 0 : 1);
+        EXPECT_EQ(g_settings.gameMessages, i == 0 ? 0 : 1);
         EXPECT_EQ(ps->quoteNumber, i == 0 ? 24 : 23);
     }
     press(GAMEFUNC_SHOW_OPPONENTS_WEAPON);
@@ -548,7 +549,7 @@ TEST_F(FunctionKeysTest, TogglesAndTheirQuotes)
     for (int i = 0; i < 2; i++)
     {
         totalclock.ticks += 10;
-        ps->cameraDistance = 99;
+        g_cameraDistance = 99;
 #if THORNVEL_GL
         keyStatus[F7] = 1;
         Game_HandleFunctionKeys();
@@ -556,10 +557,10 @@ TEST_F(FunctionKeysTest, TogglesAndTheirQuotes)
 #else
         press(GAMEFUNC_THIRD_PERSON_VIEW);
 #endif
-        EXPECT_EQ(ps->overShoulder, i == 0 ? 1 : 0);
+        EXPECT_EQ(ps->thirdPerson, i == 0 ? 1 : 0);
         EXPECT_EQ(ps->quoteNumber, i == 0 ? 110 : 109);
-        EXPECT_EQ(ps->cameraDistance, 0);
-        EXPECT_EQ(ps->cameraClock, totalclock.ticks);
+        EXPECT_EQ(g_cameraDistance, 0);
+        EXPECT_EQ(g_cameraClock, totalclock.ticks);
     }
 
     // Typing or a menu stops the pass after the view size.

@@ -50,10 +50,8 @@ struct PlayerState
     int16_t steering;        // HT steering counter, -10 to 10
     int32_t speedFactor;     // HT: 16.16 factor of the steering turn
     int8_t cheatPhase;       // 1 while a cheat is being typed
-    uint8_t overShoulder;    // the over-the-shoulder view
-    int16_t mapZoom;         // the overhead map's zoom
-    int32_t cameraDistance;  // of the over-the-shoulder view
-    int32_t cameraClock;     // the game clock when the over-the-shoulder camera was reset
+    uint8_t thirdPerson;     // the over-the-shoulder view
+    uint16_t mapZoom;        // the overhead map's zoom
 };
 
 // The players' records; null until a slot is first used.

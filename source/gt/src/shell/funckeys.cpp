@@ -434,17 +434,17 @@ bool plainKeys(PlayerState *local)
 #endif
     if (thirdPerson && local)
     {
-        local->overShoulder ^= 1;
-        local->cameraDistance = 0;
-        local->cameraClock = totalclock.ticks;
-        quote(local->overShoulder ? 110 : 109, local);
+        local->thirdPerson ^= 1;
+        g_cameraDistance = 0;
+        g_cameraClock = totalclock.ticks;
+        quote(local->thirdPerson ? 110 : 109, local);
     }
     if (takeFkey(SC_F8))
     {
-        const uint8_t on = g_settings.showMessages ? 0 : 1;
-        g_settings.showMessages = 1;
+        const int32_t on = g_settings.gameMessages ? 0 : 1;
+        g_settings.gameMessages = 1;
         quote(on ? 23 : 24, local);
-        g_settings.showMessages = on;
+        g_settings.gameMessages = on;
     }
     if ((function(GAMEFUNC_QUICK_LOAD) || g_quickSaveRequest == 2) && quickSaveAllowed(local))
     {
@@ -486,7 +486,7 @@ void zoomMap(PlayerState *local, int32_t ticks)
         z += step;
     if (function(GAMEFUNC_SHRINK_SCREEN))
         z -= step;
-    local->mapZoom = (int16_t)(z < MAP_ZOOM_MIN ? MAP_ZOOM_MIN : z > MAP_ZOOM_MAX ? MAP_ZOOM_MAX : z);
+    local->mapZoom = (uint16_t)(z < MAP_ZOOM_MIN ? MAP_ZOOM_MIN : z > MAP_ZOOM_MAX ? MAP_ZOOM_MAX : z);
 }
 
 } // namespace

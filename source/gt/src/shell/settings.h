@@ -91,7 +91,7 @@ struct GameSettings
     int32_t followAngle;
     int32_t followSpeed; // scroll speed and turn the input builder gives the map while it does not follow
     int32_t followTurn;
-    uint8_t showMessages; // quotes are shown
+    int32_t gameMessages; // the "Game messages:" option: 0 shows no quotes
 };
 
 extern GameSettings g_settings;
