@@ -570,4 +570,24 @@ TEST_F(FunctionKeysTest, TogglesAndTheirQuotes)
     EXPECT_EQ(g_settings.crosshair, crosshair);
 }
 
+// Scroll Lock starts recording with Shift and stops it; the key is taken so that holding it does not start and
+// stop on alternate passes.
+TEST_F(FunctionKeysTest, ScrollLockIsTakenWhenItActs)
+{
+    const struct
+    {
+        int32_t demoMode;
+        bool shift, taken;
+    } cases[] = {{0, false, false}, {0, true, true}, {1, false, true}, {2, true, false}};
+    for (const auto &c : cases)
+    {
+        memset(keyStatus, 0, sizeof(keyStatus));
+        g_settings.demoMode = c.demoMode;
+        keyStatus[LSHIFT] = c.shift;
+        keyStatus[0x46] = 1;
+        Game_HandleFunctionKeys();
+        EXPECT_EQ(keyStatus[0x46] == 0, c.taken) << "demo mode " << c.demoMode << " shift " << c.shift;
+    }
+}
+
 } // namespace
