@@ -227,6 +227,7 @@ void startControls(void)
     Config_ReadJoystickSettings();
     controlJoystickEnabled = g_settings.in_joystick && (inputDevices & INPUT_JOYSTICK) ? 1 : 0;
     controlMouseEnabled = g_settings.in_mouse && (inputDevices & INPUT_MOUSE) ? 1 : 0;
+    controlMouseSmoothing = g_settings.in_mousesmoothing ? 1 : 0;
     const int32_t axes = joystick.axisCount < JOYSTICK_AXES ? joystick.axisCount : JOYSTICK_AXES;
     for (int32_t i = 0; i < axes; i++)
     {
