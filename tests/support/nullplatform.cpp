@@ -153,16 +153,25 @@ int inputKeyDownPending(void)
 {
     return 0;
 }
+// Tests stand in for the mouse: its button word and its motion.
+int32_t nullPlatformMouseButtons = 0;
+int32_t nullPlatformMouseMotion[2] = {0, 0};
 void inputUpdateMouseCapture(int32_t) {}
 void inputMouseStop(void) {}
 void inputMouseStart(void) {}
 int32_t inputMouseButtonBits(void)
 {
-    return 0;
+    return nullPlatformMouseButtons;
+}
+void inputClearMouseButtons(int32_t bits)
+{
+    nullPlatformMouseButtons &= ~bits;
 }
 void inputTakeMouseMotion(int32_t *x, int32_t *y)
 {
-    *x = *y = 0;
+    *x = nullPlatformMouseMotion[0];
+    *y = nullPlatformMouseMotion[1];
+    nullPlatformMouseMotion[0] = nullPlatformMouseMotion[1] = 0;
 }
 int inputMouseClickStep(void)
 {
@@ -174,7 +183,7 @@ int inputMouseScreenPosition(int32_t *, int32_t *)
 }
 void inputJoystickButtonBits(int32_t *bits)
 {
-    *bits = 0;
+    *bits = joystick.buttons;
 }
 const char *inputControllerElementName(int32_t, int32_t)
 {

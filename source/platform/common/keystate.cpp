@@ -66,6 +66,11 @@ uint8_t inputNextChar(void)
     return c;
 }
 
+int inputCharPending(void)
+{
+    return ks.charRead != ks.charWrite ? 1 : 0;
+}
+
 void inputResetCharQueue(void)
 {
     ks.charRead = ks.charWrite = 0;

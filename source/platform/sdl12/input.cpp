@@ -426,6 +426,11 @@ int32_t inputMouseButtonBits(void)
     return mouse12.enabled ? mouse12.buttons : 0;
 }
 
+void inputClearMouseButtons(int32_t bits)
+{
+    mouse12.buttons &= ~bits;
+}
+
 void inputTakeMouseMotion(int32_t *x, int32_t *y)
 {
     *x = mouse12.relX;

@@ -688,6 +688,11 @@ int32_t inputMouseButtonBits(void)
     return mouse.buttons;
 }
 
+void inputClearMouseButtons(int32_t bits)
+{
+    mouse.buttons &= ~bits;
+}
+
 void inputTakeMouseMotion(int32_t *x, int32_t *y)
 {
     bool available = mouse.enabled && mouse.captured && mouse.focus;

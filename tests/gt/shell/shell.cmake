@@ -10,6 +10,10 @@ thornvel_test(gt_shell_tests
     ${CMAKE_CURRENT_LIST_DIR}/gamedef_test.cpp
     ${CMAKE_CURRENT_LIST_DIR}/startupsteps_test.cpp
     ${CMAKE_CURRENT_LIST_DIR}/mainloop_test.cpp
+    ${CMAKE_CURRENT_LIST_DIR}/control_test.cpp
+    ${CMAKE_CURRENT_LIST_DIR}/ticinput_test.cpp
+    ${CMAKE_CURRENT_LIST_DIR}/menuinput_test.cpp
+    ${CMAKE_CURRENT_LIST_DIR}/funckeys_test.cpp
   DEPS gt_shell
   LIBS thornvel_datawriter ZLIB::ZLIB
 )
@@ -33,6 +37,17 @@ foreach(form sw gl)
     FORMS ${form}
   )
   add_dependencies(gt_program_tests${sfx} ${program})
+  if(form STREQUAL "sw")
+    # The per-tic input from SDL events on the real platform layer.
+    thornvel_test(gt_input_sdl_tests
+      SOURCES ${CMAKE_CURRENT_LIST_DIR}/ticinput_sdl_test.cpp
+      DEPS gt_shell platform_sdl2
+      PLATFORM platform_sdl2
+      FORMS sw
+    )
+    # The game's libraries call each other: link them as the program does.
+    target_link_libraries(gt_input_sdl_tests PRIVATE ${THORNVEL_PROGRAM_LINK_GROUP})
+  endif()
   # The console's quit typed into the real window under Xvfb; the window with the console open is kept in the
   # build folder.
   set(test_name gt.ConsoleQuitUnderXvfb)

@@ -8,6 +8,8 @@
 #include <cstring>
 #include <strings.h>
 
+DemoPlayback g_demoPlayback = {};
+
 char g_demoFileName[256] = "";
 int32_t g_demoProfileCount = 0;
 int32_t g_demoProfileExit = 0;

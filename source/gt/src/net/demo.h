@@ -21,3 +21,15 @@ int32_t G_PlaybackDemo(void);
 void G_BeginDemoWrite(void);
 void G_CloseDemoWrite(void);
 void Demo_RecordTic(void);
+
+// Demo playback control: pause, rewind, the statistics display and the tic counts a seek moves between.
+struct DemoPlayback
+{
+    uint8_t paused;
+    uint8_t rewind;
+    uint8_t showStatistics;
+    int32_t currentTic;
+    int32_t goalTic; // 0 when no seek runs
+    int32_t totalTics;
+};
+extern DemoPlayback g_demoPlayback;

@@ -16,6 +16,7 @@ int32_t g_inputJitter = 1;
 int32_t g_inputAverageCount = 1;
 int32_t g_disconnectRequest = 0;
 int32_t g_netClientConnected = 0;
+int32_t g_voteInitiator = -1, g_voteVolume = -1, g_voteLevel = -1;
 uint16_t g_netCrc16Table[256] = {};
 
 // The client connection itself is made by the network layer from this request.
@@ -56,11 +57,16 @@ void Net_SendPlayerOptions(void)
     snprintf(g_player[g_myPlayer].name, sizeof(g_player[g_myPlayer].name), "%s", g_playerName);
 }
 
-// The input builders come with the control library; until then every tic's input is empty.
+InputRecord g_localInput = {};
+void (*g_buildLocalInput)(int32_t player) = nullptr;
+
 void Net_GatherTicInput(void)
 {
     PlayerSlot &slot = g_player[g_myPlayer];
-    memset(&g_inputFifo[slot.inputFifoEnd & (INPUT_FIFO_TICS - 1)][g_myPlayer], 0, sizeof(InputRecord));
+    g_localInput = InputRecord{};
+    if (g_buildLocalInput)
+        g_buildLocalInput(g_myPlayer);
+    g_inputFifo[slot.inputFifoEnd & (INPUT_FIFO_TICS - 1)][g_myPlayer] = g_localInput;
     slot.inputFifoEnd++;
 }
 

@@ -39,6 +39,9 @@ extern int32_t g_disconnectRequest;
 // 1 while this program is connected to a server as a client.
 extern int32_t g_netClientConnected;
 
+// The map vote: the player who called it (-1 none), the volume and the level voted on.
+extern int32_t g_voteInitiator, g_voteVolume, g_voteLevel;
+
 // The network's CRC-16 (polynomial 0x1021, most significant bit first).
 extern uint16_t g_netCrc16Table[256];
 void Net_MakeCrc16Table(void);
@@ -52,7 +55,10 @@ _ENetHost *Net_CreateServerHost(uint16_t port, int32_t peers, int32_t channels);
 void Net_PollNetwork(void);
 // Sends the local player's name and options (in single player: copies the name into the slot).
 void Net_SendPlayerOptions(void);
-// Stores this tic's local input at the end of the local player's queue.
+// The local player's input of this tic, as the shell's input builder writes it for the player index.
+extern InputRecord g_localInput;
+extern void (*g_buildLocalInput)(int32_t player);
+// Builds this tic's local input (empty without a builder) and stores it at the end of the local player's queue.
 void Net_GatherTicInput(void);
 void Net_PredictOneTic(void);
 void Net_ReplayPrediction(void);

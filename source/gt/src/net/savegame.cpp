@@ -1,6 +1,9 @@
 // Savegames as the shell sees them: the save list and saving the running game.
 #include "savegame.h"
 
+SaveEntry g_lastUserSave = {}, g_quickLoadEntry = {};
+int32_t g_quickSaveRequest = 0;
+
 // The savegame layer writes the snapshot; until it exists the list is empty and no save succeeds.
 void G_RefreshSaveList(void) {}
 

@@ -9,3 +9,16 @@ void G_RefreshSaveList(void);
 int32_t G_SaveUnlessMultiplayer(int32_t entry, int32_t flag);
 // The display name of a save entry.
 const char *G_SaveEntryName(int32_t entry);
+
+// A save-list entry: its file and its 32-byte name, whose last byte 127 marks a name filled in automatically.
+// An entry without a file name is no entry.
+constexpr int32_t SAVE_NAME_SIZE = 32;
+struct SaveEntry
+{
+    char fileName[256];
+    char name[SAVE_NAME_SIZE];
+};
+// The save the player made last and the one quick load loads.
+extern SaveEntry g_lastUserSave, g_quickLoadEntry;
+// Set by menus and the console: 1 quick save, 2 quick load; 0 otherwise.
+extern int32_t g_quickSaveRequest;

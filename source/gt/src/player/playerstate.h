@@ -38,6 +38,20 @@ struct PlayerState
     uint8_t onMotorcycle;     // HT
     uint8_t onBoat;           // HT
     uint8_t vehicleInputLock; // HT: no throttle, brake or reverse while set
+    // What the per-tic input builders and the function keys read and keep.
+    int32_t pushVelocity[2]; // added to the velocity each tic's input asks for
+    int32_t previousAngle;   // angle at the start of the tic, 16.16
+    uint8_t movementLock;    // 1 forward, 2 backward, 4 left, 8 right blocked
+    uint8_t crouchToggle;    // the crouch-toggle latch
+    uint8_t crouchCancel;    // non-zero in a state that cancels crouching
+    uint8_t onSpriteBridge;  // standing on a floor-aligned blocking sprite
+    int16_t specialMove;     // GT special-move counter
+    int16_t vehicleSpeed;    // HT
+    int16_t steering;        // HT steering counter, -10 to 10
+    int32_t speedFactor;     // HT: 16.16 factor of the steering turn
+    int8_t cheatPhase;       // 1 while a cheat is being typed
+    uint8_t thirdPerson;     // the over-the-shoulder view
+    uint16_t mapZoom;        // the overhead map's zoom
 };
 
 // The players' records; null until a slot is first used.

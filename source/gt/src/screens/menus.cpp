@@ -4,7 +4,10 @@
 #include "gamestate.h"
 #include "playerstate.h"
 
+#include <climits>
+
 int32_t g_currentMenu = -1;
+int32_t g_menuMouseTime = INT32_MIN / 2;
 
 void Menu_SetupAtStartup(void)
 {

@@ -5,6 +5,8 @@
 
 // The menu shown now (-1 none).
 extern int32_t g_currentMenu;
+// The totalclock ticks of the menus' last mouse activity.
+extern int32_t g_menuMouseTime;
 
 void Menu_SetupAtStartup(void);
 // Opens the menu for the player (sets its menu mode bit); hiding clears it.

@@ -24,6 +24,8 @@ void Screen_DrawFrameOverlays(int32_t fraction)
     (void)fraction;
 }
 
+int32_t g_cameraDistance = 0, g_cameraClock = 0;
+
 void Screen_UpdateViewWindow(void)
 {
     if (videoModeMarker != 200)

@@ -11,6 +11,8 @@ void Screen_DrawPlayerView(int32_t player, int32_t fraction);
 void Screen_DrawFrameOverlays(int32_t fraction);
 // Recomputes the view window when the game's video mode is set.
 void Screen_UpdateViewWindow(void);
+// The over-the-shoulder camera's distance and the game clock when it was last reset.
+extern int32_t g_cameraDistance, g_cameraClock;
 void Screen_SetPlayerPalette(PlayerState *ps, int32_t palette, int32_t flags);
 void Screen_PlayIntroSequence(void);
 void Screen_ShowBonusScreen(int32_t flag);

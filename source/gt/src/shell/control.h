@@ -107,3 +107,80 @@ extern uint8_t controlInGame;
 extern uint8_t controlPollsByItself;
 // The double-click window in clock ticks.
 extern uint8_t controlDoubleClickTicks;
+// The scan code of the last key pressed since the library started (menus clear it).
+extern uint8_t controlLastKey;
+
+// ---- device reads ---------------------------------------------------------------------------------------------
+
+// The analog totals of one read: the six analog functions' totals, then the mouse motion.
+struct ControlInfo
+{
+    int32_t strafing;  // analog function 1
+    int32_t elevation; // 3
+    int32_t moving;    // 5
+    int32_t turning;   // 0
+    int32_t looking;   // 2, up and down
+    int32_t rolling;   // 4
+    int32_t mouseX;
+    int32_t mouseY;
+};
+static_assert(sizeof(ControlInfo) == 32, "the analog totals are 32 bytes");
+
+// One device button's click timing.
+struct ControlButtonTiming
+{
+    uint8_t state;    // the button is down
+    uint8_t twice;    // the double-click output of this read
+    uint8_t held;     // down since the last read
+    uint8_t phase;    // 0 idle, 1 first click seen, 2 double click
+    int32_t deadline; // the clock time by which a second click counts as a double click
+};
+extern ControlButtonTiming controlMouseTiming[CONTROL_MOUSE_BUTTONS];
+extern ControlButtonTiming controlJoystickTiming[CONTROL_JOYSTICK_BUTTONS];
+
+// The function masks of this read and of the read before (bit n: function n).
+extern uint64_t controlFunctionMask, controlPreviousFunctionMask;
+// What the sources of a read OR together per function; zeroed at the end of every read.
+extern int32_t controlAccumulators[CONTROL_FUNCTIONS];
+// The joystick's used axes (at most 9) and buttons (its hat adds four, at most 32).
+extern int32_t controlJoystickAxisCount, controlJoystickButtonCount;
+// Each joystick axis's digital direction (-1, 0, +1) and its last scaled value.
+extern int8_t controlAxisDirection[CONTROL_JOYSTICK_AXES];
+extern int32_t controlAxisValue[CONTROL_JOYSTICK_AXES];
+// Mouse motion is averaged with the previous read's while set.
+extern uint8_t controlMouseSmoothing;
+// Set when a read saw joystick motion or buttons; cleared when a key binding runs.
+extern uint8_t controlControllerSeen;
+// Set to 1 at the end of every read.
+extern uint8_t controlReadDone;
+
+// Reopens the controllers and recounts the joystick's axes and buttons.
+void Control_Reopen(void);
+// One read of every device into the info and the function masks.
+void Control_ReadInput(ControlInfo *info);
+// Runs the commands of the keys held down (while controlInGame is set).
+void Control_RunKeyBinds(void);
+// The function reads as released until its inputs have been released once.
+void Control_ClearFunction(int32_t function);
+// 1 while the function's bit is set in the current mask.
+static inline int32_t Control_FunctionDown(int32_t function)
+{
+    return (function >= 0 && function < CONTROL_FUNCTIONS) ? (int32_t)((controlFunctionMask >> function) & 1) : 0;
+}
+
+// The clock's double-click timing of one device's buttons, highest first; 1 when any button is down.
+int32_t Control_UpdateButtonState(ControlButtonTiming *buttons, int32_t count, uint32_t bits, int32_t now);
+// The direction bits of a hat angle in hundredths of a degree (-1 centred): 1 up, 2 right, 4 down, 8 left.
+int32_t Control_HatBits(int32_t angle);
+// The direction bits of the joystick's hat, 0 for none.
+int32_t Control_GetHat(int32_t hat);
+// Centres the hat until the device reports it again.
+void Control_ClearHat(int32_t hat);
+// The joystick's button bits with the hat's four directions above the physical buttons.
+uint32_t Control_JoystickButtonWord(void);
+
+// The library's own key pair per function; this game keeps its pairs in the settings and never fills these.
+void Control_SetFunctionKeys(int32_t function, int32_t first, int32_t second);
+int32_t Control_KeyPairDown(int32_t function);
+int32_t Control_FunctionKeysDown(void);
+void Control_ReleaseFunctionKeys(int32_t function);

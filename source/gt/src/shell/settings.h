@@ -82,6 +82,16 @@ struct GameSettings
     int32_t snd_reversestereo, snd_speech;
     int32_t team;
     char wchoice[17];
+
+    // ---- the overhead map and the messages ----
+    uint8_t mapMode;          // 0 hidden, 1 and 2 the two map views
+    uint8_t lastMapMode;      // the mode Escape hid, 0 none
+    uint8_t mapFollow;        // the map follows the viewed player
+    int32_t followX, followY; // the map's own position while it does not follow
+    int32_t followAngle;
+    int32_t followSpeed; // scroll speed and turn the input builder gives the map while it does not follow
+    int32_t followTurn;
+    int32_t gameMessages; // the "Game messages:" option: 0 shows no quotes
 };
 
 extern GameSettings g_settings;

@@ -14,6 +14,8 @@ thornvel_library(gt_shell
     ${CMAKE_CURRENT_LIST_DIR}/levels.cpp
     ${CMAKE_CURRENT_LIST_DIR}/configscript.cpp
     ${CMAKE_CURRENT_LIST_DIR}/control.cpp
+    ${CMAKE_CURRENT_LIST_DIR}/ticinput.cpp
+    ${CMAKE_CURRENT_LIST_DIR}/menuinput.cpp
     ${CMAKE_CURRENT_LIST_DIR}/config.cpp
     ${CMAKE_CURRENT_LIST_DIR}/grpinfo.cpp
     ${CMAKE_CURRENT_LIST_DIR}/gamestate.cpp

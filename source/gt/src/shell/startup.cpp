@@ -14,6 +14,7 @@
 #include "levels.h"
 #include "mainloop.h"
 #include "settings.h"
+#include "ticinput.h"
 
 #include "anim.h"
 #include "concompile.h"
@@ -213,10 +214,12 @@ void startControls(void)
     for (int32_t f = 0; f < GAMEFUNC_COUNT; f++)
         if (f < 52 || f > 55)
             Control_ResetFunction(f, 0);
+    g_buildLocalInput = Control_ComposeLocalInput;
     Config_ReadMouseSettings();
     Config_ReadJoystickSettings();
     controlJoystickEnabled = g_settings.in_joystick && (inputDevices & INPUT_JOYSTICK) ? 1 : 0;
     controlMouseEnabled = g_settings.in_mouse && (inputDevices & INPUT_MOUSE) ? 1 : 0;
+    controlMouseSmoothing = g_settings.in_mousesmoothing ? 1 : 0;
     const int32_t axes = joystick.axisCount < JOYSTICK_AXES ? joystick.axisCount : JOYSTICK_AXES;
     for (int32_t i = 0; i < axes; i++)
     {

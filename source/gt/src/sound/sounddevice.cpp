@@ -11,6 +11,7 @@
 
 int32_t g_soundError = 0;
 int32_t g_cdMusicTrack = 0;
+int32_t g_musicSlot = -1;
 
 // The built-in sound labels already hold the numbers of every game kind.
 void S_MakeDynamicSoundRemap(void) {}

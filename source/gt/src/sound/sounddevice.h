@@ -7,6 +7,8 @@
 extern int32_t g_soundError;
 // The CD-audio track playing in GT, -1 for none.
 extern int32_t g_cdMusicTrack;
+// The level record whose music plays (the 448 level slots, then the special ones); -1 none.
+extern int32_t g_musicSlot;
 
 // Maps the game's named sounds to their numbers for the running game.
 void S_MakeDynamicSoundRemap(void);

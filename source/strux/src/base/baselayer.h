@@ -145,11 +145,15 @@ void inputCloseControllers(void);
 int inputKeyDownPending(void);
 // Next typed character, or 0.
 uint8_t inputNextChar(void);
+// 1 while a typed character waits in the queue.
+int inputCharPending(void);
 // Bit 0: capture wanted; bit 1 set: keep the capture, only refresh the cursor's visibility.
 void inputUpdateMouseCapture(int32_t mode);
 void inputMouseStop(void);
 void inputMouseStart(void);
 int32_t inputMouseButtonBits(void);
+// Releases the buttons of the bits in the raw button word (whatever the filter of inputMouseButtonBits says).
+void inputClearMouseButtons(int32_t bits);
 void inputTakeMouseMotion(int32_t *x, int32_t *y);
 // 1 while a click is pressed, held or just released; advances the click state.
 int inputMouseClickStep(void);
