@@ -1,4 +1,15 @@
 thornvel_test(gt_screens_tests
-  SOURCES ${CMAKE_CURRENT_LIST_DIR}/screentext_test.cpp
+  SOURCES
+    ${CMAKE_CURRENT_LIST_DIR}/screentext_test.cpp
+    ${CMAKE_CURRENT_LIST_DIR}/text_test.cpp
+    ${CMAKE_CURRENT_LIST_DIR}/quotes_test.cpp
+    ${CMAKE_CURRENT_LIST_DIR}/hud_test.cpp
   DEPS gt_screens gt_script
 )
+# The console capture of the engine's tests.
+if(THORNVEL_TESTS)
+  foreach(form IN LISTS THORNVEL_FORMS)
+    thornvel_form_suffix(${form} sfx)
+    target_include_directories(gt_screens_tests${sfx} PRIVATE ${PROJECT_SOURCE_DIR}/tests/strux)
+  endforeach()
+endif()
