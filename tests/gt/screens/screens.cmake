@@ -4,6 +4,7 @@ thornvel_test(gt_screens_tests
     ${CMAKE_CURRENT_LIST_DIR}/text_test.cpp
     ${CMAKE_CURRENT_LIST_DIR}/quotes_test.cpp
     ${CMAKE_CURRENT_LIST_DIR}/hud_test.cpp
+    ${CMAKE_CURRENT_LIST_DIR}/statusbar_test.cpp
   DEPS gt_screens gt_script
 )
 # The console capture of the engine's tests.
