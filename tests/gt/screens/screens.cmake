@@ -5,9 +5,11 @@ thornvel_test(gt_screens_tests
     ${CMAKE_CURRENT_LIST_DIR}/quotes_test.cpp
     ${CMAKE_CURRENT_LIST_DIR}/hud_test.cpp
     ${CMAKE_CURRENT_LIST_DIR}/statusbar_test.cpp
-  DEPS gt_screens gt_script
+    ${CMAKE_CURRENT_LIST_DIR}/hudgolden_test.cpp
+  DEPS gt_screens gt_script strux_render
+  LIBS thornvel_datawriter
 )
-# The console capture of the engine's tests.
+# The console capture, the render fixture and the golden runner of the engine's tests.
 if(THORNVEL_TESTS)
   foreach(form IN LISTS THORNVEL_FORMS)
     thornvel_form_suffix(${form} sfx)
