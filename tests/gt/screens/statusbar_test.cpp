@@ -458,3 +458,53 @@ TEST_F(StatusBar, DrawingLeavesThePlayerRecordAlone)
 }
 
 } // namespace
+
+namespace
+{
+
+int32_t shadowCalls(void)
+{
+    int32_t n = 0;
+    for (const hudtest::TileCall &c : hudtest::calls())
+        n += c.shade == 127 && c.pal == 4;
+    return n;
+}
+
+// thornvel-gl's OpenGL renderer draws the alternate HUD's shadows; thornvel keeps the setting and draws none.
+TEST_F(StatusBar, AltHudShadows)
+{
+    g_settings.r_size = 4;
+    g_settings.hud_althud = 1;
+    g_settings.hud_shadows = 1;
+    ps().inventoryItem = 1;
+    ps().inventoryAmount[9] = 80;
+#if THORNVEL_GL
+    renderMode = 3;
+    Hud_DrawStatusBar(0);
+    const std::vector<TileCall> cola = callsOf(COLA);
+    ASSERT_EQ(2u, cola.size());
+    EXPECT_EQ(127, cola[0].shade);
+    EXPECT_EQ(0x11a | 0x21, cola[0].orientation);
+    EXPECT_EQ(3 << 16, cola[0].x) << "one unit to the right";
+    EXPECT_EQ(cola[1].y + (1 << 16), cola[0].y);
+    // The amount "80" with its shadows, to the right of each digit.
+    const std::vector<TileCall> eight = callsOf(THREEBYFIVE + 8);
+    ASSERT_EQ(2u, eight.size());
+    EXPECT_EQ(eight[1].x + (1 << 16), eight[0].x);
+    renderMode = 0;
+    calls().clear();
+    Hud_DrawStatusBar(0);
+    EXPECT_EQ(0, shadowCalls()) << "the software renderer draws none";
+    renderMode = 3;
+    g_settings.hud_althud = 0;
+    calls().clear();
+    Hud_DrawStatusBar(0);
+    EXPECT_EQ(0, shadowCalls()) << "the mini HUD has none";
+    renderMode = 0;
+#else
+    Hud_DrawStatusBar(0);
+    EXPECT_EQ(0, shadowCalls());
+#endif
+}
+
+} // namespace

@@ -3,6 +3,7 @@
 
 #include "divide.h"
 #include "frame.h"
+#include "glrenderer.h"
 #include "gamestate.h"
 #include "grpinfo.h"
 #include "network.h"
@@ -254,6 +255,15 @@ void Hud_SetCrosshairColor(int32_t r, int32_t g, int32_t b)
 
 // ---- status-bar digits ----
 
+bool Hud_AltHudShadows(void)
+{
+#if THORNVEL_GL
+    return renderMode > 2 && g_settings.hud_shadows != 0;
+#else
+    return false;
+#endif
+}
+
 void Hud_DrawSmallNumber(int32_t x, int32_t y, int32_t value, int32_t orientation)
 {
     char text[8];
@@ -380,12 +390,19 @@ void Hud_DrawAltHudNumber(int32_t x, int32_t negatedY, int32_t value, int8_t sha
     }
     const int32_t x0 = abs(x) - (total >> 1);
     int32_t pos = x >= 0 ? x0 : x0 + total;
+    const bool shadow = Hud_AltHudShadows();
     for (int32_t i = 0; i < n; i++)
     {
         const int32_t tile = base + text[i] - '0';
         if (tile >= 0 && tile < TILE_COUNT)
+        {
+            // The shadow one unit to the right: distances from the right edge shrink.
+            if (shadow)
+                drawFull(x >= 0 ? Hud_ScaleX(pos + 1) : Hud_ScaleXRight(pos - 1), Hud_ScaleY(y + 1), zoom, tile, 127, 4,
+                         orientation | 0x21);
             drawFull(x >= 0 ? Hud_ScaleX(pos) : Hud_ScaleXRight(pos), Hud_ScaleY(y), zoom, tile, shade,
                      g_settings.hud_numberpal, orientation);
+        }
         pos += x >= 0 ? widths[i] + 1 : -(widths[i] + 1);
     }
 }

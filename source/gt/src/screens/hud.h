@@ -50,6 +50,9 @@ void Hud_DrawSmallNumber(int32_t x, int32_t y, int32_t value, int32_t orientatio
 void Hud_DrawAmmoLine(int32_t weaponDigit, int32_t y, int32_t current, int32_t maximum, int32_t shade);
 void Hud_DrawDigitalNumber(int32_t x, int32_t y, int32_t value, int32_t orientation);
 
+// Whether the alternate HUD draws shadows: thornvel-gl's OpenGL renderer with hud_shadows on; never in thornvel.
+bool Hud_AltHudShadows(void);
+
 // ---- element drawers ----
 // The selected item's amount figure; -1 for no item or an item above 7.
 int32_t Hud_GetInventoryAmount(const PlayerState *ps);

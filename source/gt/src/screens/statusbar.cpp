@@ -409,6 +409,21 @@ void miniHud(const PlayerState &ps)
         minitext(91, 180, "Auto", 0, 2, 0x111a);
 }
 
+// The alternate HUD's tiles and texts, each after its shadow where thornvel-gl draws shadows.
+void altTile(int32_t x, int32_t y, int32_t zoom, int32_t tile, int32_t pal, int32_t orientation, bool right = false)
+{
+    if (tile >= 0 && Hud_AltHudShadows())
+        tileAt(x + 1, y + 1, zoom, tile, 4, orientation | 0x21, right, 0, 127);
+    tileAt(x, y, zoom, tile, pal, orientation, right);
+}
+
+void altText(int32_t x, int32_t y, const char *text, int32_t pal, int32_t orientation)
+{
+    if (Hud_AltHudShadows())
+        minitext((orientation & 0x200) ? x - 1 : x + 1, y + 1, text, 127, 4, orientation | 0x1);
+    minitext(x, y, text, 0, pal, orientation);
+}
+
 void altHud(const PlayerState &ps)
 {
     const bool gt = isGt();
@@ -440,66 +455,66 @@ void altHud(const PlayerState &ps)
 
     if (!gt)
     {
-        tileAt(2, row(179), percentOf(49152), COLA, 0, 0x11a);
+        altTile(2, row(179), percentOf(49152), COLA, 0, 0x11a);
         if (showHealth)
             Hud_DrawAltHudNumber(40, -row(178), health, (int8_t)healthShade, 0x11a);
-        tileAt(62, row(175), percentOf(49152), SHIELD, 0, 0x11a);
+        altTile(62, row(175), percentOf(49152), SHIELD, 0, 0x11a);
         Hud_DrawAltHudNumber(105, -row(178), ps.inventoryAmount[1], -16, 0x11a);
         if (icon >= 0)
-            tileAt(57, B - 15, iconZoom, icon, 0, 0x20a, true);
+            altTile(57, B - 15, iconZoom, icon, 0, 0x20a, true);
         if (current != KNEE_WEAPON && validWeapon(w) && showAmmo)
             Hud_DrawAltHudNumber(-20, -row(178), ps.ammo[w], -16, 0x21a);
         if (hasItem)
         {
-            tileAt(129, B - 23, zFull(), InventoryIconTable[item], 0, 0x11a);
-            minitext(160, B - 13, "%", 0, 6, 0x111a);
+            altTile(129, B - 23, zFull(), InventoryIconTable[item], 0, 0x11a);
+            altText(160, B - 13, "%", 6, 0x111a);
             Hud_DrawSmallNumber(-152, B - 9, Hud_GetInventoryAmount(&ps), 0x10a);
             if (item >= 3 && item <= 5)
             {
                 const bool on = item == 3 ? ps.decoySprite > 0 : item == 4 ? ps.jetpackOn != 0 : ps.nightVisionOn != 0;
                 if (on)
-                    minitext(156, B - 23, "On", 0, 0, 0x111a);
+                    altText(156, B - 23, "On", 0, 0x111a);
                 else
-                    minitext(152, B - 23, "Off", 0, 2, 0x111a);
+                    altText(152, B - 23, "Off", 2, 0x111a);
             }
             if (item > 5)
-                minitext(147, B - 23, "Auto", 0, 2, 0x111a);
+                altText(147, B - 23, "Auto", 2, 0x111a);
         }
         if (ps.keyBits & 0x1)
-            tileAt(39, B - 43, zHalf(), ACCESSCARD, 0, 0x21a, true);
+            altTile(39, B - 43, zHalf(), ACCESSCARD, 0, 0x21a, true);
         if (ps.keyBits & 0x4)
-            tileAt(34, B - 41, zHalf(), ACCESSCARD, 23, 0x21a, true);
+            altTile(34, B - 41, zHalf(), ACCESSCARD, 23, 0x21a, true);
         if (ps.keyBits & 0x2)
-            tileAt(29, B - 39, zHalf(), ACCESSCARD, 21, 0x21a, true);
+            altTile(29, B - 39, zHalf(), ACCESSCARD, 21, 0x21a, true);
         return;
     }
 
-    tileAt(2, row(174), percentOf(10000), SPINNINGNUKEICON + 1, 0, 0x11a);
+    altTile(2, row(174), percentOf(10000), SPINNINGNUKEICON + 1, 0, 0x11a);
     if (showHealth)
         Hud_DrawAltHudNumber(44, -row(178), health, (int8_t)healthShade, 0x11a);
-    tileAt(70, row(178), percentOf(10000), COLA, 0, 0x11a);
+    altTile(70, row(178), percentOf(10000), COLA, 0, 0x11a);
     Hud_DrawAltHudNumber(98, -row(178), ps.drinkAmount, -8, 0x11a);
-    tileAt(122, row(178), percentOf(19000), JETPACK, 0, 0x11a);
+    altTile(122, row(178), percentOf(19000), JETPACK, 0, 0x11a);
     Hud_DrawAltHudNumber(175, -row(178), ps.eatAmount, -8, 0x11a);
     if (icon >= 0)
-        tileAt(57, current == TRIPBOMB_WEAPON ? B - 30 : B - 15, iconZoom, icon, 0, 0x20a, true);
+        altTile(57, current == TRIPBOMB_WEAPON ? B - 30 : B - 15, iconZoom, icon, 0, 0x20a, true);
     if (current != KNEE_WEAPON && current != SLINGBLADE_WEAPON && validWeapon(w) && showAmmo)
         Hud_DrawAltHudNumber(-20, -row(178), ps.ammo[w], -16, 0x21a);
     if (hasItem)
     {
-        tileAt(106, B - 23, zHalf(), InventoryIconTable[item], 0, 0x21a, true);
+        altTile(106, B - 23, zHalf(), InventoryIconTable[item], 0, 0x21a, true);
         if (item <= 2)
-            minitext(75, B - 13, "%", 0, 0, 0x121a);
+            altText(75, B - 13, "%", 0, 0x121a);
         Hud_DrawSmallNumber(83, B - 9, Hud_GetInventoryAmount(&ps), 0x20a);
         if (item > 5)
-            minitext(88, B - 23, "Auto", 0, 2, 0x121a);
+            altText(88, B - 23, "Auto", 2, 0x121a);
     }
     if (ps.gtKeys[1])
-        tileAt(39, B - 43, zHalf(), ACCESSCARD, 0, 0x21a, true);
+        altTile(39, B - 43, zHalf(), ACCESSCARD, 0, 0x21a, true);
     if (ps.gtKeys[3])
-        tileAt(34, B - 41, zHalf(), ACCESSCARD, 23, 0x21a, true);
+        altTile(34, B - 41, zHalf(), ACCESSCARD, 23, 0x21a, true);
     if (ps.gtKeys[2])
-        tileAt(29, B - 39, zHalf(), ACCESSCARD, 21, 0x21a, true);
+        altTile(29, B - 39, zHalf(), ACCESSCARD, 21, 0x21a, true);
 }
 
 void fragBarCheck(int32_t player)
