@@ -1,5 +1,6 @@
 // HUD primitives, status-bar digits and element drawers, on the recorded screen-tile calls.
 #include "hudfixture.h"
+#include "renderfixture.h"
 
 #include <cstdlib>
 
@@ -391,6 +392,56 @@ TEST_F(HudParts, InventoryStrip)
         EXPECT_EQ(c.y, calls()[0].y) << c.flags << " size " << c.size << " althud " << c.althud;
         EXPECT_EQ(c.x + (22 << 16), calls()[1].x);
     }
+}
+
+} // namespace
+
+namespace
+{
+
+// The crosshair's base colour is the brightest of its pixels; recolouring skips the transparent ones and the
+// colour applied last.
+TEST_F(HudParts, CrosshairColour)
+{
+    static uint8_t palette[768];
+    for (int i = 0; i < 256; i++)
+    {
+        palette[i * 3] = (uint8_t)i;
+        palette[i * 3 + 1] = (uint8_t)(255 - i);
+        palette[i * 3 + 2] = (uint8_t)(i / 2);
+    }
+    uint8_t *saved = basePalettes[0];
+    basePalettes[0] = palette;
+    paletteNearestSetWeights(30, 59, 11);
+    paletteNearestInitOffsets();
+    paletteNearestIndex(palette);
+    static uint8_t pixels[4] = {10, 200, 255, 37};
+    setTestTile(CROSSHAIR, 2, 2, pixels);
+    g_crosshairColor = g_crosshairDefaultColor = {-1, -1, -1};
+    g_crosshairLastKey = -1;
+
+    Hud_InitCrosshairBaseColor();
+    EXPECT_EQ(200, g_crosshairDefaultColor.r) << "index 200 is the brightest: 200 + 55 + 100";
+    EXPECT_EQ(55, g_crosshairDefaultColor.g);
+    EXPECT_EQ(100, g_crosshairDefaultColor.b);
+
+    Hud_SetCrosshairColor(10, 245, 5);
+    EXPECT_EQ(10, pixels[0]);
+    EXPECT_EQ(10, pixels[1]);
+    EXPECT_EQ(255, pixels[2]) << "a transparent pixel stays";
+    EXPECT_EQ(10, pixels[3]);
+    EXPECT_EQ(10 + (245 << 8) + (5 << 16), g_crosshairLastKey);
+    pixels[0] = 77;
+    Hud_SetCrosshairColor(10, 245, 5);
+    EXPECT_EQ(77, pixels[0]) << "the same colour twice changes nothing";
+    Hud_SetCrosshairColor(200, 55, 100);
+    EXPECT_EQ(200, pixels[0]);
+    EXPECT_EQ(200, g_crosshairDefaultColor.r) << "the base colour is found once";
+
+    tilePixels[CROSSHAIR] = nullptr;
+    tileLocks[CROSSHAIR] = 0;
+    tileSizes[CROSSHAIR] = {0, 0};
+    basePalettes[0] = saved;
 }
 
 } // namespace
