@@ -10,8 +10,13 @@
 namespace
 {
 
+// thornvel-gl places the edge-aligned tiles of the reduced HUDs differently, so it has its own list.
 const golden::Entry goldens[] = {
+#if THORNVEL_GL
+#include "golden/hud_golden_gl.inc"
+#else
 #include "golden/hud_golden.inc"
+#endif
 };
 
 struct HudGolden : hudtest::Hud
@@ -215,7 +220,7 @@ TEST_F(HudGolden, FramesOfTextAndHuds)
              Text_DrawQuotes(0);
          }},
     };
-    golden::Run run(goldens, "hud_golden", "hud", golden::Lists::Shared);
+    golden::Run run(goldens, "hud_golden", "hud");
     for (const golden::Size &size : golden::sizes)
         for (const View &v : views)
         {

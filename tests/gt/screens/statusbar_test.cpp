@@ -2,6 +2,7 @@
 // state, the frag bar's redraws, blinking, and drawing that leaves the player record alone.
 #include "hudfixture.h"
 
+#include "glrenderer.h"
 #include "maprecords.h"
 
 #include <algorithm>

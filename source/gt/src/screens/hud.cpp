@@ -274,19 +274,24 @@ void Hud_DrawSmallNumber(int32_t x, int32_t y, int32_t value, int32_t orientatio
     const int32_t zoom = hudZoom(isGt() ? 32768 : 65536);
     auto place = [right](int32_t px) { return right ? Hud_ScaleXRight(px) : Hud_ScaleX(px); };
     const int32_t dir = right ? -1 : 1;
+    // thornvel-gl: a negative x asks for the alternate HUD's shadow under each digit, one unit to the right.
+    const bool glShadow = x < 0 && Hud_AltHudShadows();
+    auto digit = [&](int32_t px, int32_t py, int32_t tile)
+    {
+        if (glShadow)
+            drawFull(place(px + (right ? -1 : 1)), Hud_ScaleY(py + 1), zoom, tile, 127, 4, orientation | 0x21);
+        drawFull(place(px), Hud_ScaleY(py), zoom, tile, 0, 0, orientation);
+    };
     if (n == 1)
     {
         const int32_t tile = THREEBYFIVE + text[0] - '0';
         drawFull(place(right ? X - 3 : X + 5), Hud_ScaleY(y + 1), zoom, tile, 0, 4, orientation);
-        drawFull(place(X + dir * 4), Hud_ScaleY(y), zoom, tile, 0, 0, orientation);
+        digit(X + dir * 4, y, tile);
         return;
     }
     const int32_t start = n == 3 ? X - dir * 4 : X;
     for (int32_t i = 0; i < n; i++)
-    {
-        const int32_t dy = n == 3 && i == 0 && isGt() ? -1 : 0;
-        drawFull(place(start + dir * 4 * i), Hud_ScaleY(y + dy), zoom, THREEBYFIVE + text[i] - '0', 0, 0, orientation);
-    }
+        digit(start + dir * 4 * i, n == 3 && i == 0 && isGt() ? y - 1 : y, THREEBYFIVE + text[i] - '0');
 }
 
 void Hud_DrawAmmoLine(int32_t weaponDigit, int32_t y, int32_t current, int32_t maximum, int32_t shade)
