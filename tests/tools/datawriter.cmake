@@ -7,5 +7,7 @@ if(THORNVEL_TESTS)
   foreach(form IN LISTS THORNVEL_FORMS)
     thornvel_form_suffix(${form} sfx)
     add_dependencies(datawriter_tests${sfx} thornvel-mkdata)
+    # The sample sets' glyphs come from the engine's built-in font tables, after the writer on the link line.
+    target_link_libraries(datawriter_tests${sfx} PRIVATE strux_render2d${sfx})
   endforeach()
 endif()

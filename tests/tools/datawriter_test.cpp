@@ -1,5 +1,7 @@
 // The sample-data writer: exact group-file layout, a sample set the engine reads, deterministic output.
 #include "datawriter.h"
+#include "imagedata.h"
+#include "samplelabels.h"
 
 #include "cache1d.h"
 
@@ -8,6 +10,8 @@
 #include <cstdio>
 #include <cstdlib>
 #include <cstring>
+#include <map>
+#include <set>
 #include <string>
 
 using namespace datawriter;
@@ -120,6 +124,60 @@ TEST(SampleData, NestedGroupIsReadFromTheSampleGroup)
     groupFilesShutdown();
     searchPathClear();
     EXPECT_EQ(0, system((std::string("rm -rf ") + a).c_str()));
+}
+
+// Every kind's set holds the HUD's glyphs and pictures at its own label numbers, the HUD's lookups and quotes.
+TEST(SampleData, HudTilesLookupsAndQuotes)
+{
+    for (int k = 0; k < gameKindCount; k++)
+    {
+        const GameKind kind = gameKinds[k].kind;
+        std::map<int32_t, int> width;
+        for (const ArtFile &a : sampleSetArt(kind))
+            for (size_t t = 0; t < a.tiles.size(); t++)
+                width[a.first + (int32_t)t] = a.tiles[t].width;
+        auto has = [&](const char *label, int32_t first, int32_t last)
+        {
+            const int32_t base = labelTile(kind, label);
+            ASSERT_GT(base, 0) << gameKinds[k].name << " " << label;
+            for (int32_t i = first; i <= last; i++)
+                EXPECT_GT(width[base + i], 0) << gameKinds[k].name << " " << label << " + " << i;
+        };
+        has("STARTALPHANUM", 0, 127 - '!');
+        has("MINIFONT", 0, 'z' - '!');
+        has("BIGALPHANUM", -11, 51);
+        has("BIGALPHANUM", 68, 69);
+        has("DIGITALNUM", 0, 9);
+        has("THREEBYFIVE", 0, 11);
+        for (const char *label :
+             {"BIGPERIOD",     "BIGCOMMA",        "BIGX",         "BIGQ",       "BIGSEMI",      "BIGCOLIN",
+              "BIGAPPOS",      "BOTTOMSTATUSBAR", "FRAGBAR",      "CROSSHAIR",  "HEALTHBOX",    "AMMOBOX",
+              "INVENTORYBOX",  "KILLSICON",       "ACCESS_ICON",  "ACCESSCARD", "ARROW",        "FIRSTAID_ICON",
+              "STEROIDS_ICON", "HOLOBRAX_ICON",   "JETPACK_ICON", "HEAT_ICON",  "AIRTANK_ICON", "BOOT_ICON",
+              "COLA",          "SHIELD",          "JETPACK"})
+            has(label, 0, 0);
+        has("SPINNINGNUKEICON", 1, 1);
+        if (isGtKind(kind))
+        {
+            has("WEAPONBAR", 0, 0);
+            has("AMMO_ICON", 0, 10);
+            for (const char *label :
+                 {"GUTMETER", "GUTMETER_LIGHT1", "GUTMETER_LIGHT2", "GUTMETER_LIGHT3", "GUTMETER_LIGHT4"})
+                has(label, 0, 0);
+        }
+    }
+    std::set<int> lookups;
+    for (const auto &l : sampleLookupDat().lookups)
+        lookups.insert(l.first);
+    for (int pal : {2, 4, 6, 7, 8, 10, 12, 15, 21, 23})
+        EXPECT_TRUE(lookups.count(pal)) << "lookup " << pal;
+    std::string quotes;
+    for (const NamedFile &f : sampleScriptFiles())
+        if (f.name == "QUOTES.CON")
+            quotes.assign(f.data.begin(), f.data.end());
+    EXPECT_NE(std::string::npos, quotes.find("definequote 13 Press OPEN or SPACE to USE\n"));
+    for (const char *q : {"definequote 115 ", "definequote 116 ", "definequote 117 "})
+        EXPECT_NE(std::string::npos, quotes.find(q)) << q;
 }
 
 } // namespace

@@ -149,10 +149,15 @@ std::string sampleQuotesCon(void)
     return "// Messages of the sample game.\n"
            "definequote 0 Welcome to the Thornvel sample\n"
            "definequote 10 Crushed flat\n"
-           "definequote 13 Press OPEN to use\n"
+           "definequote 13 Press OPEN or SPACE to USE\n"
            "definequote 20 This door stays shut\n"
            "definequote 21 A key card opens this door\n"
-           "definequote 30 Level complete\n";
+           "definequote 30 Level complete\n"
+           "definequote 41 Key card found\n"
+           "definequote 42 Armor picked up\n"
+           "definequote 115 Hold still\n"
+           "definequote 116 Hold on tight\n"
+           "definequote 117 Below the line\n";
 }
 
 std::vector<NamedFile> sampleScriptFiles(void)

@@ -123,6 +123,15 @@ LookupDat sampleLookupDat()
             remap[k] = (uint8_t)(k < 240 ? target * 30 + k % 30 : k);
         dat.lookups.push_back({(uint8_t)(target == 1 ? 1 : 2), remap});
     }
+    // The HUD's lookups: 4 the shadow (every colour nearly black), the others a ramp each.
+    const int hudLookups[][2] = {{4, -1}, {6, 4}, {7, 2}, {8, 5}, {10, 6}, {12, 7}, {15, 0}, {21, 3}, {23, 1}};
+    for (const auto &l : hudLookups)
+    {
+        Bytes remap(256);
+        for (int k = 0; k < 256; k++)
+            remap[k] = (uint8_t)(k >= 240 ? k : l[1] < 0 ? 1 : l[1] * 30 + k % 30);
+        dat.lookups.push_back({(uint8_t)l[0], remap});
+    }
     // Five alternate palettes: the base palette tinted toward one colour each.
     static const int tints[5][3] = {{63, 0, 0}, {0, 63, 0}, {0, 0, 63}, {63, 63, 0}, {32, 32, 32}};
     for (const auto &t : tints)

@@ -86,6 +86,18 @@ MapImage sampleActorMap(GameKind kind);
 // Writes each kind's DEFS.CON, ACTORS.CON, actor tiles and actors.map into <directory>/<kind name>/.
 bool writeSampleActors(const std::string &directory);
 
+// ---- the HUD ----------------------------------------------------------------------------------------------------
+
+// The glyphs of the three text styles and the digit sets, and the pictures of the status bar and the reduced
+// HUDs, at the kind's label numbers; tiles that the taken files hold are left to them.
+std::vector<ArtFile> sampleHudArt(GameKind kind, const std::vector<ArtFile> &taken);
+
+// ---- the HUD ----------------------------------------------------------------------------------------------------
+
+// The glyphs of the three text styles and the digit sets, and the pictures of the status bar and the reduced
+// HUDs, at the kind's label numbers; tiles that the taken files hold are left to them.
+std::vector<ArtFile> sampleHudArt(GameKind kind, const std::vector<ArtFile> &taken);
+
 // ---- the sample data sets ---------------------------------------------------------------------------------------
 
 // The folder and group file of a kind's set under the output directory: <name>/<name>.grp with <name>.grpinfo.

@@ -1,4 +1,18 @@
 thornvel_test(gt_screens_tests
-  SOURCES ${CMAKE_CURRENT_LIST_DIR}/screentext_test.cpp
-  DEPS gt_screens gt_script
+  SOURCES
+    ${CMAKE_CURRENT_LIST_DIR}/screentext_test.cpp
+    ${CMAKE_CURRENT_LIST_DIR}/text_test.cpp
+    ${CMAKE_CURRENT_LIST_DIR}/quotes_test.cpp
+    ${CMAKE_CURRENT_LIST_DIR}/hud_test.cpp
+    ${CMAKE_CURRENT_LIST_DIR}/statusbar_test.cpp
+    ${CMAKE_CURRENT_LIST_DIR}/hudgolden_test.cpp
+  DEPS gt_screens gt_script strux_render
+  LIBS thornvel_datawriter
 )
+# The console capture, the render fixture and the golden runner of the engine's tests.
+if(THORNVEL_TESTS)
+  foreach(form IN LISTS THORNVEL_FORMS)
+    thornvel_form_suffix(${form} sfx)
+    target_include_directories(gt_screens_tests${sfx} PRIVATE ${PROJECT_SOURCE_DIR}/tests/strux)
+  endforeach()
+endif()

@@ -2,6 +2,7 @@
 #include "screentext.h"
 
 #include "conscript.h"
+#include "control.h"
 
 #include <gtest/gtest.h>
 
@@ -60,6 +61,18 @@ TEST(QuoteKeyWord, WordInsideTheNameEnds)
     std::string out = replaced("pen and Open", "pen");
     EXPECT_LE(out.size(), 127u);
     EXPECT_NE(std::string::npos, out.find("and")) << out;
+}
+
+// An Open function renamed to hold the word itself: each match is replaced once and the scan goes on below it.
+TEST(QuoteKeyWord, NameHoldingTheWordEnds)
+{
+    char saved[32];
+    memcpy(saved, GameFunctionNames[6], sizeof(saved));
+    strcpy(GameFunctionNames[6], "USE it");
+    EXPECT_EQ("Press USE it or USE it", replaced("Press USE or USE", "USE"));
+    strcpy(GameFunctionNames[6], "SPACE SPACE");
+    EXPECT_EQ("Hit SPACE SPACE", replaced("Hit SPACE", "SPACE"));
+    memcpy(GameFunctionNames[6], saved, sizeof(saved));
 }
 
 TEST(QuoteKeyWord, NoQuoteNoChange)

@@ -230,7 +230,7 @@ TEST_F(ConCompile, SampleScriptsCompileWithoutWarnings)
     EXPECT_EQ(4500, g_levels[0].designerTime);
     EXPECT_EQ("/level.mid", text(g_levels[0].musicFileName));
     EXPECT_EQ("/title.mid", text(g_levels[448].musicFileName));
-    EXPECT_EQ("Press Open to use", quote(13));
+    EXPECT_EQ("Press Open or Open to Open", quote(13));
     EXPECT_EQ(4, g_skillCount);
     EXPECT_EQ(1, g_volumeCount);
     EXPECT_EQ(176, g_gravity);

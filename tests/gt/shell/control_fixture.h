@@ -3,6 +3,7 @@
 #pragma once
 
 #include "control.h"
+#include "conscript.h"
 
 #include "baselayer.h"
 #include "osd.h"
@@ -58,6 +59,10 @@ class ControlTest : public ::testing::Test
         for (int32_t f = 0; f < CONTROL_FUNCTIONS; f++)
             Control_ResetFunction(f, 0);
         memset(controlMouseTiming, 0, sizeof(controlMouseTiming));
+        // The quotes the function keys and input builders show must exist, as the game script defines them.
+        for (int32_t q = 0; q < 128; q++)
+            if (Con_EnsureQuoteBuffer(q) == 0)
+                snprintf(g_quotes[q], MAXQUOTELEN, "quote %d", (int)q);
         memset(controlJoystickTiming, 0, sizeof(controlJoystickTiming));
         memset(controlAxisDirection, 0, sizeof(controlAxisDirection));
         memset(controlAccumulators, 0, sizeof(controlAccumulators));

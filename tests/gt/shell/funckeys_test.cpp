@@ -121,7 +121,7 @@ class FunctionKeysTest : public BoundControlTest
         Player_Allocate(0);
         ps = g_player[0].ps;
         *ps = PlayerState{};
-        ps->mode = PLAYERMODE_GAME;
+        ps->modeFlags = PLAYERMODE_GAME;
         ps->cameraSprite = -1;
         ps->spriteIndex = 0;
         ps->mapZoom = 768;
@@ -187,14 +187,14 @@ TEST_F(FunctionKeysTest, FKeysOpenMenusAndStopTheClock)
         {
             g_settings.playerCount = network ? 2 : 1;
             g_currentMenu = -1;
-            ps->mode = PLAYERMODE_GAME;
+            ps->modeFlags = PLAYERMODE_GAME;
             g_ticsEnabled = 1;
             totalclock.ticks = 5003;
             g_viewPlayer = 3;
             keyStatus[k.key] = 1;
             Game_HandleFunctionKeys();
             EXPECT_EQ(g_currentMenu, k.menu) << "key " << (int)k.key;
-            EXPECT_TRUE(ps->mode & PLAYERMODE_MENU);
+            EXPECT_TRUE(ps->modeFlags & PLAYERMODE_MENU);
             EXPECT_EQ(keyStatus[k.key], 0) << "the key is taken";
             EXPECT_EQ(g_ticsEnabled, network ? 1 : 0) << "key " << (int)k.key << " network " << network;
             EXPECT_EQ(totalclock.ticks, network ? 5003 : 5000);
@@ -224,7 +224,7 @@ TEST_F(FunctionKeysTest, BoundFKeyIsNoMenuAndNoVote)
     {
         calls = Calls{};
         g_currentMenu = -1;
-        ps->mode = PLAYERMODE_GAME;
+        ps->modeFlags = PLAYERMODE_GAME;
         g_player[0].vote = 0;
         g_voteInitiator = c.initiator;
         g_settings.cl_autovote = c.autovote;
@@ -308,7 +308,7 @@ TEST_F(FunctionKeysTest, TauntsAndTheMusicQuote)
     EXPECT_EQ(calls.packets[1].size(), 2u + 39u + 1u) << "at most 39 characters of a taunt";
 
     // With the music quote showing, Shift+F5 tries the next level music slots.
-    ps->quoteNumber = 26;
+    ps->quoteId = 26;
     ps->quoteTimer = 50;
     g_musicSlot = 446;
     calls.musicPlaysAt = 2;
@@ -351,11 +351,11 @@ TEST_F(FunctionKeysTest, MusicQuoteIsCutToItsBuffer)
     {
         g_musicSlot = c.slot;
         keyStatus[F5] = 1;
-        ps->quoteNumber = 0;
+        ps->quoteId = 0;
         Game_HandleFunctionKeys();
         ASSERT_NE(g_quotes[26], nullptr);
         EXPECT_EQ(std::string(g_quotes[26]), c.text) << "slot " << c.slot;
-        EXPECT_EQ(ps->quoteNumber, 26);
+        EXPECT_EQ(ps->quoteId, 26);
     }
     g_settings.mus_enabled = 0;
     keyStatus[F5] = 1;
@@ -381,8 +381,8 @@ TEST_F(FunctionKeysTest, QuickSaveAndLoad)
     {
         calls = Calls{};
         g_currentMenu = -1;
-        ps->mode = PLAYERMODE_GAME;
-        ps->quoteNumber = 0;
+        ps->modeFlags = PLAYERMODE_GAME;
+        ps->quoteId = 0;
         spriteArray[0].extra = c.dead ? 0 : 100;
         g_lastUserSave = SaveEntry{};
         g_quickLoadEntry = SaveEntry{};
@@ -394,7 +394,7 @@ TEST_F(FunctionKeysTest, QuickSaveAndLoad)
         }
         press(GAMEFUNC_QUICK_SAVE);
         EXPECT_EQ(g_currentMenu, c.menu) << "save " << c.hasSave << " dead " << c.dead;
-        EXPECT_EQ(ps->quoteNumber, c.quote) << "save " << c.hasSave << " dead " << c.dead;
+        EXPECT_EQ(ps->quoteId, c.quote) << "save " << c.hasSave << " dead " << c.dead;
         EXPECT_EQ(calls.saves, c.saves);
     }
     EXPECT_EQ(calls.pictures, 1);
@@ -431,7 +431,7 @@ TEST_F(FunctionKeysTest, QuickSaveAndLoad)
     EXPECT_EQ(calls.soundsPaused, 1);
     EXPECT_EQ(g_quickLoadEntry.fileName[0], 0) << "a failed load forgets the entry";
     g_currentMenu = -1;
-    ps->mode = PLAYERMODE_GAME;
+    ps->modeFlags = PLAYERMODE_GAME;
     g_quickSaveRequest = 2;
     Game_HandleFunctionKeys();
     EXPECT_EQ(g_currentMenu, 300);
@@ -461,13 +461,13 @@ TEST_F(FunctionKeysTest, OverheadMapModesZoomAndEscape)
     ps->previousPosition[0] = 1234;
     ps->previousPosition[1] = -77;
     ps->previousAngle = 100 * 65536 + 0x8000;
-    ps->quoteNumber = 0;
+    ps->quoteId = 0;
     press(GAMEFUNC_MAP_FOLLOW_MODE);
     EXPECT_EQ(g_settings.mapFollow, 1);
     EXPECT_EQ(g_settings.followX, 1234);
     EXPECT_EQ(g_settings.followY, -77);
     EXPECT_EQ(g_settings.followAngle, 101);
-    EXPECT_EQ(ps->quoteNumber, 84);
+    EXPECT_EQ(ps->quoteId, 84);
 
     // Zoom: (ticks since the last pass x max(zoom, 256)) / 64, within 48 to 2048, and no view-size step.
     const struct
@@ -529,14 +529,14 @@ TEST_F(FunctionKeysTest, TogglesAndTheirQuotes)
             const int32_t before = *t.setting;
             press(t.function);
             EXPECT_EQ(*t.setting, !before) << Config_GameFunctionName(t.function);
-            EXPECT_EQ(ps->quoteNumber, *t.setting ? t.quoteOn : t.quoteOff);
+            EXPECT_EQ(ps->quoteId, *t.setting ? t.quoteOn : t.quoteOff);
         }
     for (int i = 0; i < 2; i++)
     {
         keyStatus[F8] = 1;
         Game_HandleFunctionKeys();
         EXPECT_EQ(g_settings.gameMessages, i == 0 ? 0 : 1);
-        EXPECT_EQ(ps->quoteNumber, i == 0 ? 24 : 23);
+        EXPECT_EQ(ps->quoteId, i == 0 ? 24 : 23);
     }
     press(GAMEFUNC_SHOW_OPPONENTS_WEAPON);
     EXPECT_EQ(g_settings.showWeapons, 0) << "only in a network game";
@@ -544,7 +544,7 @@ TEST_F(FunctionKeysTest, TogglesAndTheirQuotes)
     press(GAMEFUNC_SHOW_OPPONENTS_WEAPON);
     EXPECT_EQ(g_settings.showWeapons, 1);
     EXPECT_EQ(g_settings.showOpponentWeapons, 1);
-    EXPECT_EQ(ps->quoteNumber, 81);
+    EXPECT_EQ(ps->quoteId, 81);
 
     for (int i = 0; i < 2; i++)
     {
@@ -558,13 +558,13 @@ TEST_F(FunctionKeysTest, TogglesAndTheirQuotes)
         press(GAMEFUNC_THIRD_PERSON_VIEW);
 #endif
         EXPECT_EQ(ps->thirdPerson, i == 0 ? 1 : 0);
-        EXPECT_EQ(ps->quoteNumber, i == 0 ? 110 : 109);
+        EXPECT_EQ(ps->quoteId, i == 0 ? 110 : 109);
         EXPECT_EQ(g_cameraDistance, 0);
         EXPECT_EQ(g_cameraClock, totalclock.ticks);
     }
 
     // Typing or a menu stops the pass after the view size.
-    ps->mode |= PLAYERMODE_MENU;
+    ps->modeFlags |= PLAYERMODE_MENU;
     const int32_t crosshair = g_settings.crosshair;
     press(GAMEFUNC_TOGGLE_CROSSHAIR);
     EXPECT_EQ(g_settings.crosshair, crosshair);

@@ -38,7 +38,7 @@ struct FrameLoop : ::testing::Test
         for (int32_t &n : g_playerListNext)
             n = -1;
         Player_Allocate(0);
-        ps().mode = PLAYERMODE_GAME;
+        ps().modeFlags = PLAYERMODE_GAME;
         ps().spriteIndex = -1;
         g_player[0].inputFifoEnd = 0;
         g_inputReadPos = 0;
@@ -98,7 +98,7 @@ TEST_F(FrameLoop, NoTicsWithoutAFrameDrawnSinceTheLastBatch)
 
 TEST_F(FrameLoop, AMenuHoldsTheSinglePlayerGame)
 {
-    ps().mode = PLAYERMODE_GAME | PLAYERMODE_MENU;
+    ps().modeFlags = PLAYERMODE_GAME | PLAYERMODE_MENU;
     setClock(12);
     EXPECT_FALSE(Game_TicsAllowed());
     EXPECT_EQ(0, runDueTics());
@@ -223,7 +223,7 @@ TEST_F(FrameLoop, TeamChangeKillsOnlyInATeamGame)
     EXPECT_NE(0, spriteArray[5].cstat & 0x8000);
     EXPECT_EQ(APLAYERTOP, g_actor[5].hitTile);
     EXPECT_EQ(11, g_player[0].colour) << "team 2 wears palette 11";
-    EXPECT_EQ(11, ps().paletteIndex);
+    EXPECT_EQ(11, ps().colorPalette);
     EXPECT_EQ(11, spriteArray[5].palnum);
     g_settings.gameType = 0;
     g_inputFifo[0][0].movement = g_inputFifo[1][0].movement = 0;

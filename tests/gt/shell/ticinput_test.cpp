@@ -72,7 +72,8 @@ class TicInputTest : public BoundControlTest
         ps = g_player[0].ps;
         *ps = PlayerState{};
         ps->sector = -1;
-        ps->speedFactor = FIX;
+        g_playerControl[0] = PlayerControlState{};
+        g_playerControl[0].speedFactor = FIX;
         g_ticInput = TicInputState{};
         totalclock.ticks = 1000;
         g_ticInput.lastClock = totalclock.ticks;
@@ -234,7 +235,7 @@ TEST_F(TicInputTest, BlockedRecords)
     };
     for (const auto &c : cases)
     {
-        ps->mode = c.mode;
+        ps->modeFlags = c.mode;
         g_settings.pause = c.pause;
         keyStatus[KEY_PAUSE_CODE] = c.pauseKey;
         g_disconnectRequest = c.quit;
@@ -246,7 +247,7 @@ TEST_F(TicInputTest, BlockedRecords)
         EXPECT_EQ(nullPlatformMouseMotion[0] == 0, c.devicesRead) << "mode " << (int)c.mode;
     }
     // Paused with the pause key down the record is built (and carries the key).
-    ps->mode = PLAYERMODE_GAME;
+    ps->modeFlags = PLAYERMODE_GAME;
     g_settings.pause = 1;
     keyStatus[KEY_PAUSE_CODE] = 1;
     g_disconnectRequest = 0;
@@ -262,6 +263,9 @@ TEST_F(TicInputTest, MouseAimingHoldAndToggle)
     g_quotes[44] = off;
     g_quotes[45] = on;
     g_settings.in_aimmode = 0;
+    // Quotes show only to a player in the game with game messages on.
+    ps->modeFlags |= PLAYERMODE_GAME;
+    g_settings.gameMessages = 1;
     const struct
     {
         bool held;
@@ -273,13 +277,13 @@ TEST_F(TicInputTest, MouseAimingHoldAndToggle)
     for (const auto &s : steps)
     {
         hold(GAMEFUNC_MOUSE_AIMING, s.held);
-        ps->quoteNumber = 0;
+        ps->quoteId = 0;
         const InputRecord r = tic();
         EXPECT_EQ(g_ticInput.mouseAiming, s.aiming) << "tic " << n;
         EXPECT_EQ((r.bits >> 23) & 1, s.aiming) << "tic " << n;
         if (n == 1 || n == 5)
         {
-            EXPECT_EQ(ps->quoteNumber, s.quote) << "tic " << n;
+            EXPECT_EQ(ps->quoteId, s.quote) << "tic " << n;
         }
         n++;
     }
@@ -401,7 +405,7 @@ TEST_F(TicInputTest, GtBitsAndSpecialMoves)
     } counters[] = {{88, 0}, {89, 1u << 6}, {99, 1u << 6}, {100, (1u << 6) | (1u << 14)}};
     for (const auto &c : counters)
     {
-        ps->specialMove = c.special;
+        g_playerControl[0].specialMove = c.special;
         EXPECT_EQ(tic().bits, c.bits) << "counter " << c.special;
     }
     const struct
@@ -414,7 +418,7 @@ TEST_F(TicInputTest, GtBitsAndSpecialMoves)
     ps->movementLock = 15; // not consulted in GT
     for (const auto &m : moves)
     {
-        ps->specialMove = m.special;
+        g_playerControl[0].specialMove = m.special;
         hold(GAMEFUNC_MOVE_FORWARD, m.forward);
         hold(GAMEFUNC_MOVE_BACKWARD, m.backward);
         const InputRecord r = tic();
@@ -478,23 +482,23 @@ TEST_F(TicInputTest, Vehicles)
     {
         const InputRecord r = tic(Control_ComposeLocalInput);
         EXPECT_RECORD(r, expected(0x41, (120 * 16384) >> 9, 0, turns[i] * FIX, 0, 0)) << "tic " << i;
-        EXPECT_EQ(ps->steering, i + 1);
+        EXPECT_EQ(g_playerControl[0].steering, i + 1);
     }
     hold(GAMEFUNC_RUN);
     EXPECT_EQ(tic(Control_ComposeLocalInput).turning, 40 * FIX);
-    ps->speedFactor = FIX / 2;
+    g_playerControl[0].speedFactor = FIX / 2;
     EXPECT_EQ(tic(Control_ComposeLocalInput).turning, 20 * FIX) << "scaled by the speed factor";
     ps->vehicleSpeed = 2;
-    ps->speedFactor = FIX;
+    g_playerControl[0].speedFactor = FIX;
     EXPECT_EQ(tic(Control_ComposeLocalInput).turning, 6 * FIX) << "a nearly stopped vehicle steers gently";
     releaseAll();
     ps->vehicleInputLock = 1;
-    ps->steering = 10;
+    g_playerControl[0].steering = 10;
     hold(GAMEFUNC_MOVE_FORWARD);
     hold(GAMEFUNC_MOVE_BACKWARD);
     hold(GAMEFUNC_FIRE);
     EXPECT_EQ(tic(Control_ComposeLocalInput).bits, 1u << 2) << "the lock takes throttle and brake";
-    EXPECT_EQ(ps->steering, 9) << "back toward the middle";
+    EXPECT_EQ(g_playerControl[0].steering, 9) << "back toward the middle";
     ps->onMotorcycle = 0;
     ps->onBoat = 1;
     ps->vehicleSpeed = -40;

@@ -5,6 +5,7 @@
 #include "util.h"
 
 PlayerState *g_playerState[MAX_PLAYERS] = {};
+PlayerControlState g_playerControl[MAX_PLAYERS];
 InputRecord *g_playerInput[MAX_PLAYERS] = {};
 
 void Player_Allocate(int32_t slot)
@@ -12,7 +13,10 @@ void Player_Allocate(int32_t slot)
     if (slot < 0 || slot >= MAX_PLAYERS)
         return;
     if (!g_playerState[slot])
+    {
         g_playerState[slot] = (PlayerState *)memoryCalloc(1, sizeof(PlayerState));
+        g_playerControl[slot] = PlayerControlState{};
+    }
     if (!g_player[slot].input)
         g_player[slot].input = (InputRecord *)memoryCalloc(1, sizeof(InputRecord));
     g_player[slot].ps = g_playerState[slot];

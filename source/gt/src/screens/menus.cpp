@@ -17,13 +17,13 @@ void Menu_SetupAtStartup(void)
 void Menu_ShowForPlayer(int32_t player)
 {
     if (player >= 0 && player < MAX_PLAYERS && g_playerState[player])
-        g_playerState[player]->mode |= PLAYERMODE_MENU;
+        g_playerState[player]->modeFlags |= PLAYERMODE_MENU;
 }
 
 void Menu_HideForPlayer(int32_t player)
 {
     if (player >= 0 && player < MAX_PLAYERS && g_playerState[player])
-        g_playerState[player]->mode &= (uint8_t)~PLAYERMODE_MENU;
+        g_playerState[player]->modeFlags &= (uint8_t)~PLAYERMODE_MENU;
 }
 
 // The menu screens come with the menu system; until then only the choice is kept and nothing is drawn.

@@ -2,10 +2,12 @@
 thornvel_library(gt_screens
   SOURCES
     ${CMAKE_CURRENT_LIST_DIR}/screentext.cpp
+    ${CMAKE_CURRENT_LIST_DIR}/quotes.cpp
     ${CMAKE_CURRENT_LIST_DIR}/hud.cpp
+    ${CMAKE_CURRENT_LIST_DIR}/statusbar.cpp
     ${CMAKE_CURRENT_LIST_DIR}/anim.cpp
     ${CMAKE_CURRENT_LIST_DIR}/view.cpp
     ${CMAKE_CURRENT_LIST_DIR}/menus.cpp
   INCLUDES ${CMAKE_CURRENT_LIST_DIR}
-  DEPS gt_script gt_shell gt_player strux_defs strux_console strux_render2d
+  DEPS gt_script gt_shell gt_player gt_actors gt_net strux_defs strux_console strux_render2d
 )

@@ -37,7 +37,7 @@ void Screen_SetPlayerPalette(PlayerState *ps, int32_t palette, int32_t flags)
 {
     if (!ps)
         return;
-    ps->paletteIndex = (uint8_t)palette;
+    ps->viewPalette = (uint8_t)palette;
     paletteSetCurrent(g_settings.brightness >> 2, palette, flags);
 }
 

@@ -333,6 +333,12 @@ void setCvarDefaults(GameSettings &s)
     s.hud_textscale = 200;
     s.hud_weaponscale = 100;
     s.hud_statusbarmode = 1;
+    s.hud_numbertile = 2930;
+    s.hud_numberpal = 0;
+    s.hud_shadows = 1;
+    s.hud_flashing = 1;
+    s.hud_glowingquotes = 1;
+    s.gameMessages = 1;
     s.in_joystick = 0;
     s.in_mouse = 1;
     s.in_aimmode = 0;

@@ -279,7 +279,7 @@ bool taunts(PlayerState *local)
     keyStatus[SC_F1 + n - 1] = 0;
     if (shiftHeld())
     {
-        if (n == 5 && local && local->quoteNumber == 26 && local->quoteTimer > 0)
+        if (n == 5 && local && local->quoteId == 26 && local->quoteTimer > 0)
         {
             nextMusic();
             return true;
@@ -317,7 +317,7 @@ bool taunts(PlayerState *local)
 // Saving and loading are refused in HT at skill 4 and in GT (not HT) at skill 5.
 bool quickSaveAllowed(const PlayerState *local)
 {
-    if (!local || !(local->mode & PLAYERMODE_GAME))
+    if (!local || !(local->modeFlags & PLAYERMODE_GAME))
         return false;
     if (ht() && g_settings.skill == 4)
         return false;
@@ -368,7 +368,7 @@ bool plainKeys(PlayerState *local)
     {
         inputResetCharQueue();
         if (local)
-            local->mode |= PLAYERMODE_TYPE;
+            local->modeFlags |= PLAYERMODE_TYPE;
         if (g_functionKeyHooks.clearTypingBuffer)
             g_functionKeyHooks.clearTypingBuffer();
     }
@@ -526,7 +526,7 @@ void Game_HandleFunctionKeys(void)
     }
 
     // View size and HUD scale.
-    if (!altHeld() && !g_settings.mapMode && !(local && (local->mode & PLAYERMODE_TYPE)))
+    if (!altHeld() && !g_settings.mapMode && !(local && (local->modeFlags & PLAYERMODE_TYPE)))
     {
         if (takeFunction(GAMEFUNC_ENLARGE_SCREEN))
             stepView(4, -4);
@@ -534,7 +534,7 @@ void Game_HandleFunctionKeys(void)
             stepView(-4, 4);
     }
 
-    if (local && (local->cheatPhase == 1 || (local->mode & (PLAYERMODE_MENU | PLAYERMODE_TYPE))))
+    if (local && (local->cheatPhase == 1 || (local->modeFlags & (PLAYERMODE_MENU | PLAYERMODE_TYPE))))
         return;
 
     if (((Game_LiveTypeFlags() & 0x80) || demoPlayback()) && takeFunction(GAMEFUNC_SEE_COOP_VIEW))

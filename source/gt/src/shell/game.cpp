@@ -84,7 +84,7 @@ void Game_Exit(const char *message)
     ex.exiting = 1;
     PlayerState *ps = localPlayer();
     if (*text && ps)
-        ps->paletteIndex = 0;
+        ps->viewPalette = 0;
     if (!again)
     {
         if (g_settings.demoMode == 1)
@@ -94,7 +94,7 @@ void Game_Exit(const char *message)
             groupFileClose(g_demoPlaybackHandle);
             g_demoPlaybackHandle = -1;
         }
-        if (!g_quickExit && g_peakPlayerCount > 1 && ps && (ps->mode & PLAYERMODE_GAME) &&
+        if (!g_quickExit && g_peakPlayerCount > 1 && ps && (ps->modeFlags & PLAYERMODE_GAME) &&
             (Game_LiveTypeFlags() & 0x8) && text[0] == ' ')
         {
             Screen_ShowBonusScreen(1);
@@ -220,7 +220,7 @@ void Game_EndToMenu(void)
         G_CloseDemoWrite();
     g_settings.startGame = 0;
     if (PlayerState *ps = localPlayer())
-        ps->mode = 0;
+        ps->modeFlags = 0;
     Menu_ShowForPlayer(g_myPlayer);
     Menu_Change(0);
     inputResetCharQueue();

@@ -68,20 +68,20 @@ void identifyAimedPlayer(void)
             spriteArray[g_playerState[p]->decoySprite].cstat ^= 0x100;
 
     const PlayerState *local = g_playerState[g_myPlayer];
-    if (!validSprite(hit.sprite) || (local && (local->mode & PLAYERMODE_MENU)) ||
+    if (!validSprite(hit.sprite) || (local && (local->modeFlags & PLAYERMODE_MENU)) ||
         spriteArray[hit.sprite].picnum != APLAYER)
         return;
     const int32_t other = Game_PlayerOfSprite(spriteArray[hit.sprite].vely);
     const PlayerState *aimed = g_playerState[other];
-    if (other == g_viewPlayer || !aimed || aimed->dead)
+    if (other == g_viewPlayer || !aimed || aimed->deadCounter)
         return;
-    if (view->quoteTimer == 0 || view->quoteNumber == QUOTE_PLAYER_NAME)
+    if (view->quoteTimer == 0 || view->quoteId == QUOTE_PLAYER_NAME)
     {
         if (validSprite(view->spriteIndex) && Actor_SpriteDistance2D(view->spriteIndex, hit.sprite) <= 9215)
         {
             Con_EnsureQuoteBuffer(QUOTE_PLAYER_NAME);
             snprintf(g_quotes[QUOTE_PLAYER_NAME], MAXQUOTELEN, "%s", g_player[other].name);
-            view->quoteNumber = QUOTE_PLAYER_NAME;
+            view->quoteId = QUOTE_PLAYER_NAME;
             view->quoteTimer = 12;
         }
     }
@@ -172,7 +172,7 @@ int32_t Game_RunTic(void)
         if (teams)
         {
             slot.colour = Game_TeamColour(ps->team);
-            ps->paletteIndex = (uint8_t)slot.colour;
+            ps->colorPalette = (uint8_t)slot.colour;
         }
         if (validSprite(ps->spriteIndex) && spriteArray[ps->spriteIndex].palnum != 1)
             spriteArray[ps->spriteIndex].palnum = (uint8_t)slot.colour;

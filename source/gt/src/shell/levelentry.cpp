@@ -36,7 +36,7 @@ int32_t Game_EnterLevel(int32_t mode)
         for (int32_t p = 0; p >= 0; p = g_playerListNext[p])
         {
             if (g_playerState[p])
-                g_playerState[p]->mode = PLAYERMODE_GAME;
+                g_playerState[p]->modeFlags = PLAYERMODE_GAME;
             Menu_HideForPlayer(p);
         }
     g_everyOtherTime = 0;

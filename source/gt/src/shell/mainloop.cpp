@@ -74,7 +74,7 @@ PlayerState *localPlayer(void)
 uint8_t localMode(void)
 {
     const PlayerState *ps = localPlayer();
-    return ps ? ps->mode : 0;
+    return ps ? ps->modeFlags : 0;
 }
 
 int32_t connectedPlayers(void)
@@ -127,20 +127,20 @@ void applyLocalOptions(void)
         return;
     ps->aimMode = (uint8_t)g_settings.in_aimmode;
     ps->autoAim = (uint8_t)g_settings.cl_autoaim;
-    ps->weaponSwitch = (uint8_t)g_settings.cl_weaponswitch;
+    ps->weaponSwitchMode = (uint8_t)g_settings.cl_weaponswitch;
     slot.team = g_settings.team;
     if (Game_LiveTypeFlags() & 0x10000)
     {
         slot.colour = Game_TeamColour(slot.team);
-        ps->paletteIndex = (uint8_t)slot.colour;
+        ps->colorPalette = (uint8_t)slot.colour;
     }
     else if (g_settings.color)
     {
         slot.colour = g_settings.color;
-        ps->paletteIndex = (uint8_t)g_settings.color;
+        ps->colorPalette = (uint8_t)g_settings.color;
     }
     else
-        ps->paletteIndex = (uint8_t)slot.colour;
+        ps->colorPalette = (uint8_t)slot.colour;
 }
 
 // The level end of the frame loop; 1 when the outer loop starts again.
@@ -149,7 +149,7 @@ int32_t levelEnd(void)
     PlayerState *ps = localPlayer();
     Screen_SetPlayerPalette(ps, 0, 0);
     Player_UpdateViewPalette(ps);
-    if (ps && (ps->mode & PLAYERMODE_EOL))
+    if (ps && (ps->modeFlags & PLAYERMODE_EOL))
     {
         G_CloseDemoWrite();
         g_ticsEnabled = 0;
@@ -175,7 +175,7 @@ int32_t levelEnd(void)
                 g_settings.level = g_settings.menuLevel = 0;
             else
             {
-                ps->mode = 0;
+                ps->modeFlags = 0;
                 Menu_ShowForPlayer(g_myPlayer);
                 Menu_Change(0);
                 return 1;
@@ -185,7 +185,7 @@ int32_t levelEnd(void)
     g_settings.bonusScreen = 1;
     g_ticsEnabled = 0;
     if (ps && connectedPlayers() > 1)
-        ps->mode = PLAYERMODE_GAME;
+        ps->modeFlags = PLAYERMODE_GAME;
     if (Game_EnterLevel(localMode()))
     {
         Game_EndToMenu();

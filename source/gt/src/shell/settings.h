@@ -74,6 +74,10 @@ struct GameSettings
     int32_t cl_weaponsway, cl_weaponswitch, color, crosshairscale, fov;
     int32_t hud_althud, hud_custom, hud_position, hud_bgstretch, hud_messagetime, hud_scale, hud_stats;
     int32_t hud_textscale, hud_weaponscale, hud_statusbarmode;
+    int32_t hud_numbertile, hud_numberpal, hud_shadows, hud_flashing, hud_glowingquotes;
+    int32_t gameMessages;   // the "Game messages:" option: 0 shows no quotes
+    int32_t statusBarFlags; // bit 0x10: no frag bar
+    int8_t menuTitlePal;    // palette of the menu titles
     int32_t in_joystick, in_mouse, in_aimmode, in_mousebias, in_mousedeadzone, in_mouseflip, in_mousesmoothing;
     int32_t mus_enabled, mus_device, mus_volume;
     int32_t r_camrefreshdelay, r_drawweapon, r_showfps, r_showfpsperiod, r_shadows, r_size, r_upscalefactor;
@@ -91,7 +95,6 @@ struct GameSettings
     int32_t followAngle;
     int32_t followSpeed; // scroll speed and turn the input builder gives the map while it does not follow
     int32_t followTurn;
-    int32_t gameMessages; // the "Game messages:" option: 0 shows no quotes
 };
 
 extern GameSettings g_settings;

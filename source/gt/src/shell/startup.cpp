@@ -164,7 +164,7 @@ void nameExtraPlayers(void)
 {
     g_player[0].connected = 1;
     if (g_playerState[g_myPlayer])
-        g_playerState[g_myPlayer]->paletteIndex = 0;
+        g_playerState[g_myPlayer]->viewPalette = 0;
     for (int32_t i = g_numPlayers; i < g_settings.playerCount && i < MAX_PLAYERS; i++)
     {
         PlayerSlot &slot = g_player[i];
@@ -173,7 +173,7 @@ void nameExtraPlayers(void)
         if (PlayerState *ps = g_playerState[i])
         {
             ps->team = (uint8_t)slot.team;
-            ps->weaponSwitch = 3;
+            ps->weaponSwitchMode = 3;
             ps->autoAim = 0;
         }
     }
@@ -404,7 +404,7 @@ int app_main(int argc, char **argv)
     Game_SetVideoModeWithFallback();
     const int32_t fps = timerMaxFps + g_settings.r_maxfpsoffset;
     timerFramePeriod = fps ? (double)timerCounterFrequency() / fps : 0;
-    paletteSetCurrent(g_settings.brightness / 4, g_playerState[g_myPlayer]->paletteIndex, 0);
+    paletteSetCurrent(g_settings.brightness / 4, g_playerState[g_myPlayer]->viewPalette, 0);
     S_MusicStartup();
     S_InitSoundDevice();
     g_miniFontHasLowerCase = 1;
