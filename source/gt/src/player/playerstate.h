@@ -38,6 +38,44 @@ struct PlayerState
     uint8_t onMotorcycle;     // HT
     uint8_t onBoat;           // HT
     uint8_t vehicleInputLock; // HT: no throttle, brake or reverse while set
+
+    // What the actor scripts read and change of the player.
+    int16_t killCount;
+    int16_t maxHealth;
+    int16_t lastHealth;
+    int16_t stompTarget;      // the sprite the player is stomping, -1 none
+    uint8_t stompMarker;      // 255 while a stomp is marked
+    int16_t kneeStompCounter; // 0 when no stomp runs
+    int16_t quickKickCounter;
+    int16_t currentWeapon;
+    int16_t weaponAnimCounter;
+    uint32_t ownedWeapons; // bit per weapon number
+    int16_t ammo[17];
+    int16_t maxAmmo[17];
+    int16_t weaponsTakenOnce[255]; // tiles of the weapons taken once in a weapons-stay game
+    int16_t weaponsTakenOnceCount;
+    int16_t inventory[11]; // amounts by item: 0 steroids, 1 first aid, 2 scuba, 3 decoy, 4 jetpack, 6 keys, 7 heat
+                           // goggles, 9 medkit, 10 boots
+    uint8_t currentItem;
+    uint8_t keyBits;   // the three key cards
+    uint8_t gtKeys[5]; // GT: the keys of lotags 100 to 103 at entries 1 to 4
+    uint8_t crouchToggle;
+    uint8_t jetpackOn;
+    uint8_t returnToCenter;
+    uint8_t wacked;
+    uint8_t paletteLookup;   // the player's colour
+    uint8_t paletteFlash[4]; // intensity, red, green, blue
+    int16_t screenTilt;
+    int16_t lookAngle;
+    int16_t timeBeforeExit;
+    int16_t exitSound;
+    int16_t tipCounter;
+    int16_t drinkAmount;
+    int16_t eatAmount;
+    int16_t endingCounter;
+    int32_t runSpeed;
+    int32_t vehicleSpeed;
+    int32_t cameraSavedPosition[3]; // where the player stood when a camera view started
 };
 
 // The players' records; null until a slot is first used.

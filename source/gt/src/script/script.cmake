@@ -6,6 +6,9 @@ thornvel_library(gt_script
     ${CMAKE_CURRENT_LIST_DIR}/conparse.cpp
     ${CMAKE_CURRENT_LIST_DIR}/concompile.cpp
     ${CMAKE_CURRENT_LIST_DIR}/convm.cpp
+    ${CMAKE_CURRENT_LIST_DIR}/convmactor.cpp
+    ${CMAKE_CURRENT_LIST_DIR}/convmcond.cpp
+    ${CMAKE_CURRENT_LIST_DIR}/convmcmd.cpp
   INCLUDES ${CMAKE_CURRENT_LIST_DIR}
-  DEPS strux_files strux_console gt_shell gt_sound gt_screens
+  DEPS strux_files strux_console strux_collision strux_world gt_shell gt_sound gt_screens gt_player gt_actors gt_net
 )
