@@ -169,37 +169,36 @@ bool canSee(void)
 }
 
 // A trace along the angle passes when it runs longer than the limit and meets no sprite of the actor's tile.
-bool clearShot(int32_t limit)
+bool clearShot(int32_t distance, int32_t hit, int32_t limit)
 {
-    int32_t hit = -1;
-    const int32_t d = g_conServices.targetDistance(g_vm.sprite, &hit);
-    if (d <= limit)
+    if (distance <= limit)
         return false;
     return !(hit >= 0 && hit < MAX_SPRITES && spriteArray[hit].picnum == vmSprite().picnum);
+}
+
+bool clearShotAt(int32_t turn, int32_t limit)
+{
+    Sprite &s = vmSprite();
+    const int16_t angle = s.ang;
+    s.ang = (int16_t)((angle + turn) & 2047);
+    int32_t hit = -1;
+    const int32_t distance = g_conServices.targetDistance(g_vm.sprite, &hit);
+    s.ang = angle;
+    return clearShot(distance, hit, limit);
 }
 
 bool canShootTarget(void)
 {
     if (g_vm.playerDistance <= 1024)
         return true;
-    Sprite &s = vmSprite();
+    const Sprite &s = vmSprite();
     int32_t hit = -1;
-    if (g_conServices.targetDistance(g_vm.sprite, &hit) == 0x40000000)
+    const int32_t distance = g_conServices.targetDistance(g_vm.sprite, &hit);
+    if (distance == 0x40000000)
         return true;
     const bool big = ConVM_IsEnemyTile(s.picnum) && s.xsize > 56;
     const int32_t limit = big ? 3084 : 768, turn = big ? 48 : 16;
-    if (!clearShot(limit))
-        return false;
-    const int16_t angle = s.ang;
-    s.ang = (int16_t)((angle + turn) & 2047);
-    bool pass = clearShot(limit);
-    s.ang = angle;
-    if (!pass)
-        return false;
-    s.ang = (int16_t)((angle - turn) & 2047);
-    pass = clearShot(768);
-    s.ang = angle;
-    return pass;
+    return clearShot(distance, hit, limit) && clearShotAt(turn, limit) && clearShotAt(-turn, 768);
 }
 
 bool gotWeaponOnce(int32_t v)
