@@ -475,7 +475,9 @@ TEST_F(CmdTest, WhatEveryCommandDoes)
         r.check(*this);
         EXPECT_EQ(r.calls(*this), takeCalls());
         if (r.draws >= 0)
+        {
             EXPECT_EQ(seedAfter(seed, r.draws), g_randomSeed) << r.draws << " draws";
+        }
         EXPECT_EQ("", cap.take());
     }
 }
