@@ -7,6 +7,7 @@ thornvel_test(gt_script_tests
     ${CMAKE_CURRENT_LIST_DIR}/convm_test.cpp
     ${CMAKE_CURRENT_LIST_DIR}/convmcond_test.cpp
     ${CMAKE_CURRENT_LIST_DIR}/convmcmd_test.cpp
+    ${CMAKE_CURRENT_LIST_DIR}/convmsample_test.cpp
   DEPS gt_script
   LIBS thornvel_datawriter
 )
