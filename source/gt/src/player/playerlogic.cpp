@@ -43,9 +43,11 @@ void Player_AddAmmo(PlayerState *ps, int32_t weapon, int32_t amount)
 {
     if (!ps || weapon < 0 || weapon > 16)
         return;
-    int32_t total = ps->ammo[weapon] + amount;
+    int64_t total = (int64_t)ps->ammo[weapon] + amount;
     if (total > ps->maxAmmo[weapon])
         total = ps->maxAmmo[weapon];
+    if (total < 0)
+        total = 0;
     ps->ammo[weapon] = (int16_t)total;
 }
 

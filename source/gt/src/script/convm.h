@@ -44,7 +44,7 @@ void ConVM_StepActionFrame(int32_t sprite, ActorData *actor);
 // Levels of ConVM_Run inside each other (blocks, branches and state calls) before the actor is stopped.
 constexpr int32_t CONVM_MAX_DEPTH = 1024;
 // Commands one actor may run in one tic before it is stopped.
-constexpr int32_t CONVM_COMMAND_BUDGET = 1 << 20;
+constexpr int32_t CONVM_COMMAND_BUDGET = 1 << 15;
 
 // ---- the services of the other subsystems ----------------------------------------------------------------------
 

@@ -225,8 +225,8 @@ void ConVM_StepActionFrame(int32_t sprite, ActorData *actor)
     if (s.lotag > g_script[a + 4])
     {
         s.lotag = 0;
-        actor->scriptWord[2]++;
-        actor->scriptWord[3] += g_script[a + 3];
+        actor->scriptWord[2] = ConVM_Wrap((int64_t)actor->scriptWord[2] + 1);
+        actor->scriptWord[3] = ConVM_Wrap((int64_t)actor->scriptWord[3] + g_script[a + 3]);
     }
     const int64_t cycle = std::llabs((int64_t)g_script[a + 1] * g_script[a + 3]);
     if (std::llabs((int64_t)actor->scriptWord[3]) >= cycle)
@@ -241,7 +241,7 @@ void ConVM_MoveStep(int32_t i)
     const int32_t f = s.hitag == -1 ? 0 : (uint16_t)s.hitag;
     const bool enemy = ConVM_IsEnemyTile(s.picnum);
 
-    a.scriptWord[0]++;
+    a.scriptWord[0] = ConVM_Wrap((int64_t)a.scriptWord[0] + 1);
     const int32_t counter = a.scriptWord[0];
     int32_t px, py;
     playerPoint(ps, &px, &py);
@@ -307,18 +307,18 @@ void ConVM_MoveStep(int32_t i)
         sleepStep(i);
         return;
     }
-    const int32_t mx = g_script[m], mz = g_script[m + 1];
+    const int64_t mx = g_script[m], mz = g_script[m + 1];
     if (f & 0x2)
-        s.velx = (int16_t)(s.velx + ((mx - s.velx) >> 1));
+        s.velx = (int16_t)ConVM_Wrap(s.velx + ((mx - s.velx) >> 1));
     if (f & 0x4)
-        s.velz = (int16_t)(mz * 8 + (s.velz >> 1));
+        s.velz = (int16_t)ConVM_Wrap(mz * 8 + (s.velz >> 1));
     if (f & 0x1000)
         Actor_DodgeProjectile(i);
     if (!isTile(s, TILEID_APLAYER))
     {
-        s.velx = (int16_t)(s.velx + (mx - s.velx) / 5);
+        s.velx = (int16_t)ConVM_Wrap(s.velx + (mx - s.velx) / 5);
         if (s.velz <= 647)
-            s.velz = (int16_t)(s.velz + (mz * 16 - s.velz) / 5);
+            s.velz = (int16_t)ConVM_Wrap(s.velz + (mz * 16 - s.velz) / 5);
         if (Game_IsHt() && (f & 0x4000))
             s.ang = wrapAngle(g_htChaseAngle);
         else if (f & 0x200)

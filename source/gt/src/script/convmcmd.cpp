@@ -82,13 +82,13 @@ void changeHealth(int32_t v, int32_t cap)
 {
     PlayerState &ps = vmPlayer();
     Sprite &p = ConVM_PlayerSprite();
-    int32_t health = p.extra;
+    int64_t health = p.extra;
     if (health > ps.maxHealth && v > 0)
         return;
-    const int32_t before = health;
+    const int64_t before = health;
     if (health > 0)
         health += v;
-    health = std::clamp(health, 0, std::max(cap, 0));
+    health = std::clamp<int64_t>(health, 0, std::max(cap, 0));
     if (g_settings.godMode)
         return;
     const int32_t quarter = ps.maxHealth >> 2;
@@ -115,14 +115,14 @@ void drink(int32_t v)
 {
     PlayerState &ps = vmPlayer();
     Sprite &p = ConVM_PlayerSprite();
-    ps.drinkAmount = (int16_t)(ps.drinkAmount + v);
+    ps.drinkAmount = (int16_t)ConVM_Wrap((int64_t)ps.drinkAmount + v);
     if (!g_settings.godMode)
     {
-        int32_t health = p.extra;
-        const int32_t before = health;
+        int64_t health = p.extra;
+        const int64_t before = health;
         if (health > 0)
             health += v;
-        health = std::clamp(health, 0, std::max(2 * ps.maxHealth, 0));
+        health = std::clamp<int64_t>(health, 0, std::max(2 * ps.maxHealth, 0));
         const int32_t quarter = ps.maxHealth >> 2;
         if (v > 0 && before < quarter && health >= quarter)
             g_conServices.playSpriteSound(BRAX_GOTHEALTHATLOW, ps.spriteIndex);
@@ -141,8 +141,8 @@ void drink(int32_t v)
 void eat(int32_t v)
 {
     PlayerState &ps = vmPlayer();
-    ps.eatAmount = (int16_t)std::min<int32_t>(ps.eatAmount + v, 100);
-    ps.drinkAmount = (int16_t)std::max<int32_t>(ps.drinkAmount - v, 0);
+    ps.eatAmount = (int16_t)ConVM_Wrap(std::min<int64_t>((int64_t)ps.eatAmount + v, 100));
+    ps.drinkAmount = (int16_t)ConVM_Wrap(std::max<int64_t>((int64_t)ps.drinkAmount - v, 0));
     changeHealth(v, healthCap());
 }
 
@@ -165,7 +165,7 @@ void addInventory(int32_t item, int32_t n)
         ps.inventory[item] = (int16_t)n;
         break;
     case 1:
-        ps.inventory[1] = (int16_t)std::min<int32_t>(ps.inventory[1] + n, ps.maxHealth);
+        ps.inventory[1] = (int16_t)ConVM_Wrap(std::min<int64_t>((int64_t)ps.inventory[1] + n, ps.maxHealth));
         break;
     case 6:
         if (Game_IsGt())
@@ -440,7 +440,7 @@ void fall(void)
     if (s.z < a.floorZ - 256)
     {
         s.velz = (int16_t)std::min<int32_t>(s.velz + c, 6144);
-        s.z += s.velz;
+        s.z = ConVM_Wrap((int64_t)s.z + s.velz);
         if (stackGetSectorGroup(s.sectnum, 1) >= 0 && !(sec.floorflags & SECTOR_STACK_OPAQUE))
         {
             WorldPosition pos = {s.x, s.y, s.z};
@@ -500,7 +500,7 @@ void fall(void)
             default:
                 break;
             }
-        s.z += sink;
+        s.z = ConVM_Wrap((int64_t)s.z + sink);
     }
     else
         s.velz = 0;
@@ -526,14 +526,14 @@ void slapPlayer(bool push)
 {
     PlayerState &ps = vmPlayer();
     const int32_t r = (int32_t)(ConVM_Draw() & 255);
-    ps.horizon += 0x400000;
+    ps.horizon = ConVM_Wrap((int64_t)ps.horizon + 0x400000);
     ps.returnToCenter = 9;
     ps.screenTilt = ps.lookAngle = (int16_t)((128 - r) / 2);
     if (push)
     {
         const int32_t angle = playerAngle(ps);
-        ps.velocity[0] -= sinOf(angle + 512) * 128;
-        ps.velocity[1] -= sinOf(angle) * 128;
+        ps.velocity[0] = ConVM_Wrap((int64_t)ps.velocity[0] - sinOf(angle + 512) * 128);
+        ps.velocity[1] = ConVM_Wrap((int64_t)ps.velocity[1] - sinOf(angle) * 128);
     }
 }
 
@@ -677,7 +677,7 @@ bool ConVM_Command(int32_t id)
         s.extra = (int16_t)ConVM_Operand();
         break;
     case CON_ADDSTRENGTH:
-        s.extra = (int16_t)(s.extra + ConVM_Operand());
+        s.extra = (int16_t)ConVM_Wrap((int64_t)s.extra + ConVM_Operand());
         break;
     case CON_CSTAT:
         s.cstat = (uint16_t)ConVM_Operand();
@@ -873,7 +873,7 @@ bool ConVM_Command(int32_t id)
     {
         const int32_t v = ConVM_Operand();
         if (g_spriteSpecialHit[i] == 0 && (ConVM_EffectiveFlags(i) & 0x10000000))
-            ps.killCount = (int16_t)(ps.killCount + v);
+            ps.killCount = (int16_t)ConVM_Wrap((int64_t)ps.killCount + v);
         a.stayPutSector = -1;
         break;
     }
@@ -897,8 +897,8 @@ bool ConVM_Command(int32_t id)
         if (Game_IsGt())
         {
             const int32_t angle = playerAngle(ps);
-            ps.velocity[0] -= sinOf(angle + 512) * 128;
-            ps.velocity[1] -= sinOf(angle) * 128;
+            ps.velocity[0] = ConVM_Wrap((int64_t)ps.velocity[0] - sinOf(angle + 512) * 128);
+            ps.velocity[1] = ConVM_Wrap((int64_t)ps.velocity[1] - sinOf(angle) * 128);
             ps.jumpCounter = 767;
             ps.wacked = 1;
         }

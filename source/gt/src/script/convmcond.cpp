@@ -276,7 +276,7 @@ bool ConVM_Condition(int32_t id)
     {
         const int32_t v = ConVM_Operand();
         const uint32_t seed = Game_NextSeed();
-        truth = (int32_t)(seed >> 24) >= 255 - v;
+        truth = (int64_t)(seed >> 24) >= 255 - (int64_t)v;
         break;
     }
     case CON_IFACTORNOTSTAYPUT:

@@ -45,6 +45,12 @@ inline uint32_t ConVM_Draw(void)
     return Game_NextSeed() >> 16;
 }
 
+// The 32-bit result of a sum or product that may leave the range, wrapped as the game's 32-bit fields wrap.
+inline int32_t ConVM_Wrap(int64_t v)
+{
+    return (int32_t)(uint32_t)(uint64_t)v;
+}
+
 // Tile tests as the game makes them.
 int32_t ConVM_TileFlags(int32_t tile);
 bool ConVM_IsEnemyTile(int32_t tile);
