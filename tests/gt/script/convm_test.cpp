@@ -338,4 +338,41 @@ TEST_F(VmTest, SleepCountsDownToTheSleepingList)
     EXPECT_EQ(1, spriteArray[actor].statnum);
 }
 
+// Seeking the player: a small random turn in the first two tics of every 32 (undone when the way ahead is short),
+// a straight turn to the goal in tics 19 to 25, nothing between; the seeker takes the player as its owner.
+TEST_F(VmTest, SeekTurnsByTheCounter)
+{
+    const uint32_t r = seedAfter(17, 1) >> 16;
+    const int16_t turned = (int16_t)(1000 + 128 - (int32_t)(r & 256));
+    struct Case
+    {
+        int32_t counterBefore;
+        int16_t angle;
+        int32_t front;
+        int16_t expected;
+        int draws;
+    } cases[] = {
+        {0, 1000, 4096, turned, 1}, {32, 1000, 4096, turned, 1}, {0, 1000, 843, 1000, 1},
+        {19, 1000, 4096, 1024, 0},  {4, 1000, 4096, 1000, 0},    {0, 0, 4096, 0, 0},
+    };
+    for (const Case &c : cases)
+    {
+        SetUp();
+        run("resetactioncount", "move RUN 100 0\n");
+        Sprite &sp = spriteArray[actor];
+        sp.ang = c.angle;
+        sp.hitag = 0x200;
+        sp.velx = 100;
+        g_actor[actor].scriptWord[0] = c.counterBefore;
+        g_actor[actor].scriptWord[1] = 3; // the move record RUN, the first compiled words
+        g_actor[actor].lastSeenX = 1024;
+        g_actor[actor].lastSeenY = 4096;
+        ServiceLog::frontDistance = c.front;
+        tic(actor);
+        EXPECT_EQ(c.expected, sp.ang) << "counter " << c.counterBefore + 1 << " from angle " << c.angle;
+        EXPECT_EQ(seedAfter(17, c.draws), g_randomSeed) << "counter " << c.counterBefore + 1;
+        EXPECT_EQ(player, sp.owner);
+    }
+}
+
 } // namespace
