@@ -375,4 +375,34 @@ TEST_F(VmTest, SeekTurnsByTheCounter)
     }
 }
 
+// The HT move flags: turning away from the player, the chase angle of flag 0x4000, and the jump kicks of RABBIT.
+TEST_F(VmTest, HtMoveFlags)
+{
+    run("resetactioncount", "move RUN 100 0\n", 0xC0);
+    Sprite &sp = spriteArray[actor];
+    sp.ang = 100;
+    sp.hitag = (int16_t)0x8000;
+    tic(actor);
+    EXPECT_EQ(100 - 32, sp.ang) << "the player is due west: away is east, angle 0";
+
+    SetUp();
+    run("resetactioncount", "move RUN 100 0\n", 0xC0);
+    g_htChaseAngle = 700;
+    spriteArray[actor].hitag = 0x4000;
+    g_actor[actor].scriptWord[1] = 3;
+    tic(actor);
+    EXPECT_EQ(700, spriteArray[actor].ang);
+    g_htChaseAngle = 0;
+
+    SetUp();
+    run("resetactioncount", "move RUN 100 0\n", 0xC0);
+    ASSERT_NE(0, RABBIT);
+    spriteArray[actor].picnum = (int16_t)RABBIT;
+    g_tile[RABBIT] = g_tile[ACTOR];
+    spriteArray[actor].hitag = 0x100;
+    tic(actor);
+    // Counter 1: the kick is sin(16 + 512) / 30.
+    EXPECT_EQ(-(SineTable[528] / 30), spriteArray[actor].velz);
+}
+
 } // namespace

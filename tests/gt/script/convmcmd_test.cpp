@@ -235,14 +235,14 @@ TEST_F(CmdTest, WhatEveryCommandDoes)
              EXPECT_EQ(1, g_rabbitCount);
              EXPECT_EQ(1, count(RABBIT));
          },
-         noCalls, -1, 0x80},
+         noCalls, -1, 0xC0},
         {"fakebubba", [](CmdTest &) { g_fakeBubbaCount = 3; },
          [](CmdTest &)
          {
              EXPECT_EQ(4, g_fakeBubbaCount);
              EXPECT_EQ(1, count(VIXEN));
          },
-         [](CmdTest &) { return std::vector<std::string>{"activators 666 for 0"}; }, -1, 0x80},
+         [](CmdTest &) { return std::vector<std::string>{"activators 666 for 0"}; }, -1, 0xC0},
         // The player.
         {"addammo 1 10", [](CmdTest &t) { t.ps().ammo[1] = 45; }, [](CmdTest &t) { EXPECT_EQ(50, t.ps().ammo[1]); },
          [](CmdTest &) { return std::vector<std::string>{"ammo 1 +10"}; }, 0},
@@ -423,7 +423,7 @@ TEST_F(CmdTest, WhatEveryCommandDoes)
              g_settings.level = 2;
              t.s().palnum = 105;
          },
-         [](CmdTest &) { EXPECT_EQ(2, g_settings.level); }, noCalls, 0, 0x80},
+         [](CmdTest &) { EXPECT_EQ(2, g_settings.level); }, noCalls, 0, 0xC0},
         {"mamaend", none, [](CmdTest &t) { EXPECT_EQ(150, t.ps().endingCounter); }, noCalls, 0},
         // Sound.
         {"sound 5", none, none, [](CmdTest &t) { return std::vector<std::string>{t.on("sound 5", t.actor)}; }, 0},

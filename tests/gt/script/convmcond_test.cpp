@@ -228,6 +228,8 @@ TEST_F(CondTest, TruthAndDrawsOfEveryCondition)
         {"ifp 0x80", [](CondTest &t) { spriteArray[t.player].velx = -8; }, true, 0, 1},
         {"ifp 0x2000", [](CondTest &t) { t.ps().onGround = 1; }, true, 0, 1},
         {"ifp 0x8000", none, false, 0, 1},
+        {"ifp 0x8001", none, true, 0, 1}, // any listed flag: standing holds
+        {"ifp 0x8002", none, false, 0, 1},
         {"ifp 0x8000", [](CondTest &t) { spriteArray[t.player].extra = 0; }, true, 0, 1},
         {"ifp 0x400", [](CondTest &t) { spriteArray[t.player].xsize = 31; }, true, 0, 1},
         {"ifp 0x400", [](CondTest &t) { spriteArray[t.player].xsize = 8; }, false, 0, 0x40},
