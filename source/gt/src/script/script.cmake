@@ -12,3 +12,9 @@ thornvel_library(gt_script
   INCLUDES ${CMAKE_CURRENT_LIST_DIR}
   DEPS strux_files strux_console strux_collision strux_world gt_shell gt_sound gt_screens gt_player gt_actors gt_net
 )
+# The VM calls the actor, player and sound libraries, which call back into the game's other libraries: the cycle
+# needs a third pass of the linker.
+foreach(form IN LISTS THORNVEL_FORMS)
+  thornvel_form_suffix(${form} sfx)
+  set_property(TARGET gt_script${sfx} PROPERTY LINK_INTERFACE_MULTIPLICITY 3)
+endforeach()
