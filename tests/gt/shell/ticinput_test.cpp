@@ -72,8 +72,8 @@ class TicInputTest : public BoundControlTest
         ps = g_player[0].ps;
         *ps = PlayerState{};
         ps->sector = -1;
-        g_playerControl[0] = PlayerControlState{};
-        g_playerControl[0].speedFactor = FIX;
+        g_playerExtra[0] = PlayerExtraState{};
+        g_playerExtra[0].speedFactor = FIX;
         g_ticInput = TicInputState{};
         totalclock.ticks = 1000;
         g_ticInput.lastClock = totalclock.ticks;
@@ -405,7 +405,7 @@ TEST_F(TicInputTest, GtBitsAndSpecialMoves)
     } counters[] = {{88, 0}, {89, 1u << 6}, {99, 1u << 6}, {100, (1u << 6) | (1u << 14)}};
     for (const auto &c : counters)
     {
-        g_playerControl[0].specialMove = c.special;
+        g_playerExtra[0].specialMove = c.special;
         EXPECT_EQ(tic().bits, c.bits) << "counter " << c.special;
     }
     const struct
@@ -418,7 +418,7 @@ TEST_F(TicInputTest, GtBitsAndSpecialMoves)
     ps->movementLock = 15; // not consulted in GT
     for (const auto &m : moves)
     {
-        g_playerControl[0].specialMove = m.special;
+        g_playerExtra[0].specialMove = m.special;
         hold(GAMEFUNC_MOVE_FORWARD, m.forward);
         hold(GAMEFUNC_MOVE_BACKWARD, m.backward);
         const InputRecord r = tic();
@@ -482,23 +482,23 @@ TEST_F(TicInputTest, Vehicles)
     {
         const InputRecord r = tic(Control_ComposeLocalInput);
         EXPECT_RECORD(r, expected(0x41, (120 * 16384) >> 9, 0, turns[i] * FIX, 0, 0)) << "tic " << i;
-        EXPECT_EQ(g_playerControl[0].steering, i + 1);
+        EXPECT_EQ(g_playerExtra[0].steering, i + 1);
     }
     hold(GAMEFUNC_RUN);
     EXPECT_EQ(tic(Control_ComposeLocalInput).turning, 40 * FIX);
-    g_playerControl[0].speedFactor = FIX / 2;
+    g_playerExtra[0].speedFactor = FIX / 2;
     EXPECT_EQ(tic(Control_ComposeLocalInput).turning, 20 * FIX) << "scaled by the speed factor";
     ps->vehicleSpeed = 2;
-    g_playerControl[0].speedFactor = FIX;
+    g_playerExtra[0].speedFactor = FIX;
     EXPECT_EQ(tic(Control_ComposeLocalInput).turning, 6 * FIX) << "a nearly stopped vehicle steers gently";
     releaseAll();
     ps->vehicleInputLock = 1;
-    g_playerControl[0].steering = 10;
+    g_playerExtra[0].steering = 10;
     hold(GAMEFUNC_MOVE_FORWARD);
     hold(GAMEFUNC_MOVE_BACKWARD);
     hold(GAMEFUNC_FIRE);
     EXPECT_EQ(tic(Control_ComposeLocalInput).bits, 1u << 2) << "the lock takes throttle and brake";
-    EXPECT_EQ(g_playerControl[0].steering, 9) << "back toward the middle";
+    EXPECT_EQ(g_playerExtra[0].steering, 9) << "back toward the middle";
     ps->onMotorcycle = 0;
     ps->onBoat = 1;
     ps->vehicleSpeed = -40;

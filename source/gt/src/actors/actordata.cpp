@@ -21,6 +21,7 @@
 #include <vector>
 
 ActorData g_actor[MAX_SPRITES] = {};
+uint8_t g_spriteSpecialHit[MAX_SPRITES] = {};
 
 namespace
 {

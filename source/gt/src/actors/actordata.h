@@ -38,6 +38,8 @@ static_assert(offsetof(ActorData, hitTile) == 72 && offsetof(ActorData, stayPutS
 static_assert(offsetof(ActorData, heightRefresh) == 88 && offsetof(ActorData, playerResetWord) == 90);
 
 extern ActorData g_actor[MAX_SPRITES];
+// Per sprite: 1 when a special hit (a truck, a tipped cow) has just marked it, 2 once its script has seen it.
+extern uint8_t g_spriteSpecialHit[MAX_SPRITES];
 
 // The map file the sprite dump writes into the current folder.
 constexpr const char *ACTOR_DUMP_MAP = "spritedump.map";

@@ -5,6 +5,7 @@ thornvel_library(gt_player
     ${CMAKE_CURRENT_LIST_DIR}/playerlogic.cpp
     ${CMAKE_CURRENT_LIST_DIR}/sectors.cpp
     ${CMAKE_CURRENT_LIST_DIR}/sectorhit.cpp
+    ${CMAKE_CURRENT_LIST_DIR}/weapons.cpp
   INCLUDES ${CMAKE_CURRENT_LIST_DIR}
-  DEPS strux_defs strux_console strux_engine gt_net
+  DEPS strux_defs strux_console strux_engine strux_collision gt_net
 )

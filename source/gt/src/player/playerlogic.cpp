@@ -4,6 +4,11 @@
 #include "maprecords.h"
 
 int32_t g_restorePalette = 0;
+int32_t g_windTime = 0;
+int32_t g_rabbitCount = 0;
+int32_t g_fakeBubbaCount = 0;
+int32_t g_banjoSound = 0;
+int32_t g_htChaseAngle = 0;
 
 // Movement, weapons and inventory come with the player logic; until then a player stands still and owns nothing.
 void Player_ResetWeapons(int32_t player)
@@ -32,4 +37,35 @@ void Player_Gib(PlayerState *ps)
         return;
     spriteArray[ps->spriteIndex].extra = 0;
     spriteArray[ps->spriteIndex].cstat |= 0x8000;
+}
+
+void Player_AddAmmo(PlayerState *ps, int32_t weapon, int32_t amount)
+{
+    if (!ps || weapon < 0 || weapon > 16)
+        return;
+    int64_t total = (int64_t)ps->ammo[weapon] + amount;
+    if (total > ps->maxAmmo[weapon])
+        total = ps->maxAmmo[weapon];
+    if (total < 0)
+        total = 0;
+    ps->ammo[weapon] = (int16_t)total;
+}
+
+void Player_AddWeapon(PlayerState *ps, int32_t weapon)
+{
+    if (!ps || weapon < 0 || weapon > 16)
+        return;
+    ps->ownedWeapons |= 1u << weapon;
+    ps->currentWeapon = (int16_t)weapon;
+}
+
+// Weapon pickups and spawn points come with the player logic; until then nothing is dropped or moved.
+void Player_TossWeapon(int32_t player)
+{
+    (void)player;
+}
+
+void Player_Respawn(int32_t player)
+{
+    (void)player;
 }

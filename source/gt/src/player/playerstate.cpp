@@ -5,7 +5,7 @@
 #include "util.h"
 
 PlayerState *g_playerState[MAX_PLAYERS] = {};
-PlayerControlState g_playerControl[MAX_PLAYERS];
+PlayerExtraState g_playerExtra[MAX_PLAYERS];
 InputRecord *g_playerInput[MAX_PLAYERS] = {};
 
 void Player_Allocate(int32_t slot)
@@ -15,11 +15,21 @@ void Player_Allocate(int32_t slot)
     if (!g_playerState[slot])
     {
         g_playerState[slot] = (PlayerState *)memoryCalloc(1, sizeof(PlayerState));
-        g_playerControl[slot] = PlayerControlState{};
+        g_playerExtra[slot] = PlayerExtraState{};
     }
     if (!g_player[slot].input)
         g_player[slot].input = (InputRecord *)memoryCalloc(1, sizeof(InputRecord));
     g_player[slot].ps = g_playerState[slot];
+}
+
+PlayerExtraState &Player_Extra(const PlayerState *ps)
+{
+    for (int32_t p = 0; p < MAX_PLAYERS; p++)
+        if (ps && g_playerState[p] == ps)
+            return g_playerExtra[p];
+    static PlayerExtraState scratch;
+    scratch = PlayerExtraState{};
+    return scratch;
 }
 
 void Player_UpdateViewPalette(PlayerState *ps)

@@ -196,16 +196,22 @@ struct PlayerState
 #pragma pack(pop)
 static_assert(sizeof(PlayerState) == 1252, "PlayerState is carried byte for byte");
 
-// What the input composers keep per player between tics beside the carried record: the crouch-cancelling
-// state, the GT special-move counter and the HT steering counter and speed factor. Reset when the slot is first used.
-struct PlayerControlState
+// What the game keeps per player beside the carried record: the input composers' crouch-cancelling state, GT
+// special-move counter and HT steering counter and speed factor, and the scripts' stomp marker, wacked flag and
+// ending counter. Reset when the slot is first used.
+struct PlayerExtraState
 {
     int32_t speedFactor = 65536; // HT: 16.16 factor of the steering turn
     int16_t specialMove = 0;     // GT special-move counter
     int16_t steering = 0;        // HT steering counter, -10 to 10
     uint8_t crouchCancel = 0;    // non-zero in a state that cancels crouching
+    uint8_t stompMarker = 0;     // 255 once a stomp has been marked
+    uint8_t wacked = 0;          // GT: set by wackplayer
+    int16_t endingCounter = 0;   // HT: tics of the game's ending, started by mamaend
 };
-extern PlayerControlState g_playerControl[MAX_PLAYERS];
+// The extra state of the player whose record ps is; a scratch record for any other.
+PlayerExtraState &Player_Extra(const PlayerState *ps);
+extern PlayerExtraState g_playerExtra[MAX_PLAYERS];
 
 // The players' records; null until a slot is first used.
 extern PlayerState *g_playerState[MAX_PLAYERS];

@@ -14,3 +14,27 @@ void Sector_AnimateWalls(void) {}
 void Sector_UpdateCyclers(void) {}
 
 void Sector_FlickerTorches(void) {}
+
+// Doors, lifts, activators and respawners come with the sector logic; until then nothing operates.
+void Sector_OperateWithActivators(int32_t sector, int32_t sprite)
+{
+    (void)sector;
+    (void)sprite;
+}
+
+int32_t Sector_IsOperableTag(int32_t lotag)
+{
+    (void)lotag;
+    return 0;
+}
+
+void Sector_OperateActivators(int32_t lotag, int32_t player)
+{
+    (void)lotag;
+    (void)player;
+}
+
+void Sector_TriggerRespawns(int32_t tag)
+{
+    (void)tag;
+}

@@ -10,3 +10,12 @@ void Sector_CheckPlayerSector(int32_t player);
 void Sector_AnimateWalls(void);
 void Sector_UpdateCyclers(void);
 void Sector_FlickerTorches(void);
+
+// Opens or closes the sector as a door or lift, with its activators, for the sprite.
+void Sector_OperateWithActivators(int32_t sector, int32_t sprite);
+// Non-zero when the lotag is a door or lift type.
+int32_t Sector_IsOperableTag(int32_t lotag);
+// Operates every activator with that lotag (player or -1).
+void Sector_OperateActivators(int32_t lotag, int32_t player);
+// Triggers the respawners of that tag.
+void Sector_TriggerRespawns(int32_t tag);

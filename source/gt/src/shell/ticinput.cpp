@@ -37,17 +37,6 @@ PlayerState *playerOf(int32_t player)
     return (player >= 0 && player < MAX_PLAYERS) ? g_player[player].ps : nullptr;
 }
 
-// The composers' own per-player values beside the record of the player ps is.
-PlayerControlState &controlOf(const PlayerState *ps)
-{
-    for (int32_t p = 0; p < MAX_PLAYERS; p++)
-        if (g_player[p].ps == ps)
-            return g_playerControl[p];
-    static PlayerControlState scratch;
-    scratch = PlayerControlState{};
-    return scratch;
-}
-
 // Step 1 of every builder: a menu, typing or a pause (without the pause key) gives the blocked record.
 bool blockedInput(const PlayerState *ps)
 {
@@ -177,7 +166,7 @@ uint32_t crouchBit(PlayerState *ps)
             Control_ClearFunction(GAMEFUNC_TOGGLE_CROUCH);
         }
     }
-    if (down(GAMEFUNC_JUMP) || down(GAMEFUNC_CROUCH) || controlOf(ps).crouchCancel)
+    if (down(GAMEFUNC_JUMP) || down(GAMEFUNC_CROUCH) || Player_Extra(ps).crouchCancel)
         ps->crouchToggle = 0;
     if (down(GAMEFUNC_CROUCH) || down(GAMEFUNC_TOGGLE_CROUCH))
         return 1;
@@ -293,7 +282,7 @@ void Control_ComposeFootInput(int32_t player)
         m.s -= m.keyStep;
 
     const bool gt = (GameFlags & GAMEBIT_GT) != 0;
-    const int32_t special = ps ? controlOf(ps).specialMove : 0;
+    const int32_t special = ps ? Player_Extra(ps).specialMove : 0;
     if (!gt)
     {
         if (down(GAMEFUNC_MOVE_FORWARD) && !(lock & 1))
@@ -416,14 +405,14 @@ void composeVehicleInput(int32_t player, bool motorcycle)
         g_ticInput.vehicleTurnHeld = 0;
     if (ps)
     {
-        int32_t steering = controlOf(ps).steering;
+        int32_t steering = Player_Extra(ps).steering;
         if (left && !right)
             steering = steering > -10 ? steering - 1 : -10;
         else if (right && !left)
             steering = steering < 10 ? steering + 1 : 10;
         else
             steering += steering < 0 ? 1 : steering > 0 ? -1 : 0;
-        controlOf(ps).steering = (int16_t)steering;
+        Player_Extra(ps).steering = (int16_t)steering;
     }
     int64_t turn = 0;
     if (left != right)
@@ -432,7 +421,7 @@ void composeVehicleInput(int32_t player, bool motorcycle)
         const bool gentle = g_ticInput.vehicleTurnHeld <= 14 || (speed > -4 && speed < 4);
         const int64_t step = gentle ? 6 * FIX_ONE : m.run ? 40 * FIX_ONE : 20 * FIX_ONE;
         turn = left ? -step : step;
-        turn = fixedMul((int32_t)turn, ps ? controlOf(ps).speedFactor : FIX_ONE);
+        turn = fixedMul((int32_t)turn, ps ? Player_Extra(ps).speedFactor : FIX_ONE);
     }
     m.t = clamp64(m.t + turn, -1024 * FIX_ONE, 1024 * FIX_ONE);
 

@@ -4,6 +4,7 @@ thornvel_library(gt_sound
   SOURCES
     ${CMAKE_CURRENT_LIST_DIR}/sounds.cpp
     ${CMAKE_CURRENT_LIST_DIR}/spritesound.cpp
+    ${CMAKE_CURRENT_LIST_DIR}/spritevoices.cpp
     ${CMAKE_CURRENT_LIST_DIR}/playsound.cpp
     ${CMAKE_CURRENT_LIST_DIR}/rts.cpp
     ${CMAKE_CURRENT_LIST_DIR}/sounddevice.cpp
