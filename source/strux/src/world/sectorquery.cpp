@@ -1,6 +1,7 @@
 // Slope heights, containment and sector searches: run for every moving sprite every tic.
 #include "sectorquery.h"
 
+#include "changecount.h"
 #include "geometry.h"
 #include "stacksector.h"
 #include "wrap32.h"
@@ -74,11 +75,7 @@ void sectorAlignFloorSlope(int16_t sector, int32_t x, int32_t y, int32_t z)
         return;
     int32_t r = geomSqrt((uint32_t)mul32(dx, dx) + (uint32_t)mul32(dy, dy));
     int32_t lift = mul32(sub32(z, s.floorz), 256);
-    s.floorslope = (int16_t)(((int64_t)lift * r) / i);
-    if (s.floorslope)
-        s.floorflags |= SECTOR_SLOPED;
-    else
-        s.floorflags &= (uint16_t)~SECTOR_SLOPED;
+    sectorTrackedSetSlope(sector, true, (int16_t)(((int64_t)lift * r) / i));
 }
 
 int sectorContainsPoint(int32_t x, int32_t y, int16_t sector)
@@ -290,10 +287,12 @@ int spriteSetPosition(int16_t sprite, const WorldPosition *pos)
     Sprite &s = spriteArray[sprite];
     if ((const void *)pos != (const void *)&s)
     {
-        s.x = pos->x;
-        s.y = pos->y;
-        s.z = pos->z;
+        spriteTrackedSet(s.x, pos->x);
+        spriteTrackedSet(s.y, pos->y);
+        spriteTrackedSet(s.z, pos->z);
     }
+    else
+        spriteChanged(sprite); // written through the handed-out address
     int16_t sector = s.sectnum;
     sectorFindForPoint(pos->x, pos->y, &sector);
     if (sector < 0)
@@ -308,10 +307,12 @@ int spriteSetPositionZ(int16_t sprite, const WorldPosition *pos)
     Sprite &s = spriteArray[sprite];
     if ((const void *)pos != (const void *)&s)
     {
-        s.x = pos->x;
-        s.y = pos->y;
-        s.z = pos->z;
+        spriteTrackedSet(s.x, pos->x);
+        spriteTrackedSet(s.y, pos->y);
+        spriteTrackedSet(s.z, pos->z);
     }
+    else
+        spriteChanged(sprite); // written through the handed-out address
     int16_t sector = s.sectnum;
     sectorFindForPointZ(pos->x, pos->y, pos->z, &sector);
     if (sector < 0)
