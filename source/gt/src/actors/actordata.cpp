@@ -2,6 +2,7 @@
 #include "actordata.h"
 
 #include "actorscript.h"
+#include "changecount.h"
 #include "game.h"
 #include "grpinfo.h"
 #include "mapfile.h"
@@ -106,6 +107,8 @@ int Spawn_NewSprite(int16_t sector, int32_t x, int32_t y, int32_t z, int16_t pic
     }
 
     Sprite &s = spriteArray[i];
+    // The whole record is written afresh.
+    spriteChanged(i);
     s = Sprite{};
     s.x = x;
     s.y = y;

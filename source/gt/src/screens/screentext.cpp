@@ -52,3 +52,9 @@ void Text_ShowQuote(int32_t quote, PlayerState *ps)
     if (ps == g_playerState[g_myPlayer] && g_quotes[number])
         osdWriteFormatted("%s\n", g_quotes[number]);
 }
+
+int32_t Text_ScaleForChat(int32_t value)
+{
+    // Formed in 64 bits: a 16.16 zoom times the setting passes 32 bits.
+    return (int32_t)((int64_t)value * g_settings.hud_textscale / 400);
+}

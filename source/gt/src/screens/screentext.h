@@ -6,5 +6,8 @@ void Text_ReplaceQuoteKeyWord(const char *word);
 
 #include "playerstate.h"
 
+// A size of chat text: value x hud_textscale / 400, truncated toward zero.
+int32_t Text_ScaleForChat(int32_t value);
+
 // Shows the quote to the player for 100 tics (and prints it to the console for the local player).
 void Text_ShowQuote(int32_t quote, PlayerState *ps);

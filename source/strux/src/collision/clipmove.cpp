@@ -667,3 +667,14 @@ int32_t clipSlideMoveCore(WorldPosition *pos, int16_t *sector, int32_t xvect, in
     findEndSector(pos, sector);
     return result;
 }
+
+bool clipFloorStepCheck(int16_t a, int16_t b, int32_t distance, int32_t z, int32_t x, int32_t y)
+{
+    const Sector &to = sectorArray[b];
+    if (to.floorflags & 1)
+        return false;
+    const int64_t floorB = sectorFloorZAt(&to, x, y);
+    if ((int64_t)z < floorB - distance + 1)
+        return false;
+    return floorB < (int64_t)sectorFloorZAt(&sectorArray[a], x, y) - 256;
+}

@@ -7,6 +7,7 @@
 #include "wrap32.h"
 
 #include <cstdlib>
+#include <cstring>
 
 namespace
 {
@@ -320,4 +321,23 @@ int spriteSetPositionZ(int16_t sprite, const WorldPosition *pos)
     if (sector != s.sectnum)
         spriteChangeSector(sprite, sector);
     return 0;
+}
+
+void sectorSearchInit(int16_t *list, uint8_t *bitmap, int32_t *count, int32_t bits, int16_t first)
+{
+    memset(bitmap, 0, (size_t)((bits > 0 ? bits : 0) + 7) / 8);
+    *count = 0;
+    sectorSearchAppend(list, bitmap, count, bits, first);
+}
+
+void sectorSearchAppend(int16_t *list, uint8_t *bitmap, int32_t *count, int32_t bits, int16_t sector)
+{
+    // The number comes from map data: one outside the bitmap would mark and list past both arrays.
+    if (sector < 0 || sector >= bits)
+        return;
+    const uint8_t bit = (uint8_t)(1 << (sector & 7));
+    if (bitmap[sector >> 3] & bit)
+        return;
+    bitmap[sector >> 3] |= bit;
+    list[(*count)++] = sector;
 }
