@@ -8,6 +8,8 @@ option(THORNVEL_SANITIZE "Build with AddressSanitizer and UndefinedBehaviorSanit
 option(THORNVEL_FUZZ "Build the libFuzzer targets (clang)" OFF)
 # tools/test builds only the console's thread test this way (in build-tsan).
 option(THORNVEL_TSAN "Build with ThreadSanitizer" OFF)
+# thornvel-gl checks before each frame that every changed sprite, sector and wall was counted, and says which not.
+option(THORNVEL_CHECK_WRITES "Compare the world with a shadow copy before each frame (thornvel-gl)" OFF)
 # Which program forms to build: "sw" is thornvel, "gl" the thornvel-gl form of the shared code.
 set(THORNVEL_FORMS "sw;gl" CACHE STRING "Program forms to build (sw, gl)")
 
@@ -29,6 +31,9 @@ endif()
 if(THORNVEL_TSAN)
   add_compile_options(-fsanitize=thread)
   add_link_options(-fsanitize=thread)
+endif()
+if(THORNVEL_CHECK_WRITES)
+  add_compile_definitions(THORNVEL_CHECK_WRITES=1)
 endif()
 
 find_package(PkgConfig REQUIRED)
