@@ -104,112 +104,112 @@ inline void worldFieldChanged(const void *field)
 // Plain assignments: a change is counted only when the value differs.
 template <class T, class V> inline void spriteTrackedSet(T &field, V value)
 {
+#if THORNVEL_GL
     if (field != (T)value)
-    {
         spriteFieldChanged(&field);
-        field = (T)value;
-    }
+#endif
+    field = (T)value;
 }
 template <class T, class V> inline void sectorTrackedSet(T &field, V value)
 {
+#if THORNVEL_GL
     if (field != (T)value)
-    {
         sectorFieldChanged(&field);
-        field = (T)value;
-    }
+#endif
+    field = (T)value;
 }
 template <class T, class V> inline void wallTrackedSet(T &field, V value)
 {
+#if THORNVEL_GL
     if (field != (T)value)
-    {
         wallFieldChanged(&field);
-        field = (T)value;
-    }
+#endif
+    field = (T)value;
 }
 
 // The compound writers: each counts a change first (whatever the result), then applies its operation and
 // returns the field's new value.
 template <class T>
-concept ByteField = std::is_integral_v<T> && sizeof(T) == 1;
+concept TrackedByteField = std::is_integral_v<T> && sizeof(T) == 1;
 template <class T>
-concept ShortField = std::is_integral_v<T> && sizeof(T) == 2;
+concept TrackedShortField = std::is_integral_v<T> && sizeof(T) == 2;
 template <class T>
-concept IntField = std::is_integral_v<T> && sizeof(T) == 4;
+concept TrackedIntField = std::is_integral_v<T> && sizeof(T) == 4;
 
-template <ByteField T> inline T spriteTrackedAddByte(T *field, int32_t value)
+template <TrackedByteField T> inline T spriteTrackedAddByte(T *field, int32_t value)
 {
     spriteFieldChanged(field);
     return *field = (T)(*field + value);
 }
-template <ByteField T> inline T spriteTrackedSubByte(T *field, int32_t value)
+template <TrackedByteField T> inline T spriteTrackedSubByte(T *field, int32_t value)
 {
     spriteFieldChanged(field);
     return *field = (T)(*field - value);
 }
-template <ByteField T> inline T spriteTrackedMul4Byte(T *field)
+template <TrackedByteField T> inline T spriteTrackedMul4Byte(T *field)
 {
     spriteFieldChanged(field);
     return *field = (T)(*field * 4);
 }
-template <ShortField T> inline T spriteTrackedAddShort(T *field, int32_t value)
+template <TrackedShortField T> inline T spriteTrackedAddShort(T *field, int32_t value)
 {
     spriteFieldChanged(field);
     return *field = (T)(*field + value);
 }
-template <ShortField T> inline T spriteTrackedSubShort(T *field, int32_t value)
+template <TrackedShortField T> inline T spriteTrackedSubShort(T *field, int32_t value)
 {
     spriteFieldChanged(field);
     return *field = (T)(*field - value);
 }
-template <ShortField T> inline T spriteTrackedOrShort(T *field, int32_t bits)
+template <TrackedShortField T> inline T spriteTrackedOrShort(T *field, int32_t bits)
 {
     spriteFieldChanged(field);
     return *field = (T)(*field | bits);
 }
-template <ShortField T> inline T spriteTrackedAndShort(T *field, int32_t mask)
+template <TrackedShortField T> inline T spriteTrackedAndShort(T *field, int32_t mask)
 {
     spriteFieldChanged(field);
     return *field = (T)(*field & mask);
 }
 // Only the low 5 bits of the count are used: 33 shifts by 1.
-template <ShortField T> inline T spriteTrackedShlShort(T *field, int32_t count)
+template <TrackedShortField T> inline T spriteTrackedShlShort(T *field, int32_t count)
 {
     spriteFieldChanged(field);
     return *field = (T)((uint32_t)(uint16_t)*field << (count & 31));
 }
 // The field is taken as signed: the sign fills in from the left.
-template <ShortField T> inline T spriteTrackedShrShort(T *field, int32_t count)
+template <TrackedShortField T> inline T spriteTrackedShrShort(T *field, int32_t count)
 {
     spriteFieldChanged(field);
     return *field = (T)((int32_t)(int16_t)*field >> (count & 31));
 }
 // Signed, truncating toward zero: -7 gives -2.
-template <ShortField T> inline T spriteTrackedDiv3Short(T *field)
+template <TrackedShortField T> inline T spriteTrackedDiv3Short(T *field)
 {
     spriteFieldChanged(field);
     return *field = (T)((int32_t)(int16_t)*field / 3);
 }
-template <IntField T> inline T spriteTrackedAddInt(T *field, int32_t value)
+template <TrackedIntField T> inline T spriteTrackedAddInt(T *field, int32_t value)
 {
     spriteFieldChanged(field);
     return *field = (T)(int32_t)((uint32_t)*field + (uint32_t)value);
 }
-template <IntField T> inline T spriteTrackedSubInt(T *field, int32_t value)
+template <TrackedIntField T> inline T spriteTrackedSubInt(T *field, int32_t value)
 {
     spriteFieldChanged(field);
     return *field = (T)(int32_t)((uint32_t)*field - (uint32_t)value);
 }
-template <ShortField T> inline T sectorTrackedOrShort(T *field, int32_t bits)
+template <TrackedShortField T> inline T sectorTrackedOrShort(T *field, int32_t bits)
 {
     sectorFieldChanged(field);
     return *field = (T)(*field | bits);
 }
-template <ShortField T> inline T sectorTrackedXorShort(T *field, int32_t bits)
+template <TrackedShortField T> inline T sectorTrackedXorShort(T *field, int32_t bits)
 {
     sectorFieldChanged(field);
     return *field = (T)(*field ^ bits);
 }
-template <ShortField T> inline T sectorTrackedToggleBit0(T *field)
+template <TrackedShortField T> inline T sectorTrackedToggleBit0(T *field)
 {
     sectorFieldChanged(field);
     return *field = (T)(*field ^ 1);
