@@ -3,6 +3,8 @@
 #include "changecount.h"
 
 #include "divide.h"
+#include "dragpoint.h"
+#include "sectorquery.h"
 #include "files_fixture.h"
 #include "hooks.h"
 #include "mapfile.h"
@@ -14,6 +16,8 @@
 
 #include <cstring>
 #include <functional>
+#include <string>
+#include <random>
 #include <vector>
 
 namespace
@@ -294,6 +298,96 @@ TEST_F(ChangeCountMap, LoadClearsTheCountersThenTheSpriteCache)
     sectorArray[0].ceilingz = 5;
     EXPECT_EQ(changeSweep([](ChangeKind kind, int32_t i) { sink->push_back({kind, i}); }), 2);
     EXPECT_EQ(missed, (std::vector<std::pair<int, int32_t>>{{CHANGE_SECTOR, 0}, {CHANGE_WALL, 3}}));
+}
+
+// The engine's own world operations on each sample map, with the check after every batch: none writes a record
+// without counting it.
+TEST_F(ChangeCountMap, EngineOperationsCountEveryWrite)
+{
+    static std::vector<std::string> missed;
+    auto sweep = []
+    {
+        return changeSweep([](ChangeKind kind, int32_t i)
+                           { missed.push_back(std::to_string(kind) + ":" + std::to_string(i)); });
+    };
+    const datawriter::MapImage maps[] = {datawriter::sampleMapVersion7(), datawriter::sampleMapVersion8(),
+                                         datawriter::sampleMapVersion9()};
+    for (const datawriter::MapImage &m : maps)
+    {
+        missed.clear();
+        scratch.write("sample.map", datawriter::mapFileBytes(m));
+        WorldPosition start{};
+        int16_t angle = 0, sector = -1;
+        ASSERT_GE(mapLoad("sample.map", MAP_LOAD_NO_EXTRAS, &start, &angle, &sector), 0);
+        EXPECT_EQ(sweep(), 0) << "the first check after a load only takes the shadow";
+        std::mt19937 rng(m.version);
+        for (int round = 0; round < 200; round++)
+        {
+            const int16_t sec = (int16_t)(rng() % (uint32_t)sectorCount);
+            const int16_t wall = (int16_t)(rng() % (uint32_t)wallCount);
+            const int16_t first = sectorArray[sec].firstwall;
+            switch (round % 8)
+            {
+            case 0:
+            {
+                int i = spriteInsert(sec, (int)(rng() % 10));
+                if (i >= 0)
+                {
+                    spriteChanged(i);
+                    spriteArray[i].x = wallArray[first].x + 8;
+                    spriteArray[i].y = wallArray[first].y + 8;
+                }
+                break;
+            }
+            case 1:
+                if (spriteLists.statusHead[0] >= 0)
+                    spriteDelete(spriteLists.statusHead[0]);
+                break;
+            case 2:
+                for (int i = 0; i < MAX_SPRITES; i++)
+                    if (spriteArray[i].statnum != SPRITE_FREE)
+                    {
+                        spriteChangeStatus(i, (int)(rng() % 20));
+                        spriteChangeSector(i, sec);
+                        break;
+                    }
+                break;
+            case 3:
+                for (int i = 0; i < MAX_SPRITES; i++)
+                    if (spriteArray[i].statnum != SPRITE_FREE && spriteArray[i].sectnum != SPRITE_NO_SECTOR)
+                    {
+                        WorldPosition to = {wallArray[first].x + 16, wallArray[first].y + 16, 0};
+                        spriteSetPosition((int16_t)i, &to);
+                        // Written through the record's own address, then relinked.
+                        spriteTrackedAddInt(&spriteArray[i].x, 4);
+                        spriteSetPositionZ((int16_t)i, (const WorldPosition *)&spriteArray[i]);
+                        break;
+                    }
+                break;
+            case 4:
+                dragpoint(wall, wallArray[wall].x + (int32_t)(rng() % 64) - 32, wallArray[wall].y, 0);
+                break;
+            case 5:
+                sectorAlignFloorSlope(sec, wallArray[first].x + 100, wallArray[first].y + 100,
+                                      sectorArray[sec].floorz - (int32_t)(rng() % 2048));
+                break;
+            case 6:
+                wallRelink(wall, (int16_t)wallSectorBinarySearch(wall));
+                sectorTrackedSetSlope(sec, false, (int16_t)(rng() % 3 - 1));
+                break;
+            default:
+                stackRebuildGroups(1);
+                if (spriteLists.statusHead[3] >= 0)
+                    spriteClearRecord(spriteLists.statusHead[3]);
+                break;
+            }
+            ASSERT_EQ(sweep(), 0) << "map version " << m.version << " round " << round;
+        }
+        std::string list;
+        for (const std::string &k : missed)
+            list += k + " ";
+        EXPECT_TRUE(missed.empty()) << list;
+    }
 }
 #endif
 

@@ -151,9 +151,9 @@ int spriteDelete(int sprite)
     spriteUnlinkStatus(sprite);
     if ((unsigned)s.sectnum < (unsigned)MAX_SECTORS)
         spriteUnlinkSector(sprite);
-    s.sectnum = SPRITE_NO_SECTOR;
+    spriteTrackedSet(s.sectnum, SPRITE_NO_SECTOR);
     pushHead(&spriteLists.statusHead[MAX_STATUS], spriteLists.statusPrev, spriteLists.statusNext, sprite);
-    s.statnum = SPRITE_FREE;
+    spriteTrackedSet(s.statnum, SPRITE_FREE);
     spriteCount--;
     return 0;
 }

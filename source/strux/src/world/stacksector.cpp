@@ -259,16 +259,16 @@ int wallRelink(int16_t wall, int16_t sector)
         const Wall &bn = wallArray[b.nextpoint];
         if (b.x == qx && b.y == qy && bn.x == px && bn.y == py)
             return 0;
-        b.backwall = -1;
-        b.backsector = -1;
+        wallTrackedSet(b.backwall, -1);
+        wallTrackedSet(b.backsector, -1);
     }
     else if (w.backsector >= 0 && w.backsector < sectorCount)
     {
         searchAll = false;
         only = w.backsector;
     }
-    w.backwall = -1;
-    w.backsector = -1;
+    wallTrackedSet(w.backwall, -1);
+    wallTrackedSet(w.backsector, -1);
 
     int count = 0;
     int best = -1, bestSector = -1;
