@@ -8,6 +8,7 @@
 #include "mapfile.h"
 #include "osd.h"
 #include "playerstate.h"
+#include "spawn.h"
 #include "spritesound.h"
 #include "tilelabels.h"
 #include "gamestate.h"
@@ -139,14 +140,8 @@ int Spawn_NewSprite(int16_t sector, int32_t x, int32_t y, int32_t z, int16_t pic
     a.stayPutSector = -1;
     a.hitOwner = owner;
 
-    ConActorHeader header;
-    if (Con_GetActorHeader(picnum, &header))
-    {
-        s.extra = (int16_t)header.strength;
-        a.scriptWord[4] = header.action;
-        a.scriptWord[1] = header.move;
-        s.hitag = (int16_t)header.moveFlags;
-    }
+    // A new sprite takes the move flags as its hitag whatever it held.
+    Spawn_ApplyTileActorDefaults(i, picnum, 1);
 
     spriteExtArray[i] = SpriteExt{};
     spriteSmoothingArray[i] = SpriteSmoothing{};

@@ -470,7 +470,7 @@ int32_t clipPortalBlocked(int16_t sector, int16_t backsector, int32_t flordist, 
     int32_t c, f, bc, bf;
     sectorCeilingFloorZAt(&s, x, y, &c, &f);
     sectorCeilingFloorZAt(&b, x, y, &bc, &bf);
-    if ((int64_t)bf < (int64_t)f - 256 && !(b.floorflags & 1) && (int64_t)z >= (int64_t)bf - flordist + 1)
+    if (clipFloorStepCheck(sector, backsector, flordist, z, x, y))
         return 1;
     if ((int64_t)c + 256 >= bc)
         return 0;
