@@ -35,7 +35,8 @@ struct DividerCacheU32
     libdivide_u32_t record;
 };
 
-// Each routine instance has a cache of its own (divideCached32Alt of thornvel-gl shares divideCache32).
+// Each routine instance has a cache of its own (divideCached32Alt of thornvel-gl shares divideCache32). The
+// caches are unguarded: the routines are for the main thread only.
 extern DividerCache32 divideCache32;
 extern DividerCache64 divideCache64State, divideCache64EngineState, divideCache64HudState;
 extern DividerCacheU32 divideCacheU32;
