@@ -8,6 +8,8 @@ option(THORNVEL_SANITIZE "Build with AddressSanitizer and UndefinedBehaviorSanit
 option(THORNVEL_FUZZ "Build the libFuzzer targets (clang)" OFF)
 # tools/test builds only the console's thread test this way (in build-tsan).
 option(THORNVEL_TSAN "Build with ThreadSanitizer" OFF)
+# thornvel-gl checks before each frame that every changed sprite, sector and wall was counted, and says which not.
+option(THORNVEL_CHECK_WRITES "Compare the world with a shadow copy before each frame (thornvel-gl)" OFF)
 # Which program forms to build: "sw" is thornvel, "gl" the thornvel-gl form of the shared code.
 set(THORNVEL_FORMS "sw;gl" CACHE STRING "Program forms to build (sw, gl)")
 
@@ -29,6 +31,9 @@ endif()
 if(THORNVEL_TSAN)
   add_compile_options(-fsanitize=thread)
   add_link_options(-fsanitize=thread)
+endif()
+if(THORNVEL_CHECK_WRITES)
+  add_compile_definitions(THORNVEL_CHECK_WRITES=1)
 endif()
 
 find_package(PkgConfig REQUIRED)
@@ -180,23 +185,34 @@ function(thornvel_fuzzer name)
 endfunction()
 
 # thornvel_bench(name SOURCES ... [DEPS our libs ...] [LIBS external ...] [PRIVATE_HEADERS our libs ...]
-#                [PLATFORM our lib]): a Google Benchmark binary (form sw) named name, built when THORNVEL_BENCH is
-# on and run by bench/run. Its platform is the headless stand-in unless PLATFORM names a real layer; the shared
-# test fixtures (tests/strux) are on its include path.
+#                [PLATFORM our lib] [FORMS sw gl]): a Google Benchmark binary named name (form sw; with FORMS gl
+# also name_gl for thornvel-gl, built when that form is), built when THORNVEL_BENCH is on and run by bench/run.
+# Its platform is the headless stand-in unless PLATFORM names a real layer; the shared test fixtures
+# (tests/strux) are on its include path.
 function(thornvel_bench name)
-  if(NOT THORNVEL_BENCH OR NOT "sw" IN_LIST THORNVEL_FORMS)
+  if(NOT THORNVEL_BENCH)
     return()
   endif()
-  cmake_parse_arguments(A "" "PLATFORM" "SOURCES;DEPS;LIBS;PRIVATE_HEADERS" ${ARGN})
+  cmake_parse_arguments(A "" "PLATFORM" "SOURCES;DEPS;LIBS;PRIVATE_HEADERS;FORMS" ${ARGN})
   if(NOT A_PLATFORM)
     set(A_PLATFORM test_platform)
   endif()
-  add_executable(${name} ${A_SOURCES})
-  target_include_directories(${name} PRIVATE ${PROJECT_SOURCE_DIR}/tests/strux)
-  foreach(d IN LISTS A_DEPS)
-    target_link_libraries(${name} PRIVATE ${d})
+  if(NOT A_FORMS)
+    set(A_FORMS sw)
+  endif()
+  foreach(form IN LISTS A_FORMS)
+    if(NOT form IN_LIST THORNVEL_FORMS)
+      continue()
+    endif()
+    thornvel_form_suffix(${form} sfx)
+    set(t ${name}${sfx})
+    add_executable(${t} ${A_SOURCES})
+    target_include_directories(${t} PRIVATE ${PROJECT_SOURCE_DIR}/tests/strux)
+    foreach(d IN LISTS A_DEPS)
+      target_link_libraries(${t} PRIVATE ${d}${sfx})
+    endforeach()
+    set_target_properties(${t} PROPERTIES THORNVEL_PLATFORM ${A_PLATFORM}${sfx})
+    target_link_libraries(${t} PRIVATE ${A_PLATFORM}${sfx} ${A_LIBS} benchmark::benchmark)
+    thornvel_private_headers(${t} ${A_PRIVATE_HEADERS})
   endforeach()
-  set_target_properties(${name} PROPERTIES THORNVEL_PLATFORM ${A_PLATFORM})
-  target_link_libraries(${name} PRIVATE ${A_PLATFORM} ${A_LIBS} benchmark::benchmark)
-  thornvel_private_headers(${name} ${A_PRIVATE_HEADERS})
 endfunction()

@@ -254,4 +254,34 @@ TEST(ClipGeometry, PointInQuad)
     EXPECT_EQ(clipPointInQuad(-10, 0, 0, -10, 10, 0, 0, 10), 1) << "turned by 45 degrees";
 }
 
+// The floor step between two sectors at a point: parallax, the height over the floor, the 256 step.
+TEST_F(SlideMove, FloorStepCheck)
+{
+    int low = b.sector(WorldBuilder::box(1024, 0, 2048, 1024), -8192, 2048);
+    const struct
+    {
+        int16_t floorFlags;
+        int32_t floorA, floorB, distance, z;
+        bool expected;
+    } cases[] = {
+        // clang-format off
+        {0, 0, -1024, 256, -1000, true},  // B higher by more than 256, z near B's floor
+        {0, 0, -256, 256, -500, false},   // exactly 256 higher is no step
+        {0, 0, -257, 256, -500, true},
+        {0, 0, -1024, 256, -1279, true},  // z = B's floor - distance + 1
+        {0, 0, -1024, 256, -1280, false}, // one above that
+        {1, 0, -1024, 256, -1000, false}, // a parallax floor
+        {0, 0, 1024, 256, 1000, false},   // B lower
+        // clang-format on
+    };
+    for (const auto &c : cases)
+    {
+        sectorArray[room].floorz = c.floorA;
+        sectorArray[low].floorz = c.floorB;
+        sectorArray[low].floorflags = (uint16_t)c.floorFlags;
+        EXPECT_EQ(clipFloorStepCheck((int16_t)room, (int16_t)low, c.distance, c.z, 1024, 512), c.expected)
+            << "A " << c.floorA << " B " << c.floorB << " z " << c.z << " flags " << c.floorFlags;
+    }
+}
+
 } // namespace

@@ -93,4 +93,39 @@ TEST_F(Divide, UnsignedPowersOfTwoShift)
     EXPECT_EQ(divideCachedU32(0xFFFFFFFFu, 0xFFFFFFFFu), 1u);
 }
 
+#if THORNVEL_GL
+// The extra entries of thornvel-gl: each divides as C does, and the shared and own caches are the ones named.
+TEST_F(Divide, ExtraEntriesDivideAndKeepTheirCaches)
+{
+    const int32_t divisors[] = {1, 3, 16383, 16384, 99991, -7, INT_MIN, INT_MAX};
+    const int32_t numerators[] = {0, 1, -1, 1000003, -1000003, INT_MAX, INT_MIN + 1};
+    for (int32_t d : divisors)
+        for (int32_t n : numerators)
+        {
+            EXPECT_EQ(divideCached32Alt(n, d), n / d) << n << " / " << d;
+            const int64_t big = (int64_t)n << 20;
+            EXPECT_EQ(divideCached64Alt(big, d), big / d) << big << " / " << d;
+            if (d > 0)
+            {
+                EXPECT_EQ(divideCachedU32Alt((uint32_t)n, (uint32_t)d), (uint32_t)n / (uint32_t)d);
+                EXPECT_EQ(divideCachedU32Alt2((uint32_t)n, (uint32_t)d), (uint32_t)n / (uint32_t)d);
+            }
+        }
+
+    divideCached32(1, 20001);
+    divideCached32Alt(1, 20002);
+    EXPECT_EQ(divideCache32.divisor, 20002) << "the second signed 32-bit entry shares the cache";
+    divideCached64(1, 30001);
+    divideCached64Alt(1, 30002);
+    EXPECT_EQ(divideCache64State.divisor, 30001);
+    EXPECT_EQ(divideCache64AltState.divisor, 30002);
+    divideCachedU32(1, 40001);
+    divideCachedU32Alt(1, 40002);
+    divideCachedU32Alt2(1, 40003);
+    EXPECT_EQ(divideCacheU32.divisor, 40001u);
+    EXPECT_EQ(divideCacheU32AltState.divisor, 40002u);
+    EXPECT_EQ(divideCacheU32Alt2State.divisor, 40003u);
+}
+#endif
+
 } // namespace

@@ -8,6 +8,10 @@
 
 #include <gtest/gtest.h>
 
+#include <vector>
+
+#include <random>
+
 namespace
 {
 
@@ -232,6 +236,70 @@ TEST_F(Frame, MirrorReflectsTheCameraAcrossTheWall)
     EXPECT_EQ(mx, 7) << "a wall of zero length writes nothing";
     EXPECT_EQ(renderMirrorActive, 0);
 }
+
+#if THORNVEL_GL
+// The reflection against a 128-bit reference: random walls and viewers of any size, the extremes, a length of 2^32.
+TEST_F(Frame, MirrorReflectionIsExactForAnyWall)
+{
+    Wall *walls = wallArray;
+    auto reference = [](int64_t x1, int64_t y1, int64_t x2, int64_t y2, int64_t x, int64_t y, int32_t *ox, int32_t *oy)
+    {
+        const __int128 dx = x2 - x1, dy = y2 - y1, l = dx * dx + dy * dy;
+        const __int128 t = 2 * ((x - x1) * dx + (y - y1) * dy);
+        *ox = (int32_t)(int64_t)(dx * t / l + 2 * x1 - x);
+        *oy = (int32_t)(int64_t)(dy * t / l + 2 * y1 - y);
+    };
+    struct Case
+    {
+        int32_t x1, y1, x2, y2, x, y;
+    };
+    std::vector<Case> cases = {
+        {0, 0, 65536, 0, 100, 300},                         // length 2^32: 0 in 32 bits
+        {0, 0, 46341, 0, 5, 7},                             // just past what 32 bits hold
+        {-131072, -131072, 131072, 131072, 90000, -4000},   // diagonal over 2^32
+        {INT32_MIN, INT32_MIN, INT32_MAX, INT32_MAX, 0, 1}, // the extremes
+        {INT32_MAX, 0, INT32_MIN, 1, INT32_MAX, INT32_MIN},
+        {0, 0, 100, 0, 30, 40},
+    };
+    std::mt19937 rng(5);
+    for (int i = 0; i < 2000; i++)
+    {
+        const int shift = (int)(rng() % 31);
+        auto r = [&] { return (int32_t)rng() >> shift; };
+        Case c{r(), r(), r(), r(), r(), r()};
+        if (c.x1 == c.x2 && c.y1 == c.y2)
+            continue;
+        cases.push_back(c);
+    }
+    for (const Case &c : cases)
+    {
+        walls[0] = Wall{};
+        walls[1] = Wall{};
+        walls[0].x = c.x1;
+        walls[0].y = c.y1;
+        walls[0].nextpoint = 1;
+        walls[1].x = c.x2;
+        walls[1].y = c.y2;
+        walls[1].nextpoint = 0;
+        int32_t mx = 0, my = 0, ma = 0, rx = 0, ry = 0;
+        renderMirrorActive = 0;
+        mirrorReflectView(c.x, c.y, 100 << 16, 0, &mx, &my, &ma);
+        reference(c.x1, c.y1, c.x2, c.y2, c.x, c.y, &rx, &ry);
+        ASSERT_EQ(mx, rx) << c.x1 << "," << c.y1 << " - " << c.x2 << "," << c.y2 << " from " << c.x << "," << c.y;
+        ASSERT_EQ(my, ry) << c.x1 << "," << c.y1 << " - " << c.x2 << "," << c.y2 << " from " << c.x << "," << c.y;
+        ASSERT_EQ(ma & ~0x7FFFFFF, 0) << "the angle is masked";
+        ASSERT_EQ(renderMirrorActive, 1);
+    }
+    // The wall of length 2^32 reflects (100, 300) to (100, -300).
+    walls[1].x = 65536;
+    walls[1].y = 0;
+    walls[0].x = walls[0].y = 0;
+    int32_t mx = 0, my = 0, ma = 0;
+    mirrorReflectView(100, 300, 0, 0, &mx, &my, &ma);
+    EXPECT_EQ(mx, 100);
+    EXPECT_EQ(my, -300);
+}
+#endif
 
 TEST_F(Frame, MirrorCopyIsFlippedAndStartsAtColumnOne)
 {

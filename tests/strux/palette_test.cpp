@@ -10,6 +10,8 @@
 
 #include <gtest/gtest.h>
 
+#include <algorithm>
+
 #include <cstring>
 #include <random>
 
@@ -363,6 +365,34 @@ TEST(Palette, ShadeTableBuilders)
     EXPECT_EQ(shadeTables[22], nullptr) << "freeing table 0 clears its aliases";
     EXPECT_EQ(shadeTables[0], nullptr);
     EXPECT_NE(shadeTables[20], nullptr);
+}
+
+// Own storage for a table: page-aligned, zeroed, (shades + 1) x 256 bytes; a shared table 0 is replaced, an own
+// table kept.
+TEST(Palette, LookupStorageOfItsOwn)
+{
+    loadSamplePalette();
+    const int32_t page = memoryPageSize();
+    paletteCreateShadeTable(30, nullptr, 0, 0, 0, 0);
+    ASSERT_EQ(shadeTables[30], shadeTables[0]) << "an alias of table 0";
+    maybe_alloc_palookup(30);
+    ASSERT_NE(shadeTables[30], nullptr);
+    EXPECT_NE(shadeTables[30], shadeTables[0]) << "the shared table is replaced";
+    EXPECT_EQ((uintptr_t)shadeTables[30] % (uintptr_t)page, 0u) << "page-aligned";
+    const size_t bytes = (size_t)(numshades + 1) * 256;
+    EXPECT_EQ(std::count(shadeTables[30], shadeTables[30] + bytes, 0), (std::ptrdiff_t)bytes) << "zeroed";
+    shadeTables[30][5] = 9;
+    ShadeTable *own = shadeTables[30];
+    maybe_alloc_palookup(30);
+    EXPECT_EQ(shadeTables[30], own) << "a table of its own is kept";
+    EXPECT_EQ(shadeTables[30][5], 9);
+    ShadeTable *zero = shadeTables[0];
+    maybe_alloc_palookup(0);
+    EXPECT_EQ(shadeTables[0], zero) << "table 0 is never shared";
+    paletteFreeShadeTable(31);
+    maybe_alloc_palookup(31);
+    EXPECT_NE(shadeTables[31], nullptr) << "a missing table gets storage";
+    resetPalettes();
 }
 
 TEST(Palette, TransparentIndexAndStandardColours)

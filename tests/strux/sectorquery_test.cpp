@@ -10,6 +10,8 @@
 #include <gtest/gtest.h>
 
 #include <cmath>
+#include <vector>
+#include <cstring>
 #include <random>
 
 namespace
@@ -284,6 +286,30 @@ TEST_F(Rooms, SpritePositions)
     spriteArray[s].z = 0;
     EXPECT_EQ(spriteSetPosition(s, (const WorldPosition *)&spriteArray[s]), 0) << "the sprite's own position";
     EXPECT_EQ(spriteArray[s].sectnum, 0);
+}
+
+// The search list: the first sector marked, each sector listed once, numbers outside the bitmap never.
+TEST_F(SectorQuery, SearchListsEachSectorOnceInsideTheBitmap)
+{
+    int16_t list[16] = {};
+    uint8_t bitmap[3];
+    memset(bitmap, 0xFF, sizeof(bitmap));
+    uint8_t guard = 0x5A; // just past the two bytes that 12 bits take
+    bitmap[2] = guard;
+    int32_t count = -1;
+    sectorSearchInit(list, bitmap, &count, 12, 3);
+    EXPECT_EQ(count, 1);
+    EXPECT_EQ(list[0], 3);
+    EXPECT_EQ(bitmap[0], 0x08);
+    EXPECT_EQ(bitmap[1], 0x00) << "(12 + 7) / 8 bytes cleared";
+    EXPECT_EQ(bitmap[2], guard) << "nothing past them";
+    for (int16_t s : {5, 3, 11, 5, 12, -1, 4096, 0, 11})
+        sectorSearchAppend(list, bitmap, &count, 12, s);
+    EXPECT_EQ(count, 4);
+    EXPECT_EQ(std::vector<int16_t>(list, list + count), (std::vector<int16_t>{3, 5, 11, 0}));
+    EXPECT_EQ(bitmap[0], 0x29);
+    EXPECT_EQ(bitmap[1], 0x08);
+    EXPECT_EQ(bitmap[2], guard);
 }
 
 } // namespace

@@ -253,6 +253,27 @@ TEST(Tiles, PerMapArtComesAndGoes)
     EXPECT_EQ(pixelsOf(2), map.tiles[1].pixels);
     EXPECT_EQ(pixelsOf(5), map2.tiles[0].pixels);
     EXPECT_STREQ(tileArtFileName(201), "e1l1_01.art");
+    // Names by number: three places in the start-up name, two in the per-map name; none past them.
+    const struct
+    {
+        int32_t number;
+        const char *name; // null: no name
+    } names[] = {
+        {0, "tiles000.art"},  {7, "tiles007.art"}, {199, "tiles199.art"}, {200, "e1l1_00.art"}, {219, "e1l1_19.art"},
+        {299, "e1l1_99.art"}, {300, nullptr},      {999, nullptr},        {1000, nullptr},      {-1, nullptr},
+    };
+    for (const auto &n : names)
+    {
+        const char *got = tileArtFileName(n.number);
+        if (n.name)
+        {
+            EXPECT_STREQ(got, n.name) << n.number;
+        }
+        else
+        {
+            EXPECT_EQ(got, nullptr) << n.number << " has no name";
+        }
+    }
     // A map without per-map art brings the start-up tiles back.
     tileLoadMapArt("e1l2.map");
     EXPECT_EQ(tileSizes[1].x, 100);

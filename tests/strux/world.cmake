@@ -3,6 +3,7 @@
 thornvel_test(strux_world_tests
   SOURCES
     ${CMAKE_CURRENT_LIST_DIR}/maprecords_test.cpp
+    ${CMAKE_CURRENT_LIST_DIR}/changecount_test.cpp
     ${CMAKE_CURRENT_LIST_DIR}/geometry_test.cpp
     ${CMAKE_CURRENT_LIST_DIR}/sectorquery_test.cpp
     ${CMAKE_CURRENT_LIST_DIR}/stacksector_test.cpp

@@ -2,6 +2,7 @@
 // blend of apply against a wide reference, nesting, restore and the per-tic refresh.
 #include "interp.h"
 
+#include "changecount.h"
 #include "maprecords.h"
 #include "worldbuilder.h"
 
@@ -159,6 +160,29 @@ TEST_F(InterpWalls, SectorWallsTakeTheFarSides)
     EXPECT_TRUE(registered(&wallArray[1].x));
     EXPECT_FALSE(registered(&wallArray[1].y));
 }
+
+#if THORNVEL_GL
+// Registering hands out the value's address, so its record counts as changed; the values written around a frame
+// count nothing.
+TEST_F(InterpWalls, RegisteringCountsApplyingDoesNot)
+{
+    changeCountersClear();
+    Interp_SetSectorWalls(0, 1);
+    for (int w : {0, 1, 7, 4, 2, 3})
+        EXPECT_EQ(wallChangeCount[w], 2) << "wall " << w << ": x and y registered";
+    EXPECT_EQ(wallChangeCount[5], 0);
+    Interp_Add(&sectorArray[1].floorz);
+    Interp_Add(&sectorArray[1].floorz);
+    EXPECT_EQ(sectorChangeCount[1], 1) << "a value registered twice counts once";
+    const std::vector<int32_t> walls(wallChangeCount, wallChangeCount + WALL_CHANGE_COUNTERS);
+    wallArray[0].x += 512;
+    sectorArray[1].floorz -= 1024;
+    Interp_Apply(32768);
+    Interp_Restore();
+    EXPECT_EQ(std::vector<int32_t>(wallChangeCount, wallChangeCount + WALL_CHANGE_COUNTERS), walls);
+    EXPECT_EQ(sectorChangeCount[1], 1);
+}
+#endif
 
 TEST_F(InterpTest, ApplyBlendsAgainstTheReference)
 {

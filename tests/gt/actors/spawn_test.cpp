@@ -2,6 +2,7 @@
 // normalisation, HT's early case and the default set-up of scripted actors and enemies.
 #include "actorworld.h"
 
+#include "changecount.h"
 #include "mapfile.h"
 #include "samplelabels.h"
 #include "spawn.h"
@@ -366,6 +367,51 @@ TEST_F(SpawnTest, SampleMapOfEveryKindComesAlive)
         // GT counts only enemies whose flags say so; the snake's do not.
         EXPECT_EQ(kind.gameFlags & 0x40 ? 0 : 1, g_playerState[0]->enemiesTotal) << kind.name;
     }
+}
+
+// The tile's actor record onto a sprite: the hitag rule, and only real changes counted.
+TEST_F(SpawnTest, TileActorDefaultsAndTheirCounts)
+{
+    giveActor(TEDDYBEAR, 10, 40, 60, 0x201);
+    giveActor(DRONE, 25, 0, 0, 0);
+    const struct
+    {
+        int32_t tile;
+        int force;
+        int16_t extraBefore, hitagBefore;
+        int16_t extraAfter, hitagAfter;
+        int32_t counted; // thornvel-gl: changes of the sprite's counter
+    } cases[] = {
+        {TEDDYBEAR, 0, 10, 0, 10, 0x201, 1}, // strength already there: only the hitag changes
+        {TEDDYBEAR, 0, 3, 0, 10, 0x201, 2},  // both change
+        {TEDDYBEAR, 0, 10, 7, 10, 7, 0},     // a hitag of its own is kept
+        {TEDDYBEAR, 1, 10, 7, 10, 0x201, 1}, // unless forced
+        {TEDDYBEAR, 0, 10, 0x201, 10, 0x201, 0},
+        {DRONE, 0, 1, 5, 25, 5, 1},  // no move flags: the hitag stays
+        {DRONE, 1, 25, 5, 25, 0, 1}, // forced: the hitag takes the (zero) flags
+    };
+    for (const auto &c : cases)
+    {
+        int m = mapSprite(0, 0, 0, 0, c.tile);
+        spriteArray[m].extra = c.extraBefore;
+        spriteArray[m].hitag = c.hitagBefore;
+        g_actor[m].scriptWord[1] = g_actor[m].scriptWord[4] = -1;
+#if THORNVEL_GL
+        const int32_t before = spriteChangeCount[m];
+#endif
+        EXPECT_EQ(Spawn_ApplyTileActorDefaults(m, c.tile, c.force), 1);
+        EXPECT_EQ(spriteArray[m].extra, c.extraAfter) << "tile " << c.tile << " force " << c.force;
+        EXPECT_EQ(spriteArray[m].hitag, c.hitagAfter) << "tile " << c.tile << " force " << c.force;
+        EXPECT_EQ(g_actor[m].scriptWord[4], c.tile == TEDDYBEAR ? 40 : 0) << "the action word";
+        EXPECT_EQ(g_actor[m].scriptWord[1], c.tile == TEDDYBEAR ? 60 : 0) << "the move word";
+#if THORNVEL_GL
+        EXPECT_EQ(spriteChangeCount[m] - before, c.counted) << "tile " << c.tile << " force " << c.force;
+#endif
+    }
+    int m = mapSprite(0, 0, 0, 0, BLOOD);
+    spriteArray[m].extra = 4;
+    EXPECT_EQ(Spawn_ApplyTileActorDefaults(m, BLOOD, 1), 0) << "no actor record";
+    EXPECT_EQ(spriteArray[m].extra, 4);
 }
 
 } // namespace

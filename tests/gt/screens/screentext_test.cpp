@@ -3,6 +3,7 @@
 
 #include "conscript.h"
 #include "control.h"
+#include "settings.h"
 
 #include <gtest/gtest.h>
 
@@ -81,6 +82,29 @@ TEST(QuoteKeyWord, NoQuoteNoChange)
     g_quotes[13] = nullptr;
     Text_ReplaceQuoteKeyWord("USE");
     EXPECT_EQ(nullptr, g_quotes[13]);
+}
+
+TEST(ChatScale, ValueTimesTheSettingOver400)
+{
+    const struct
+    {
+        int32_t value, setting, expected;
+    } cases[] = {
+        {65536, 200, 32768},
+        {65536, 400, 65536},
+        {65536, 100, 16384},
+        {3, 200, 1},
+        {-3, 200, -1}, // truncated toward zero
+        {0x7FFFFFFF, 400, 0x7FFFFFFF},
+        {0x40000000, 300, 0x30000000}, // the product passes 32 bits
+    };
+    const int32_t saved = g_settings.hud_textscale;
+    for (const auto &c : cases)
+    {
+        g_settings.hud_textscale = c.setting;
+        EXPECT_EQ(Text_ScaleForChat(c.value), c.expected) << c.value << " at " << c.setting;
+    }
+    g_settings.hud_textscale = saved;
 }
 
 } // namespace

@@ -2,11 +2,13 @@
 #include "actordata.h"
 
 #include "actorscript.h"
+#include "changecount.h"
 #include "game.h"
 #include "grpinfo.h"
 #include "mapfile.h"
 #include "osd.h"
 #include "playerstate.h"
+#include "spawn.h"
 #include "spritesound.h"
 #include "tilelabels.h"
 #include "gamestate.h"
@@ -107,6 +109,8 @@ int Spawn_NewSprite(int16_t sector, int32_t x, int32_t y, int32_t z, int16_t pic
     }
 
     Sprite &s = spriteArray[i];
+    // The whole record is written afresh.
+    spriteChanged(i);
     s = Sprite{};
     s.x = x;
     s.y = y;
@@ -137,14 +141,8 @@ int Spawn_NewSprite(int16_t sector, int32_t x, int32_t y, int32_t z, int16_t pic
     a.stayPutSector = -1;
     a.hitOwner = owner;
 
-    ConActorHeader header;
-    if (Con_GetActorHeader(picnum, &header))
-    {
-        s.extra = (int16_t)header.strength;
-        a.scriptWord[4] = header.action;
-        a.scriptWord[1] = header.move;
-        s.hitag = (int16_t)header.moveFlags;
-    }
+    // A new sprite takes the move flags as its hitag whatever it held.
+    Spawn_ApplyTileActorDefaults(i, picnum, 1);
 
     spriteExtArray[i] = SpriteExt{};
     spriteSmoothingArray[i] = SpriteSmoothing{};

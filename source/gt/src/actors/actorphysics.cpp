@@ -3,6 +3,7 @@
 // deletion ring.
 #include "actorphysics.h"
 
+#include "changecount.h"
 #include "actordata.h"
 #include "actorscript.h"
 #include "collision.h"
@@ -272,9 +273,9 @@ int32_t Actor_MoveClipped(int sprite, const WorldPosition *change, uint32_t clip
     // Loose sprites and tiny enemies move freely.
     if (s.statnum == 5 || (enemy && s.xsize <= 3))
     {
-        s.x += change->x;
-        s.y += change->y;
-        s.z += change->z;
+        spriteTrackedAddInt(&s.x, change->x);
+        spriteTrackedAddInt(&s.y, change->y);
+        spriteTrackedAddInt(&s.z, change->z);
         if (enemy)
             relink(sprite);
         return 0;
@@ -307,8 +308,8 @@ int32_t Actor_MoveClipped(int sprite, const WorldPosition *change, uint32_t clip
     int16_t sector = s.sectnum;
     int32_t r = clipSlideMove(&pos, &sector, (int32_t)((int64_t)change->x * 8192), (int32_t)((int64_t)change->y * 8192),
                               wallDistance, 1024, 1024, clipType);
-    s.x = pos.x;
-    s.y = pos.y;
+    spriteTrackedSet(s.x, pos.x);
+    spriteTrackedSet(s.y, pos.y);
 
     if (enemy)
     {
@@ -322,17 +323,17 @@ int32_t Actor_MoveClipped(int sprite, const WorldPosition *change, uint32_t clip
         }
         if (refused)
         {
-            s.x = oldX;
-            s.y = oldY;
+            spriteTrackedSet(s.x, oldX);
+            spriteTrackedSet(s.y, oldY);
             if (sector >= 0 && sectorArray[sector].lotag == 1 && (gt || id == TILEID_LIZMAN))
-                s.ang = (int16_t)(draw() & 2047);
+                spriteTrackedSet(s.ang, (int16_t)(draw() & 2047));
             else if ((a.scriptWord[0] & 3) == 1 && (gt || id != TILEID_COMMANDER))
-                s.ang = (int16_t)(draw() & 2047);
+                spriteTrackedSet(s.ang, (int16_t)(draw() & 2047));
             relink(sprite);
             return HIT_SECTOR + (sector < 0 ? 0 : sector);
         }
         if ((r & 0xC000) >= HIT_WALL && a.heightRefresh == 0)
-            s.ang = (int16_t)(s.ang + 768);
+            spriteTrackedSet(s.ang, (int16_t)(s.ang + 768));
     }
 
     // A mover that left every sector keeps the one it was in.
@@ -351,14 +352,14 @@ int32_t Actor_MoveClipped(int sprite, const WorldPosition *change, uint32_t clip
             {
                 Spawn_Sprite(sprite, WATERSPLASH2);
                 a.flags |= 0x80000;
-                s.z = newZ;
+                spriteTrackedSet(s.z, newZ);
                 spriteChangeSector(sprite, water);
                 return 0;
             }
         }
         return r != 0 ? r : HIT_SECTOR + s.sectnum;
     }
-    s.z = newZ;
+    spriteTrackedSet(s.z, newZ);
 
     if (validSector(s.sectnum))
     {
@@ -427,8 +428,8 @@ void Actor_ApplyGravity(int sprite)
     bool stackedFloor = !(sec.floorflags & SECTOR_STACK_OPAQUE) && stackGetSectorGroup(s.sectnum, 1) >= 0;
     if (!stackedFloor && s.z >= a.floorZ - 256)
     {
-        s.z = a.floorZ - 256;
-        s.velz = 0;
+        spriteTrackedSet(s.z, a.floorZ - 256);
+        spriteTrackedSet(s.velz, 0);
         return;
     }
     int32_t zvel = s.velz;
@@ -442,8 +443,8 @@ void Actor_ApplyGravity(int sprite)
         zvel = 6144;
     else
         zvel += g;
-    s.velz = (int16_t)zvel;
-    s.z += zvel;
+    spriteTrackedSet(s.velz, (int16_t)zvel);
+    spriteTrackedAddInt(&s.z, zvel);
     if (stackedFloor)
     {
         WorldPosition pos = {s.x, s.y, s.z};
@@ -452,8 +453,8 @@ void Actor_ApplyGravity(int sprite)
     }
     if (s.z >= a.floorZ - 256)
     {
-        s.z = a.floorZ - 256;
-        s.velz = 0;
+        spriteTrackedSet(s.z, a.floorZ - 256);
+        spriteTrackedSet(s.velz, 0);
     }
 }
 
@@ -491,7 +492,7 @@ void Actor_UpdateZLimits(int sprite)
     {
         // Nothing stands on an actor: it slides off backwards.
         a.flags |= 0x1000;
-        s.velx = -256;
+        spriteTrackedSet(s.velx, -256);
         WorldPosition change = {alongX(s.velx, s.ang), alongY(s.velx, s.ang), s.velz};
         Actor_MoveClipped(sprite, &change, CLIPTYPE_ACTOR);
     }
@@ -564,7 +565,7 @@ int Actor_DodgeProjectile(int sprite)
         const bool inLane = std::llabs(dy * headingX - dx * headingY) <= 4194303;
         if (ahead && coming && inLane)
         {
-            s.ang = (int16_t)(s.ang - (512 + (draw() & 1024)));
+            spriteTrackedSet(s.ang, (int16_t)(s.ang - (512 + (draw() & 1024))));
             return 1;
         }
     }
@@ -586,10 +587,10 @@ int32_t Actor_SeekVisiblePoint(int actor, int target, int32_t out[2])
 
     for (int32_t j = t.ang; j <= t.ang + 2047;)
     {
-        t.z -= 4096;
+        spriteTrackedSubInt(&t.z, 4096);
         const uint32_t r = draw();
         HitInfo hit = traceFrom(t.x, t.y, t.z, t.sectnum, cosOf(j), sinOf(j), 16384 - (int32_t)(r & 32767));
-        t.z += 4096;
+        spriteTrackedAddInt(&t.z, 4096);
         if (hit.sector >= 0 && manhattan(hit.x, hit.y, t.x, t.y) < manhattan(hit.x, hit.y, s.x, s.y) &&
             engineLineOfSight(hit.x, hit.y, hit.z, hit.sector, s.x, s.y, s.z - 4096, s.sectnum))
         {
@@ -618,9 +619,9 @@ int32_t Actor_LongestClearAngle(int sprite, int32_t count)
     int32_t angle = 0;
     for (int32_t j = s.ang; j <= s.ang + 2047; j += step)
     {
-        s.z -= 2048;
+        spriteTrackedSubInt(&s.z, 2048);
         HitInfo hit = traceFrom(s.x, s.y, s.z, s.sectnum, cosOf(j), sinOf(j), 0);
-        s.z += 2048;
+        spriteTrackedAddInt(&s.z, 2048);
         const int64_t d = manhattan(hit.x, hit.y, s.x, s.y);
         if (d > longest)
         {
@@ -711,7 +712,7 @@ void Actor_PlayerFinishWaterMove(int playerSprite, PlayerState *ps, int lotag, i
             const uint32_t r = draw();
             const int bubble = Spawn_Sprite(playerSprite, WATERBUBBLE);
             if (bubble >= 0)
-                spriteArray[bubble].z += (int32_t)(r & 16383);
+                spriteTrackedAddInt(&spriteArray[bubble].z, (int32_t)(r & 16383));
         }
     }
 }
@@ -722,8 +723,8 @@ void Actor_DragSectorWalls(int effector)
 {
     Sprite &s = spriteArray[effector];
     const ActorData &a = g_actor[effector];
-    s.x += alongX(s.velx, s.ang);
-    s.y += alongY(s.velx, s.ang);
+    spriteTrackedAddInt(&s.x, alongX(s.velx, s.ang));
+    spriteTrackedAddInt(&s.y, alongY(s.velx, s.ang));
     if (!validSector(s.sectnum))
         return;
     const Sector &sec = sectorArray[s.sectnum];
@@ -765,7 +766,7 @@ void Actor_QueueForDeletion(int sprite)
     // The ring keeps bare indices: the oldest entry's index is shrunk away whatever sprite holds it now.
     const int16_t oldest = DeletionRing.sprites[at];
     if (oldest >= 0 && oldest < MAX_SPRITES)
-        spriteArray[oldest].xsize = 0;
+        spriteTrackedSet(spriteArray[oldest].xsize, 0);
     DeletionRing.sprites[at] = (int16_t)sprite;
     at = (at + 1) % size;
 }

@@ -1,6 +1,7 @@
 // Damage: pending hits applied by their victims, and explosions that break ceilings and walls and hit sprites.
 #include "damage.h"
 
+#include "changecount.h"
 #include "actordata.h"
 #include "actorphysics.h"
 #include "actorscript.h"
@@ -224,9 +225,9 @@ int32_t Actor_ApplyPendingDamage(int sprite)
         // A harmless shrinker hit waits while the actor is still small.
         if (a.hitDamage == 0 && (gt || weapon == TILEID_SHRINKSPARK) && s.xsize <= 23)
             return -1;
-        s.extra = (int16_t)(s.extra - a.hitDamage);
+        spriteTrackedSet(s.extra, (int16_t)(s.extra - a.hitDamage));
         if (idOf(sprite) != TILEID_RECON && validSprite(s.owner))
-            s.owner = a.hitOwner;
+            spriteTrackedSet(s.owner, a.hitOwner);
         a.hitDamage = -1;
         return a.hitTile;
     }
@@ -246,10 +247,10 @@ int32_t Actor_ApplyPendingDamage(int sprite)
             return -1;
     }
 
-    s.extra = (int16_t)(s.extra - a.hitDamage);
+    spriteTrackedSet(s.extra, (int16_t)(s.extra - a.hitDamage));
     if (attackerValid && s.extra <= 0 && weapon != TILEID_FREEZEBLAST)
     {
-        s.extra = 0;
+        spriteTrackedSet(s.extra, 0);
         if (ps)
         {
             ps->lastAttacker = a.hitOwner;
@@ -351,8 +352,8 @@ void Actor_DamageInRadius(int source, int32_t radius, int32_t hp1, int32_t hp2, 
                 if (!((tileFlags(t.picnum) ^ a.flags) & TILEFLAG_NO_KNOCKBACK))
                 {
                     if (t.velx < 0)
-                        t.velx = 0;
-                    t.velx = (int16_t)(t.velx + 4 * (gt ? t.extra : s.extra));
+                        spriteTrackedSet(t.velx, 0);
+                    spriteTrackedSet(t.velx, (int16_t)(t.velx + 4 * (gt ? t.extra : s.extra)));
                 }
                 if (alwaysHandlesHit(id))
                     Sector_HitSprite(j, source);

@@ -2,6 +2,7 @@
 // made one per statement in the order of the rules, also when a value goes unused.
 #include "debris.h"
 
+#include "changecount.h"
 #include "actordata.h"
 #include "conscript.h"
 #include "gamestate.h"
@@ -62,7 +63,7 @@ void aroundSprite(int i, int n, Shards kind)
                                     (int16_t)xvel, (int16_t)zvel, (int16_t)i, LOOSE);
             int32_t pal = r(15);
             if (p >= 0)
-                spriteArray[p].palnum = (uint8_t)pal;
+                spriteTrackedSet(spriteArray[p].palnum, (uint8_t)pal);
         }
         else
         {
@@ -109,7 +110,7 @@ void alongWall(int i, int wall, int n, Shards kind)
         {
             int32_t pal = r(7);
             if (p >= 0)
-                spriteArray[p].palnum = (uint8_t)pal;
+                spriteTrackedSet(spriteArray[p].palnum, (uint8_t)pal);
         }
     }
 }
@@ -171,7 +172,7 @@ void Spawn_LotsOfGlass(int sprite, int count)
         int p = Spawn_NewSprite(s.sectnum, s.x, s.y, z, shardTile(k), (int8_t)shade, SHARD_SIZE, SHARD_SIZE,
                                 (int16_t)angle, (int16_t)xvel, (int16_t)zvel, (int16_t)sprite, LOOSE);
         if (p >= 0)
-            spriteArray[p].palnum = s.palnum;
+            spriteTrackedSet(spriteArray[p].palnum, s.palnum);
     }
 }
 
@@ -212,7 +213,7 @@ void Spawn_FlutteringPieces(int sprite, int16_t tile, int count)
                                 LOOSE);
         int32_t flips = r(0xC);
         if (p >= 0)
-            spriteArray[p].cstat = (uint16_t)flips;
+            spriteTrackedSet(spriteArray[p].cstat, (uint16_t)flips);
     }
 }
 
@@ -246,10 +247,12 @@ void Actor_ScatterGuts(int sprite, int16_t tile, int count)
             continue;
         if (!Game_IsGt() && tile == JIBS2)
         {
+            spriteFieldChanged(&spriteArray[p].xsize);
             spriteArray[p].xsize >>= 2;
+            spriteFieldChanged(&spriteArray[p].ysize);
             spriteArray[p].ysize >>= 2;
         }
-        spriteArray[p].palnum = pal;
+        spriteTrackedSet(spriteArray[p].palnum, pal);
     }
 }
 

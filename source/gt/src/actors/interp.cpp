@@ -1,6 +1,7 @@
 // The interpolation list: world values that move between tics, drawn part of the way from their last state.
 #include "interp.h"
 
+#include "changecount.h"
 #include "maprecords.h"
 
 InterpolationList InterpList = {};
@@ -13,6 +14,8 @@ int Interp_Add(int32_t *value)
     for (int32_t k = 0; k < l.count; k++)
         if (l.values[k] == value)
             return 0;
+    // The value is written through its address from now on: its record counts as changed.
+    worldFieldChanged(value);
     l.values[l.count] = value;
     l.oldValues[l.count] = *value;
     l.count++;

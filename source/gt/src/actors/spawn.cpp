@@ -6,6 +6,7 @@
 #include "actorphysics.h"
 #include "actorscript.h"
 #include "actorsounds.h"
+#include "changecount.h"
 #include "conscript.h"
 #include "gamestate.h"
 #include "gametiles.h"
@@ -29,7 +30,8 @@ int32_t effectiveFlags(int i)
 void removeFromPlay(int i)
 {
     Sprite &s = spriteArray[i];
-    s.xsize = s.ysize = 0;
+    spriteTrackedSet(s.xsize, 0);
+    spriteTrackedSet(s.ysize, 0);
     spriteChangeStatus(i, 5);
 }
 
@@ -52,18 +54,20 @@ bool readyAlignedMapSprite(int i)
     if (GameTiles_IsSwitchTile(i) && (s.cstat & SPRITE_ALIGN_WALL))
     {
         if (s.palnum == 0 || t == ACCESSSWITCH || t == ACCESSSWITCH2)
-            s.cstat |= 0x101;
+            spriteTrackedOrShort(&s.cstat, 0x101);
         else if (Game_IsNetworkGame() && (Game_LiveTypeFlags() & 0x10))
         {
             // A switch of one colour belongs to the game types that use them.
-            s.cstat |= 0x101;
-            s.palnum = 0;
+            spriteTrackedOrShort(&s.cstat, 0x101);
+            spriteTrackedSet(s.palnum, 0);
         }
         else
         {
-            s.xsize = s.ysize = 0;
-            s.lotag = s.hitag = 0;
-            s.cstat = 0x8000;
+            spriteTrackedSet(s.xsize, 0);
+            spriteTrackedSet(s.ysize, 0);
+            spriteTrackedSet(s.lotag, 0);
+            spriteTrackedSet(s.hitag, 0);
+            spriteTrackedSet(s.cstat, 0x8000);
         }
         return true;
     }
@@ -71,8 +75,8 @@ bool readyAlignedMapSprite(int i)
     {
         // A faller: drops when its trigger fires.
         spriteChangeStatus(i, 12);
-        s.cstat |= 0x101;
-        s.extra = (int16_t)g_impactDamage;
+        spriteTrackedOrShort(&s.cstat, 0x101);
+        spriteTrackedSet(s.extra, (int16_t)g_impactDamage);
         return true;
     }
     return false;
@@ -91,7 +95,7 @@ bool readyMapSprite(int i)
     // An effector of type 50 keeps the value the map stored in its owner field.
     a.hitTile = s.picnum == SECTOREFFECTOR && s.lotag == 50 ? s.owner : s.picnum;
     a.hitOwner = (int16_t)i;
-    s.owner = (int16_t)i;
+    spriteTrackedSet(s.owner, (int16_t)i);
     if (s.sectnum >= 0 && s.sectnum < sectorCount)
     {
         a.floorZ = sectorArray[s.sectnum].floorz;
@@ -103,17 +107,8 @@ bool readyMapSprite(int i)
     if (readyAlignedMapSprite(i))
         return true;
     if (s.cstat & 0x1)
-        s.cstat |= 0x100;
-    ConActorHeader header;
-    if (Con_GetActorHeader(s.picnum, &header))
-    {
-        s.extra = (int16_t)header.strength;
-        a.scriptWord[4] = header.action;
-        a.scriptWord[1] = header.move;
-        if (header.moveFlags != 0 && s.hitag == 0)
-            s.hitag = (int16_t)header.moveFlags;
-    }
-    else
+        spriteTrackedOrShort(&s.cstat, 0x100);
+    if (!Spawn_ApplyTileActorDefaults(i, s.picnum, 0))
     {
         a.scriptWord[4] = 0;
         a.scriptWord[1] = 0;
@@ -125,11 +120,11 @@ bool readyMapSprite(int i)
 void normaliseTile(Sprite &s)
 {
     if (s.picnum >= CAMERA1 && s.picnum <= CAMERA1 + 4)
-        s.picnum = (int16_t)CAMERA1;
+        spriteTrackedSet(s.picnum, (int16_t)CAMERA1);
     else if (s.picnum >= BOLT1 && s.picnum <= BOLT1 + 3)
-        s.picnum = (int16_t)BOLT1;
+        spriteTrackedSet(s.picnum, (int16_t)BOLT1);
     else if (!Game_IsGt() && s.picnum >= SIDEBOLT1 && s.picnum <= SIDEBOLT1 + 3)
-        s.picnum = (int16_t)SIDEBOLT1;
+        spriteTrackedSet(s.picnum, (int16_t)SIDEBOLT1);
 }
 
 // The set-up of a tile without a built-in case.
@@ -146,12 +141,15 @@ int defaultSetup(int j, int i)
         return i;
     }
     if (s.xsize == 0 || s.ysize == 0)
-        s.xsize = s.ysize = 1;
+    {
+        spriteTrackedSet(s.xsize, 1);
+        spriteTrackedSet(s.ysize, 1);
+    }
     int32_t flags = effectiveFlags(i);
     if (!(flags & TILEFLAG_ENEMY_TYPE))
     {
-        s.clipdist = 40;
-        s.owner = (int16_t)i;
+        spriteTrackedSet(s.clipdist, 40);
+        spriteTrackedSet(s.owner, (int16_t)i);
         spriteChangeStatus(i, 1);
     }
     else
@@ -170,12 +168,12 @@ int defaultSetup(int j, int i)
             if (ps)
                 ps->enemiesTotal++;
         }
-        s.clipdist = 80;
+        spriteTrackedSet(s.clipdist, 80);
         if (j >= 0)
         {
             if (spriteArray[j].picnum == RESPAWN)
             {
-                s.palnum = spriteArray[j].palnum;
+                spriteTrackedSet(s.palnum, spriteArray[j].palnum);
                 a.savedPal = s.palnum;
             }
             Actor_PlayWakeSound(i);
@@ -186,11 +184,27 @@ int defaultSetup(int j, int i)
     }
     a.sleepTimer = 0;
     if (j >= 0)
-        s.ang = spriteArray[j].ang;
+        spriteTrackedSet(s.ang, spriteArray[j].ang);
     return i;
 }
 
 } // namespace
+
+int Spawn_ApplyTileActorDefaults(int sprite, int32_t tile, int force)
+{
+    assert(sprite >= 0 && sprite < MAX_SPRITES);
+    ConActorHeader header;
+    if (!Con_GetActorHeader(tile, &header))
+        return 0;
+    Sprite &s = spriteArray[sprite];
+    ActorData &a = g_actor[sprite];
+    spriteTrackedSet(s.extra, (int16_t)header.strength);
+    a.scriptWord[4] = header.action;
+    a.scriptWord[1] = header.move;
+    if (force || (header.moveFlags != 0 && s.hitag == 0))
+        spriteTrackedSet(s.hitag, (int16_t)header.moveFlags);
+    return 1;
+}
 
 int Spawn_Sprite(int j, int tileOrSprite)
 {
@@ -219,10 +233,11 @@ int Spawn_Sprite(int j, int tileOrSprite)
     // HT takes the tile eleven after PIG before any case.
     if (Game_IsHt() && s.picnum == PIG + 11)
     {
-        s.xsize = s.ysize = 16;
-        s.clipdist = 0;
-        s.extra = 0;
-        s.cstat = 0;
+        spriteTrackedSet(s.xsize, 16);
+        spriteTrackedSet(s.ysize, 16);
+        spriteTrackedSet(s.clipdist, 0);
+        spriteTrackedSet(s.extra, 0);
+        spriteTrackedSet(s.cstat, 0);
         spriteChangeStatus(i, 121);
         return i;
     }

@@ -1,6 +1,7 @@
 // The player's per-tic steps, resets and view palette as the game tic and the loops call them.
 #include "playerlogic.h"
 
+#include "changecount.h"
 #include "maprecords.h"
 
 int32_t g_restorePalette = 0;
@@ -35,8 +36,8 @@ void Player_Gib(PlayerState *ps)
 {
     if (!ps || ps->spriteIndex < 0 || ps->spriteIndex >= MAX_SPRITES)
         return;
-    spriteArray[ps->spriteIndex].extra = 0;
-    spriteArray[ps->spriteIndex].cstat |= 0x8000;
+    spriteTrackedSet(spriteArray[ps->spriteIndex].extra, 0);
+    spriteTrackedOrShort(&spriteArray[ps->spriteIndex].cstat, 0x8000);
 }
 
 void Player_AddAmmo(PlayerState *ps, int32_t weapon, int32_t amount)

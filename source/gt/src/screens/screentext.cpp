@@ -670,3 +670,9 @@ TextExtent Text_DrawNumber(int32_t font, int32_t x, int32_t y, int32_t number, i
     return Text_Draw(font, x, y, zoom, 0, 0, text, shade, pal, orientation | 0x802, 0, 4 << 16, 8 << 16, 1 << 16, 0,
                      TXF_DIGIT_FONT | TXF_ANCHOR_HCENTRE, x1, y1, x2, y2);
 }
+
+int32_t Text_ScaleForChat(int32_t value)
+{
+    // Formed in 64 bits: a 16.16 zoom times the setting passes 32 bits.
+    return (int32_t)((int64_t)value * g_settings.hud_textscale / 400);
+}

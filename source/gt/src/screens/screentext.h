@@ -107,6 +107,8 @@ extern char g_userQuotes[USER_QUOTE_COUNT][USER_QUOTE_LENGTH];
 
 // Replaces every occurrence of the word in quote 13 with the name of the Open game function.
 void Text_ReplaceQuoteKeyWord(const char *word);
+// A size of chat text: value x hud_textscale / 400, truncated toward zero.
+int32_t Text_ScaleForChat(int32_t value);
 // Shows the quote to the player for 100 tics; bit 0x4000 echoes it with the palette-0 colour code.
 void Text_ShowQuote(int32_t quote, PlayerState *ps);
 // Adds a message line (cut to 177 characters) and echoes it.

@@ -1,6 +1,7 @@
 // One game tic: inputs, counters, the random draw, every player's step, the world and the sector effects.
 #include "gametic.h"
 
+#include "changecount.h"
 #include "gamestate.h"
 #include "grpinfo.h"
 #include "mainloop.h"
@@ -175,7 +176,7 @@ int32_t Game_RunTic(void)
             ps->colorPalette = (uint8_t)slot.colour;
         }
         if (validSprite(ps->spriteIndex) && spriteArray[ps->spriteIndex].palnum != 1)
-            spriteArray[ps->spriteIndex].palnum = (uint8_t)slot.colour;
+            spriteTrackedSet(spriteArray[ps->spriteIndex].palnum, (uint8_t)slot.colour);
         Player_ProcessActionKeys(p);
         if (!paused)
         {

@@ -25,6 +25,7 @@
 
 #include "mixer.h"
 
+#include "changecount.h"
 #include "mapfile.h"
 #include "osd.h"
 #include "rotatesprite.h"
@@ -304,6 +305,10 @@ int32_t Game_FrameLoopPass(void)
     if (drawFrame)
     {
         const int32_t fraction = Game_InterpolationFraction();
+#if THORNVEL_GL && THORNVEL_CHECK_WRITES
+        // Before the interpolated values go in: every change since the last frame must have been counted.
+        changeSweep(nullptr);
+#endif
         Screen_DrawPlayerView(g_viewPlayer, fraction);
         Screen_DrawFrameOverlays(fraction);
 #if !THORNVEL_GL

@@ -35,7 +35,8 @@ struct DividerCacheU32
     libdivide_u32_t record;
 };
 
-// Each routine instance has a cache of its own.
+// Each routine instance has a cache of its own (divideCached32Alt of thornvel-gl shares divideCache32). The
+// caches are unguarded: the routines are for the main thread only.
 extern DividerCache32 divideCache32;
 extern DividerCache64 divideCache64State, divideCache64EngineState, divideCache64HudState;
 extern DividerCacheU32 divideCacheU32;
@@ -56,10 +57,6 @@ static inline int64_t divideCached64With(DividerCache64 *cache, int64_t numerato
     return libdivide_s64_do(numerator, &cache->record);
 }
 
-static inline int64_t divideCached64(int64_t numerator, int32_t divisor)
-{
-    return divideCached64With(&divideCache64State, numerator, divisor);
-}
 // Line of sight and sprite drawing.
 static inline int64_t divideCached64Engine(int64_t numerator, int32_t divisor)
 {
@@ -71,27 +68,58 @@ static inline int64_t divideCached64Hud(int64_t numerator, int32_t divisor)
     return divideCached64With(&divideCache64HudState, numerator, divisor);
 }
 
-static inline int32_t divideCached32(int32_t numerator, int32_t divisor)
+static inline int32_t divideCached32With(DividerCache32 *cache, int32_t numerator, int32_t divisor)
 {
     if ((uint32_t)divisor < (uint32_t)DIVIDE_TABLE_SIZE)
         return libdivide_s32_do(numerator, &dividerTable32[divisor]);
-    if (divideCache32.divisor != divisor)
+    if (cache->divisor != divisor)
     {
-        divideCache32.record = libdivide_s32_gen(divisor);
-        divideCache32.divisor = divisor;
+        cache->record = libdivide_s32_gen(divisor);
+        cache->divisor = divisor;
     }
-    return libdivide_s32_do(numerator, &divideCache32.record);
+    return libdivide_s32_do(numerator, &cache->record);
 }
 
 // The divisor must not be 0.
-static inline uint32_t divideCachedU32(uint32_t numerator, uint32_t divisor)
+static inline uint32_t divideCachedU32With(DividerCacheU32 *cache, uint32_t numerator, uint32_t divisor)
 {
     if ((divisor & (divisor - 1)) == 0)
         return numerator >> __builtin_ctz(divisor);
-    if (divideCacheU32.divisor != divisor)
+    if (cache->divisor != divisor)
     {
-        divideCacheU32.record = libdivide_u32_gen(divisor);
-        divideCacheU32.divisor = divisor;
+        cache->record = libdivide_u32_gen(divisor);
+        cache->divisor = divisor;
     }
-    return libdivide_u32_do(numerator, &divideCacheU32.record);
+    return libdivide_u32_do(numerator, &cache->record);
 }
+
+#if THORNVEL_GL
+// thornvel-gl has the dividers as routines, with three more entries of the same kinds.
+extern DividerCache64 divideCache64AltState;
+extern DividerCacheU32 divideCacheU32AltState, divideCacheU32Alt2State;
+
+int64_t divideCached64(int64_t numerator, int32_t divisor);
+int32_t divideCached32(int32_t numerator, int32_t divisor);
+// Shares the cache of divideCached32.
+int32_t divideCached32Alt(int32_t numerator, int32_t divisor);
+// A cache of its own.
+int64_t divideCached64Alt(int64_t numerator, int32_t divisor);
+// The divisor must not be 0; each of the three has a cache of its own.
+uint32_t divideCachedU32(uint32_t numerator, uint32_t divisor);
+uint32_t divideCachedU32Alt(uint32_t numerator, uint32_t divisor);
+uint32_t divideCachedU32Alt2(uint32_t numerator, uint32_t divisor);
+#else
+static inline int64_t divideCached64(int64_t numerator, int32_t divisor)
+{
+    return divideCached64With(&divideCache64State, numerator, divisor);
+}
+static inline int32_t divideCached32(int32_t numerator, int32_t divisor)
+{
+    return divideCached32With(&divideCache32, numerator, divisor);
+}
+// The divisor must not be 0.
+static inline uint32_t divideCachedU32(uint32_t numerator, uint32_t divisor)
+{
+    return divideCachedU32With(&divideCacheU32, numerator, divisor);
+}
+#endif

@@ -57,6 +57,8 @@ struct GlRenderer
     void (*glpoly_invalidateTexturesByType)(int32_t type);
     // Marks the cached textures of a tile stale after the renderer drew into it.
     void (*glpoly_invalidateTile)(int32_t tile);
+    // Forgets every cached sprite drawing (any render mode); the map loader calls it after clearing the counters.
+    void (*glpoly_resetSpriteCache)(void);
 
     // ---- definitions (the .def keywords; thornvel reads and checks them only) ----
 

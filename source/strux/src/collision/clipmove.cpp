@@ -470,7 +470,7 @@ int32_t clipPortalBlocked(int16_t sector, int16_t backsector, int32_t flordist, 
     int32_t c, f, bc, bf;
     sectorCeilingFloorZAt(&s, x, y, &c, &f);
     sectorCeilingFloorZAt(&b, x, y, &bc, &bf);
-    if ((int64_t)bf < (int64_t)f - 256 && !(b.floorflags & 1) && (int64_t)z >= (int64_t)bf - flordist + 1)
+    if (clipFloorStepCheck(sector, backsector, flordist, z, x, y))
         return 1;
     if ((int64_t)c + 256 >= bc)
         return 0;
@@ -666,4 +666,15 @@ int32_t clipSlideMoveCore(WorldPosition *pos, int16_t *sector, int32_t xvect, in
     pos->y = at.y;
     findEndSector(pos, sector);
     return result;
+}
+
+bool clipFloorStepCheck(int16_t a, int16_t b, int32_t distance, int32_t z, int32_t x, int32_t y)
+{
+    const Sector &to = sectorArray[b];
+    if (to.floorflags & 1)
+        return false;
+    const int64_t floorB = sectorFloorZAt(&to, x, y);
+    if ((int64_t)z < floorB - distance + 1)
+        return false;
+    return floorB < (int64_t)sectorFloorZAt(&sectorArray[a], x, y) - 256;
 }

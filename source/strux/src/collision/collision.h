@@ -56,6 +56,9 @@ int32_t clipSlideMoveCore(WorldPosition *pos, int16_t *sector, int32_t xvect, in
 int32_t clipSlideMoveOptioned(WorldPosition *pos, int16_t *sector, int32_t xvect, int32_t yvect, int32_t walldist,
                               int32_t ceildist, int32_t flordist, uint32_t cliptype, uint8_t noSlide);
 // The sector that holds (x, y), or -1; walldist takes no part.
+// The floor step test of a move from sector a into b at (x, y): 0 when b's floor is parallax or z lies more than
+// distance - 1 above b's floor there; else 1 when b's floor is more than 256 above a's there.
+bool clipFloorStepCheck(int16_t a, int16_t b, int32_t distance, int32_t z, int32_t x, int32_t y);
 void clipupdatesector(int32_t x, int32_t y, int16_t *sector, int32_t walldist);
 // Appends a line unless the table is full.
 void clipAddLine(int32_t x1, int32_t y1, int32_t x2, int32_t y2, uint16_t objectValue, int cap);

@@ -241,7 +241,16 @@ void maybe_alloc_palookup(int32_t n)
         return;
     if (shadeTables[n] && (n == 0 || shadeTables[n] != shadeTables[0]))
         return;
-    shadeTables[n] = (ShadeTable *)memoryCalloc((size_t)(numshades > 0 ? numshades + 1 : 1), 256);
+    paletteAllocLookupTable(n);
+}
+
+void paletteAllocLookupTable(int32_t n)
+{
+    if ((uint32_t)n >= PALETTE_COUNT)
+        return;
+    const size_t bytes = (size_t)(numshades > 0 ? numshades + 1 : 1) * 256;
+    shadeTables[n] = (ShadeTable *)memoryAllocAligned(bytes);
+    memset(shadeTables[n], 0, bytes);
 }
 
 void paletteCopyShadeTable(int32_t n, const uint8_t *data)

@@ -76,8 +76,11 @@ void paletteFreeAll(void);
 
 void paletteSetBase(int32_t n, const uint8_t *colors);
 void paletteFreeBase(int32_t n);
-// Gives shade table n storage of its own ((numshades + 1) x 256 bytes, zeroed) unless it has it.
+// Gives shade table n storage of its own ((numshades + 1) x 256 bytes, zeroed) unless it has it; a table that
+// shares table 0's storage gets its own in place of the shared one.
 void maybe_alloc_palookup(int32_t n);
+// Allocates table n's storage, page-aligned and zeroed, without looking at what it had.
+void paletteAllocLookupTable(int32_t n);
 void paletteCopyShadeTable(int32_t n, const uint8_t *data);
 void paletteCreateShadeTable(int32_t n, const uint8_t *remap, int32_t r, int32_t g, int32_t b, int32_t flags);
 void paletteFillShadeTable(int32_t n, const uint8_t *remap, int32_t r, int32_t g, int32_t b, int32_t flags);

@@ -362,18 +362,20 @@ int tileReadArtArrays(int32_t handle, int32_t first, int32_t last, int32_t count
 
 const char *tileArtFileName(int32_t number)
 {
+    if (number < 0 || number > 999)
+        return nullptr;
     if (number < TILE_MAP_ART_FIRST)
-        snprintf(art.nameBuffer, sizeof(art.nameBuffer), art.pattern, number);
-    else
     {
-        snprintf(art.nameBuffer, sizeof(art.nameBuffer), "%s", art.mapBase);
-        int32_t d = number - TILE_MAP_ART_FIRST;
-        if (art.mapBase[0] && art.mapDigits + 1 < (int32_t)sizeof(art.nameBuffer))
-        {
-            art.nameBuffer[art.mapDigits] = (char)('0' + d / 10 % 10);
-            art.nameBuffer[art.mapDigits + 1] = (char)('0' + d % 10);
-        }
+        snprintf(art.nameBuffer, sizeof(art.nameBuffer), art.pattern, number);
+        return art.nameBuffer;
     }
+    // Two places: 300 and up would be written as another file's name.
+    const int32_t d = number - TILE_MAP_ART_FIRST;
+    if (d > 99 || !art.mapBase[0] || art.mapDigits + 1 >= (int32_t)sizeof(art.nameBuffer))
+        return nullptr;
+    snprintf(art.nameBuffer, sizeof(art.nameBuffer), "%s", art.mapBase);
+    art.nameBuffer[art.mapDigits] = (char)('0' + d / 10);
+    art.nameBuffer[art.mapDigits + 1] = (char)('0' + d % 10);
     return art.nameBuffer;
 }
 
@@ -386,6 +388,8 @@ namespace
 int readArtFile(int32_t number)
 {
     const char *name = tileArtFileName(number);
+    if (!name)
+        return -1;
     char fileName[300];
     snprintf(fileName, sizeof(fileName), "%s", name);
     GroupHandle fh = groupFileOpen(fileName, 0);
@@ -450,7 +454,9 @@ void readFromArtFile(int32_t tile, int32_t size, uint8_t *destination)
     {
         closeOpenArt();
         const char *name = tileArtFileName(number);
-        art.openHandle = groupFileOpenModDirFirst(name, 0);
+        art.openHandle = name ? groupFileOpenModDirFirst(name, 0) : -1;
+        if (!name)
+            name = "";
         if (art.openHandle < 0)
         {
             osdWriteFormatted("Failed opening ART file \"%s\"!\n", name);
@@ -664,7 +670,8 @@ void tileLoadMapArt(const char *mapName)
         dot = art.mapBase + strlen(art.mapBase);
     strcpy(dot, "_00.art");
     art.mapDigits = (int32_t)(dot - art.mapBase) + 1;
-    if (!fileCanOpen(tileArtFileName(TILE_MAP_ART_FIRST), 0))
+    const char *first = tileArtFileName(TILE_MAP_ART_FIRST);
+    if (!first || !fileCanOpen(first, 0))
     {
         art.mapBase[0] = 0;
         return;

@@ -113,7 +113,9 @@ void tileUnpackAnim(int32_t tile, uint32_t word);
 // CRC-32 of the tile's pixels from their source; 0 for a bad number or an empty tile.
 uint32_t tileComputeCrc(int32_t tile);
 #endif
-// The name of ART file number n (static buffer).
+// The name of ART file number n (static buffer): the start-up pattern's name below TILE_MAP_ART_FIRST, the
+// per-map name's two digits from there. Null when the number has more digits than the name has places
+// (negative, above 999, or 300 and up) or no per-map art is loaded for it.
 const char *tileArtFileName(int32_t number);
 // The tile's texels as 32-bit pixels through the base palette (colour 255 leaves the destination alone).
 void tileConvertToRgba(int32_t tile, uint8_t *destination, int32_t pitch);

@@ -18,14 +18,42 @@ int32_t parallaxSkyCount = 0;
 ParallaxSky *parallaxSkies = nullptr;
 int32_t *parallaxSkyKeys = nullptr;
 
+#if !THORNVEL_GL
 namespace
 {
 DividerCache64 mirrorDivide = {0, {0, 0}};
 }
+#endif
+
+#if THORNVEL_GL
+void mirrorReflectView(int32_t x, int32_t y, int32_t angle, int16_t wall, int32_t *mirroredX, int32_t *mirroredY,
+                       int32_t *mirroredAngle)
+{
+    if (wall < 0 || wall >= MAX_WALLS)
+        return;
+    const Wall &w = wallArray[wall];
+    const Wall &n = wallArray[w.nextpoint];
+    const int64_t x1 = w.x, y1 = w.y;
+    const int64_t dx = (int64_t)n.x - x1, dy = (int64_t)n.y - y1;
+    // Up to 2^65: a 32-bit length would overflow past 46341 units and reach 0 at 65536.
+    const __int128 length = (__int128)dx * dx + (__int128)dy * dy;
+    if (length == 0)
+        return;
+    const __int128 t = 2 * ((__int128)((int64_t)x - x1) * dx + (__int128)((int64_t)y - y1) * dy);
+    *mirroredX = (int32_t)(int64_t)((__int128)dx * t / length + 2 * x1 - x);
+    *mirroredY = (int32_t)(int64_t)((__int128)dy * t / length + 2 * y1 - y);
+    *mirroredAngle =
+        (int32_t)((((uint32_t)geomVectorAngle((int32_t)dx, (int32_t)dy) * 2) << 16) - (uint32_t)angle) & 0x7FFFFFF;
+    renderMirrorActive = 1;
+}
+#endif
 
 void renderSetupMirror(int32_t x, int32_t y, int32_t, int32_t angle, int32_t, int16_t wall, int32_t *mirroredX,
                        int32_t *mirroredY, int32_t *mirroredAngle)
 {
+#if THORNVEL_GL
+    mirrorReflectView(x, y, angle, wall, mirroredX, mirroredY, mirroredAngle);
+#else
     if (wall < 0 || wall >= MAX_WALLS)
         return;
     const Wall &w = wallArray[wall];
@@ -40,6 +68,7 @@ void renderSetupMirror(int32_t x, int32_t y, int32_t, int32_t angle, int32_t, in
     *mirroredY = (int32_t)(2 * y1 + divideCached64With(&mirrorDivide, (int64_t)dy * i, j) - y);
     *mirroredAngle = (int32_t)((((uint32_t)geomVectorAngle(dx, dy) * 2) << 16) - (uint32_t)angle) & 0x7FFFFFF;
     renderMirrorActive = 1;
+#endif
 }
 
 void renderFinishMirror(void)

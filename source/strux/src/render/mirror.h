@@ -17,6 +17,12 @@ extern MirrorExtent mirrorExtent;
 // The reflected camera of the viewer across the wall; nothing when the wall has zero length.
 void renderSetupMirror(int32_t x, int32_t y, int32_t z, int32_t angle, int32_t horizon, int16_t wall,
                        int32_t *mirroredX, int32_t *mirroredY, int32_t *mirroredAngle);
+#if THORNVEL_GL
+// The reflected camera of renderSetupMirror, formed in 128 bits: exact for any wall and viewer of a map. Nothing
+// happens for a wall of zero length; otherwise the mirror flag is set.
+void mirrorReflectView(int32_t x, int32_t y, int32_t angle, int16_t wall, int32_t *mirroredX, int32_t *mirroredY,
+                       int32_t *mirroredAngle);
+#endif
 // Copies the mirror view flipped left to right into the frame and clears the mirror flag.
 void renderFinishMirror(void);
 

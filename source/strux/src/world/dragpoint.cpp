@@ -1,6 +1,7 @@
 // Moving a map point: walks around the point through back walls and across stacked levels.
 #include "dragpoint.h"
 
+#include "changecount.h"
 #include "geometry.h"
 #include "maprecords.h"
 #include "osd.h"
@@ -60,8 +61,8 @@ void queuePartners(int wall)
 
 void setPoint(int wall, int32_t x, int32_t y)
 {
-    wallArray[wall].x = x;
-    wallArray[wall].y = y;
+    wallTrackedSet(wallArray[wall].x, x);
+    wallTrackedSet(wallArray[wall].y, y);
     mark(wall);
     queuePartners(wall);
 }

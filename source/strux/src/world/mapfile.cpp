@@ -3,6 +3,8 @@
 
 #include "baselayer.h"
 #include "cache1d.h"
+#include "changecount.h"
+#include "hooks.h"
 #include "osd.h"
 #include "sectorquery.h"
 #include "stacksector.h"
@@ -131,6 +133,13 @@ void mapReadHeader(const uint8_t *header, WorldPosition *start, int16_t *angle, 
 {
     spriteListsInit();
     clearMarks();
+#if THORNVEL_GL
+    // Every cached drawing refers to the map that goes now.
+    changeCountersClear();
+    changeSweepForget();
+    if (glRenderer.glpoly_resetSpriteCache)
+        glRenderer.glpoly_resetSpriteCache();
+#endif
     start->x = (int32_t)readLE32(header + 4);
     start->y = (int32_t)readLE32(header + 8);
     start->z = (int32_t)readLE32(header + 12);
@@ -163,7 +172,7 @@ void mapValidateSprite(int32_t i)
         if (found < 0)
             spriteClearRecord(i);
         else
-            s.sectnum = found;
+            spriteTrackedSet(s.sectnum, found);
         if (found < 0)
             osdWriteFormatted("%sMap error: sprite #%d (%d,%d) with illegal sector (%d) REMOVED.\n", errorPrefix(), i,
                               x, y, old);
@@ -180,14 +189,14 @@ int mapFixupSprites(const WorldPosition *start, int16_t *sector, int32_t count)
     {
         Sprite &s = spriteArray[i];
         if ((s.cstat & SPRITE_ALIGN_MASK) == SPRITE_ALIGN_MASK)
-            s.cstat &= (uint16_t)~SPRITE_ALIGN_MASK;
+            spriteTrackedSet(s.cstat, s.cstat & ~SPRITE_ALIGN_MASK);
         if (s.statnum == SPRITE_FREE)
         {
             // Inserted like the others so that every sprite keeps its index, freed below.
-            s.sectnum = 0;
-            s.statnum = 0;
+            spriteTrackedSet(s.sectnum, 0);
+            spriteTrackedSet(s.statnum, 0);
             spriteInsert(0, 0);
-            s.statnum = SPRITE_FREE;
+            spriteTrackedSet(s.statnum, SPRITE_FREE);
             freeInFile++;
         }
         else
@@ -197,7 +206,7 @@ int mapFixupSprites(const WorldPosition *start, int16_t *sector, int32_t count)
         for (int32_t i = 0; i < count; i++)
             if (spriteArray[i].statnum == SPRITE_FREE)
             {
-                spriteArray[i].statnum = 0;
+                spriteTrackedSet(spriteArray[i].statnum, 0);
                 spriteDelete(i);
             }
     sectorFindForPoint(start->x, start->y, sector);

@@ -1,6 +1,8 @@
 // The world's record arrays and the sprite list operations, the only code that changes the lists.
 #include "maprecords.h"
 
+#include "changecount.h"
+
 #include <cstring>
 
 Sector sectorStore[MAX_SECTORS];
@@ -74,8 +76,8 @@ void spriteListsInitDefault(void)
         int16_t p = (int16_t)(i - 1), n = (int16_t)(i + 1 < MAX_SPRITES ? i + 1 : -1);
         l.sectorPrev[i] = l.statusPrev[i] = p;
         l.sectorNext[i] = l.statusNext[i] = n;
-        spriteArray[i].sectnum = SPRITE_NO_SECTOR;
-        spriteArray[i].statnum = SPRITE_FREE;
+        spriteTrackedSet(spriteArray[i].sectnum, SPRITE_NO_SECTOR);
+        spriteTrackedSet(spriteArray[i].statnum, SPRITE_FREE);
     }
     spriteCount = 0;
 }
@@ -83,13 +85,13 @@ void spriteListsInitDefault(void)
 void spriteLinkStatus(int sprite, int status)
 {
     pushHead(&spriteLists.statusHead[status], spriteLists.statusPrev, spriteLists.statusNext, sprite);
-    spriteArray[sprite].statnum = (int16_t)status;
+    spriteTrackedSet(spriteArray[sprite].statnum, status);
 }
 
 void spriteLinkSector(int sprite, int sector)
 {
     pushHead(&spriteLists.sectorHead[sector], spriteLists.sectorPrev, spriteLists.sectorNext, sprite);
-    spriteArray[sprite].sectnum = (int16_t)sector;
+    spriteTrackedSet(spriteArray[sprite].sectnum, sector);
 }
 
 void spriteUnlinkStatus(int sprite)
@@ -149,9 +151,9 @@ int spriteDelete(int sprite)
     spriteUnlinkStatus(sprite);
     if ((unsigned)s.sectnum < (unsigned)MAX_SECTORS)
         spriteUnlinkSector(sprite);
-    s.sectnum = SPRITE_NO_SECTOR;
+    spriteTrackedSet(s.sectnum, SPRITE_NO_SECTOR);
     pushHead(&spriteLists.statusHead[MAX_STATUS], spriteLists.statusPrev, spriteLists.statusNext, sprite);
-    s.statnum = SPRITE_FREE;
+    spriteTrackedSet(s.statnum, SPRITE_FREE);
     spriteCount--;
     return 0;
 }
@@ -185,12 +187,13 @@ int spriteChangeSector(int sprite, int sector)
     if (sector < MAX_SECTORS)
         spriteLinkSector(sprite, sector);
     else
-        spriteArray[sprite].sectnum = SPRITE_NO_SECTOR;
+        spriteTrackedSet(spriteArray[sprite].sectnum, SPRITE_NO_SECTOR);
     return 0;
 }
 
 void spriteClearRecord(int sprite)
 {
+    spriteChanged(sprite);
     memset(&spriteArray[sprite], 0, sizeof(Sprite));
     spriteArray[sprite].sectnum = SPRITE_NO_SECTOR;
     spriteArray[sprite].statnum = SPRITE_FREE;

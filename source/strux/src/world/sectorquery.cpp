@@ -1,11 +1,13 @@
 // Slope heights, containment and sector searches: run for every moving sprite every tic.
 #include "sectorquery.h"
 
+#include "changecount.h"
 #include "geometry.h"
 #include "stacksector.h"
 #include "wrap32.h"
 
 #include <cstdlib>
+#include <cstring>
 
 namespace
 {
@@ -74,11 +76,7 @@ void sectorAlignFloorSlope(int16_t sector, int32_t x, int32_t y, int32_t z)
         return;
     int32_t r = geomSqrt((uint32_t)mul32(dx, dx) + (uint32_t)mul32(dy, dy));
     int32_t lift = mul32(sub32(z, s.floorz), 256);
-    s.floorslope = (int16_t)(((int64_t)lift * r) / i);
-    if (s.floorslope)
-        s.floorflags |= SECTOR_SLOPED;
-    else
-        s.floorflags &= (uint16_t)~SECTOR_SLOPED;
+    sectorTrackedSetSlope(sector, true, (int16_t)(((int64_t)lift * r) / i));
 }
 
 int sectorContainsPoint(int32_t x, int32_t y, int16_t sector)
@@ -290,10 +288,12 @@ int spriteSetPosition(int16_t sprite, const WorldPosition *pos)
     Sprite &s = spriteArray[sprite];
     if ((const void *)pos != (const void *)&s)
     {
-        s.x = pos->x;
-        s.y = pos->y;
-        s.z = pos->z;
+        spriteTrackedSet(s.x, pos->x);
+        spriteTrackedSet(s.y, pos->y);
+        spriteTrackedSet(s.z, pos->z);
     }
+    else
+        spriteChanged(sprite); // written through the handed-out address
     int16_t sector = s.sectnum;
     sectorFindForPoint(pos->x, pos->y, &sector);
     if (sector < 0)
@@ -308,10 +308,12 @@ int spriteSetPositionZ(int16_t sprite, const WorldPosition *pos)
     Sprite &s = spriteArray[sprite];
     if ((const void *)pos != (const void *)&s)
     {
-        s.x = pos->x;
-        s.y = pos->y;
-        s.z = pos->z;
+        spriteTrackedSet(s.x, pos->x);
+        spriteTrackedSet(s.y, pos->y);
+        spriteTrackedSet(s.z, pos->z);
     }
+    else
+        spriteChanged(sprite); // written through the handed-out address
     int16_t sector = s.sectnum;
     sectorFindForPointZ(pos->x, pos->y, pos->z, &sector);
     if (sector < 0)
@@ -319,4 +321,23 @@ int spriteSetPositionZ(int16_t sprite, const WorldPosition *pos)
     if (sector != s.sectnum)
         spriteChangeSector(sprite, sector);
     return 0;
+}
+
+void sectorSearchInit(int16_t *list, uint8_t *bitmap, int32_t *count, int32_t bits, int16_t first)
+{
+    memset(bitmap, 0, (size_t)((bits > 0 ? bits : 0) + 7) / 8);
+    *count = 0;
+    sectorSearchAppend(list, bitmap, count, bits, first);
+}
+
+void sectorSearchAppend(int16_t *list, uint8_t *bitmap, int32_t *count, int32_t bits, int16_t sector)
+{
+    // The number comes from map data: one outside the bitmap would mark and list past both arrays.
+    if (sector < 0 || sector >= bits)
+        return;
+    const uint8_t bit = (uint8_t)(1 << (sector & 7));
+    if (bitmap[sector >> 3] & bit)
+        return;
+    bitmap[sector >> 3] |= bit;
+    list[(*count)++] = sector;
 }

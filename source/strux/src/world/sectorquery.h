@@ -30,6 +30,12 @@ int wallGetSector(int16_t wall);
 // The sector whose wall range holds the wall.
 int wallSectorBinarySearch(int16_t wall);
 
+// A breadth-first sector search: the list of sectors found and a bitmap of those already listed. Init clears
+// (bits + 7) / 8 bytes of the bitmap and starts the list with the first sector; Append adds a sector unless its
+// bit is set. A sector outside the bitmap is never listed (the list then holds at most bits entries).
+void sectorSearchInit(int16_t *list, uint8_t *bitmap, int32_t *count, int32_t bits, int16_t first);
+void sectorSearchAppend(int16_t *list, uint8_t *bitmap, int32_t *count, int32_t bits, int16_t sector);
+
 // Stores the position and relinks the sprite into the sector that holds it; -1 (sector kept) when none does.
 int spriteSetPosition(int16_t sprite, const WorldPosition *pos);
 int spriteSetPositionZ(int16_t sprite, const WorldPosition *pos);

@@ -1,6 +1,7 @@
 // Stacked sectors: group and link tables, their rebuild after a load, and the lookups across levels.
 #include "stacksector.h"
 
+#include "changecount.h"
 #include "sectorquery.h"
 
 #include <climits>
@@ -158,9 +159,9 @@ void stackRebuildGroups(int mode)
         {
             Sector &sec = sectorArray[s];
             if (sec.ceilingflags & SECTOR_STACKED)
-                sec.ceilingxpan = renumber[sec.ceilingxpan];
+                sectorTrackedSet(sec.ceilingxpan, renumber[sec.ceilingxpan]);
             if (sec.floorflags & SECTOR_STACKED)
-                sec.floorxpan = renumber[sec.floorxpan];
+                sectorTrackedSet(sec.floorxpan, renumber[sec.floorxpan]);
         }
     }
 
@@ -180,12 +181,12 @@ void stackRebuildGroups(int mode)
                 if (groups[0] >= 0 && (wall.cstat & WALL_STACK_CEILING))
                 {
                     StackWallLinks[w][0] = wall.lotag;
-                    wall.lotag = 0;
+                    wallTrackedSet(wall.lotag, 0);
                 }
                 if (groups[1] >= 0 && (wall.cstat & WALL_STACK_FLOOR))
                 {
                     StackWallLinks[w][1] = wall.extra;
-                    wall.extra = -1;
+                    wallTrackedSet(wall.extra, -1);
                 }
             }
         }
@@ -258,16 +259,16 @@ int wallRelink(int16_t wall, int16_t sector)
         const Wall &bn = wallArray[b.nextpoint];
         if (b.x == qx && b.y == qy && bn.x == px && bn.y == py)
             return 0;
-        b.backwall = -1;
-        b.backsector = -1;
+        wallTrackedSet(b.backwall, -1);
+        wallTrackedSet(b.backsector, -1);
     }
     else if (w.backsector >= 0 && w.backsector < sectorCount)
     {
         searchAll = false;
         only = w.backsector;
     }
-    w.backwall = -1;
-    w.backsector = -1;
+    wallTrackedSet(w.backwall, -1);
+    wallTrackedSet(w.backsector, -1);
 
     int count = 0;
     int best = -1, bestSector = -1;
@@ -303,9 +304,9 @@ int wallRelink(int16_t wall, int16_t sector)
     bool linked = stackGetNextWall(wall, 0) >= 0 || stackGetNextWall(wall, 1) >= 0;
     if (linked && bestScore <= 0)
         return count;
-    w.backwall = (int16_t)best;
-    w.backsector = (int16_t)bestSector;
-    wallArray[best].backwall = wall;
-    wallArray[best].backsector = sector;
+    wallTrackedSet(w.backwall, best);
+    wallTrackedSet(w.backsector, bestSector);
+    wallTrackedSet(wallArray[best].backwall, wall);
+    wallTrackedSet(wallArray[best].backsector, sector);
     return count;
 }

@@ -1,8 +1,9 @@
-# The world model: map records and sprite lists, geometry, sector queries, stacked sectors, dragpoint, sprite
-# shapes, map files, and map hacks (which write the sprite extensions).
+# The world model: map records and sprite lists with their change counters (thornvel-gl), geometry, sector
+# queries, stacked sectors, dragpoint, sprite shapes, map files, and map hacks (which write the sprite extensions).
 thornvel_library(strux_world
   SOURCES
     ${CMAKE_CURRENT_LIST_DIR}/maprecords.cpp
+    ${CMAKE_CURRENT_LIST_DIR}/changecount.cpp
     ${CMAKE_CURRENT_LIST_DIR}/geometry.cpp
     ${CMAKE_CURRENT_LIST_DIR}/sectorquery.cpp
     ${CMAKE_CURRENT_LIST_DIR}/stacksector.cpp
