@@ -4,6 +4,8 @@
 #include <gtest/gtest.h>
 #include <zlib.h>
 
+#include <algorithm>
+#include <cstring>
 #include <random>
 #include <string>
 #include <vector>
@@ -65,6 +67,50 @@ TEST(Inflate, MatchesZlibAtEveryLevelAndStrategy)
                     << name << " level " << level << " strategy " << strategy;
                 EXPECT_EQ(0xEE, out[data.size()]) << "nothing is written past the stream's end";
             }
+}
+
+// Input handed over in pieces of odd sizes and output taken in requests of odd sizes cross every margin of the
+// decoder: refills at each piece's end, requests ending inside matches, the window wrapping under matches.
+TEST(Inflate, PiecewiseInputAndOutputMatchTheWhole)
+{
+    struct Feed
+    {
+        const Bytes *packed;
+        size_t at;
+        std::mt19937 rng;
+        static int32_t fill(void *user, const uint8_t **data)
+        {
+            Feed *f = (Feed *)user;
+            size_t n = std::min<size_t>(1 + f->rng() % 700, f->packed->size() - f->at);
+            *data = f->packed->data() + f->at;
+            f->at += n;
+            return (int32_t)n;
+        }
+    };
+    std::mt19937 rng(21);
+    for (auto &[name, data] : samples())
+        for (int level : {1, 6, 9})
+        {
+            Bytes packed = rawDeflate(data, level, Z_DEFAULT_STRATEGY);
+            Feed feed = {&packed, 0, std::mt19937(level)};
+            InflateState *s = new InflateState;
+            inflateReset(s, Feed::fill, &feed);
+            Bytes out;
+            for (;;)
+            {
+                int32_t want = 1 + (int32_t)(rng() % 3 == 0 ? rng() % 40 : rng() % 20000);
+                int32_t r = inflateProduce(s, want);
+                ASSERT_GE(r, 0) << name << " level " << level;
+                ASSERT_LE(r, want) << name << " level " << level;
+                if (r == 0)
+                    break;
+                for (uint64_t k = s->produced - (uint64_t)r; k < s->produced; k++)
+                    out.push_back(s->window[k & (INFLATE_WINDOW_SIZE - 1)]);
+            }
+            EXPECT_EQ(1, inflateFinished(s)) << name << " level " << level;
+            EXPECT_TRUE(out == data) << name << " level " << level << ": " << out.size() << " bytes of " << data.size();
+            delete s;
+        }
 }
 
 TEST(Inflate, StopsAtTheOutputSize)

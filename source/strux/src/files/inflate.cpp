@@ -290,6 +290,141 @@ inline void copyMatch(InflateState *s, int32_t length, int32_t distance)
     s->produced += (uint64_t)length;
 }
 
+// Copies a match forward within one run of memory: eight bytes at a time where no chunk reads bytes it has
+// not written yet, which holds when the source lies ahead or at least eight bytes behind.
+inline void copyForward(uint8_t *d, const uint8_t *f, int32_t length)
+{
+    if (d - f >= 8 || f > d)
+    {
+        for (; length >= 8; length -= 8, d += 8, f += 8)
+        {
+            uint64_t v;
+            memcpy(&v, f, 8);
+            memcpy(d, &v, 8);
+        }
+    }
+    else if (d - f == 1)
+    {
+        memset(d, *f, (size_t)length);
+        return;
+    }
+    for (int32_t i = 0; i < length; i++)
+        d[i] = f[i];
+}
+
+// Literals and matches while every step has its input and its room at hand: enough input bytes for an eight-byte
+// refill, a whole longest match before the request ends and before the window wraps. Stops at the end of the
+// block, on damage (mode set) or when the margins run out; the slow path does the rest with the same checks.
+void decodeFast(InflateState *s, const InflateCode *lit, const InflateCode *dist, uint64_t stop)
+{
+    uint64_t bits = s->bitBuffer;
+    int32_t count = s->bitCount;
+    const uint8_t *in = s->in;
+    uint64_t produced = s->produced;
+    uint8_t *window = s->window;
+    // The last position a step may start at: a longest match still fits before the request ends and before the
+    // window wraps.
+    uint64_t wrap = produced - (produced & kWindowMask) + INFLATE_WINDOW_SIZE;
+    uint64_t limit = (stop < wrap ? stop : wrap);
+    if (limit - produced < 258 || s->inLeft < 8)
+        return;
+    limit -= 258;
+    const uint8_t *inEnd = in + s->inLeft - 8;
+    while (produced <= limit && in <= inEnd)
+    {
+        uint32_t to = (uint32_t)(produced & kWindowMask);
+        // Enough bits for a length code, its extra bits, a distance code and its extra bits: 48 at most. Bits
+        // above the count are those of the next bytes or zero, so a byte-wise refill adds the same again.
+        if (count <= 56)
+        {
+            uint64_t v;
+            memcpy(&v, in, 8);
+#if defined(__BYTE_ORDER__) && __BYTE_ORDER__ == __ORDER_BIG_ENDIAN__
+            v = __builtin_bswap64(v);
+#endif
+            bits |= v << count;
+            int32_t took = (63 - count) >> 3;
+            in += took;
+            count += took * 8;
+        }
+        InflateCode c = lit[bits & ((1u << kLitRoot) - 1)];
+        if (c.kind == 1)
+            c = lit[c.symbol + ((bits >> kLitRoot) & ((1u << c.bits) - 1))];
+        if (c.kind != 0)
+        {
+            s->mode = kBroken;
+            break;
+        }
+        bits >>= c.bits;
+        count -= c.bits;
+        int32_t sym = c.symbol;
+        if (sym < 256)
+        {
+            window[to] = (uint8_t)sym;
+            produced++;
+            // Literals come in runs: a second one from the same refill when its code is in the root table.
+            if (count >= kLitRoot)
+            {
+                c = lit[bits & ((1u << kLitRoot) - 1)];
+                if (c.kind == 0 && c.symbol < 256)
+                {
+                    bits >>= c.bits;
+                    count -= c.bits;
+                    window[to + 1] = (uint8_t)c.symbol;
+                    produced++;
+                }
+            }
+            continue;
+        }
+        if (sym == 256)
+        {
+            s->mode = kHeader;
+            break;
+        }
+        sym -= 257;
+        if (sym >= 29)
+        {
+            s->mode = kBroken;
+            break;
+        }
+        int32_t extra = kLengthExtra[sym];
+        int32_t length = kLengthBase[sym] + (int32_t)(bits & ((1u << extra) - 1));
+        bits >>= extra;
+        count -= extra;
+        c = dist[bits & ((1u << kDistRoot) - 1)];
+        if (c.kind == 1)
+            c = dist[c.symbol + ((bits >> kDistRoot) & ((1u << c.bits) - 1))];
+        if (c.kind != 0 || c.symbol >= 30)
+        {
+            s->mode = kBroken;
+            break;
+        }
+        bits >>= c.bits;
+        count -= c.bits;
+        extra = kDistExtra[c.symbol];
+        int32_t distance = kDistBase[c.symbol] + (int32_t)(bits & ((1u << extra) - 1));
+        bits >>= extra;
+        count -= extra;
+        if ((uint64_t)distance > produced)
+        {
+            s->mode = kBroken;
+            break;
+        }
+        uint32_t from = (to - (uint32_t)distance) & kWindowMask;
+        if (from + (uint32_t)length <= (uint32_t)INFLATE_WINDOW_SIZE)
+            copyForward(window + to, window + from, length);
+        else
+            for (int32_t i = 0; i < length; i++)
+                window[to + i] = window[(from + i) & kWindowMask];
+        produced += (uint64_t)length;
+    }
+    s->bitBuffer = count < 64 ? bits & ((1ull << count) - 1) : bits;
+    s->bitCount = count;
+    s->inLeft -= (int32_t)(in - s->in);
+    s->in = in;
+    s->produced = produced;
+}
+
 } // namespace
 
 void inflateReset(InflateState *state, InflateFillFn fill, void *user)
@@ -434,6 +569,9 @@ int32_t inflateProduce(InflateState *s, int32_t maxOut)
                 s->matchLeft -= n;
                 break;
             }
+            decodeFast(s, lit, dist, stop);
+            if (s->mode != kHuffman || s->produced >= stop)
+                break;
             int32_t sym = decodeSymbol(s, lit, kLitRoot);
             if (sym < 0)
             {

@@ -100,9 +100,11 @@ int64_t inflateRead(uint8_t *out, size_t want)
         if (r == 0)
             break;
         // The bytes just made are the last r bytes of the window.
-        uint64_t from = s->produced - (uint64_t)r;
-        for (int32_t k = 0; k < r; k++)
-            out[done + (size_t)k] = s->window[(from + (uint64_t)k) & (INFLATE_WINDOW_SIZE - 1)];
+        uint32_t from = (uint32_t)((s->produced - (uint64_t)r) & (INFLATE_WINDOW_SIZE - 1));
+        size_t first =
+            (size_t)r < (size_t)(INFLATE_WINDOW_SIZE - from) ? (size_t)r : (size_t)(INFLATE_WINDOW_SIZE - from);
+        memcpy(out + done, s->window + from, first);
+        memcpy(out + done + first, s->window, (size_t)r - first);
         done += (size_t)r;
     }
     return (int64_t)done;
