@@ -957,13 +957,22 @@ void renderDrawBunch(int32_t bunch)
 namespace
 {
 
-// Whether bunch a lies in front of bunch b where they share columns (see renderWallInFront).
-int32_t bunchFront(int32_t a, int32_t b)
+// Answers of bunchFront within one view pass, by the bunches' first segments: a bunch's segments and the view
+// stay fixed for the pass, and the choice of the next bunch asks the same pairs again and again. The stamp of a
+// pass tells its entries from older ones; a full table just stops remembering.
+struct BunchFrontMemo
 {
-    int32_t fa = wallBunches.first[a], fb = wallBunches.first[b];
-    int32_t xa = wallSegments.x1[fa], xb = wallSegments.x1[fb];
-    if (xa >= wallSegments.x2[wallBunches.last[b]] + 1 || xb >= wallSegments.x2[wallBunches.last[a]] + 1)
-        return -1;
+    static constexpr int32_t size = 8192;
+    uint32_t key[size] = {}; // the two first segments
+    int8_t answer[size] = {};
+    uint64_t stamp[size] = {};
+    uint64_t pass = 0;
+    int32_t used = 0;
+} bunchMemo;
+
+// The order of two bunches that share columns, the first starting at xa and the second at xb.
+int32_t bunchFrontUncached(int32_t fa, int32_t fb, int32_t xa, int32_t xb)
+{
     if (xa >= xb)
     {
         int32_t s = fb;
@@ -975,6 +984,44 @@ int32_t bunchFront(int32_t a, int32_t b)
     while (wallSegments.x2[s] < xb)
         s = wallSegments.next[s];
     return renderWallInFront(s, fb);
+}
+
+// The first and last column of each bunch of the selection below, kept beside the bunch list so that the test
+// for shared columns reads two small arrays.
+int16_t bunchLeft[MAX_WALL_BUNCHES], bunchRight[MAX_WALL_BUNCHES];
+
+void noteBunchExtent(int32_t b)
+{
+    bunchLeft[b] = wallSegments.x1[wallBunches.first[b]];
+    bunchRight[b] = wallSegments.x2[wallBunches.last[b]];
+}
+
+// Whether bunch a lies in front of bunch b, known to share columns with it (see renderWallInFront).
+int32_t bunchFront(int32_t a, int32_t b)
+{
+    int32_t fa = wallBunches.first[a], fb = wallBunches.first[b];
+    int32_t xa = bunchLeft[a], xb = bunchLeft[b];
+    uint32_t key = (uint32_t)(uint16_t)fa << 16 | (uint16_t)fb;
+    uint32_t h = (key * 2654435761u) >> (32 - 13);
+    BunchFrontMemo &m = bunchMemo;
+    for (int32_t probe = 0; probe < 8; probe++, h = (h + 1) & (BunchFrontMemo::size - 1))
+    {
+        if (m.stamp[h] != m.pass)
+        {
+            int32_t j = bunchFrontUncached(fa, fb, xa, xb);
+            if (m.used < BunchFrontMemo::size / 2)
+            {
+                m.stamp[h] = m.pass;
+                m.key[h] = key;
+                m.answer[h] = (int8_t)j;
+                m.used++;
+            }
+            return j;
+        }
+        if (m.key[h] == key)
+            return m.answer[h];
+    }
+    return bunchFrontUncached(fa, fb, xa, xb);
 }
 
 void removeBunch(int32_t b)
@@ -1113,14 +1160,23 @@ int32_t drawrooms(int32_t x, int32_t y, int32_t z, int32_t angle, int32_t horizo
         mirrorExtent.y2 = columnBounds.lower[a] > columnBounds.lower[b] ? columnBounds.lower[a] : columnBounds.lower[b];
     }
 
+    bunchMemo.pass++;
+    bunchMemo.used = 0;
+    int32_t known = 0; // bunches whose extents are noted
     while (renderBunchCount > 0 && renderColumnsOpen > 0)
     {
         int32_t n = renderBunchCount;
+        for (; known < n; known++)
+            noteBunchExtent(known);
         memset(renderBunchDone, 0, (size_t)n);
         renderBunchDone[0] = 1;
         int32_t closest = 0;
+        int32_t left = bunchLeft[0], right = bunchRight[0];
+        // Bunches that share no column with the closest so far cannot change it.
         for (int32_t b = 1; b < n; b++)
         {
+            if (bunchLeft[b] > right || bunchRight[b] < left)
+                continue;
             int32_t j = bunchFront(b, closest);
             if (j < 0)
                 continue;
@@ -1129,11 +1185,13 @@ int32_t drawrooms(int32_t x, int32_t y, int32_t z, int32_t angle, int32_t horizo
             {
                 renderBunchDone[closest] = 1;
                 closest = b;
+                left = bunchLeft[b];
+                right = bunchRight[b];
             }
         }
         for (int32_t b = 1; b < n; b++)
         {
-            if (renderBunchDone[b])
+            if (renderBunchDone[b] || bunchLeft[b] > right || bunchRight[b] < left)
                 continue;
             int32_t j = bunchFront(b, closest);
             if (j < 0)
@@ -1143,11 +1201,18 @@ int32_t drawrooms(int32_t x, int32_t y, int32_t z, int32_t angle, int32_t horizo
             {
                 renderBunchDone[closest] = 1;
                 closest = b;
+                left = bunchLeft[b];
+                right = bunchRight[b];
                 b = 0;
             }
         }
         renderDrawBunch(closest);
         removeBunch(closest);
+        // The last bunch took the drawn one's place; bunches the drawing added are noted next time round.
+        if (closest < renderBunchCount)
+            noteBunchExtent(closest);
+        if (known > renderBunchCount)
+            known = renderBunchCount;
     }
     videoUnlockFrame();
     return renderMirrorActive ? 1 : 0;
