@@ -996,6 +996,40 @@ void noteBunchExtent(int32_t b)
     bunchRight[b] = wallSegments.x2[wallBunches.last[b]];
 }
 
+// 1 for each bunch from `from` on that is not done and shares a column with left..right. Marked in whole blocks
+// of 16, which compilers turn into vector code, so a few entries before `from` (behind every scan) are marked
+// too and those past n are cleared; padded for the eight-at-a-time scan.
+uint8_t bunchCandidate[MAX_WALL_BUNCHES + 16];
+static_assert(MAX_WALL_BUNCHES % 16 == 0, "the candidate blocks cover the bunch arrays");
+
+void markCandidates(int32_t from, int32_t n, int16_t left, int16_t right)
+{
+    for (int32_t block = from & ~15; block < n; block += 16)
+        for (int32_t b = block; b < block + 16; b++)
+            bunchCandidate[b] =
+                (uint8_t)((renderBunchDone[b] == 0) & (bunchLeft[b] <= right) & (bunchRight[b] >= left));
+    memset(bunchCandidate + n, 0, 16);
+}
+
+// The first candidate at or after b, or n.
+int32_t nextCandidate(int32_t b, int32_t n)
+{
+    while (b < n)
+    {
+        uint64_t word;
+        memcpy(&word, bunchCandidate + b, 8);
+        if (!word)
+        {
+            b += 8;
+            continue;
+        }
+        while (!bunchCandidate[b])
+            b++;
+        return b;
+    }
+    return n;
+}
+
 // Whether bunch a lies in front of bunch b, known to share columns with it (see renderWallInFront).
 int32_t bunchFront(int32_t a, int32_t b)
 {
@@ -1171,12 +1205,11 @@ int32_t drawrooms(int32_t x, int32_t y, int32_t z, int32_t angle, int32_t horizo
         memset(renderBunchDone, 0, (size_t)n);
         renderBunchDone[0] = 1;
         int32_t closest = 0;
-        int32_t left = bunchLeft[0], right = bunchRight[0];
-        // Bunches that share no column with the closest so far cannot change it.
-        for (int32_t b = 1; b < n; b++)
+        // Bunches that share no column with the closest so far cannot change it: both passes visit only the
+        // candidates, marked again whenever the closest changes.
+        markCandidates(1, n, bunchLeft[0], bunchRight[0]);
+        for (int32_t b = nextCandidate(1, n); b < n; b = nextCandidate(b + 1, n))
         {
-            if (bunchLeft[b] > right || bunchRight[b] < left)
-                continue;
             int32_t j = bunchFront(b, closest);
             if (j < 0)
                 continue;
@@ -1185,13 +1218,13 @@ int32_t drawrooms(int32_t x, int32_t y, int32_t z, int32_t angle, int32_t horizo
             {
                 renderBunchDone[closest] = 1;
                 closest = b;
-                left = bunchLeft[b];
-                right = bunchRight[b];
+                markCandidates(b + 1, n, bunchLeft[b], bunchRight[b]);
             }
         }
-        for (int32_t b = 1; b < n; b++)
+        markCandidates(1, n, bunchLeft[closest], bunchRight[closest]);
+        for (int32_t b = nextCandidate(1, n); b < n; b = nextCandidate(b + 1, n))
         {
-            if (renderBunchDone[b] || bunchLeft[b] > right || bunchRight[b] < left)
+            if (renderBunchDone[b])
                 continue;
             int32_t j = bunchFront(b, closest);
             if (j < 0)
@@ -1201,8 +1234,7 @@ int32_t drawrooms(int32_t x, int32_t y, int32_t z, int32_t angle, int32_t horizo
             {
                 renderBunchDone[closest] = 1;
                 closest = b;
-                left = bunchLeft[b];
-                right = bunchRight[b];
+                markCandidates(1, n, bunchLeft[b], bunchRight[b]);
                 b = 0;
             }
         }
