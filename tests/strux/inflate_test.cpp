@@ -50,7 +50,18 @@ std::vector<std::pair<std::string, Bytes>> samples()
         size_t at = rng() % (from.size() - 5000);
         mixed.insert(mixed.end(), from.begin() + (long)at, from.begin() + (long)at + 5000);
     }
-    return {{"empty", {}}, {"one byte", {42}}, {"noise", noise}, {"text", text}, {"runs", runs}, {"mixed", mixed}};
+    // Repeats of short patterns: matches nearer than their own length, at every small distance.
+    Bytes periods;
+    while (periods.size() < 120000)
+    {
+        size_t period = 2 + rng() % 14, start = periods.size();
+        for (size_t k = 0; k < period; k++)
+            periods.push_back((uint8_t)rng());
+        for (size_t k = 0, n = 3 + rng() % 600; k < n; k++)
+            periods.push_back(periods[start + k % period]);
+    }
+    return {{"empty", {}},  {"one byte", {42}}, {"noise", noise},    {"text", text},
+            {"runs", runs}, {"mixed", mixed},   {"periods", periods}};
 }
 
 TEST(Inflate, MatchesZlibAtEveryLevelAndStrategy)

@@ -1,6 +1,7 @@
 // Our inflate (deflate decoder) over a 32 KiB window: zip entries and PNG image data.
 #include "inflate.h"
 
+#include <cstddef>
 #include <cstring>
 
 namespace
@@ -15,7 +16,7 @@ enum Mode : int32_t
     kBroken,
 };
 
-constexpr int32_t kLitRoot = 9;
+constexpr int32_t kLitRoot = 10;
 constexpr int32_t kDistRoot = 6;
 constexpr int32_t kTableCapacity = 4096;
 constexpr int32_t kWindowMask = INFLATE_WINDOW_SIZE - 1;
@@ -290,24 +291,59 @@ inline void copyMatch(InflateState *s, int32_t length, int32_t distance)
     s->produced += (uint64_t)length;
 }
 
-// Copies a match forward within one run of memory: eight bytes at a time where no chunk reads bytes it has
-// not written yet, which holds when the source lies ahead or at least eight bytes behind.
+inline void copy8(uint8_t *d, const uint8_t *f)
+{
+    uint64_t v;
+    memcpy(&v, f, 8);
+    memcpy(d, &v, 8);
+}
+
+// Copies a match forward within one run of memory, eight bytes at a time, never writing past its end. A source
+// at least eight bytes behind never reads what the same chunk writes, and the last chunk may overlap the one
+// before it; a short match apart from its source is two overlapping four-byte copies. A nearer source repeats
+// with its distance as the period, so past the first bytes the copy reads a whole number of periods back.
 inline void copyForward(uint8_t *d, const uint8_t *f, int32_t length)
 {
-    if (d - f >= 8 || f > d)
+    ptrdiff_t behind = d - f;
+    if (behind >= 8 || -behind >= length)
     {
-        for (; length >= 8; length -= 8, d += 8, f += 8)
+        if (length >= 8)
         {
-            uint64_t v;
-            memcpy(&v, f, 8);
-            memcpy(d, &v, 8);
+            int32_t i = 0;
+            for (; i + 8 <= length; i += 8)
+                copy8(d + i, f + i);
+            if (i < length)
+                copy8(d + length - 8, f + length - 8);
+            return;
+        }
+        if (length >= 4 && (behind >= length || -behind >= length))
+        {
+            uint32_t a, b;
+            memcpy(&a, f, 4);
+            memcpy(&b, f + length - 4, 4);
+            memcpy(d, &a, 4);
+            memcpy(d + length - 4, &b, 4);
+            return;
         }
     }
-    else if (d - f == 1)
+    else if (behind == 1)
     {
         memset(d, *f, (size_t)length);
         return;
     }
+    else if (behind > 1)
+    {
+        int32_t period = (int32_t)((8 + behind - 1) / behind * behind);
+        int32_t i = 0;
+        for (; i < length && i < period; i++)
+            d[i] = f[i];
+        for (; i + 8 <= length; i += 8)
+            copy8(d + i, d + i - period);
+        for (; i < length; i++)
+            d[i] = d[i - period];
+        return;
+    }
+    // Short, or a source just ahead: byte by byte reads each source byte before it is written.
     for (int32_t i = 0; i < length; i++)
         d[i] = f[i];
 }
@@ -335,7 +371,7 @@ void decodeFast(InflateState *s, const InflateCode *lit, const InflateCode *dist
         uint32_t to = (uint32_t)(produced & kWindowMask);
         // Enough bits for a length code, its extra bits, a distance code and its extra bits: 48 at most. Bits
         // above the count are those of the next bytes or zero, so a byte-wise refill adds the same again.
-        if (count <= 56)
+        if (count < 48)
         {
             uint64_t v;
             memcpy(&v, in, 8);
