@@ -481,6 +481,8 @@ struct ColorTables
 {
     int built;
     int32_t crToR[256], cbToB[256], crToG[256], cbToG[256];
+    // Luma plus any of the offsets above, clamped to a byte: entry v + 384. The offsets stay within +-256.
+    uint8_t clamp[1024];
 } colorTables;
 
 void buildColorTables()
@@ -495,6 +497,8 @@ void buildColorTables()
         colorTables.crToG[i] = -(int32_t)(0.71414 * 65536 + 0.5) * x;
         colorTables.cbToG[i] = -(int32_t)(0.34414 * 65536 + 0.5) * x + 32768;
     }
+    for (int v = -384; v < 640; v++)
+        colorTables.clamp[v + 384] = (uint8_t)(v < 0 ? 0 : v > 255 ? 255 : v);
     colorTables.built = 1;
 }
 
@@ -896,6 +900,7 @@ void jpegRenderRows(JpegState *j, int first, int last, int storeRow0, const Dest
     }
     uint8_t *planes = j->scratch, *samples = j->scratch + planeBytes * j->componentCount;
     int wide = j->width < dest.width ? j->width : dest.width;
+    bool chromaPairs = j->componentCount == 3 && j->hMax == 2 * j->components[1].h && j->hMax == 2 * j->components[2].h;
     for (int my = first; my < last; my++)
     {
         int64_t y0 = (int64_t)my * mcuH;
@@ -948,13 +953,28 @@ void jpegRenderRows(JpegState *j, int first, int last, int storeRow0, const Dest
             else
             {
                 const uint8_t *cb = yp + planeBytes, *cr = cb + planeBytes;
-                for (int x = 0; x < wide; x++, out += 4)
+                // The tables in locals: the pixel stores could alias them.
+                const int32_t *cbToB = colorTables.cbToB, *cbToG = colorTables.cbToG;
+                const int32_t *crToG = colorTables.crToG, *crToR = colorTables.crToR;
+                const uint8_t *clamp = colorTables.clamp + 384;
+                int x = 0;
+                // Chroma widened two to one: each pair of pixels shares its offsets.
+                if (chromaPairs)
+                    for (; x + 1 < wide; x += 2, out += 8)
+                    {
+                        int u = cb[x], v = cr[x];
+                        int32_t b = cbToB[u], g = (cbToG[u] + crToG[v]) >> 16, r = crToR[v];
+                        int l0 = yp[x], l1 = yp[x + 1];
+                        uint8_t pixels[8] = {clamp[l0 + b], clamp[l0 + g], clamp[l0 + r], 255,
+                                             clamp[l1 + b], clamp[l1 + g], clamp[l1 + r], 255};
+                        memcpy(out, pixels, 8);
+                    }
+                for (; x < wide; x++, out += 4)
                 {
-                    int lum = yp[x];
-                    out[0] = clampSample(lum + colorTables.cbToB[cb[x]]);
-                    out[1] = clampSample(lum + ((colorTables.cbToG[cb[x]] + colorTables.crToG[cr[x]]) >> 16));
-                    out[2] = clampSample(lum + colorTables.crToR[cr[x]]);
-                    out[3] = 255;
+                    int lum = yp[x], u = cb[x], v = cr[x];
+                    uint8_t pixel[4] = {clamp[lum + cbToB[u]], clamp[lum + ((cbToG[u] + crToG[v]) >> 16)],
+                                        clamp[lum + crToR[v]], 255};
+                    memcpy(out, pixel, 4);
                 }
             }
         }
