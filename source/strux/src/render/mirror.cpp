@@ -20,7 +20,7 @@ int32_t *parallaxSkyKeys = nullptr;
 
 namespace
 {
-DividerCache64 mirrorDivide = {0, {0, 0}};
+DividerCache64 mirrorDivide = {0, {0, 0}, 0};
 }
 
 void renderSetupMirror(int32_t x, int32_t y, int32_t, int32_t angle, int32_t, int16_t wall, int32_t *mirroredX,
