@@ -7,6 +7,7 @@
 #include "tables.h"
 
 #include <cmath>
+#include <type_traits>
 
 DrawLoopState drawLoop = {};
 SurfaceDrawState surfaceDraw = {};
@@ -50,6 +51,31 @@ template <int rule> inline uint32_t rowOf(uint32_t v, int32_t shift, uint32_t he
 inline int rowRule(int32_t shift)
 {
     return shift == 0 ? 2 : shift >= 32 ? 1 : 0;
+}
+
+// Calls loop(rule, reversed) with both known at compile time (std::integral_constant), for the row rule of
+// shift and the blend order of the set-up.
+template <typename Loop> inline auto withRuleAndOrder(int32_t shift, Loop loop)
+{
+    using R0 = std::integral_constant<int, 0>;
+    using R1 = std::integral_constant<int, 1>;
+    using R2 = std::integral_constant<int, 2>;
+    bool reversed = drawLoop.blendReversed != 0;
+    switch (rowRule(shift))
+    {
+    case 0:
+        return reversed ? loop(R0(), std::true_type()) : loop(R0(), std::false_type());
+    case 1:
+        return reversed ? loop(R1(), std::true_type()) : loop(R1(), std::false_type());
+    default:
+        return reversed ? loop(R2(), std::true_type()) : loop(R2(), std::false_type());
+    }
+}
+
+// The blend of a source colour over a destination colour in a known order.
+template <bool reversed> inline uint8_t blendIn(const uint8_t *table, uint8_t source, uint8_t destination)
+{
+    return reversed ? table[source * 256 + destination] : table[destination * 256 + source];
 }
 
 // The blend of a source colour over a destination colour, the set-up read once.
@@ -116,18 +142,18 @@ uint32_t columnMasked(int32_t vstep, const uint8_t *shade, int32_t countMinus1, 
     return v;
 }
 
-template <int rule>
+template <int rule, bool reversed>
 uint32_t columnTranslucent(int32_t vstep, const uint8_t *shade, int32_t countMinus1, uint32_t v, const uint8_t *column,
                            uint8_t *dest)
 {
     const int32_t step = drawLoop.destStep, shift = drawLoop.columnShift;
     const uint32_t height = drawLoop.columnHeight;
-    const Blender blend;
+    const uint8_t *table = drawLoop.blendTable;
     for (int32_t i = 0; i <= countMinus1; i++)
     {
         uint8_t texel = column[rowOf<rule>(v, shift, height)];
         if (texel != 255)
-            *dest = blend(shade[texel], *dest);
+            *dest = blendIn<reversed>(table, shade[texel], *dest);
         v += (uint32_t)vstep;
         dest += step;
     }
@@ -153,15 +179,9 @@ uint32_t drawColumnMasked(int32_t vstep, const uint8_t *shade, int32_t countMinu
 uint32_t drawColumnTranslucent(int32_t vstep, const uint8_t *shade, int32_t countMinus1, uint32_t v,
                                const uint8_t *column, uint8_t *dest)
 {
-    switch (rowRule(drawLoop.columnShift))
-    {
-    case 0:
-        return columnTranslucent<0>(vstep, shade, countMinus1, v, column, dest);
-    case 1:
-        return columnTranslucent<1>(vstep, shade, countMinus1, v, column, dest);
-    default:
-        return columnTranslucent<2>(vstep, shade, countMinus1, v, column, dest);
-    }
+    return withRuleAndOrder(
+        drawLoop.columnShift, [&](auto rule, auto reversed)
+        { return columnTranslucent<rule(), reversed()>(vstep, shade, countMinus1, v, column, dest); });
 }
 
 void drawColumnQuad(int32_t rows, uint8_t *dest)
@@ -252,23 +272,22 @@ void drawColumnQuadMasked(int32_t rows, uint8_t *dest)
 namespace
 {
 
-template <int rule>
+template <int rule, bool reversed>
 void columnPairTranslucent(uint32_t v2, int32_t vstep1, const uint8_t *column1, const uint8_t *column2, uint32_t v1,
                            uint8_t *dest)
 {
     const int32_t vstep2 = drawLoop.spanStepX, step = drawLoop.destStep, shift = drawLoop.columnShift;
     const uint32_t height = drawLoop.columnHeight;
     int32_t rows = divideCached32((int32_t)(drawLoop.pairEnd - dest - 1), step) + 1;
-    const uint8_t *shade1 = drawLoop.shade, *shade2 = drawLoop.shade2;
-    const Blender blend;
+    const uint8_t *shade1 = drawLoop.shade, *shade2 = drawLoop.shade2, *table = drawLoop.blendTable;
     for (int32_t r = 0; r < rows; r++)
     {
         uint8_t texel = column1[rowOf<rule>(v1, shift, height)];
         if (texel != 255)
-            dest[0] = blend(shade1[texel], dest[0]);
+            dest[0] = blendIn<reversed>(table, shade1[texel], dest[0]);
         texel = column2[rowOf<rule>(v2, shift, height)];
         if (texel != 255)
-            dest[1] = blend(shade2[texel], dest[1]);
+            dest[1] = blendIn<reversed>(table, shade2[texel], dest[1]);
         v1 += (uint32_t)vstep1;
         v2 += (uint32_t)vstep2;
         dest += step;
@@ -282,15 +301,8 @@ void columnPairTranslucent(uint32_t v2, int32_t vstep1, const uint8_t *column1, 
 void drawColumnPairTranslucent(uint32_t v2, int32_t vstep1, const uint8_t *column1, const uint8_t *column2, uint32_t v1,
                                uint8_t *dest)
 {
-    switch (rowRule(drawLoop.columnShift))
-    {
-    case 0:
-        return columnPairTranslucent<0>(v2, vstep1, column1, column2, v1, dest);
-    case 1:
-        return columnPairTranslucent<1>(v2, vstep1, column1, column2, v1, dest);
-    default:
-        return columnPairTranslucent<2>(v2, vstep1, column1, column2, v1, dest);
-    }
+    withRuleAndOrder(drawLoop.columnShift, [&](auto rule, auto reversed)
+                     { columnPairTranslucent<rule(), reversed()>(v2, vstep1, column1, column2, v1, dest); });
 }
 
 void drawColumnBlock(int32_t runWidth, int32_t v, int32_t rows, int32_t vstep, const uint8_t *column, uint8_t *dest)
@@ -401,6 +413,26 @@ void drawSpan(int32_t countMinus1, int32_t keepSteps, int32_t shadeOffset, uint3
             x -= xstep;
             y -= ystep;
         }
+        return;
+    }
+    if (xshift >= ybits)
+    {
+        // (x >> xshift) << ybits as one shift and a mask: two variable shifts a pixel instead of three. Two
+        // pixels a round.
+        const int32_t xdown = xshift - ybits;
+        const uint32_t high = ~((1u << ybits) - 1);
+        int32_t i = 0;
+        for (; i < countMinus1; i += 2)
+        {
+            uint32_t x1 = x - xstep, y1 = y - ystep;
+            dest[0] = colours[texture[((x >> xdown) & high) + (y >> yshift)]];
+            dest[-1] = colours[texture[((x1 >> xdown) & high) + (y1 >> yshift)]];
+            x = x1 - xstep;
+            y = y1 - ystep;
+            dest -= 2;
+        }
+        if (i == countMinus1)
+            *dest = colours[texture[((x >> xdown) & high) + (y >> yshift)]];
         return;
     }
     for (int32_t i = 0; i <= countMinus1; i++)
