@@ -196,19 +196,29 @@ void drawColumnQuad(int32_t rows, uint8_t *dest)
     uint32_t p0 = drawLoop.quadPos[0], p1 = drawLoop.quadPos[1], p2 = drawLoop.quadPos[2], p3 = drawLoop.quadPos[3];
     uint32_t d0 = (uint32_t)drawLoop.quadStep[0], d1 = (uint32_t)drawLoop.quadStep[1];
     uint32_t d2 = (uint32_t)drawLoop.quadStep[2], d3 = (uint32_t)drawLoop.quadStep[3];
-    for (int32_t r = 0; r < rows; r++)
+    const int32_t step = drawLoop.destStep;
+    if (shift == 32)
     {
-        if (shift == 32)
-            dest[0] = s0[t0[0]], dest[1] = s1[t1[0]], dest[2] = s2[t2[0]], dest[3] = s3[t3[0]];
-        else
+        // Every row reads texel 0 of its column.
+        const uint8_t c0 = s0[t0[0]], c1 = s1[t1[0]], c2 = s2[t2[0]], c3 = s3[t3[0]];
+        for (int32_t r = 0; r < rows; r++, dest += step)
+            dest[0] = c0, dest[1] = c1, dest[2] = c2, dest[3] = c3;
+        p0 += d0 * (uint32_t)(rows > 0 ? rows : 0);
+        p1 += d1 * (uint32_t)(rows > 0 ? rows : 0);
+        p2 += d2 * (uint32_t)(rows > 0 ? rows : 0);
+        p3 += d3 * (uint32_t)(rows > 0 ? rows : 0);
+    }
+    else
+        for (int32_t r = 0; r < rows; r++)
+        {
             dest[0] = s0[t0[p0 >> shift]], dest[1] = s1[t1[p1 >> shift]], dest[2] = s2[t2[p2 >> shift]],
             dest[3] = s3[t3[p3 >> shift]];
-        p0 += d0;
-        p1 += d1;
-        p2 += d2;
-        p3 += d3;
-        dest += drawLoop.destStep;
-    }
+            p0 += d0;
+            p1 += d1;
+            p2 += d2;
+            p3 += d3;
+            dest += step;
+        }
     drawLoop.quadPos[0] = p0;
     drawLoop.quadPos[1] = p1;
     drawLoop.quadPos[2] = p2;
