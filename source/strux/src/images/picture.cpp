@@ -114,13 +114,13 @@ int64_t inflateRead(uint8_t *out, size_t want)
 
 const uint8_t pngSignature[8] = {0x89, 0x50, 0x4E, 0x47, 0x0D, 0x0A, 0x1A, 0x0A};
 
+// The predictor with the distances written out (p - a = b - c, p - b = a - c, p - c = both), as selects.
 inline int paeth(int a, int b, int c)
 {
-    int p = a + b - c;
-    int pa = abs(p - a), pb = abs(p - b), pc = abs(p - c);
-    if (pa <= pb && pa <= pc)
-        return a;
-    return pb <= pc ? b : c;
+    int toA = b - c, toB = a - c;
+    int pa = abs(toA), pb = abs(toB), pc = abs(toA + toB);
+    int nearer = pb <= pc ? b : c;
+    return pa <= pb && pa <= pc ? a : nearer;
 }
 
 // Reverses the filter of one row in place; bpp is the byte distance to the left neighbour.
@@ -139,17 +139,25 @@ int pngUnfilter(uint8_t *row, const uint8_t *prior, size_t length, int bpp, int 
             row[i] = (uint8_t)(row[i] + prior[i]);
         break;
     case 3:
-        for (size_t i = 0; i < length; i++)
-            row[i] = (uint8_t)(row[i] + (((i >= (size_t)bpp ? row[i - bpp] : 0) + prior[i]) >> 1));
+    {
+        // The first pixel has no left neighbour (0).
+        size_t first = (size_t)bpp < length ? (size_t)bpp : length;
+        for (size_t i = 0; i < first; i++)
+            row[i] = (uint8_t)(row[i] + (prior[i] >> 1));
+        for (size_t i = first; i < length; i++)
+            row[i] = (uint8_t)(row[i] + ((row[i - bpp] + prior[i]) >> 1));
         break;
+    }
     case 4:
-        for (size_t i = 0; i < length; i++)
-        {
-            int a = i >= (size_t)bpp ? row[i - bpp] : 0;
-            int c = i >= (size_t)bpp ? prior[i - bpp] : 0;
-            row[i] = (uint8_t)(row[i] + paeth(a, prior[i], c));
-        }
+    {
+        // With no left neighbours (a = c = 0) the predictor is the byte above.
+        size_t first = (size_t)bpp < length ? (size_t)bpp : length;
+        for (size_t i = 0; i < first; i++)
+            row[i] = (uint8_t)(row[i] + prior[i]);
+        for (size_t i = first; i < length; i++)
+            row[i] = (uint8_t)(row[i] + paeth(row[i - bpp], prior[i], prior[i - bpp]));
         break;
+    }
     default:
         return -1;
     }
