@@ -88,12 +88,19 @@ uint32_t crc32OfBuffer(const void *data, size_t length, uint32_t crc)
         }
         // Every register is linear in its bytes: the whole is each part's register carried over the parts after
         // it. The factor times x^k for every bit k makes each product below a sum of independent terms.
-        uint32_t basis[32];
-        uint32_t f = crc32ShiftFactor(part);
-        for (int k = 0; k < 32; k++)
+        // Buffers of one length come in runs (tiles, frames): the basis of the last part length is kept, one per
+        // thread.
+        static thread_local size_t basisPart = 0;
+        static thread_local uint32_t basis[32];
+        if (basisPart != part)
         {
-            basis[k] = f;
-            f = (f >> 1) ^ (0xEDB88320u & (0u - (f & 1)));
+            uint32_t f = crc32ShiftFactor(part);
+            for (int k = 0; k < 32; k++)
+            {
+                basis[k] = f;
+                f = (f >> 1) ^ (0xEDB88320u & (0u - (f & 1)));
+            }
+            basisPart = part;
         }
         const uint32_t later[crc32Streams - 1] = {r1, r2, r3, r4, r5, r6, r7};
         crc = r0;
