@@ -589,6 +589,15 @@ inline bool jpegOverrun(const JpegState *j)
     return j->paddingBytes * 8 - j->bitCount > 16;
 }
 
+// A correction bit for a coefficient already nonzero: moves it one step away from zero unless that bit is set.
+// The bits are close to random, so the choice is made by selects, not jumps.
+inline void refineCoefficient(int16_t *coef, uint32_t bit, int p1, int m1)
+{
+    int c = *coef;
+    int step = c >= 0 ? p1 : m1;
+    *coef = (int16_t)(c + ((bit != 0) & ((c & p1) == 0) ? step : 0));
+}
+
 inline int jpegExtend(uint32_t v, int n)
 {
     return n && v < (1u << (n - 1)) ? (int)v - (1 << n) + 1 : (int)v;
@@ -736,10 +745,7 @@ int jpegDecodeBlockProgressive(JpegState *j, const ScanInfo &scan, JpegComponent
             {
                 int16_t *coef = &block[zigzag[k]];
                 if (*coef)
-                {
-                    if (jpegGetBits(j, 1) && (*coef & p1) == 0)
-                        *coef = (int16_t)(*coef + (*coef >= 0 ? p1 : m1));
-                }
+                    refineCoefficient(coef, jpegGetBits(j, 1), p1, m1);
                 else
                 {
                     if (r == 0)
@@ -759,8 +765,8 @@ int jpegDecodeBlockProgressive(JpegState *j, const ScanInfo &scan, JpegComponent
         for (; k <= scan.se; k++)
         {
             int16_t *coef = &block[zigzag[k]];
-            if (*coef && jpegGetBits(j, 1) && (*coef & p1) == 0)
-                *coef = (int16_t)(*coef + (*coef >= 0 ? p1 : m1));
+            if (*coef)
+                refineCoefficient(coef, jpegGetBits(j, 1), p1, m1);
         }
         j->eobRun--;
     }
