@@ -94,7 +94,7 @@ struct Blender
 inline uint32_t advanceClampedBy(uint32_t v, uint32_t step, uint32_t clamp)
 {
     uint32_t next = v + step;
-    return next < v ? next | clamp : next;
+    return next | (clamp & (0u - (uint32_t)(next < v)));
 }
 
 } // namespace
