@@ -7,6 +7,8 @@ static uint32_t crc32Table[4][256];
 
 // x^(8 * 2^k) modulo the polynomial, reflected: the register shift over 2^k bytes of zeros.
 static uint32_t crc32BytePower[32];
+// Counts the builds of the tables above, so that a basis made before the last build is made again.
+static uint32_t crc32TableBuilds = 0;
 
 // The product of two polynomials modulo the CRC polynomial, both reflected (x^0 in the top bit).
 static uint32_t crc32MultiplyMod(uint32_t a, uint32_t b)
@@ -38,6 +40,7 @@ void crc32MakeTables(void)
         crc32BytePower[k] = p;
         p = crc32MultiplyMod(p, p);
     }
+    crc32TableBuilds++;
 }
 
 // x^(8 * bytes) modulo the polynomial: the factor that carries a register over that many bytes of zeros.
@@ -56,6 +59,16 @@ static inline uint32_t crc32Step4(uint32_t crc, const uint8_t *p)
     return crc32Table[3][crc & 0xFF] ^ crc32Table[2][(crc >> 8) & 0xFF] ^ crc32Table[1][(crc >> 16) & 0xFF] ^
            crc32Table[0][crc >> 24];
 }
+
+// The factor of the last part length times x^k for every bit k. Buffers of one length come in runs (tiles,
+// frames), so it lives from one buffer to the next, one per thread; replaced when the part length changes.
+struct CombineBasis
+{
+    size_t part = 0;
+    uint32_t builds = 0; // crc32TableBuilds when made
+    uint32_t basis[32] = {};
+};
+static thread_local CombineBasis combineBasis;
 
 // Streams run side by side so that the table look-ups of one do not wait on another's; past this length the
 // buffer is cut into that many equal parts and their registers are combined by shifting.
@@ -88,19 +101,17 @@ uint32_t crc32OfBuffer(const void *data, size_t length, uint32_t crc)
         }
         // Every register is linear in its bytes: the whole is each part's register carried over the parts after
         // it. The factor times x^k for every bit k makes each product below a sum of independent terms.
-        // Buffers of one length come in runs (tiles, frames): the basis of the last part length is kept, one per
-        // thread.
-        static thread_local size_t basisPart = 0;
-        static thread_local uint32_t basis[32];
-        if (basisPart != part)
+        CombineBasis &cb = combineBasis;
+        if (cb.part != part || cb.builds != crc32TableBuilds)
         {
             uint32_t f = crc32ShiftFactor(part);
             for (int k = 0; k < 32; k++)
             {
-                basis[k] = f;
+                cb.basis[k] = f;
                 f = (f >> 1) ^ (0xEDB88320u & (0u - (f & 1)));
             }
-            basisPart = part;
+            cb.part = part;
+            cb.builds = crc32TableBuilds;
         }
         const uint32_t later[crc32Streams - 1] = {r1, r2, r3, r4, r5, r6, r7};
         crc = r0;
@@ -108,7 +119,7 @@ uint32_t crc32OfBuffer(const void *data, size_t length, uint32_t crc)
         {
             uint32_t product = 0;
             for (int k = 0; k < 32; k++)
-                product ^= basis[k] & (0u - ((crc >> (31 - k)) & 1));
+                product ^= cb.basis[k] & (0u - ((crc >> (31 - k)) & 1));
             crc = product ^ r;
         }
         p += crc32Streams * part;

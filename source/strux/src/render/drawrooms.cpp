@@ -957,18 +957,26 @@ void renderDrawBunch(int32_t bunch)
 namespace
 {
 
-// Answers of bunchFront within one view pass, by the bunches' first segments: a bunch's segments and the view
-// stay fixed for the pass, and the choice of the next bunch asks the same pairs again and again. The stamp of a
-// pass tells its entries from older ones; a full table just stops remembering.
-struct BunchFrontMemo
+// The choice of the next bunch. Lives for one view pass: drawrooms starts each pass with a new stamp, and a
+// bunch's extent is noted when the choice first sees it.
+struct BunchChoice
 {
-    static constexpr int32_t size = 8192;
-    uint32_t key[size] = {}; // the two first segments
-    int8_t answer[size] = {};
-    uint64_t stamp[size] = {};
+    // Answers of bunchFront by the bunches' first segments: a bunch's segments and the view stay fixed for the
+    // pass, and the choice asks the same pairs again and again. The stamp of a pass tells its entries from older
+    // ones; a full table just stops remembering.
+    static constexpr int32_t memoSize = 8192;
+    uint32_t key[memoSize] = {}; // the two first segments
+    int8_t answer[memoSize] = {};
+    uint64_t stamp[memoSize] = {};
     uint64_t pass = 0;
     int32_t used = 0;
-} bunchMemo;
+    // The first and last column of each bunch, beside the bunch list so that the test for shared columns reads
+    // two small arrays.
+    int16_t left[MAX_WALL_BUNCHES] = {}, right[MAX_WALL_BUNCHES] = {};
+    // 1 for each bunch that is not done and shares a column with the closest so far (markCandidates); padded for
+    // the eight-at-a-time scan.
+    uint8_t candidate[MAX_WALL_BUNCHES + 16] = {};
+} choice;
 
 // The order of two bunches that share columns, the first starting at xa and the second at xb.
 int32_t bunchFrontUncached(int32_t fa, int32_t fb, int32_t xa, int32_t xb)
@@ -986,29 +994,24 @@ int32_t bunchFrontUncached(int32_t fa, int32_t fb, int32_t xa, int32_t xb)
     return renderWallInFront(s, fb);
 }
 
-// The first and last column of each bunch of the selection below, kept beside the bunch list so that the test
-// for shared columns reads two small arrays.
-int16_t bunchLeft[MAX_WALL_BUNCHES], bunchRight[MAX_WALL_BUNCHES];
-
 void noteBunchExtent(int32_t b)
 {
-    bunchLeft[b] = wallSegments.x1[wallBunches.first[b]];
-    bunchRight[b] = wallSegments.x2[wallBunches.last[b]];
+    choice.left[b] = wallSegments.x1[wallBunches.first[b]];
+    choice.right[b] = wallSegments.x2[wallBunches.last[b]];
 }
 
-// 1 for each bunch from `from` on that is not done and shares a column with left..right. Marked in whole blocks
-// of 16, which compilers turn into vector code, so a few entries before `from` (behind every scan) are marked
-// too and those past n are cleared; padded for the eight-at-a-time scan.
-uint8_t bunchCandidate[MAX_WALL_BUNCHES + 16];
+// Marks the bunches from `from` on that are not done and share a column with left..right. Marked in whole
+// blocks of 16, which compilers turn into vector code, so a few entries before `from` (behind every scan) are
+// marked too and those past n are cleared.
 static_assert(MAX_WALL_BUNCHES % 16 == 0, "the candidate blocks cover the bunch arrays");
 
 void markCandidates(int32_t from, int32_t n, int16_t left, int16_t right)
 {
     for (int32_t block = from & ~15; block < n; block += 16)
         for (int32_t b = block; b < block + 16; b++)
-            bunchCandidate[b] =
-                (uint8_t)((renderBunchDone[b] == 0) & (bunchLeft[b] <= right) & (bunchRight[b] >= left));
-    memset(bunchCandidate + n, 0, 16);
+            choice.candidate[b] =
+                (uint8_t)((renderBunchDone[b] == 0) & (choice.left[b] <= right) & (choice.right[b] >= left));
+    memset(choice.candidate + n, 0, 16);
 }
 
 // The first candidate at or after b, or n.
@@ -1017,13 +1020,13 @@ int32_t nextCandidate(int32_t b, int32_t n)
     while (b < n)
     {
         uint64_t word;
-        memcpy(&word, bunchCandidate + b, 8);
+        memcpy(&word, choice.candidate + b, 8);
         if (!word)
         {
             b += 8;
             continue;
         }
-        while (!bunchCandidate[b])
+        while (!choice.candidate[b])
             b++;
         return b;
     }
@@ -1034,16 +1037,16 @@ int32_t nextCandidate(int32_t b, int32_t n)
 int32_t bunchFront(int32_t a, int32_t b)
 {
     int32_t fa = wallBunches.first[a], fb = wallBunches.first[b];
-    int32_t xa = bunchLeft[a], xb = bunchLeft[b];
+    int32_t xa = choice.left[a], xb = choice.left[b];
     uint32_t key = (uint32_t)(uint16_t)fa << 16 | (uint16_t)fb;
     uint32_t h = (key * 2654435761u) >> (32 - 13);
-    BunchFrontMemo &m = bunchMemo;
-    for (int32_t probe = 0; probe < 8; probe++, h = (h + 1) & (BunchFrontMemo::size - 1))
+    BunchChoice &m = choice;
+    for (int32_t probe = 0; probe < 8; probe++, h = (h + 1) & (BunchChoice::memoSize - 1))
     {
         if (m.stamp[h] != m.pass)
         {
             int32_t j = bunchFrontUncached(fa, fb, xa, xb);
-            if (m.used < BunchFrontMemo::size / 2)
+            if (m.used < BunchChoice::memoSize / 2)
             {
                 m.stamp[h] = m.pass;
                 m.key[h] = key;
@@ -1194,8 +1197,8 @@ int32_t drawrooms(int32_t x, int32_t y, int32_t z, int32_t angle, int32_t horizo
         mirrorExtent.y2 = columnBounds.lower[a] > columnBounds.lower[b] ? columnBounds.lower[a] : columnBounds.lower[b];
     }
 
-    bunchMemo.pass++;
-    bunchMemo.used = 0;
+    choice.pass++;
+    choice.used = 0;
     int32_t known = 0; // bunches whose extents are noted
     while (renderBunchCount > 0 && renderColumnsOpen > 0)
     {
@@ -1207,7 +1210,7 @@ int32_t drawrooms(int32_t x, int32_t y, int32_t z, int32_t angle, int32_t horizo
         int32_t closest = 0;
         // Bunches that share no column with the closest so far cannot change it: both passes visit only the
         // candidates, marked again whenever the closest changes.
-        markCandidates(1, n, bunchLeft[0], bunchRight[0]);
+        markCandidates(1, n, choice.left[0], choice.right[0]);
         for (int32_t b = nextCandidate(1, n); b < n; b = nextCandidate(b + 1, n))
         {
             int32_t j = bunchFront(b, closest);
@@ -1218,10 +1221,10 @@ int32_t drawrooms(int32_t x, int32_t y, int32_t z, int32_t angle, int32_t horizo
             {
                 renderBunchDone[closest] = 1;
                 closest = b;
-                markCandidates(b + 1, n, bunchLeft[b], bunchRight[b]);
+                markCandidates(b + 1, n, choice.left[b], choice.right[b]);
             }
         }
-        markCandidates(1, n, bunchLeft[closest], bunchRight[closest]);
+        markCandidates(1, n, choice.left[closest], choice.right[closest]);
         for (int32_t b = nextCandidate(1, n); b < n; b = nextCandidate(b + 1, n))
         {
             if (renderBunchDone[b])
@@ -1234,7 +1237,7 @@ int32_t drawrooms(int32_t x, int32_t y, int32_t z, int32_t angle, int32_t horizo
             {
                 renderBunchDone[closest] = 1;
                 closest = b;
-                markCandidates(1, n, bunchLeft[b], bunchRight[b]);
+                markCandidates(1, n, choice.left[b], choice.right[b]);
                 b = 0;
             }
         }
