@@ -60,15 +60,26 @@ static inline uint32_t crc32Step4(uint32_t crc, const uint8_t *p)
            crc32Table[0][crc >> 24];
 }
 
-// The factor of the last part length times x^k for every bit k. Buffers of one length come in runs (tiles,
-// frames), so it lives from one buffer to the next, one per thread; replaced when the part length changes.
+// For the last part length: the factors that carry a register over one to seven parts, each times x^k for
+// every bit k, so that every product below is a sum of independent terms. Buffers of one length come in runs
+// (tiles, frames), so they live from one buffer to the next, one per thread; replaced when the part length
+// changes or the tables are built again.
 struct CombineBasis
 {
     size_t part = 0;
     uint32_t builds = 0; // crc32TableBuilds when made
-    uint32_t basis[32] = {};
+    uint32_t basis[7][32] = {};
 };
 static thread_local CombineBasis combineBasis;
+
+// The product of a register with the factor whose basis is given.
+static inline uint32_t crc32MultiplyBasis(uint32_t reg, const uint32_t *basis)
+{
+    uint32_t product = 0;
+    for (int k = 0; k < 32; k++)
+        product ^= basis[k] & (0u - ((reg >> (31 - k)) & 1));
+    return product;
+}
 
 // Streams run side by side so that the table look-ups of one do not wait on another's; past this length the
 // buffer is cut into that many equal parts and their registers are combined by shifting.
@@ -100,28 +111,28 @@ uint32_t crc32OfBuffer(const void *data, size_t length, uint32_t crc)
             r7 = crc32Step4(r7, c + part);
         }
         // Every register is linear in its bytes: the whole is each part's register carried over the parts after
-        // it. The factor times x^k for every bit k makes each product below a sum of independent terms.
+        // it, the eight products independent of each other.
         CombineBasis &cb = combineBasis;
         if (cb.part != part || cb.builds != crc32TableBuilds)
         {
-            uint32_t f = crc32ShiftFactor(part);
-            for (int k = 0; k < 32; k++)
+            uint32_t one = crc32ShiftFactor(part), f = one;
+            for (int j = 0; j < 7; j++)
             {
-                cb.basis[k] = f;
-                f = (f >> 1) ^ (0xEDB88320u & (0u - (f & 1)));
+                uint32_t g = f;
+                for (int k = 0; k < 32; k++)
+                {
+                    cb.basis[j][k] = g;
+                    g = (g >> 1) ^ (0xEDB88320u & (0u - (g & 1)));
+                }
+                f = crc32MultiplyMod(f, one);
             }
             cb.part = part;
             cb.builds = crc32TableBuilds;
         }
-        const uint32_t later[crc32Streams - 1] = {r1, r2, r3, r4, r5, r6, r7};
-        crc = r0;
-        for (uint32_t r : later)
-        {
-            uint32_t product = 0;
-            for (int k = 0; k < 32; k++)
-                product ^= cb.basis[k] & (0u - ((crc >> (31 - k)) & 1));
-            crc = product ^ r;
-        }
+        crc = r7 ^ crc32MultiplyBasis(r6, cb.basis[0]) ^ crc32MultiplyBasis(r5, cb.basis[1]) ^
+              crc32MultiplyBasis(r4, cb.basis[2]) ^ crc32MultiplyBasis(r3, cb.basis[3]) ^
+              crc32MultiplyBasis(r2, cb.basis[4]) ^ crc32MultiplyBasis(r1, cb.basis[5]) ^
+              crc32MultiplyBasis(r0, cb.basis[6]);
         p += crc32Streams * part;
         length -= crc32Streams * part;
     }
