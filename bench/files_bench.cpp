@@ -1,4 +1,5 @@
-// Our inflate against zlib's on the same 2 MB entry, and tile-sized reads from a group file and a zip.
+// Our inflate against zlib's on the same streams (text, long matches, PNG rows), and tile-sized reads from a group file
+// and a zip.
 #include "cache1d.h"
 #include "datawriter.h"
 #include "inflate.h"
@@ -7,6 +8,7 @@
 #include <benchmark/benchmark.h>
 #include <zlib.h>
 
+#include <cmath>
 #include <cstdio>
 #include <cstring>
 #include <fcntl.h>
@@ -43,39 +45,99 @@ const Bytes &plainData()
     return data;
 }
 
+// Long matches: short patterns repeated hundreds of bytes, and copies of earlier stretches.
+const Bytes &longMatchData()
+{
+    static Bytes data = []
+    {
+        std::mt19937 rng(4);
+        Bytes b;
+        for (int i = 0; i < 4096; i++)
+            b.push_back((uint8_t)rng());
+        while (b.size() < 2 * 1024 * 1024)
+        {
+            size_t length = 100 + rng() % 400;
+            size_t distance = rng() % 2 ? 2 + rng() % 6 : 1 + rng() % 30000;
+            size_t start = b.size() - distance;
+            for (size_t k = 0; k < length; k++)
+                b.push_back(b[start + k]);
+            b.push_back((uint8_t)rng());
+        }
+        return b;
+    }();
+    return data;
+}
+
+// Image data as PNG stores it: 640 x 480 RGB rows of a smooth picture with noise, each row Sub-filtered.
+const Bytes &imageRowData()
+{
+    static Bytes data = []
+    {
+        std::mt19937 rng(5);
+        Bytes b;
+        for (int y = 0; y < 480; y++)
+        {
+            b.push_back(1);
+            uint8_t left[3] = {};
+            for (int x = 0; x < 640; x++)
+                for (int c = 0; c < 3; c++)
+                {
+                    uint8_t v = (uint8_t)(128 + 100 * std::sin(x * 0.01 * (c + 1) + y * 0.02) + rng() % 4);
+                    b.push_back((uint8_t)(v - left[c]));
+                    left[c] = v;
+                }
+        }
+        return b;
+    }();
+    return data;
+}
+
+Bytes deflateRaw(const Bytes &in)
+{
+    z_stream z = {};
+    deflateInit2(&z, 9, Z_DEFLATED, -15, 9, Z_DEFAULT_STRATEGY);
+    Bytes out(deflateBound(&z, in.size()));
+    z.next_in = (Bytef *)in.data();
+    z.avail_in = (uInt)in.size();
+    z.next_out = out.data();
+    z.avail_out = (uInt)out.size();
+    deflate(&z, Z_FINISH);
+    out.resize(z.total_out);
+    deflateEnd(&z);
+    return out;
+}
+
 const Bytes &deflated()
 {
-    static Bytes packed = []
-    {
-        const Bytes &in = plainData();
-        z_stream z = {};
-        deflateInit2(&z, 9, Z_DEFLATED, -15, 9, Z_DEFAULT_STRATEGY);
-        Bytes out(deflateBound(&z, in.size()));
-        z.next_in = (Bytef *)in.data();
-        z.avail_in = (uInt)in.size();
-        z.next_out = out.data();
-        z.avail_out = (uInt)out.size();
-        deflate(&z, Z_FINISH);
-        out.resize(z.total_out);
-        deflateEnd(&z);
-        return out;
-    }();
+    static Bytes packed = deflateRaw(plainData());
     return packed;
 }
 
-void inflateOurs(benchmark::State &state)
+// 0 the text, 1 the long matches, 2 the image rows.
+const Bytes &streamData(int which)
 {
-    const Bytes &packed = deflated();
-    Bytes out(plainData().size());
+    return which == 0 ? plainData() : which == 1 ? longMatchData() : imageRowData();
+}
+
+const Bytes &streamPacked(int which)
+{
+    static Bytes packed[3] = {deflated(), deflateRaw(longMatchData()), deflateRaw(imageRowData())};
+    return packed[which];
+}
+
+void inflateOurs(benchmark::State &state, int which)
+{
+    const Bytes &packed = streamPacked(which);
+    Bytes out(streamData(which).size());
     for (auto _ : state)
         benchmark::DoNotOptimize(inflateBuffer(packed.data(), packed.size(), out.data(), out.size()));
     state.SetBytesProcessed((int64_t)state.iterations() * (int64_t)out.size());
 }
 
-void inflateReference(benchmark::State &state)
+void inflateReference(benchmark::State &state, int which)
 {
-    const Bytes &packed = deflated();
-    Bytes out(plainData().size());
+    const Bytes &packed = streamPacked(which);
+    Bytes out(streamData(which).size());
     for (auto _ : state)
     {
         z_stream z = {};
@@ -250,8 +312,12 @@ void tilesZipReference(benchmark::State &s)
 
 } // namespace
 
-BENCHMARK(inflateOurs)->Name("inflate_2MB/ours");
-BENCHMARK(inflateReference)->Name("inflate_2MB/reference");
+BENCHMARK_CAPTURE(inflateOurs, text, 0)->Name("inflate_2MB/ours");
+BENCHMARK_CAPTURE(inflateReference, text, 0)->Name("inflate_2MB/reference");
+BENCHMARK_CAPTURE(inflateOurs, longmatch, 1)->Name("inflate_longmatch/ours");
+BENCHMARK_CAPTURE(inflateReference, longmatch, 1)->Name("inflate_longmatch/reference");
+BENCHMARK_CAPTURE(inflateOurs, png, 2)->Name("inflate_pngrows/ours");
+BENCHMARK_CAPTURE(inflateReference, png, 2)->Name("inflate_pngrows/reference");
 BENCHMARK(zipEntryOurs)->Name("zip_deflated_entry/ours");
 BENCHMARK(zipEntryReference)->Name("zip_deflated_entry/reference");
 BENCHMARK(tilesGroupOurs)->Name("tile_reads_group/ours");

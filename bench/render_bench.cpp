@@ -61,7 +61,7 @@ int main(int argc, char **argv)
     static const int32_t sizes[3][2] = {{320, 200}, {640, 480}, {1920, 1080}};
     for (const auto &size : sizes)
     {
-        std::string name = "frame/" + std::to_string(size[0]) + "x" + std::to_string(size[1]);
+        std::string name = "grid/" + std::to_string(size[0]) + "x" + std::to_string(size[1]);
         int32_t w = size[0], h = size[1];
         benchmark::RegisterBenchmark((name + "/ours").c_str(),
                                      [w, h](benchmark::State &state) { frame(state, w, h, true); });

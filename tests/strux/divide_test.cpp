@@ -52,6 +52,21 @@ TEST_F(Divide, InstancesKeepTheirOwnCaches)
     EXPECT_EQ(divideCache64HudState.divisor, 40000);
 }
 
+// A divisor out of the tables divides directly the first time and through its record after: the quotients agree,
+// also for the one quotient that overflows (wrapping, as the record gives it).
+TEST_F(Divide, FirstAndRepeatedCachedDivisionsAgree)
+{
+    const int64_t numerators[] = {INT64_MIN, INT64_MIN + 1, -(1ll << 40) - 3, -1, 0, 1, 99999, INT64_MAX};
+    for (int32_t d : {-1, -2, -16384, 16384, 16385, 123457, INT_MIN, INT_MAX})
+        for (int64_t n : numerators)
+        {
+            int64_t want = d == -1 ? (int64_t)(0 - (uint64_t)n) : n / d;
+            divideCached64(1, 99991); // another divisor first: the next call divides directly
+            for (int k = 0; k < 3; k++)
+                ASSERT_EQ(divideCached64(n, d), want) << n << " / " << d << ", call " << k;
+        }
+}
+
 // The sweep: random pairs and the edge values against C's truncating division.
 TEST_F(Divide, SweepEqualsCDivision)
 {

@@ -4,6 +4,8 @@
 #include <gtest/gtest.h>
 #include <zlib.h>
 
+#include <algorithm>
+#include <cstring>
 #include <random>
 #include <string>
 #include <vector>
@@ -48,7 +50,18 @@ std::vector<std::pair<std::string, Bytes>> samples()
         size_t at = rng() % (from.size() - 5000);
         mixed.insert(mixed.end(), from.begin() + (long)at, from.begin() + (long)at + 5000);
     }
-    return {{"empty", {}}, {"one byte", {42}}, {"noise", noise}, {"text", text}, {"runs", runs}, {"mixed", mixed}};
+    // Repeats of short patterns: matches nearer than their own length, at every small distance.
+    Bytes periods;
+    while (periods.size() < 120000)
+    {
+        size_t period = 2 + rng() % 14, start = periods.size();
+        for (size_t k = 0; k < period; k++)
+            periods.push_back((uint8_t)rng());
+        for (size_t k = 0, n = 3 + rng() % 600; k < n; k++)
+            periods.push_back(periods[start + k % period]);
+    }
+    return {{"empty", {}},  {"one byte", {42}}, {"noise", noise},    {"text", text},
+            {"runs", runs}, {"mixed", mixed},   {"periods", periods}};
 }
 
 TEST(Inflate, MatchesZlibAtEveryLevelAndStrategy)
@@ -65,6 +78,50 @@ TEST(Inflate, MatchesZlibAtEveryLevelAndStrategy)
                     << name << " level " << level << " strategy " << strategy;
                 EXPECT_EQ(0xEE, out[data.size()]) << "nothing is written past the stream's end";
             }
+}
+
+// Input handed over in pieces of odd sizes and output taken in requests of odd sizes cross every margin of the
+// decoder: refills at each piece's end, requests ending inside matches, the window wrapping under matches.
+TEST(Inflate, PiecewiseInputAndOutputMatchTheWhole)
+{
+    struct Feed
+    {
+        const Bytes *packed;
+        size_t at;
+        std::mt19937 rng;
+        static int32_t fill(void *user, const uint8_t **data)
+        {
+            Feed *f = (Feed *)user;
+            size_t n = std::min<size_t>(1 + f->rng() % 700, f->packed->size() - f->at);
+            *data = f->packed->data() + f->at;
+            f->at += n;
+            return (int32_t)n;
+        }
+    };
+    std::mt19937 rng(21);
+    for (auto &[name, data] : samples())
+        for (int level : {1, 6, 9})
+        {
+            Bytes packed = rawDeflate(data, level, Z_DEFAULT_STRATEGY);
+            Feed feed = {&packed, 0, std::mt19937(level)};
+            InflateState *s = new InflateState;
+            inflateReset(s, Feed::fill, &feed);
+            Bytes out;
+            for (;;)
+            {
+                int32_t want = 1 + (int32_t)(rng() % 3 == 0 ? rng() % 40 : rng() % 20000);
+                int32_t r = inflateProduce(s, want);
+                ASSERT_GE(r, 0) << name << " level " << level;
+                ASSERT_LE(r, want) << name << " level " << level;
+                if (r == 0)
+                    break;
+                for (uint64_t k = s->produced - (uint64_t)r; k < s->produced; k++)
+                    out.push_back(s->window[k & (INFLATE_WINDOW_SIZE - 1)]);
+            }
+            EXPECT_EQ(1, inflateFinished(s)) << name << " level " << level;
+            EXPECT_TRUE(out == data) << name << " level " << level << ": " << out.size() << " bytes of " << data.size();
+            delete s;
+        }
 }
 
 TEST(Inflate, StopsAtTheOutputSize)

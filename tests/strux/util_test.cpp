@@ -46,6 +46,28 @@ TEST_F(Crc, EqualsZlibForAnyBufferAndSplit)
     }
 }
 
+// Long buffers take the side-by-side streams: every length around the cut-over and the part rounding, any start.
+TEST_F(Crc, LongBuffersEqualZlib)
+{
+    std::mt19937 rng(99);
+    std::vector<uint8_t> data(300000);
+    for (auto &b : data)
+        b = (uint8_t)rng();
+    std::vector<size_t> lengths = {1023, 1024, 1025, 1535, 1536, 2047, 4096, 4099, 65536, 65600, 299990};
+    for (int trial = 0; trial < 40; trial++)
+        lengths.push_back(1024 + rng() % 200000);
+    for (size_t len : lengths)
+    {
+        size_t off = rng() % (data.size() - len + 1);
+        const uint8_t *p = data.data() + off;
+        uint32_t seed = (uint32_t)rng();
+        uint32_t want = (uint32_t)crc32(seed, p, (uInt)len);
+        ASSERT_EQ(crc32OfBuffer(p, len, seed), want) << "length " << len << " offset " << off;
+    }
+    std::vector<uint8_t> zeros(100000, 0);
+    EXPECT_EQ(crc32OfBuffer(zeros.data(), zeros.size(), 0), (uint32_t)crc32(0, zeros.data(), (uInt)zeros.size()));
+}
+
 std::string md4Hex(const std::string &s)
 {
     uint8_t d[16];

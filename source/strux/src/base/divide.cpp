@@ -5,9 +5,9 @@ libdivide_s32_t dividerTable32[DIVIDE_TABLE_SIZE];
 libdivide_s64_t dividerTable64[DIVIDE_TABLE_SIZE];
 
 DividerCache32 divideCache32 = {0, {0, 0}};
-DividerCache64 divideCache64State = {0, {0, 0}};
-DividerCache64 divideCache64EngineState = {0, {0, 0}};
-DividerCache64 divideCache64HudState = {0, {0, 0}};
+DividerCache64 divideCache64State = {0, {0, 0}, 0};
+DividerCache64 divideCache64EngineState = {0, {0, 0}, 0};
+DividerCache64 divideCache64HudState = {0, {0, 0}, 0};
 DividerCacheU32 divideCacheU32 = {0, {0, 0}};
 #if THORNVEL_GL
 DividerCache64 divideCache64AltState = {0, {0, 0}};

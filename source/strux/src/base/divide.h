@@ -26,8 +26,9 @@ struct DividerCache32
 };
 struct DividerCache64
 {
-    int32_t divisor;
+    int32_t divisor; // the last divisor
     libdivide_s64_t record;
+    int32_t ready; // record is made for divisor
 };
 struct DividerCacheU32
 {
@@ -49,10 +50,18 @@ static inline int64_t divideCached64With(DividerCache64 *cache, int64_t numerato
     // Negative divisors are 0x80000000 or more unsigned, so they always take the cache.
     if ((uint32_t)divisor < (uint32_t)DIVIDE_TABLE_SIZE)
         return libdivide_s64_do(numerator, &dividerTable64[divisor]);
+    // Making a record costs a 128-bit division: a new divisor divides directly, and its record is made when it
+    // comes again. Both give the truncated quotient; -1 negates with wrap-around, as the record does.
     if (cache->divisor != divisor)
     {
-        cache->record = libdivide_s64_gen(divisor);
         cache->divisor = divisor;
+        cache->ready = 0;
+        return divisor == -1 ? (int64_t)(0 - (uint64_t)numerator) : numerator / divisor;
+    }
+    if (!cache->ready)
+    {
+        cache->record = libdivide_s64_gen(divisor);
+        cache->ready = 1;
     }
     return libdivide_s64_do(numerator, &cache->record);
 }

@@ -1,6 +1,7 @@
 // Our inflate (deflate decoder) over a 32 KiB window: zip entries and PNG image data.
 #include "inflate.h"
 
+#include <cstddef>
 #include <cstring>
 
 namespace
@@ -15,7 +16,7 @@ enum Mode : int32_t
     kBroken,
 };
 
-constexpr int32_t kLitRoot = 9;
+constexpr int32_t kLitRoot = 10;
 constexpr int32_t kDistRoot = 6;
 constexpr int32_t kTableCapacity = 4096;
 constexpr int32_t kWindowMask = INFLATE_WINDOW_SIZE - 1;
@@ -290,6 +291,176 @@ inline void copyMatch(InflateState *s, int32_t length, int32_t distance)
     s->produced += (uint64_t)length;
 }
 
+inline void copy8(uint8_t *d, const uint8_t *f)
+{
+    uint64_t v;
+    memcpy(&v, f, 8);
+    memcpy(d, &v, 8);
+}
+
+// Copies a match forward within one run of memory, eight bytes at a time, never writing past its end. A source
+// at least eight bytes behind never reads what the same chunk writes, and the last chunk may overlap the one
+// before it; a short match apart from its source is two overlapping four-byte copies. A nearer source repeats
+// with its distance as the period, so past the first bytes the copy reads a whole number of periods back.
+inline void copyForward(uint8_t *d, const uint8_t *f, int32_t length)
+{
+    ptrdiff_t behind = d - f;
+    if (behind >= 8 || -behind >= length)
+    {
+        if (length >= 8)
+        {
+            int32_t i = 0;
+            for (; i + 8 <= length; i += 8)
+                copy8(d + i, f + i);
+            if (i < length)
+                copy8(d + length - 8, f + length - 8);
+            return;
+        }
+        if (length >= 4 && (behind >= length || -behind >= length))
+        {
+            uint32_t a, b;
+            memcpy(&a, f, 4);
+            memcpy(&b, f + length - 4, 4);
+            memcpy(d, &a, 4);
+            memcpy(d + length - 4, &b, 4);
+            return;
+        }
+    }
+    else if (behind == 1)
+    {
+        memset(d, *f, (size_t)length);
+        return;
+    }
+    else if (behind > 1)
+    {
+        int32_t period = (int32_t)((8 + behind - 1) / behind * behind);
+        int32_t i = 0;
+        for (; i < length && i < period; i++)
+            d[i] = f[i];
+        for (; i + 8 <= length; i += 8)
+            copy8(d + i, d + i - period);
+        for (; i < length; i++)
+            d[i] = d[i - period];
+        return;
+    }
+    // Short, or a source just ahead: byte by byte reads each source byte before it is written.
+    for (int32_t i = 0; i < length; i++)
+        d[i] = f[i];
+}
+
+// Literals and matches while every step has its input and its room at hand: enough input bytes for an eight-byte
+// refill, a whole longest match before the request ends and before the window wraps. Stops at the end of the
+// block, on damage (mode set) or when the margins run out; the slow path does the rest with the same checks.
+void decodeFast(InflateState *s, const InflateCode *lit, const InflateCode *dist, uint64_t stop)
+{
+    uint64_t bits = s->bitBuffer;
+    int32_t count = s->bitCount;
+    const uint8_t *in = s->in;
+    uint64_t produced = s->produced;
+    uint8_t *window = s->window;
+    // The last position a step may start at: a longest match still fits before the request ends and before the
+    // window wraps.
+    uint64_t wrap = produced - (produced & kWindowMask) + INFLATE_WINDOW_SIZE;
+    uint64_t limit = (stop < wrap ? stop : wrap);
+    if (limit - produced < 258 || s->inLeft < 8)
+        return;
+    limit -= 258;
+    const uint8_t *inEnd = in + s->inLeft - 8;
+    while (produced <= limit && in <= inEnd)
+    {
+        uint32_t to = (uint32_t)(produced & kWindowMask);
+        // Enough bits for a length code, its extra bits, a distance code and its extra bits: 48 at most. Bits
+        // above the count are those of the next bytes or zero, so a byte-wise refill adds the same again.
+        if (count < 48)
+        {
+            uint64_t v;
+            memcpy(&v, in, 8);
+#if defined(__BYTE_ORDER__) && __BYTE_ORDER__ == __ORDER_BIG_ENDIAN__
+            v = __builtin_bswap64(v);
+#endif
+            bits |= v << count;
+            int32_t took = (63 - count) >> 3;
+            in += took;
+            count += took * 8;
+        }
+        InflateCode c = lit[bits & ((1u << kLitRoot) - 1)];
+        if (c.kind == 1)
+            c = lit[c.symbol + ((bits >> kLitRoot) & ((1u << c.bits) - 1))];
+        if (c.kind != 0)
+        {
+            s->mode = kBroken;
+            break;
+        }
+        bits >>= c.bits;
+        count -= c.bits;
+        int32_t sym = c.symbol;
+        if (sym < 256)
+        {
+            window[to] = (uint8_t)sym;
+            produced++;
+            // Literals come in runs: a second one from the same refill when its code is in the root table.
+            if (count >= kLitRoot)
+            {
+                c = lit[bits & ((1u << kLitRoot) - 1)];
+                if (c.kind == 0 && c.symbol < 256)
+                {
+                    bits >>= c.bits;
+                    count -= c.bits;
+                    window[to + 1] = (uint8_t)c.symbol;
+                    produced++;
+                }
+            }
+            continue;
+        }
+        if (sym == 256)
+        {
+            s->mode = kHeader;
+            break;
+        }
+        sym -= 257;
+        if (sym >= 29)
+        {
+            s->mode = kBroken;
+            break;
+        }
+        int32_t extra = kLengthExtra[sym];
+        int32_t length = kLengthBase[sym] + (int32_t)(bits & ((1u << extra) - 1));
+        bits >>= extra;
+        count -= extra;
+        c = dist[bits & ((1u << kDistRoot) - 1)];
+        if (c.kind == 1)
+            c = dist[c.symbol + ((bits >> kDistRoot) & ((1u << c.bits) - 1))];
+        if (c.kind != 0 || c.symbol >= 30)
+        {
+            s->mode = kBroken;
+            break;
+        }
+        bits >>= c.bits;
+        count -= c.bits;
+        extra = kDistExtra[c.symbol];
+        int32_t distance = kDistBase[c.symbol] + (int32_t)(bits & ((1u << extra) - 1));
+        bits >>= extra;
+        count -= extra;
+        if ((uint64_t)distance > produced)
+        {
+            s->mode = kBroken;
+            break;
+        }
+        uint32_t from = (to - (uint32_t)distance) & kWindowMask;
+        if (from + (uint32_t)length <= (uint32_t)INFLATE_WINDOW_SIZE)
+            copyForward(window + to, window + from, length);
+        else
+            for (int32_t i = 0; i < length; i++)
+                window[to + i] = window[(from + i) & kWindowMask];
+        produced += (uint64_t)length;
+    }
+    s->bitBuffer = count < 64 ? bits & ((1ull << count) - 1) : bits;
+    s->bitCount = count;
+    s->inLeft -= (int32_t)(in - s->in);
+    s->in = in;
+    s->produced = produced;
+}
+
 } // namespace
 
 void inflateReset(InflateState *state, InflateFillFn fill, void *user)
@@ -434,6 +605,9 @@ int32_t inflateProduce(InflateState *s, int32_t maxOut)
                 s->matchLeft -= n;
                 break;
             }
+            decodeFast(s, lit, dist, stop);
+            if (s->mode != kHuffman || s->produced >= stop)
+                break;
             int32_t sym = decodeSymbol(s, lit, kLitRoot);
             if (sym < 0)
             {

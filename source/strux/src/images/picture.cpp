@@ -100,9 +100,11 @@ int64_t inflateRead(uint8_t *out, size_t want)
         if (r == 0)
             break;
         // The bytes just made are the last r bytes of the window.
-        uint64_t from = s->produced - (uint64_t)r;
-        for (int32_t k = 0; k < r; k++)
-            out[done + (size_t)k] = s->window[(from + (uint64_t)k) & (INFLATE_WINDOW_SIZE - 1)];
+        uint32_t from = (uint32_t)((s->produced - (uint64_t)r) & (INFLATE_WINDOW_SIZE - 1));
+        size_t first =
+            (size_t)r < (size_t)(INFLATE_WINDOW_SIZE - from) ? (size_t)r : (size_t)(INFLATE_WINDOW_SIZE - from);
+        memcpy(out + done, s->window + from, first);
+        memcpy(out + done + first, s->window, (size_t)r - first);
         done += (size_t)r;
     }
     return (int64_t)done;
@@ -112,13 +114,13 @@ int64_t inflateRead(uint8_t *out, size_t want)
 
 const uint8_t pngSignature[8] = {0x89, 0x50, 0x4E, 0x47, 0x0D, 0x0A, 0x1A, 0x0A};
 
+// The predictor with the distances written out (p - a = b - c, p - b = a - c, p - c = both), as selects.
 inline int paeth(int a, int b, int c)
 {
-    int p = a + b - c;
-    int pa = abs(p - a), pb = abs(p - b), pc = abs(p - c);
-    if (pa <= pb && pa <= pc)
-        return a;
-    return pb <= pc ? b : c;
+    int toA = b - c, toB = a - c;
+    int pa = abs(toA), pb = abs(toB), pc = abs(toA + toB);
+    int nearer = pb <= pc ? b : c;
+    return pa <= pb && pa <= pc ? a : nearer;
 }
 
 // Reverses the filter of one row in place; bpp is the byte distance to the left neighbour.
@@ -137,17 +139,25 @@ int pngUnfilter(uint8_t *row, const uint8_t *prior, size_t length, int bpp, int 
             row[i] = (uint8_t)(row[i] + prior[i]);
         break;
     case 3:
-        for (size_t i = 0; i < length; i++)
-            row[i] = (uint8_t)(row[i] + (((i >= (size_t)bpp ? row[i - bpp] : 0) + prior[i]) >> 1));
+    {
+        // The first pixel has no left neighbour (0).
+        size_t first = (size_t)bpp < length ? (size_t)bpp : length;
+        for (size_t i = 0; i < first; i++)
+            row[i] = (uint8_t)(row[i] + (prior[i] >> 1));
+        for (size_t i = first; i < length; i++)
+            row[i] = (uint8_t)(row[i] + ((row[i - bpp] + prior[i]) >> 1));
         break;
+    }
     case 4:
-        for (size_t i = 0; i < length; i++)
-        {
-            int a = i >= (size_t)bpp ? row[i - bpp] : 0;
-            int c = i >= (size_t)bpp ? prior[i - bpp] : 0;
-            row[i] = (uint8_t)(row[i] + paeth(a, prior[i], c));
-        }
+    {
+        // With no left neighbours (a = c = 0) the predictor is the byte above.
+        size_t first = (size_t)bpp < length ? (size_t)bpp : length;
+        for (size_t i = 0; i < first; i++)
+            row[i] = (uint8_t)(row[i] + prior[i]);
+        for (size_t i = first; i < length; i++)
+            row[i] = (uint8_t)(row[i] + paeth(row[i - bpp], prior[i], prior[i - bpp]));
         break;
+    }
     default:
         return -1;
     }
@@ -479,6 +489,8 @@ struct ColorTables
 {
     int built;
     int32_t crToR[256], cbToB[256], crToG[256], cbToG[256];
+    // Luma plus any of the offsets above, clamped to a byte: entry v + 384. The offsets stay within +-256.
+    uint8_t clamp[1024];
 } colorTables;
 
 void buildColorTables()
@@ -493,6 +505,8 @@ void buildColorTables()
         colorTables.crToG[i] = -(int32_t)(0.71414 * 65536 + 0.5) * x;
         colorTables.cbToG[i] = -(int32_t)(0.34414 * 65536 + 0.5) * x + 32768;
     }
+    for (int v = -384; v < 640; v++)
+        colorTables.clamp[v + 384] = (uint8_t)(v < 0 ? 0 : v > 255 ? 255 : v);
     colorTables.built = 1;
 }
 
@@ -573,6 +587,15 @@ inline uint32_t jpegGetBits(JpegState *j, int n)
 inline bool jpegOverrun(const JpegState *j)
 {
     return j->paddingBytes * 8 - j->bitCount > 16;
+}
+
+// A correction bit for a coefficient already nonzero: moves it one step away from zero unless that bit is set.
+// The bits are close to random, so the choice is made by selects, not jumps.
+inline void refineCoefficient(int16_t *coef, uint32_t bit, int p1, int m1)
+{
+    int c = *coef;
+    int step = c >= 0 ? p1 : m1;
+    *coef = (int16_t)(c + ((bit != 0) & ((c & p1) == 0) ? step : 0));
 }
 
 inline int jpegExtend(uint32_t v, int n)
@@ -722,10 +745,7 @@ int jpegDecodeBlockProgressive(JpegState *j, const ScanInfo &scan, JpegComponent
             {
                 int16_t *coef = &block[zigzag[k]];
                 if (*coef)
-                {
-                    if (jpegGetBits(j, 1) && (*coef & p1) == 0)
-                        *coef = (int16_t)(*coef + (*coef >= 0 ? p1 : m1));
-                }
+                    refineCoefficient(coef, jpegGetBits(j, 1), p1, m1);
                 else
                 {
                     if (r == 0)
@@ -745,8 +765,8 @@ int jpegDecodeBlockProgressive(JpegState *j, const ScanInfo &scan, JpegComponent
         for (; k <= scan.se; k++)
         {
             int16_t *coef = &block[zigzag[k]];
-            if (*coef && jpegGetBits(j, 1) && (*coef & p1) == 0)
-                *coef = (int16_t)(*coef + (*coef >= 0 ? p1 : m1));
+            if (*coef)
+                refineCoefficient(coef, jpegGetBits(j, 1), p1, m1);
         }
         j->eobRun--;
     }
@@ -894,6 +914,7 @@ void jpegRenderRows(JpegState *j, int first, int last, int storeRow0, const Dest
     }
     uint8_t *planes = j->scratch, *samples = j->scratch + planeBytes * j->componentCount;
     int wide = j->width < dest.width ? j->width : dest.width;
+    bool chromaPairs = j->componentCount == 3 && j->hMax == 2 * j->components[1].h && j->hMax == 2 * j->components[2].h;
     for (int my = first; my < last; my++)
     {
         int64_t y0 = (int64_t)my * mcuH;
@@ -946,13 +967,28 @@ void jpegRenderRows(JpegState *j, int first, int last, int storeRow0, const Dest
             else
             {
                 const uint8_t *cb = yp + planeBytes, *cr = cb + planeBytes;
-                for (int x = 0; x < wide; x++, out += 4)
+                // The tables in locals: the pixel stores could alias them.
+                const int32_t *cbToB = colorTables.cbToB, *cbToG = colorTables.cbToG;
+                const int32_t *crToG = colorTables.crToG, *crToR = colorTables.crToR;
+                const uint8_t *clamp = colorTables.clamp + 384;
+                int x = 0;
+                // Chroma widened two to one: each pair of pixels shares its offsets.
+                if (chromaPairs)
+                    for (; x + 1 < wide; x += 2, out += 8)
+                    {
+                        int u = cb[x], v = cr[x];
+                        int32_t b = cbToB[u], g = (cbToG[u] + crToG[v]) >> 16, r = crToR[v];
+                        int l0 = yp[x], l1 = yp[x + 1];
+                        uint8_t pixels[8] = {clamp[l0 + b], clamp[l0 + g], clamp[l0 + r], 255,
+                                             clamp[l1 + b], clamp[l1 + g], clamp[l1 + r], 255};
+                        memcpy(out, pixels, 8);
+                    }
+                for (; x < wide; x++, out += 4)
                 {
-                    int lum = yp[x];
-                    out[0] = clampSample(lum + colorTables.cbToB[cb[x]]);
-                    out[1] = clampSample(lum + ((colorTables.cbToG[cb[x]] + colorTables.crToG[cr[x]]) >> 16));
-                    out[2] = clampSample(lum + colorTables.crToR[cr[x]]);
-                    out[3] = 255;
+                    int lum = yp[x], u = cb[x], v = cr[x];
+                    uint8_t pixel[4] = {clamp[lum + cbToB[u]], clamp[lum + ((cbToG[u] + crToG[v]) >> 16)],
+                                        clamp[lum + crToR[v]], 255};
+                    memcpy(out, pixel, 4);
                 }
             }
         }

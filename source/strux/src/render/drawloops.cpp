@@ -7,6 +7,7 @@
 #include "tables.h"
 
 #include <cmath>
+#include <type_traits>
 
 DrawLoopState drawLoop = {};
 SurfaceDrawState surfaceDraw = {};
@@ -33,19 +34,67 @@ inline uint32_t spanTexel(uint32_t x, uint32_t y)
     return (shiftRight(x, 32 - drawLoop.xBits) << drawLoop.columnShift) + shiftRight(y, 32 - drawLoop.columnShift);
 }
 
-inline uint8_t blend(uint8_t source, uint8_t destination)
+// The loops read their set-up into locals first: their stores go through byte pointers, which could alias the
+// set-up, and would otherwise make the compiler load it again for every pixel.
+
+// Texel row of a column position by a rule known at compile time: 0 the shift, 1 row 0 (a shift of 32 or more),
+// 2 the high half of the product with the column height. rowRule picks columnRow's rule for the set-up.
+template <int rule> inline uint32_t rowOf(uint32_t v, int32_t shift, uint32_t height)
 {
-    return drawLoop.blendReversed ? drawLoop.blendTable[source * 256 + destination]
-                                  : drawLoop.blendTable[destination * 256 + source];
+    if (rule == 0)
+        return v >> shift;
+    if (rule == 1)
+        return 0;
+    return (uint32_t)(((uint64_t)v * height) >> 32);
 }
 
+inline int rowRule(int32_t shift)
+{
+    return shift == 0 ? 2 : shift >= 32 ? 1 : 0;
+}
+
+// Calls loop(rule, reversed) with both known at compile time (std::integral_constant), for the row rule of
+// shift and the blend order of the set-up.
+template <typename Loop> inline auto withRuleAndOrder(int32_t shift, Loop loop)
+{
+    using R0 = std::integral_constant<int, 0>;
+    using R1 = std::integral_constant<int, 1>;
+    using R2 = std::integral_constant<int, 2>;
+    bool reversed = drawLoop.blendReversed != 0;
+    switch (rowRule(shift))
+    {
+    case 0:
+        return reversed ? loop(R0(), std::true_type()) : loop(R0(), std::false_type());
+    case 1:
+        return reversed ? loop(R1(), std::true_type()) : loop(R1(), std::false_type());
+    default:
+        return reversed ? loop(R2(), std::true_type()) : loop(R2(), std::false_type());
+    }
+}
+
+// The blend of a source colour over a destination colour in a known order.
+template <bool reversed> inline uint8_t blendIn(const uint8_t *table, uint8_t source, uint8_t destination)
+{
+    return reversed ? table[source * 256 + destination] : table[destination * 256 + source];
+}
+
+// The blend of a source colour over a destination colour, the set-up read once.
+struct Blender
+{
+    const uint8_t *table;
+    bool reversed;
+    Blender() : table(drawLoop.blendTable), reversed(drawLoop.blendReversed != 0) {}
+    uint8_t operator()(uint8_t source, uint8_t destination) const
+    {
+        return reversed ? table[source * 256 + destination] : table[destination * 256 + source];
+    }
+};
+
 // v + step, or the clamp mask ORed in when the addition carries out of 32 bits.
-inline uint32_t advanceClamped(uint32_t v, uint32_t step)
+inline uint32_t advanceClampedBy(uint32_t v, uint32_t step, uint32_t clamp)
 {
     uint32_t next = v + step;
-    if (next < v)
-        next |= (uint32_t)drawLoop.clampMask;
-    return next;
+    return next | (clamp & (0u - (uint32_t)(next < v)));
 }
 
 } // namespace
@@ -73,34 +122,66 @@ uint32_t drawColumn(int32_t vstep, const uint8_t *shade, int32_t countMinus1, ui
     return v;
 }
 
-uint32_t drawColumnMasked(int32_t vstep, const uint8_t *shade, int32_t countMinus1, uint32_t v, const uint8_t *column,
-                          uint8_t *dest)
+namespace
 {
-    int32_t step = drawLoop.destStep;
+
+template <int rule>
+uint32_t columnMasked(int32_t vstep, const uint8_t *shade, int32_t countMinus1, uint32_t v, const uint8_t *column,
+                      uint8_t *dest)
+{
+    const int32_t step = drawLoop.destStep, shift = drawLoop.columnShift;
+    const uint32_t height = drawLoop.columnHeight, clamp = (uint32_t)drawLoop.clampMask;
     for (int32_t i = 0; i <= countMinus1; i++)
     {
-        uint8_t texel = column[columnRow(v)];
+        uint8_t texel = column[rowOf<rule>(v, shift, height)];
         if (texel != 255)
             *dest = shade[texel];
-        v = advanceClamped(v, (uint32_t)vstep);
+        v = advanceClampedBy(v, (uint32_t)vstep, clamp);
         dest += step;
     }
     return v;
 }
 
-uint32_t drawColumnTranslucent(int32_t vstep, const uint8_t *shade, int32_t countMinus1, uint32_t v,
-                               const uint8_t *column, uint8_t *dest)
+template <int rule, bool reversed>
+uint32_t columnTranslucent(int32_t vstep, const uint8_t *shade, int32_t countMinus1, uint32_t v, const uint8_t *column,
+                           uint8_t *dest)
 {
-    int32_t step = drawLoop.destStep;
+    const int32_t step = drawLoop.destStep, shift = drawLoop.columnShift;
+    const uint32_t height = drawLoop.columnHeight;
+    const uint8_t *table = drawLoop.blendTable;
     for (int32_t i = 0; i <= countMinus1; i++)
     {
-        uint8_t texel = column[columnRow(v)];
+        uint8_t texel = column[rowOf<rule>(v, shift, height)];
         if (texel != 255)
-            *dest = blend(shade[texel], *dest);
+            *dest = blendIn<reversed>(table, shade[texel], *dest);
         v += (uint32_t)vstep;
         dest += step;
     }
     return v;
+}
+
+} // namespace
+
+uint32_t drawColumnMasked(int32_t vstep, const uint8_t *shade, int32_t countMinus1, uint32_t v, const uint8_t *column,
+                          uint8_t *dest)
+{
+    switch (rowRule(drawLoop.columnShift))
+    {
+    case 0:
+        return columnMasked<0>(vstep, shade, countMinus1, v, column, dest);
+    case 1:
+        return columnMasked<1>(vstep, shade, countMinus1, v, column, dest);
+    default:
+        return columnMasked<2>(vstep, shade, countMinus1, v, column, dest);
+    }
+}
+
+uint32_t drawColumnTranslucent(int32_t vstep, const uint8_t *shade, int32_t countMinus1, uint32_t v,
+                               const uint8_t *column, uint8_t *dest)
+{
+    return withRuleAndOrder(
+        drawLoop.columnShift, [&](auto rule, auto reversed)
+        { return columnTranslucent<rule(), reversed()>(vstep, shade, countMinus1, v, column, dest); });
 }
 
 void drawColumnQuad(int32_t rows, uint8_t *dest)
@@ -115,18 +196,68 @@ void drawColumnQuad(int32_t rows, uint8_t *dest)
     uint32_t p0 = drawLoop.quadPos[0], p1 = drawLoop.quadPos[1], p2 = drawLoop.quadPos[2], p3 = drawLoop.quadPos[3];
     uint32_t d0 = (uint32_t)drawLoop.quadStep[0], d1 = (uint32_t)drawLoop.quadStep[1];
     uint32_t d2 = (uint32_t)drawLoop.quadStep[2], d3 = (uint32_t)drawLoop.quadStep[3];
-    for (int32_t r = 0; r < rows; r++)
+    const int32_t step = drawLoop.destStep;
+    if (shift == 32)
     {
-        if (shift == 32)
-            dest[0] = s0[t0[0]], dest[1] = s1[t1[0]], dest[2] = s2[t2[0]], dest[3] = s3[t3[0]];
-        else
+        // Every row reads texel 0 of its column.
+        const uint8_t c0 = s0[t0[0]], c1 = s1[t1[0]], c2 = s2[t2[0]], c3 = s3[t3[0]];
+        for (int32_t r = 0; r < rows; r++, dest += step)
+            dest[0] = c0, dest[1] = c1, dest[2] = c2, dest[3] = c3;
+        p0 += d0 * (uint32_t)(rows > 0 ? rows : 0);
+        p1 += d1 * (uint32_t)(rows > 0 ? rows : 0);
+        p2 += d2 * (uint32_t)(rows > 0 ? rows : 0);
+        p3 += d3 * (uint32_t)(rows > 0 ? rows : 0);
+    }
+    else
+        for (int32_t r = 0; r < rows; r++)
+        {
             dest[0] = s0[t0[p0 >> shift]], dest[1] = s1[t1[p1 >> shift]], dest[2] = s2[t2[p2 >> shift]],
             dest[3] = s3[t3[p3 >> shift]];
-        p0 += d0;
-        p1 += d1;
-        p2 += d2;
-        p3 += d3;
-        dest += drawLoop.destStep;
+            p0 += d0;
+            p1 += d1;
+            p2 += d2;
+            p3 += d3;
+            dest += step;
+        }
+    drawLoop.quadPos[0] = p0;
+    drawLoop.quadPos[1] = p1;
+    drawLoop.quadPos[2] = p2;
+    drawLoop.quadPos[3] = p3;
+}
+
+namespace
+{
+
+// One masked texel: the destination keeps its colour where the texel is see-through.
+inline void maskedTexel(uint8_t *dest, const uint8_t *shade, uint8_t texel)
+{
+    if (texel != 255)
+        *dest = shade[texel];
+}
+
+// The four masked columns by a row rule (rowOf).
+template <int rule> void quadMasked(int32_t rows, uint8_t *dest)
+{
+    const int32_t shift = drawLoop.columnShift, step = drawLoop.destStep;
+    const uint32_t height = drawLoop.columnHeight, clamp = (uint32_t)drawLoop.clampMask;
+    const uint8_t *t0 = drawLoop.quadTexture[0], *t1 = drawLoop.quadTexture[1];
+    const uint8_t *t2 = drawLoop.quadTexture[2], *t3 = drawLoop.quadTexture[3];
+    const uint8_t *s0 = drawLoop.quadShade[0], *s1 = drawLoop.quadShade[1];
+    const uint8_t *s2 = drawLoop.quadShade[2], *s3 = drawLoop.quadShade[3];
+    uint32_t p0 = drawLoop.quadPos[0], p1 = drawLoop.quadPos[1], p2 = drawLoop.quadPos[2], p3 = drawLoop.quadPos[3];
+    const uint32_t d0 = (uint32_t)drawLoop.quadStep[0], d1 = (uint32_t)drawLoop.quadStep[1];
+    const uint32_t d2 = (uint32_t)drawLoop.quadStep[2], d3 = (uint32_t)drawLoop.quadStep[3];
+    for (int32_t r = 0; r < rows; r++)
+    {
+        maskedTexel(dest + 0, s0, t0[rowOf<rule>(p0, shift, height)]);
+        maskedTexel(dest + 1, s1, t1[rowOf<rule>(p1, shift, height)]);
+        maskedTexel(dest + 2, s2, t2[rowOf<rule>(p2, shift, height)]);
+        maskedTexel(dest + 3, s3, t3[rowOf<rule>(p3, shift, height)]);
+        p0 = advanceClampedBy(p0, d0, clamp);
+        p1 = advanceClampedBy(p1, d1, clamp);
+        p2 = advanceClampedBy(p2, d2, clamp);
+        p3 = advanceClampedBy(p3, d3, clamp);
+        dest += step;
     }
     drawLoop.quadPos[0] = p0;
     drawLoop.quadPos[1] = p1;
@@ -134,44 +265,54 @@ void drawColumnQuad(int32_t rows, uint8_t *dest)
     drawLoop.quadPos[3] = p3;
 }
 
+} // namespace
+
 void drawColumnQuadMasked(int32_t rows, uint8_t *dest)
 {
+    // Shift 0 marks a column height that is not a power of two, as in the single-column loop.
     int32_t shift = drawLoop.columnShift;
+    if (shift == 0)
+        quadMasked<2>(rows, dest);
+    else if (shift < 0 || shift >= 32)
+        quadMasked<1>(rows, dest);
+    else
+        quadMasked<0>(rows, dest);
+}
+
+namespace
+{
+
+template <int rule, bool reversed>
+void columnPairTranslucent(uint32_t v2, int32_t vstep1, const uint8_t *column1, const uint8_t *column2, uint32_t v1,
+                           uint8_t *dest)
+{
+    const int32_t vstep2 = drawLoop.spanStepX, step = drawLoop.destStep, shift = drawLoop.columnShift;
+    const uint32_t height = drawLoop.columnHeight;
+    int32_t rows = divideCached32((int32_t)(drawLoop.pairEnd - dest - 1), step) + 1;
+    const uint8_t *shade1 = drawLoop.shade, *shade2 = drawLoop.shade2, *table = drawLoop.blendTable;
     for (int32_t r = 0; r < rows; r++)
     {
-        for (int i = 0; i < 4; i++)
-        {
-            // Shift 0 marks a column height that is not a power of two, as in the single-column loop.
-            uint8_t texel =
-                drawLoop
-                    .quadTexture[i][shift ? shiftRight(drawLoop.quadPos[i], shift) : columnRow(drawLoop.quadPos[i])];
-            if (texel != 255)
-                dest[i] = drawLoop.quadShade[i][texel];
-            drawLoop.quadPos[i] = advanceClamped(drawLoop.quadPos[i], (uint32_t)drawLoop.quadStep[i]);
-        }
-        dest += drawLoop.destStep;
+        uint8_t texel = column1[rowOf<rule>(v1, shift, height)];
+        if (texel != 255)
+            dest[0] = blendIn<reversed>(table, shade1[texel], dest[0]);
+        texel = column2[rowOf<rule>(v2, shift, height)];
+        if (texel != 255)
+            dest[1] = blendIn<reversed>(table, shade2[texel], dest[1]);
+        v1 += (uint32_t)vstep1;
+        v2 += (uint32_t)vstep2;
+        dest += step;
     }
+    drawLoop.spanStepX = (int32_t)v1;
+    drawLoop.spanStepY = (int32_t)v2;
 }
+
+} // namespace
 
 void drawColumnPairTranslucent(uint32_t v2, int32_t vstep1, const uint8_t *column1, const uint8_t *column2, uint32_t v1,
                                uint8_t *dest)
 {
-    int32_t vstep2 = drawLoop.spanStepX;
-    int32_t rows = divideCached32((int32_t)(drawLoop.pairEnd - dest - 1), drawLoop.destStep) + 1;
-    for (int32_t r = 0; r < rows; r++)
-    {
-        uint8_t texel = column1[columnRow(v1)];
-        if (texel != 255)
-            dest[0] = blend(drawLoop.shade[texel], dest[0]);
-        texel = column2[columnRow(v2)];
-        if (texel != 255)
-            dest[1] = blend(drawLoop.shade2[texel], dest[1]);
-        v1 += (uint32_t)vstep1;
-        v2 += (uint32_t)vstep2;
-        dest += drawLoop.destStep;
-    }
-    drawLoop.spanStepX = (int32_t)v1;
-    drawLoop.spanStepY = (int32_t)v2;
+    withRuleAndOrder(drawLoop.columnShift, [&](auto rule, auto reversed)
+                     { columnPairTranslucent<rule(), reversed()>(v2, vstep1, column1, column2, v1, dest); });
 }
 
 void drawColumnBlock(int32_t runWidth, int32_t v, int32_t rows, int32_t vstep, const uint8_t *column, uint8_t *dest)
@@ -201,17 +342,20 @@ enum class WalkKind
 template <WalkKind kind> void walk(int32_t u, int32_t v, int32_t count, const uint8_t *texture, uint8_t *dest)
 {
     drawLoop.texture = texture;
-    int32_t stride = drawLoop.columnShift;
+    const int32_t stride = drawLoop.columnShift, ustep = drawLoop.walkStepX, vstep = drawLoop.walkStepY;
+    const int32_t step = drawLoop.destStep;
+    const uint8_t *shade = drawLoop.shade;
+    const Blender blend;
     for (int32_t i = 1; i < count; i++)
     {
         uint8_t texel = texture[(u >> 16) * stride + (v >> 16)];
         if (kind == WalkKind::Opaque)
-            *dest = drawLoop.shade[texel];
+            *dest = shade[texel];
         else if (texel != 255)
-            *dest = kind == WalkKind::Masked ? drawLoop.shade[texel] : blend(drawLoop.shade[texel], *dest);
-        u += drawLoop.walkStepX;
-        v += drawLoop.walkStepY;
-        dest += drawLoop.destStep;
+            *dest = kind == WalkKind::Masked ? shade[texel] : blend(shade[texel], *dest);
+        u += ustep;
+        v += vstep;
+        dest += step;
     }
 }
 
@@ -220,13 +364,16 @@ template <bool translucent> void span(const uint8_t *texture, uint32_t x, int32_
     drawLoop.shade = drawLoop.spanShade;
     int32_t pixels = (int16_t)(count >> 16) + 1;
     const uint8_t *shade = drawLoop.spanShade;
+    const uint32_t xstep = (uint32_t)drawLoop.spanStepX, ystep = (uint32_t)drawLoop.spanStepY;
+    const int32_t xbits = drawLoop.xBits, ybits = drawLoop.columnShift;
+    const Blender blend;
     for (int32_t i = 0; i < pixels; i++)
     {
-        uint8_t texel = texture[spanTexel(x, y)];
+        uint8_t texel = texture[(shiftRight(x, 32 - xbits) << ybits) + shiftRight(y, 32 - ybits)];
         if (texel != 255)
             dest[i] = translucent ? blend(shade[texel], dest[i]) : shade[texel];
-        x += (uint32_t)drawLoop.spanStepX;
-        y += (uint32_t)drawLoop.spanStepY;
+        x += xstep;
+        y += ystep;
     }
 }
 
@@ -278,6 +425,26 @@ void drawSpan(int32_t countMinus1, int32_t keepSteps, int32_t shadeOffset, uint3
         }
         return;
     }
+    if (xshift >= ybits)
+    {
+        // (x >> xshift) << ybits as one shift and a mask: two variable shifts a pixel instead of three. Two
+        // pixels a round.
+        const int32_t xdown = xshift - ybits;
+        const uint32_t high = ~((1u << ybits) - 1);
+        int32_t i = 0;
+        for (; i < countMinus1; i += 2)
+        {
+            uint32_t x1 = x - xstep, y1 = y - ystep;
+            dest[0] = colours[texture[((x >> xdown) & high) + (y >> yshift)]];
+            dest[-1] = colours[texture[((x1 >> xdown) & high) + (y1 >> yshift)]];
+            x = x1 - xstep;
+            y = y1 - ystep;
+            dest -= 2;
+        }
+        if (i == countMinus1)
+            *dest = colours[texture[((x >> xdown) & high) + (y >> yshift)]];
+        return;
+    }
     for (int32_t i = 0; i <= countMinus1; i++)
     {
         *dest-- = colours[texture[((x >> xshift) << ybits) + (y >> yshift)]];
@@ -289,7 +456,10 @@ void drawSpan(int32_t countMinus1, int32_t keepSteps, int32_t shadeOffset, uint3
 void drawSlopeRun(uint8_t *dest, int32_t, const uint8_t *const *lastShade, int32_t count, int32_t xbase, int32_t ybase)
 {
     int32_t accumulator = drawLoop.slopeAccumulator;
-    int32_t step = drawLoop.spanStepX >> 3;
+    const int32_t step = drawLoop.spanStepX >> 3, destStep = drawLoop.slopeDestStep;
+    const uint32_t ustep = (uint32_t)drawLoop.slopeStepX, vstep = (uint32_t)drawLoop.slopeStepY;
+    const int32_t xbits = drawLoop.xBits, ybits = drawLoop.columnShift;
+    const uint8_t *texture = drawLoop.texture;
     const uint8_t *const *shade = lastShade;
     for (int32_t i = 0; i < count; i++)
     {
@@ -301,11 +471,11 @@ void drawSlopeRun(uint8_t *dest, int32_t, const uint8_t *const *lastShade, int32
             index = 32767;
         int32_t r = ReciprocalLookup[index];
         accumulator += step;
-        uint32_t u = (uint32_t)drawLoop.slopeStepX * (uint32_t)r + (uint32_t)xbase;
-        uint32_t v = (uint32_t)drawLoop.slopeStepY * (uint32_t)r + (uint32_t)ybase;
-        *dest = (*shade)[drawLoop.texture[spanTexel(u, v)]];
+        uint32_t u = ustep * (uint32_t)r + (uint32_t)xbase;
+        uint32_t v = vstep * (uint32_t)r + (uint32_t)ybase;
+        *dest = (*shade)[texture[(shiftRight(u, 32 - xbits) << ybits) + shiftRight(v, 32 - ybits)]];
         shade--;
-        dest += drawLoop.slopeDestStep;
+        dest += destStep;
     }
 }
 

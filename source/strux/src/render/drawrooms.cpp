@@ -957,13 +957,30 @@ void renderDrawBunch(int32_t bunch)
 namespace
 {
 
-// Whether bunch a lies in front of bunch b where they share columns (see renderWallInFront).
-int32_t bunchFront(int32_t a, int32_t b)
+// The choice of the next bunch. Lives for one view pass: drawrooms starts each pass with a new stamp, and a
+// bunch's extent is noted when the choice first sees it.
+struct BunchChoice
 {
-    int32_t fa = wallBunches.first[a], fb = wallBunches.first[b];
-    int32_t xa = wallSegments.x1[fa], xb = wallSegments.x1[fb];
-    if (xa >= wallSegments.x2[wallBunches.last[b]] + 1 || xb >= wallSegments.x2[wallBunches.last[a]] + 1)
-        return -1;
+    // Answers of bunchFront by the bunches' first segments: a bunch's segments and the view stay fixed for the
+    // pass, and the choice asks the same pairs again and again. The stamp of a pass tells its entries from older
+    // ones; a full table just stops remembering.
+    static constexpr int32_t memoSize = 8192;
+    uint32_t key[memoSize] = {}; // the two first segments
+    int8_t answer[memoSize] = {};
+    uint64_t stamp[memoSize] = {};
+    uint64_t pass = 0;
+    int32_t used = 0;
+    // The first and last column of each bunch, beside the bunch list so that the test for shared columns reads
+    // two small arrays.
+    int16_t left[MAX_WALL_BUNCHES] = {}, right[MAX_WALL_BUNCHES] = {};
+    // 1 for each bunch that is not done and shares a column with the closest so far (markCandidates); padded for
+    // the eight-at-a-time scan.
+    uint8_t candidate[MAX_WALL_BUNCHES + 16] = {};
+} choice;
+
+// The order of two bunches that share columns, the first starting at xa and the second at xb.
+int32_t bunchFrontUncached(int32_t fa, int32_t fb, int32_t xa, int32_t xb)
+{
     if (xa >= xb)
     {
         int32_t s = fb;
@@ -975,6 +992,73 @@ int32_t bunchFront(int32_t a, int32_t b)
     while (wallSegments.x2[s] < xb)
         s = wallSegments.next[s];
     return renderWallInFront(s, fb);
+}
+
+void noteBunchExtent(int32_t b)
+{
+    choice.left[b] = wallSegments.x1[wallBunches.first[b]];
+    choice.right[b] = wallSegments.x2[wallBunches.last[b]];
+}
+
+// Marks the bunches from `from` on that are not done and share a column with left..right. Marked in whole
+// blocks of 16, which compilers turn into vector code, so a few entries before `from` (behind every scan) are
+// marked too and those past n are cleared.
+static_assert(MAX_WALL_BUNCHES % 16 == 0, "the candidate blocks cover the bunch arrays");
+
+void markCandidates(int32_t from, int32_t n, int16_t left, int16_t right)
+{
+    for (int32_t block = from & ~15; block < n; block += 16)
+        for (int32_t b = block; b < block + 16; b++)
+            choice.candidate[b] =
+                (uint8_t)((renderBunchDone[b] == 0) & (choice.left[b] <= right) & (choice.right[b] >= left));
+    memset(choice.candidate + n, 0, 16);
+}
+
+// The first candidate at or after b, or n.
+int32_t nextCandidate(int32_t b, int32_t n)
+{
+    while (b < n)
+    {
+        uint64_t word;
+        memcpy(&word, choice.candidate + b, 8);
+        if (!word)
+        {
+            b += 8;
+            continue;
+        }
+        while (!choice.candidate[b])
+            b++;
+        return b;
+    }
+    return n;
+}
+
+// Whether bunch a lies in front of bunch b, known to share columns with it (see renderWallInFront).
+int32_t bunchFront(int32_t a, int32_t b)
+{
+    int32_t fa = wallBunches.first[a], fb = wallBunches.first[b];
+    int32_t xa = choice.left[a], xb = choice.left[b];
+    uint32_t key = (uint32_t)(uint16_t)fa << 16 | (uint16_t)fb;
+    uint32_t h = (key * 2654435761u) >> (32 - 13);
+    BunchChoice &m = choice;
+    for (int32_t probe = 0; probe < 8; probe++, h = (h + 1) & (BunchChoice::memoSize - 1))
+    {
+        if (m.stamp[h] != m.pass)
+        {
+            int32_t j = bunchFrontUncached(fa, fb, xa, xb);
+            if (m.used < BunchChoice::memoSize / 2)
+            {
+                m.stamp[h] = m.pass;
+                m.key[h] = key;
+                m.answer[h] = (int8_t)j;
+                m.used++;
+            }
+            return j;
+        }
+        if (m.key[h] == key)
+            return m.answer[h];
+    }
+    return bunchFrontUncached(fa, fb, xa, xb);
 }
 
 void removeBunch(int32_t b)
@@ -1113,13 +1197,21 @@ int32_t drawrooms(int32_t x, int32_t y, int32_t z, int32_t angle, int32_t horizo
         mirrorExtent.y2 = columnBounds.lower[a] > columnBounds.lower[b] ? columnBounds.lower[a] : columnBounds.lower[b];
     }
 
+    choice.pass++;
+    choice.used = 0;
+    int32_t known = 0; // bunches whose extents are noted
     while (renderBunchCount > 0 && renderColumnsOpen > 0)
     {
         int32_t n = renderBunchCount;
+        for (; known < n; known++)
+            noteBunchExtent(known);
         memset(renderBunchDone, 0, (size_t)n);
         renderBunchDone[0] = 1;
         int32_t closest = 0;
-        for (int32_t b = 1; b < n; b++)
+        // Bunches that share no column with the closest so far cannot change it: both passes visit only the
+        // candidates, marked again whenever the closest changes.
+        markCandidates(1, n, choice.left[0], choice.right[0]);
+        for (int32_t b = nextCandidate(1, n); b < n; b = nextCandidate(b + 1, n))
         {
             int32_t j = bunchFront(b, closest);
             if (j < 0)
@@ -1129,9 +1221,11 @@ int32_t drawrooms(int32_t x, int32_t y, int32_t z, int32_t angle, int32_t horizo
             {
                 renderBunchDone[closest] = 1;
                 closest = b;
+                markCandidates(b + 1, n, choice.left[b], choice.right[b]);
             }
         }
-        for (int32_t b = 1; b < n; b++)
+        markCandidates(1, n, choice.left[closest], choice.right[closest]);
+        for (int32_t b = nextCandidate(1, n); b < n; b = nextCandidate(b + 1, n))
         {
             if (renderBunchDone[b])
                 continue;
@@ -1143,11 +1237,17 @@ int32_t drawrooms(int32_t x, int32_t y, int32_t z, int32_t angle, int32_t horizo
             {
                 renderBunchDone[closest] = 1;
                 closest = b;
+                markCandidates(1, n, choice.left[b], choice.right[b]);
                 b = 0;
             }
         }
         renderDrawBunch(closest);
         removeBunch(closest);
+        // The last bunch took the drawn one's place; bunches the drawing added are noted next time round.
+        if (closest < renderBunchCount)
+            noteBunchExtent(closest);
+        if (known > renderBunchCount)
+            known = renderBunchCount;
     }
     videoUnlockFrame();
     return renderMirrorActive ? 1 : 0;

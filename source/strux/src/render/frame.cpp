@@ -47,7 +47,7 @@ struct FrameState
 FrameState frame = {};
 
 // The renderer's own one-entry division cache (only speed depends on it).
-DividerCache64 frameDivide = {0, {0, 0}};
+DividerCache64 frameDivide = {0, {0, 0}, 0};
 
 int64_t frameDivide64(int64_t numerator, int32_t divisor)
 {

@@ -21,7 +21,7 @@ int32_t *parallaxSkyKeys = nullptr;
 #if !THORNVEL_GL
 namespace
 {
-DividerCache64 mirrorDivide = {0, {0, 0}};
+DividerCache64 mirrorDivide = {0, {0, 0}, 0};
 }
 #endif
 

@@ -24,7 +24,7 @@ uint8_t renderTextureShiftX = 0, renderTextureShiftY = 0;
 namespace
 {
 
-DividerCache64 renderDivideCache = {0, {0, 0}};
+DividerCache64 renderDivideCache = {0, {0, 0}, 0};
 
 // Columns whose power-of-two texture window runs past the tile's last byte read through these copies,
 // continued from the tile's first byte, so that no read leaves the tile.
