@@ -1,0 +1,8 @@
+# The OpenGL renderer of thornvel-gl: render-mode control, driver capabilities and the r_ variables, the tile sheet
+# packer, GL state, palette programs and the vertex stream. It fills the glRenderer table (glrenderer.h).
+thornvel_library(strux_gl
+  SOURCES
+    ${CMAKE_CURRENT_LIST_DIR}/sheetpack.cpp
+  DEPS strux_engine
+  FORMS gl
+)
