@@ -4,6 +4,7 @@ if("gl" IN_LIST THORNVEL_FORMS)
   thornvel_test(strux_gl_tests
     SOURCES
       ${CMAKE_CURRENT_LIST_DIR}/sheetpack_test.cpp
+      ${CMAKE_CURRENT_LIST_DIR}/glsetup_test.cpp
     DEPS strux_gl
     FORMS gl
   )

@@ -3,6 +3,9 @@
 thornvel_library(strux_gl
   SOURCES
     ${CMAKE_CURRENT_LIST_DIR}/sheetpack.cpp
-  DEPS strux_engine
+    ${CMAKE_CURRENT_LIST_DIR}/glsetup.cpp
+    ${CMAKE_CURRENT_LIST_DIR}/glstate.cpp
+    ${CMAKE_CURRENT_LIST_DIR}/glshaders.cpp
+  DEPS strux_render2d
   FORMS gl
 )
