@@ -68,7 +68,8 @@
     X(Uniform1i, PFNGLUNIFORM1IPROC)                                                                                   \
     X(Uniform1f, PFNGLUNIFORM1FPROC)                                                                                   \
     X(Uniform2f, PFNGLUNIFORM2FPROC)                                                                                   \
-    X(Uniform4f, PFNGLUNIFORM4FPROC)
+    X(Uniform4f, PFNGLUNIFORM4FPROC)                                                                                   \
+    X(GetUniformfv, PFNGLGETUNIFORMFVPROC)
 
 struct GlFunctions
 {

@@ -157,6 +157,16 @@ uint32_t makeOneChannel(int32_t w, int32_t h, const void *pixels)
     return t;
 }
 
+// A whole name in the extension list: "GL_ARB_texture_rg" must not match "GL_ARB_texture_rgb10_a2ui".
+bool listed(const char *extensions, const char *name)
+{
+    const size_t n = strlen(name);
+    for (const char *p = extensions; p && (p = strstr(p, name)); p += n)
+        if ((p == extensions || p[-1] == ' ') && (p[n] == ' ' || p[n] == 0))
+            return true;
+    return false;
+}
+
 bool versionAtLeast3(const char *version)
 {
     return version && atoi(version) >= 3;
@@ -510,7 +520,7 @@ void glpoly_initRenderer(void)
         r_texfilter = 0;
     if (glSheets.packed == 0)
     {
-        const bool red = versionAtLeast3(glinfo.version) || strstr(glinfo.extensions, "GL_ARB_texture_rg");
+        const bool red = versionAtLeast3(glinfo.version) || listed(glinfo.extensions, "GL_ARB_texture_rg");
         glSheets.redFormat = red ? GL_RED : GL_LUMINANCE;
         glSheets.redInternal = red ? GL_R8 : GL_LUMINANCE8;
     }
