@@ -326,4 +326,37 @@ TEST(GlRenderer, StreamDrawsOneImageWhateverItsLength)
     r_persistentStreamBuffer = 1;
 }
 
+// A failed fence wait drops the rest of the frame (the caller still holds the old mapping) and sets the mode
+// again at the frame's end, with persistent buffering off.
+TEST(GlRenderer, FailedFenceWaitDropsTheFrameAndResetsAtItsEnd)
+{
+    start();
+    if (withheld)
+        GTEST_SKIP() << "no sync objects: nothing to wait on";
+    r_drawpolyVertsBufferLength = 8;
+    r_persistentStreamBuffer = 1;
+    glpoly_initRenderer();
+    ASSERT_EQ(glStream.persistent, 1);
+    static int notASync;
+    glStream.fences[1] = &notASync; // GL refuses to wait on it
+    ConsoleCapture capture;
+    const float v[40] = {};
+    glpoly_drawStream(v, 8); // fills part 0
+    glpoly_drawStream(v, 8); // moves to part 1 and waits
+    const std::string out = capture.take();
+    EXPECT_NE(out.find("glpoly_waitForSubBuffer: Wait failed! Error 0x"), std::string::npos) << out;
+    EXPECT_NE(out.find(". Disabling r_persistentStreamBuffer.\n"), std::string::npos) << out;
+    EXPECT_EQ(glStream.dropFrame, 1);
+    EXPECT_EQ(r_persistentStreamBuffer, 0);
+    const int32_t position = glStream.position;
+    glpoly_drawStream(v, 3);
+    EXPECT_EQ(glStream.position, position) << "the rest of the frame is dropped";
+    glpoly_endFrame();
+    EXPECT_EQ(glStream.dropFrame, 0);
+    EXPECT_EQ(glStream.persistent, 0) << "the mode set restarted the renderer without persistent buffering";
+    EXPECT_EQ(renderMode, 3);
+    r_drawpolyVertsBufferLength = 30000;
+    r_persistentStreamBuffer = 1;
+}
+
 } // namespace
