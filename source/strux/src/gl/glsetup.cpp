@@ -252,6 +252,7 @@ void videoDetectGLCapabilities(void)
     if (glRenderer.frameShaderDestroy)
         glRenderer.frameShaderDestroy();
     glpoly_resetTextures();
+    glSheets.made = 0; // a new context: the sheets of the old one are gone
     glpoly_loadFunctions();
     if (!gl.GetString)
         return;

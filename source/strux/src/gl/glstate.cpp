@@ -565,7 +565,10 @@ void glpoly_initRenderer(void)
     glpoly_setActiveTexture(GL_TEXTURE0);
     if (!glSheets.packed)
         packSheets(glSheets.side);
-    makeSheets();
+    // A sheet may be 256 MiB: a second start in the same context keeps the sheets it has.
+    if (!glSheets.made)
+        makeSheets();
+    glSheets.made = 1;
 
     const float quad[20] = {-0.5f, 1, 0, 0, 1, -0.5f, 0, 0, 0, 0, 0.5f, 1, 0, 1, 1, 0.5f, 0, 0, 1, 0};
     if (haveBuffers() && gl.VertexAttribPointer && gl.EnableVertexAttribArray)

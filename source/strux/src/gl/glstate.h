@@ -29,6 +29,7 @@ struct GlSheets
     int32_t count; // sheets in use
     uint32_t textures[GLPOLY_MAX_SHEETS];
     uint8_t packed;                 // the packer has been fed in this run
+    uint8_t made;                   // the sheet textures exist in the current context; every GL mode set clears it
     int32_t redFormat, redInternal; // GL_RED where the driver has it, else GL_LUMINANCE
 };
 extern GlSheets glSheets;
