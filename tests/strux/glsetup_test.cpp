@@ -359,4 +359,34 @@ TEST_F(GlSetup, ViewRollAndFogDensity)
     r_usenewshading = 4;
 }
 
+// r_downsize: the first change after start-up only remembers the value; a later different one in the 3D mode
+// sets the mode again (the headless stand-in refuses, so the failure message shows), an equal one does nothing.
+TEST_F(GlSetup, DownsizeResetsTheModeOnlyAfterItsFirstValue)
+{
+    videoModeMarker = 200;
+    EXPECT_EQ(run("r_downsize 2"), "r_downsize 2\n");
+    EXPECT_EQ(run("r_downsize 3"), "r_downsize 3\nrestartvid: Reset failed...\n");
+    EXPECT_EQ(r_downsize, 3) << "still remembered";
+    EXPECT_EQ(run("r_downsize 3"), "r_downsize 3\n");
+    videoModeMarker = 0;
+    EXPECT_EQ(run("r_downsize 0"), "r_downsize 0\n") << "outside the 3D mode";
+}
+
+// Without a GL library every entry point is missing: detection and start do nothing, and nothing is called
+// through a null pointer.
+TEST_F(GlSetup, NoGlLibraryIsNoFeatureRatherThanANullCall)
+{
+    ConsoleCapture capture;
+    glRenderer.videoDetectGLCapabilities();
+    glRenderer.glpoly_resetTextures();
+    glRenderer.glpoly_initRenderer();
+    EXPECT_EQ(glRenderer.videoSyncRenderModeToBpp(), 0);
+    EXPECT_EQ(renderMode, 3);
+    const float v[20] = {};
+    glpoly_drawStream(v, 4);
+    EXPECT_EQ(glStream.position, 0);
+    EXPECT_EQ(capture.take(), "");
+    renderMode = 0;
+}
+
 } // namespace
