@@ -249,3 +249,10 @@ int inputSetMouseCapture(int32_t)
 {
     return 0;
 }
+
+#if THORNVEL_GL
+void *videoGetGLProcAddress(const char *)
+{
+    return nullptr;
+}
+#endif

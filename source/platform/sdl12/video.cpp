@@ -74,6 +74,11 @@ void clampFloat(float *v, float lo, float hi)
 
 } // namespace
 
+void *videoGetGLProcAddress(const char *name)
+{
+    return glUnavailable ? nullptr : SDL_GL_GetProcAddress(name);
+}
+
 void glLoadEntryPoints(void)
 {
     resolve(&glEntry.GetIntegerv, "glGetIntegerv");
@@ -350,8 +355,15 @@ int videoEnter3DMode(int32_t fullscreen, int32_t width, int32_t height, int32_t 
     const bool wasSet = videoModeMarker == 200;
     if (videoOpenWindow(width, height, bpp, fullscreen ? 1 : 0) != 0)
         return -1;
-    // The OpenGL renderer chooses its own mode when it starts; without it every depth draws in software.
-    renderMode = 0;
+    // Above 8 bits per pixel the OpenGL renderer restarts in its last GL mode; without it every depth draws in
+    // software.
+    renderMode = videoBpp > 8 && !glUnavailable && glRenderer.glpoly_initRenderer ? lastGLRenderMode : 0;
+    if (renderMode > 2)
+    {
+        if (glRenderer.glpoly_resetTextures)
+            glRenderer.glpoly_resetTextures();
+        glRenderer.glpoly_initRenderer();
+    }
     videoUpscale = 1;
     xdim = videoWidth;
     ydim = videoHeight;

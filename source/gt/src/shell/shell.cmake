@@ -52,7 +52,7 @@ if("gl" IN_LIST THORNVEL_FORMS)
   target_link_libraries(gt_startup_gl PUBLIC gt_shell_gl platform_common_gl platform_sdl12_gl)
   set(THORNVEL_GL_PROGRAM_LIBS
     gt_shell_gl gt_script_gl gt_actors_gl gt_player_gl gt_screens_gl gt_sound_gl gt_net_gl audio_mixer_gl
-    platform_sdl12_gl platform_common_gl platform_state_gl strux_render2d_gl strux_render_gl strux_engine_gl
+    platform_sdl12_gl platform_common_gl platform_state_gl strux_gl_gl strux_render2d_gl strux_render_gl strux_engine_gl
     strux_collision_gl strux_world_gl strux_defs_gl strux_images_gl strux_files_gl strux_base_gl strux_console_gl)
   list(JOIN THORNVEL_GL_PROGRAM_LIBS "," program_libs)
   add_executable(thornvel-gl $<TARGET_OBJECTS:gt_startup_gl>)

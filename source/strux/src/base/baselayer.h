@@ -190,3 +190,8 @@ int timerFrameLimiter(void);
 extern int32_t sys_timer;       // counter backend: 0 auto, 2 SDL, 3 steady clock, 4 time-stamp counter
 extern int32_t timerMaxFps;     // the r_maxfps cap; 0 draws every frame
 extern double timerFramePeriod; // counter units per frame, 0 unlimited; written by the game
+
+#if THORNVEL_GL
+// The address of an entry point of the loaded GL library; null without a library or without that entry.
+void *videoGetGLProcAddress(const char *name);
+#endif

@@ -111,6 +111,17 @@ struct GlRenderer
     void (*glpoly_printInfo)(void);
     // Registers the OpenGL renderer's own console variables, after the engine's.
     void (*glpoly_registerConsoleVars)(void);
+
+    // ---- start, reset and render mode ----
+
+    // Starts the renderer after a GL mode set above 8 bits per pixel (after glpoly_resetTextures).
+    void (*glpoly_initRenderer)(void);
+    // Deletes every cached GL texture; the first call of the run only prepares the cache.
+    void (*glpoly_resetTextures)(void);
+    // The view roll in 2048ths of a turn, read by the GL projection.
+    void (*renderSetViewRoll)(int32_t angle);
+    // Render mode 0 at 8 bits per pixel, else 3 with the vertex state re-established; returns 0.
+    int (*videoSyncRenderModeToBpp)(void);
 };
 extern GlRenderer glRenderer;
 
@@ -119,4 +130,9 @@ extern GlRenderer glRenderer;
 extern int32_t renderMode;
 // Non-zero turns the OpenGL renderer's fog off; the environment's STRUX_NOFOG sets it at start-up.
 extern int32_t r_nofog;
+// The GL render mode a mode set above 8 bits per pixel restores; 3.
+extern int32_t lastGLRenderMode;
+// The game's vidmode command, which changes the colour depth and sets the mode; null until the game sets it.
+struct OsdArgs;
+extern int (*videoModeCommandHook)(const OsdArgs *args);
 #endif

@@ -8,6 +8,8 @@ GlRenderer glRenderer = {};
 #if THORNVEL_GL
 int32_t renderMode = 0;
 int32_t r_nofog = 0;
+int32_t lastGLRenderMode = 3;
+int (*videoModeCommandHook)(const OsdArgs *args) = nullptr;
 #endif
 
 void Net_KeepAlive(void)

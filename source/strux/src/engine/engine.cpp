@@ -152,8 +152,10 @@ static int engineSetRenderModeCommand(const OsdArgs *args)
 {
     if (args->count != 1)
         return 1;
-    int32_t mode = (int32_t)strtol(args->args[0], nullptr, 10);
-    if (mode != 0 && mode != 3)
+    char *end = nullptr;
+    int32_t mode = (int32_t)strtol(args->args[0], &end, 10);
+    // A word is no mode number; 4 is taken and becomes 3.
+    if (end == args->args[0] || (mode != 0 && mode != 3 && mode != 4))
         return 1;
     // Without an OpenGL renderer only the software mode exists.
     if (glRenderer.glpoly_setRenderMode)
@@ -180,8 +182,8 @@ void engineRegisterCvars(void)
     osdAddCommand("setrendermode",
                   "setrendermode <number>: sets the engine's rendering mode.\n"
                   "Mode numbers are:\n"
-                  "   0 - software renderer\n"
-                  "   3 - OpenGL renderer\n",
+                  "   0 - Classic Strux software\n"
+                  "   3 - Polygonal OpenGL\n",
                   engineSetRenderModeCommand);
     osdAddCommand("glinfo", "glinfo: shows OpenGL information about the current OpenGL mode", engineGlInfoCommand);
     if (glRenderer.glpoly_registerConsoleVars)

@@ -327,7 +327,7 @@ void renderPopTarget(void)
     if (frame.depth == 0)
     {
         renderMode = level.renderMode;
-        if (renderMode == 3 && glRenderer.glpoly_invalidateTile)
+        if (renderMode > 2 && glRenderer.glpoly_invalidateTile)
             glRenderer.glpoly_invalidateTile(level.tile);
     }
 #endif

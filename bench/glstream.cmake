@@ -1,0 +1,7 @@
+# thornvel-gl's vertex stream under Mesa's llvmpipe (form gl; needs an X server: run it as
+# tests/platform/xvfb-test build/bench/strux_gl_stream_bench).
+if(THORNVEL_BENCH AND "gl" IN_LIST THORNVEL_FORMS)
+  add_executable(strux_gl_stream_bench ${CMAKE_CURRENT_LIST_DIR}/glstream_bench.cpp)
+  target_link_libraries(strux_gl_stream_bench PRIVATE strux_gl_gl platform_sdl12_gl benchmark::benchmark)
+  set_target_properties(strux_gl_stream_bench PROPERTIES THORNVEL_PLATFORM platform_sdl12_gl)
+endif()

@@ -1,0 +1,28 @@
+# The OpenGL renderer's logic without a GL context: the sheet packer, the r_ variables, render-mode control and
+# the capability detection on given driver strings (form gl only: the renderer exists only there).
+if("gl" IN_LIST THORNVEL_FORMS)
+  thornvel_test(strux_gl_tests
+    SOURCES
+      ${CMAKE_CURRENT_LIST_DIR}/sheetpack_test.cpp
+      ${CMAKE_CURRENT_LIST_DIR}/glsetup_test.cpp
+    DEPS strux_gl
+    FORMS gl
+  )
+endif()
+
+# The renderer on the SDL 1.2 layer in a real X server with Mesa's llvmpipe; the X server tests take turns.
+if("gl" IN_LIST THORNVEL_FORMS)
+  add_executable(strux_gl_window_tests ${CMAKE_CURRENT_LIST_DIR}/glrender_xvfb_test.cpp)
+  target_include_directories(strux_gl_window_tests PRIVATE ${CMAKE_CURRENT_LIST_DIR})
+  target_link_libraries(strux_gl_window_tests PRIVATE strux_gl_gl platform_sdl12_gl GTest::gtest GTest::gtest_main)
+  set_target_properties(strux_gl_window_tests PROPERTIES THORNVEL_PLATFORM platform_sdl12_gl)
+  add_test(NAME gl.strux.GlRendererUnderXvfb
+           COMMAND ${PROJECT_SOURCE_DIR}/tests/platform/xvfb-test $<TARGET_FILE:strux_gl_window_tests>)
+  add_test(NAME gl.strux.GlRendererFallbackUnderXvfb
+           COMMAND ${PROJECT_SOURCE_DIR}/tests/platform/xvfb-test $<TARGET_FILE:strux_gl_window_tests>)
+  set_tests_properties(gl.strux.GlRendererUnderXvfb PROPERTIES SKIP_RETURN_CODE 77 RESOURCE_LOCK xvfb
+    ENVIRONMENT "SDL_AUDIODRIVER=dummy;LIBGL_ALWAYS_SOFTWARE=1;GALLIUM_DRIVER=llvmpipe;ASAN_OPTIONS=detect_leaks=0")
+  # Without sync objects, buffer storage, texture_rg and GL 3: the orphaning stream and GL_LUMINANCE sheets.
+  set_tests_properties(gl.strux.GlRendererFallbackUnderXvfb PROPERTIES SKIP_RETURN_CODE 77 RESOURCE_LOCK xvfb
+    ENVIRONMENT "SDL_AUDIODRIVER=dummy;LIBGL_ALWAYS_SOFTWARE=1;GALLIUM_DRIVER=llvmpipe;ASAN_OPTIONS=detect_leaks=0;MESA_EXTENSION_OVERRIDE=-GL_ARB_sync -GL_ARB_buffer_storage -GL_ARB_texture_rg;MESA_GL_VERSION_OVERRIDE=2.1")
+endif()

@@ -1,0 +1,362 @@
+// thornvel-gl's OpenGL renderer in a real X server with Mesa's llvmpipe: the first 32-bit mode set prints the GL
+// header and starts the renderer, a palette-shaded tile read back from the back buffer before the swap, the bind
+// cache after a delete, the compile and link logs, and the vertex stream drawing one image whatever its length
+// and kind. ctest runs it twice: as the driver comes, and with sync objects, buffer storage, texture_rg and
+// GL 3 withheld (the orphaning stream and GL_LUMINANCE sheets).
+#include <gtest/gtest.h>
+
+#include "sdl12layer.h"
+
+#include "capture.h"
+#include "divide.h"
+#include "engine.h"
+#include "frame.h"
+#include "glfuncs.h"
+#include "glrenderer.h"
+#include "glsetup.h"
+#include "glstate.h"
+#include "palette.h"
+#include "sheetpack.h"
+#include "tiles.h"
+
+#include <cmath>
+#include <cstdlib>
+#include <cstring>
+#include <string>
+#include <vector>
+
+namespace
+{
+
+constexpr int32_t kShades = 32, kTile = 5, kSide = 16;
+const bool withheld = getenv("MESA_EXTENSION_OVERRIDE") != nullptr;
+
+std::vector<uint8_t> tableZero, tableNine;
+std::string startLog;
+
+void presentNothing(void) {}
+
+// The palette: a distinct colour per index; shade table 0 row s maps i to (i + 3s) mod 255 (255 stays 255);
+// table 9 is table 0 reversed.
+void makePalette(void)
+{
+    for (int32_t i = 0; i < 256; i++)
+    {
+        basePalettes[0][i * 3 + 0] = (uint8_t)i;
+        basePalettes[0][i * 3 + 1] = (uint8_t)(255 - i);
+        basePalettes[0][i * 3 + 2] = (uint8_t)(i * 7);
+    }
+    numshades = kShades;
+    tableZero.assign(256 * (kShades + 1), 0);
+    tableNine.assign(256 * (kShades + 1), 0);
+    for (int32_t s = 0; s < kShades; s++)
+        for (int32_t i = 0; i < 256; i++)
+        {
+            tableZero[s * 256 + i] = i == 255 ? 255 : (uint8_t)((i + 3 * s) % 255);
+            tableNine[s * 256 + i] = i == 255 ? 255 : (uint8_t)(254 - (i + 3 * s) % 255);
+        }
+    shadeTables[0] = tableZero.data();
+    shadeTables[9] = tableNine.data();
+    memset(paletteFullbright, 0, sizeof paletteFullbright);
+}
+
+void start(void)
+{
+    static bool started = false;
+    if (started)
+        return;
+    started = true;
+    divideTableInit();
+    glpoly_install();
+    glRenderer.frameShaderPresent = presentNothing;
+    makePalette();
+    tileSizes[kTile] = {kSide, kSide};
+    tileSizes[6] = {1, 1};
+    tileSizes[7] = {3, 200};
+    tileSizes[8] = {30000, 4}; // wider than any sheet: left out of the packing
+    ConsoleCapture capture;
+    engineRegisterCvars();
+    inputFillKeyTranslation();
+    initsystem();
+    EXPECT_EQ(videoEnter3DMode(0, 640, 480, 32, 1), 0);
+    startLog = capture.take();
+}
+
+void ortho(void)
+{
+    gl.Viewport(0, 0, 640, 480);
+    gl.MatrixMode(GL_PROJECTION);
+    gl.LoadIdentity();
+    gl.Ortho(0, 640, 0, 480, -1, 1);
+    gl.MatrixMode(GL_MODELVIEW);
+    gl.LoadIdentity();
+    gl.MatrixMode(GL_TEXTURE);
+    gl.LoadIdentity();
+    gl.MatrixMode(GL_MODELVIEW);
+}
+
+std::vector<uint8_t> readBack(int32_t w, int32_t h)
+{
+    std::vector<uint8_t> rgba((size_t)w * h * 4);
+    gl.ReadBuffer(GL_BACK);
+    gl.ReadPixels(0, 0, w, h, GL_RGBA, GL_UNSIGNED_BYTE, rgba.data());
+    return rgba;
+}
+
+void quad(float x, float y, float size)
+{
+    const float v[20] = {x, y, 0, 0, 0, x + size, y, 0, 1, 0, x + size, y + size, 0, 1, 1, x, y + size, 0, 0, 1};
+    glpoly_drawStream(v, 4);
+}
+
+TEST(GlRenderer, FirstModeSetStartsTheRenderer)
+{
+    start();
+    ASSERT_EQ(glUnavailable, 0) << startLog;
+    EXPECT_EQ(renderMode, 3);
+    const std::string header =
+        std::string("OpenGL information\n ") + glinfo.vendor + " " + glinfo.renderer + " " + glinfo.version + "\n";
+    EXPECT_NE(startLog.find(header), std::string::npos) << startLog;
+    EXPECT_EQ(startLog.find(" BGRA textures:"), std::string::npos) << "the first detection prints the header only";
+    EXPECT_EQ(glinfo.printedOnce, 1);
+    EXPECT_NE(strstr(glinfo.renderer, "llvmpipe"), nullptr) << glinfo.renderer;
+    const bool failed =
+        startLog.find("Compile Status") != std::string::npos || startLog.find("Link Status") != std::string::npos;
+    EXPECT_FALSE(failed) << startLog;
+    const char *fallback = "Your OpenGL implementation doesn't support the required extensions for persistent "
+                           "stream buffers. Disabling...\n";
+    EXPECT_EQ(startLog.find(fallback) != std::string::npos, withheld) << startLog;
+    EXPECT_EQ(glStream.persistent, withheld ? 0 : 1);
+    EXPECT_EQ(r_persistentStreamBuffer, withheld ? 0 : 1);
+    EXPECT_EQ(glSheets.redFormat, withheld ? GL_LUMINANCE : GL_RED);
+    EXPECT_EQ(glSheets.count, 1) << "only the sheets in use are made";
+    EXPECT_GE(glSheets.side, 2048);
+    for (int32_t t : {5, 6, 7})
+        EXPECT_EQ(glpoly_sheetLookup(t + 1, nullptr), 1) << t;
+    EXPECT_EQ(glpoly_sheetLookup(8 + 1, nullptr), 0);
+    EXPECT_EQ(glpoly_sheetLookup(0, nullptr), 1) << "the blank";
+    // A later glinfo prints everything, the whole extension list last.
+    ConsoleCapture capture;
+    osdExecuteLine("glinfo");
+    const std::string all = capture.take();
+    EXPECT_NE(all.find(" Sync:                    "), std::string::npos);
+    const std::string ext = glinfo.extensions;
+    ASSERT_GT(ext.size(), 2048u);
+    EXPECT_NE(all.find(" Extensions:\n" + ext), std::string::npos);
+}
+
+// Every index through program A gives its palette entry exactly, through every shade row of two tables, and
+// index 255 lets the background through; program B with detail and glow off draws the same.
+TEST(GlRenderer, PaletteShadedTileReadsBackExactly)
+{
+    start();
+    ASSERT_EQ(renderMode, 3);
+    SheetPlacement p{};
+    ASSERT_EQ(glpoly_sheetLookup(kTile + 1, &p), 1);
+    std::vector<uint8_t> indices(kSide * kSide);
+    for (int32_t i = 0; i < kSide * kSide; i++)
+        indices[i] = (uint8_t)i; // sheet texel (x, y) holds y * 16 + x
+    glpoly_setActiveTexture(GL_TEXTURE0);
+    glpoly_bindTexture(GL_TEXTURE_2D, glSheets.textures[p.sheet]);
+    gl.TexSubImage2D(GL_TEXTURE_2D, 0, p.x, p.y, kSide, kSide, glSheets.redFormat, GL_UNSIGNED_BYTE, indices.data());
+    ortho();
+    gl.Enable(GL_BLEND);
+    gl.BlendFunc(GL_SRC_ALPHA, GL_ONE_MINUS_SRC_ALPHA);
+    gl.Color4f(1, 1, 1, 1);
+    const float s = (float)glSheets.side;
+    for (uint32_t program : {glpoly_programA, glpoly_programB})
+        for (int32_t table : {0, 9})
+            for (int32_t shade = 0; shade < kShades; shade++)
+            {
+                SCOPED_TRACE(testing::Message()
+                             << (program == glpoly_programA ? "A" : "B") << " table " << table << " shade " << shade);
+                gl.ClearColor(0.0f, 0.0f, 1.0f, 1.0f);
+                gl.Clear(GL_COLOR_BUFFER_BIT);
+                glpoly_bindStreamBuffer();
+                glpoly_usePaletteProgram(program);
+                glpoly_setTexturePosSize(p.x / s, p.y / s, kSide / s, kSide / s);
+                glpoly_setFogUniform(0);
+                glpoly_setPalswap(table, shade);
+                quad(0, 0, kSide);
+                const std::vector<uint8_t> rgba = readBack(kSide, kSide);
+                const uint8_t *rows = shadeTables[table] + shade * 256;
+                int32_t wrong = 0;
+                for (int32_t py = 0; py < kSide; py++)
+                    for (int32_t px = 0; px < kSide; px++)
+                    {
+                        const int32_t index = px * kSide + py;
+                        const uint8_t *got = &rgba[(size_t)(py * kSide + px) * 4];
+                        uint8_t want[3] = {0, 0, 255};
+                        if (index != 255)
+                            memcpy(want, basePalettes[0] + rows[index] * 3, 3);
+                        if (memcmp(got, want, 3) && wrong++ < 4)
+                            ADD_FAILURE() << "pixel " << px << "," << py << " index " << index << ": got "
+                                          << (int)got[0] << " " << (int)got[1] << " " << (int)got[2] << " want "
+                                          << (int)want[0] << " " << (int)want[1] << " " << (int)want[2];
+                    }
+                ASSERT_EQ(wrong, 0);
+            }
+    gl.Disable(GL_BLEND);
+}
+
+// Turning detail mapping on in A switches to B, and the values set in A arrive there unchanged.
+TEST(GlRenderer, DetailMappingSwitchesProgramsKeepingUniforms)
+{
+    start();
+    ASSERT_NE(gl.GetUniformfv, nullptr);
+    glpoly_bindStreamBuffer();
+    glpoly_usePaletteProgram(glpoly_programA);
+    glpoly_setTexturePosSize(0.25f, 0.5f, 0.125f, 0.0625f);
+    glpoly_setColorOnlyUniform(1);
+    glpoly_setDetailMapping(1);
+    EXPECT_EQ(glpoly_activeProgram, glpoly_programB);
+    float pos[4] = {}, colorOnly = 0, detail = 0;
+    gl.GetUniformfv(glpoly_programB, gl.GetUniformLocation(glpoly_programB, "u_texturePosSize"), pos);
+    gl.GetUniformfv(glpoly_programB, gl.GetUniformLocation(glpoly_programB, "u_useColorOnly"), &colorOnly);
+    gl.GetUniformfv(glpoly_programB, gl.GetUniformLocation(glpoly_programB, "u_useDetailMapping"), &detail);
+    EXPECT_EQ(pos[0], 0.25f);
+    EXPECT_EQ(pos[1], 0.5f);
+    EXPECT_EQ(pos[2], 0.125f);
+    EXPECT_EQ(pos[3], 0.0625f);
+    EXPECT_EQ(colorOnly, 1.0f);
+    EXPECT_EQ(detail, 1.0f);
+    glpoly_setDetailMapping(0);
+    glpoly_setColorOnlyUniform(0);
+    EXPECT_EQ(glpoly_activeProgram, glpoly_programB) << "B stays";
+}
+
+// A deleted texture's name handed out again is bound, not skipped by the cache.
+TEST(GlRenderer, BindCacheForgetsDeletedNames)
+{
+    start();
+    ASSERT_EQ(renderMode, 3);
+    glpoly_setActiveTexture(GL_TEXTURE0);
+    // A compatibility context makes a texture of any name bound: the name just deleted stands for a new one.
+    uint32_t t = 0;
+    gl.GenTextures(1, &t);
+    glpoly_bindTexture(GL_TEXTURE_2D, t);
+    glpoly_deleteTextures(1, &t);
+    GLint bound = -1;
+    gl.GetIntegerv(GL_TEXTURE_BINDING_2D, &bound);
+    EXPECT_EQ(bound, 0) << "GL reverts to texture 0";
+    glpoly_bindTexture(GL_TEXTURE_2D, t);
+    gl.GetIntegerv(GL_TEXTURE_BINDING_2D, &bound);
+    EXPECT_EQ((uint32_t)bound, t) << "the new texture of the old name is bound";
+    glpoly_deleteTextures(1, &t);
+}
+
+// A shader that does not compile prints its status and log, and so does the program that fails to link.
+TEST(GlRenderer, CompileAndLinkLogsArePrinted)
+{
+    start();
+    ConsoleCapture capture;
+    uint32_t bad = glpoly_compileShader(GL_FRAGMENT_SHADER, "#version 110\nvoid main() { gl_FragColor = nope; }\n");
+    EXPECT_NE(bad, 0u) << "still returned";
+    std::string out = capture.take();
+    EXPECT_EQ(out.rfind("Compile Status: 0\nLog:\n", 0), 0u) << out;
+    uint32_t program = gl.CreateProgram();
+    gl.AttachShader(program, bad);
+    glpoly_linkProgram(program);
+    out = capture.take();
+    EXPECT_EQ(out.rfind("Link Status: 0\nLog:\n", 0), 0u) << out;
+    EXPECT_GT(out.size(), strlen("Link Status: 0\nLog:\n\n"));
+}
+
+// 100,000 polygons of three to eight corners draw the same picture through a stream of 8 or 30,000 vertices,
+// persistent (where the driver has it) or orphaning.
+TEST(GlRenderer, StreamDrawsOneImageWhateverItsLength)
+{
+    start();
+    struct Config
+    {
+        int32_t length, persistent;
+    };
+    const Config configs[] = {{8, 1}, {30000, 1}, {8, 0}, {30000, 0}};
+    std::vector<uint8_t> first;
+    for (const Config &c : configs)
+    {
+        SCOPED_TRACE(testing::Message() << "N " << c.length << " persistent " << c.persistent);
+        r_drawpolyVertsBufferLength = c.length;
+        r_persistentStreamBuffer = c.persistent;
+        glpoly_initRenderer();
+        EXPECT_EQ(glStream.persistent, c.persistent && !withheld ? 1 : 0);
+        EXPECT_EQ(glStream.length, c.length);
+        gl.UseProgram(0);
+        glpoly_currentProgram = 0;
+        gl.Disable(GL_TEXTURE_2D);
+        ortho();
+        gl.ClearColor(0, 0, 0, 1);
+        gl.Clear(GL_COLOR_BUFFER_BIT);
+        uint32_t seed = 99;
+        auto next = [&seed]
+        {
+            seed = seed * 1664525u + 1013904223u;
+            return seed >> 8;
+        };
+        for (int32_t i = 0; i < 100000; i++)
+        {
+            const int32_t n = 3 + (int32_t)(next() % 6);
+            const float cx = (float)(next() % 64), cy = (float)(next() % 64);
+            float v[40];
+            for (int32_t k = 0; k < n; k++)
+            {
+                const float a = 6.2831853f * (float)k / (float)n;
+                v[k * 5 + 0] = cx + 3.0f * cosf(a);
+                v[k * 5 + 1] = cy + 3.0f * sinf(a);
+                v[k * 5 + 2] = 0;
+                v[k * 5 + 3] = v[k * 5 + 4] = 0;
+            }
+            gl.Color4f((float)(i & 255) / 255.0f, (float)((i >> 8) & 255) / 255.0f, (float)(n * 30) / 255.0f, 1);
+            glpoly_drawStream(v, n);
+        }
+        ASSERT_EQ(glStream.dropFrame, 0);
+        const std::vector<uint8_t> image = readBack(64, 64);
+        if (first.empty())
+        {
+            first = image;
+            int32_t lit = 0;
+            for (size_t k = 0; k < image.size(); k += 4)
+                lit += image[k] | image[k + 1] | image[k + 2] ? 1 : 0;
+            EXPECT_GT(lit, 64 * 64 * 9 / 10) << "the polygons cover the area";
+        }
+        else
+            EXPECT_TRUE(image == first) << "the same picture";
+    }
+    r_drawpolyVertsBufferLength = 30000;
+    r_persistentStreamBuffer = 1;
+}
+
+// A failed fence wait drops the rest of the frame (the caller still holds the old mapping) and sets the mode
+// again at the frame's end, with persistent buffering off.
+TEST(GlRenderer, FailedFenceWaitDropsTheFrameAndResetsAtItsEnd)
+{
+    start();
+    if (withheld)
+        GTEST_SKIP() << "no sync objects: nothing to wait on";
+    r_drawpolyVertsBufferLength = 8;
+    r_persistentStreamBuffer = 1;
+    glpoly_initRenderer();
+    ASSERT_EQ(glStream.persistent, 1);
+    static int notASync;
+    glStream.fences[1] = &notASync; // GL refuses to wait on it
+    ConsoleCapture capture;
+    const float v[40] = {};
+    glpoly_drawStream(v, 8); // fills part 0
+    glpoly_drawStream(v, 8); // moves to part 1 and waits
+    const std::string out = capture.take();
+    EXPECT_NE(out.find("glpoly_waitForSubBuffer: Wait failed! Error 0x"), std::string::npos) << out;
+    EXPECT_NE(out.find(". Disabling r_persistentStreamBuffer.\n"), std::string::npos) << out;
+    EXPECT_EQ(glStream.dropFrame, 1);
+    EXPECT_EQ(r_persistentStreamBuffer, 0);
+    const int32_t position = glStream.position;
+    glpoly_drawStream(v, 3);
+    EXPECT_EQ(glStream.position, position) << "the rest of the frame is dropped";
+    glpoly_endFrame();
+    EXPECT_EQ(glStream.dropFrame, 0);
+    EXPECT_EQ(glStream.persistent, 0) << "the mode set restarted the renderer without persistent buffering";
+    EXPECT_EQ(renderMode, 3);
+    r_drawpolyVertsBufferLength = 30000;
+    r_persistentStreamBuffer = 1;
+}
+
+} // namespace
