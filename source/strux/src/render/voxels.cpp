@@ -12,6 +12,7 @@
 #include "sprites.h"
 #include "tables.h"
 #include "util.h"
+#include "wrap32.h"
 
 #include <cstdlib>
 #include <cstring>
@@ -283,7 +284,7 @@ void renderDrawVoxelSprite(Sprite &s, int32_t i, int32_t voxel, int32_t cstat)
         int32_t xstep = p.xTo >= p.xFrom ? 1 : -1, ystep = p.yTo >= p.yFrom ? 1 : -1;
         for (int32_t x = p.xFrom;; x += xstep)
         {
-            int32_t base = (int32_t)(L0 + (int64_t)yf * gy) + x * gx;
+            int32_t base = add32(low32(L0 + (int64_t)yf * gy), mul32(x, gx));
             int64_t lateral = (((int64_t)base * V) >> 16) + ((ll * V) >> 16);
             int64_t depth = D0 - (int64_t)yf * gx + (int64_t)x * gy;
             for (int32_t y = p.yFrom;; y += ystep)
@@ -324,7 +325,7 @@ void renderDrawVoxelSprite(Sprite &s, int32_t i, int32_t voxel, int32_t cstat)
                             slab += 3 + n;
                             if (upsideDown)
                                 t = nz - t - n;
-                            int32_t zt = (int32_t)((t << 15) - eye), zb = zt + (n << 15);
+                            int32_t zt = low32((t << 15) - eye), zb = add32(zt, n << 15);
                             int64_t topRow, bottomRow;
                             if (zt >= 0)
                             {
