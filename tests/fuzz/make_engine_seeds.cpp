@@ -1,0 +1,122 @@
+// Writes the seeds of the engine's file and drawing fuzz targets: make_engine_seeds DIR fills DIR/fuzz_<name>/.
+#include "datawriter.h"
+#include "imagedata.h"
+#include "mapwriter.h"
+#include "voxelcube.h"
+
+#include <cstdio>
+#include <cstring>
+#include <string>
+#include <sys/stat.h>
+#include <vector>
+
+using datawriter::Bytes;
+
+namespace
+{
+
+std::string root;
+bool failed = false;
+
+void put(const std::string &target, const std::string &name, const Bytes &data)
+{
+    std::string dir = root + "/" + target;
+    mkdir(dir.c_str(), 0777);
+    if (!datawriter::writeFile(dir + "/" + name, data))
+    {
+        fprintf(stderr, "cannot write %s/%s\n", dir.c_str(), name.c_str());
+        failed = true;
+    }
+}
+
+void put(const std::string &target, const std::string &name, const std::string &text)
+{
+    put(target, name, datawriter::bytesOf(text));
+}
+
+// ---- voxels ----
+
+// A KVX file: each level's byte count and bytes, then the 768-byte palette whose last four bytes the voxel
+// target reads as its drawing choices.
+Bytes kvxFile(const std::vector<Bytes> &levels, const uint8_t choices[4])
+{
+    Bytes out;
+    for (const Bytes &level : levels)
+    {
+        datawriter::putLE32(out, (uint32_t)level.size());
+        out.insert(out.end(), level.begin(), level.end());
+    }
+    for (int i = 0; i < 764; i++)
+        out.push_back((uint8_t)(i / 3 % 64));
+    out.insert(out.end(), choices, choices + 4);
+    return out;
+}
+
+Bytes cube(int32_t n)
+{
+    return voxelCubeModel(n, [](int32_t x, int32_t y, int32_t z) { return (uint8_t)(32 + (x * 3 + y + z) % 200); });
+}
+
+// A 6 x 5 x 10 model with up to three slabs per column, empty columns, one-voxel slabs and an off-centre pivot.
+Bytes slabbedModel()
+{
+    const int32_t nx = 6, ny = 5, nz = 10;
+    Bytes slabs;
+    std::vector<int32_t> xo;
+    std::vector<int16_t> xyo;
+    int32_t tables = 4 * (nx + 1) + 2 * nx * (ny + 1);
+    for (int32_t x = 0; x < nx; x++)
+    {
+        xo.push_back(tables + (int32_t)slabs.size());
+        size_t start = slabs.size();
+        for (int32_t y = 0; y < ny; y++)
+        {
+            xyo.push_back((int16_t)(slabs.size() - start));
+            int count = (x + y) % 4;
+            for (int k = 0; k < count; k++)
+            {
+                uint8_t top = (uint8_t)(k * 3), length = (uint8_t)(k == 2 ? 1 : 2);
+                slabs.insert(slabs.end(), {top, length, (uint8_t)(63 >> k)});
+                for (int z = 0; z < length; z++)
+                    slabs.push_back((uint8_t)(40 + x * 10 + y + z));
+            }
+        }
+        xyo.push_back((int16_t)(slabs.size() - start));
+    }
+    xo.push_back(tables + (int32_t)slabs.size());
+    Bytes out;
+    for (int32_t v : {nx, ny, nz, 2 << 8, 1 << 8, 9 << 8})
+        datawriter::putLE32(out, (uint32_t)v);
+    for (int32_t v : xo)
+        datawriter::putLE32(out, (uint32_t)v);
+    for (int16_t v : xyo)
+        datawriter::putLE16(out, (uint16_t)v);
+    out.insert(out.end(), slabs.begin(), slabs.end());
+    return out;
+}
+
+void voxelSeeds()
+{
+    const uint8_t near[4] = {0x00, 10, 0, 16}, flipped[4] = {0x8C, 60, 40, 24}, wall[4] = {0x10, 120, 200, 8};
+    put("fuzz_voxel", "mips.kvx", kvxFile({cube(8), cube(4), cube(2)}, near));
+    put("fuzz_voxel", "flipped.kvx", kvxFile({cube(5)}, flipped));
+    put("fuzz_voxel", "slabs.kvx", kvxFile({slabbedModel(), cube(3)}, wall));
+    Bytes damaged = cube(8);
+    damaged[204 + 11 * 20 + 1] = 200;
+    put("fuzz_voxel", "damaged.kvx", kvxFile({damaged, cube(4)}, near));
+}
+
+} // namespace
+
+int main(int argc, char **argv)
+{
+    if (argc != 2)
+    {
+        fprintf(stderr, "usage: make_engine_seeds DIR\n");
+        return 2;
+    }
+    root = argv[1];
+    mkdir(root.c_str(), 0777);
+    voxelSeeds();
+    return failed ? 1 : 0;
+}
