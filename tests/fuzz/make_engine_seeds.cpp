@@ -106,6 +106,32 @@ void voxelSeeds()
     put("fuzz_voxel", "damaged.kvx", kvxFile({damaged, cube(4)}, near));
 }
 
+// ---- palette.dat and lookup.dat: a choice byte, then the file ----
+
+Bytes chosen(uint8_t choice, const Bytes &file)
+{
+    Bytes out{choice};
+    out.insert(out.end(), file.begin(), file.end());
+    return out;
+}
+
+void paletteSeeds()
+{
+    datawriter::PaletteDat plain = datawriter::samplePaletteDat();
+    put("fuzz_palette", "palette.bin", chosen(0x03, datawriter::paletteDatBytes(plain)));
+    datawriter::PaletteDat extra = plain;
+    extra.extraBlends.push_back({1, plain.blend});
+    extra.logAlphaTables = 3;
+    put("fuzz_palette", "moreblend.bin", chosen(0xC0, datawriter::paletteDatBytes(extra)));
+    datawriter::PaletteDat old = plain;
+    old.oldLayout = true;
+    put("fuzz_palette", "oldlayout.bin", chosen(0x02, datawriter::paletteDatBytes(old)));
+    datawriter::LookupDat lookup = datawriter::sampleLookupDat();
+    put("fuzz_palette", "lookup.bin", chosen(0xC1, datawriter::lookupDatBytes(lookup)));
+    lookup.palettes.resize(2);
+    put("fuzz_palette", "lookup2.bin", chosen(0x41, datawriter::lookupDatBytes(lookup)));
+}
+
 } // namespace
 
 int main(int argc, char **argv)
@@ -118,5 +144,6 @@ int main(int argc, char **argv)
     root = argv[1];
     mkdir(root.c_str(), 0777);
     voxelSeeds();
+    paletteSeeds();
     return failed ? 1 : 0;
 }

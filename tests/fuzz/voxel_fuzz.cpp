@@ -77,6 +77,14 @@ void clearSlot()
 
 } // namespace
 
+extern "C" int LLVMFuzzerInitialize(int *, char ***)
+{
+    // The engine's messages would drown the fuzzer's own output.
+    if (!freopen("/dev/null", "w", stdout))
+        return 0;
+    return 0;
+}
+
 extern "C" int LLVMFuzzerTestOneInput(const uint8_t *data, size_t size)
 {
     setUp();
