@@ -132,6 +132,19 @@ void paletteSeeds()
     put("fuzz_palette", "lookup2.bin", chosen(0x41, datawriter::lookupDatBytes(lookup)));
 }
 
+// ---- map hacks: even lengths are read beside the map, odd ones through its digest ----
+
+void mapHackSeeds()
+{
+    std::string every = "// every directive\nsprite 3 angleoff 512 angoff -12 pitch 100 roll -100\n"
+                        "sprite 16383 mdxoff 1024 mdyoff -1024 mdzoff 2147483647 notmd notmd2 notmd3\n"
+                        "sprite 7 nomdanim nomd2anim nomd3anim away1 away2 light 1 2 3\n";
+    put("fuzz_maphack", "every.mhk", every.size() % 2 ? every + "\n" : every);
+    std::string warnings = "angleoff 5\nnotmd\nsprite 16384 pitch 3\nsprite -2 roll 4 mdzoff 7 away1\n"
+                           "SPRITE 0x10 ANGOFF\nsprite \"quoted\" /* block */ mdyoff 9\n";
+    put("fuzz_maphack", "warnings.mhk", warnings.size() % 2 ? warnings : warnings + " ");
+}
+
 } // namespace
 
 int main(int argc, char **argv)
@@ -145,5 +158,6 @@ int main(int argc, char **argv)
     mkdir(root.c_str(), 0777);
     voxelSeeds();
     paletteSeeds();
+    mapHackSeeds();
     return failed ? 1 : 0;
 }

@@ -1,2 +1,4 @@
 # Map files read from fuzzed bytes.
 thornvel_fuzzer(fuzz_mapfile SOURCES ${CMAKE_CURRENT_LIST_DIR}/mapfile_fuzz.cpp DEPS strux_world)
+# Map hacks found beside the map and through the map's digest.
+thornvel_fuzzer(fuzz_maphack SOURCES ${CMAKE_CURRENT_LIST_DIR}/maphack_fuzz.cpp DEPS strux_world)
