@@ -145,6 +145,45 @@ void mapHackSeeds()
     put("fuzz_maphack", "warnings.mhk", warnings.size() % 2 ? warnings : warnings + " ");
 }
 
+// ---- a level out of a group file: script and ART lengths, the script, the ART file, the map ----
+
+Bytes level(const std::string &script, const Bytes &art, const Bytes &map)
+{
+    Bytes out;
+    datawriter::putLE32(out, (uint32_t)script.size());
+    datawriter::putLE32(out, (uint32_t)art.size());
+    out.insert(out.end(), script.begin(), script.end());
+    out.insert(out.end(), art.begin(), art.end());
+    out.insert(out.end(), map.begin(), map.end());
+    return out;
+}
+
+Bytes smallArt(int32_t first)
+{
+    datawriter::ArtFile art;
+    art.first = first;
+    art.tiles.push_back(datawriter::patternTile(8, 8, 1));
+    art.tiles.push_back(datawriter::patternTile(5, 3, 2));
+    art.tiles.push_back(datawriter::patternTile(0, 0, 3));
+    art.tiles.back().anim = 0x0C1234C3;
+    return datawriter::artFileBytes(art);
+}
+
+void mapGroupSeeds()
+{
+    using namespace datawriter;
+    put("fuzz_mapgroup", "v7.bin",
+        level("echo level script\nosdlogcutoff 0\n", smallArt(0), mapFileBytes(sampleMapVersion7())));
+    put("fuzz_mapgroup", "v8.bin",
+        level("alias a \"echo a\"\na\nexec level.cfg\n", smallArt(4000), mapFileBytes(sampleMapVersion8())));
+    ArtFile signed_;
+    signed_.signature = true;
+    signed_.first = 30000;
+    signed_.tiles.push_back(patternTile(16, 2, 4));
+    put("fuzz_mapgroup", "v9.bin", level("", artFileBytes(signed_), mapFileBytes(sampleMapVersion9())));
+    put("fuzz_mapgroup", "noart.bin", level("set osdlogcutoff 1\n", {}, mapFileBytes(sampleMapVersion7())));
+}
+
 } // namespace
 
 int main(int argc, char **argv)
@@ -159,5 +198,6 @@ int main(int argc, char **argv)
     voxelSeeds();
     paletteSeeds();
     mapHackSeeds();
+    mapGroupSeeds();
     return failed ? 1 : 0;
 }
