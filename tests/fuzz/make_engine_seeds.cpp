@@ -184,6 +184,29 @@ void mapGroupSeeds()
     put("fuzz_mapgroup", "noart.bin", level("set osdlogcutoff 1\n", {}, mapFileBytes(sampleMapVersion7())));
 }
 
+// ---- definitions that read files out of the target's group file ----
+
+void defFileSeeds()
+{
+    put("fuzz_deffiles", "includes.def",
+        std::string("include sub.def\n#include loop.def\n#includedefault sub.def\ninclude nothere.def\n"
+                    "loadgrp inner.grp\ninclude inner.def\n"));
+    put("fuzz_deffiles", "tiles.def",
+        std::string("artfile { file extra.art tile 300 }\nartfile { file extra.art }\n"
+                    "tilefromtexture 50 { file pic.tga alphacut 100 xoff 2 yoff -3 texhitscan nofullbright }\n"
+                    "dummytilefrompic 51 one.art\ntilefromtexture 52 { file one.art }\n"
+                    "copytile 53 { tile 50 pal 0 }\n"));
+    put("fuzz_deffiles", "voxels.def",
+        std::string("voxel model.kvx { tile 5 tile0 7 tile1 9 scale 1.5 rotate }\n"
+                    "definevoxel model.kvx\ndefinevoxeltiles 20 22\nvoxel one.art { tile 6 }\n"));
+    put("fuzz_deffiles", "palettes.def",
+        std::string("basepalette 1 { raw { file pal.raw offset 0 shiftleft 2 } }\n"
+                    "basepalette 2 { copy 1 }\npalookup 3 { raw { file shades.raw } }\n"
+                    "palookup 4 { raw { file blend.raw offset 256 noshades } }\n"
+                    "blendtable 2 { raw { file blend.raw } }\nblendtable 5 { copy 2 }\n"
+                    "numalphatables 4\nbasepalette 6 { raw { file shades.raw offset 8000 } }\n"));
+}
+
 } // namespace
 
 int main(int argc, char **argv)
@@ -199,5 +222,6 @@ int main(int argc, char **argv)
     paletteSeeds();
     mapHackSeeds();
     mapGroupSeeds();
+    defFileSeeds();
     return failed ? 1 : 0;
 }
