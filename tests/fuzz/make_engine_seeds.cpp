@@ -207,6 +207,21 @@ void defFileSeeds()
                     "numalphatables 4\nbasepalette 6 { raw { file shades.raw offset 8000 } }\n"));
 }
 
+// ---- console scripts ----
+
+void consoleScriptSeeds()
+{
+    put("fuzz_osdscript", "exec.cfg",
+        std::string("// scripts\nexec other.cfg\nexec inside.cfg\nexec empty.cfg\nexec nothere.cfg\n"
+                    "exec fuzz.cfg\nexec\nexec a b\n"));
+    put("fuzz_osdscript", "fileinfo.cfg",
+        std::string("fileinfo data.bin\nfileinfo files.grp\nfileinfo nothere\nfileinfo\n"
+                    "fileinfo \"other.cfg\"; echo done\n"));
+    put("fuzz_osdscript", "cvars.cfg",
+        std::string("f_number 9\nset f_text abcdefghijklmnopqrstuvwxyz\nalias go \"exec other.cfg; echo gone\"\ngo\n"
+                    "bind x go\ncount a b c d e\nunalias go\ncvarlist\nhelp exec\n"));
+}
+
 } // namespace
 
 int main(int argc, char **argv)
@@ -223,5 +238,6 @@ int main(int argc, char **argv)
     mapHackSeeds();
     mapGroupSeeds();
     defFileSeeds();
+    consoleScriptSeeds();
     return failed ? 1 : 0;
 }
