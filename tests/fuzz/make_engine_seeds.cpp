@@ -222,6 +222,58 @@ void consoleScriptSeeds()
                     "bind x go\ncount a b c d e\nunalias go\ncvarlist\nhelp exec\n"));
 }
 
+// ---- screen drawing: a settings byte, then records ----
+
+void screenTile(Bytes &out, int32_t x, int32_t y, int32_t zoom, int16_t angle, int16_t tile, uint16_t orientation,
+                int8_t shade, uint8_t alpha, int16_t cx1, int16_t cy1, int16_t cx2, int16_t cy2)
+{
+    out.push_back(0);
+    for (int32_t v : {x, y, zoom})
+        datawriter::putLE32(out, (uint32_t)v);
+    for (int16_t v : {angle, tile, (int16_t)orientation})
+        datawriter::putLE16(out, (uint16_t)v);
+    out.insert(out.end(), {(uint8_t)shade, 1, alpha, 0});
+    for (int16_t v : {cx1, cy1, cx2, cy2})
+        datawriter::putLE16(out, (uint16_t)v);
+}
+
+void screenText(Bytes &out, int16_t x, int16_t y, int8_t colour, int8_t background, bool small, const std::string &text)
+{
+    out.push_back(1);
+    datawriter::putLE16(out, (uint16_t)x);
+    datawriter::putLE16(out, (uint16_t)y);
+    out.insert(out.end(), {(uint8_t)colour, (uint8_t)background, (uint8_t)small, (uint8_t)text.size()});
+    out.insert(out.end(), text.begin(), text.end());
+}
+
+void screenSeeds()
+{
+    // Every orientation bit on its own, at the centre of the 320 x 200 screen.
+    Bytes bits{0};
+    for (int k = 0; k < 16; k++)
+        screenTile(bits, 160 << 16, 100 << 16, 65536, (int16_t)(k * 128), (int16_t)(k % 6), (uint16_t)(1 << k), 0, 0, 0,
+                   0, 159, 119);
+    bits.push_back(2);
+    put("fuzz_screen", "bits.bin", bits);
+    // Persistent tiles over two pages, translucent and masked, clipped, turned and zoomed.
+    Bytes pages{0x05};
+    screenTile(pages, 160 << 16, 100 << 16, 65536, 0, 0, 0x40 | 0x80 | 0x10, 0, 0, 0, 0, 319, 199);
+    screenTile(pages, 40 << 16, 30 << 16, 3 << 16, 300, 1, 0x80 | 0x1 | 0x8, 4, 0, 10, 10, 100, 80);
+    screenTile(pages, 100 << 16, 60 << 16, 20000, 1500, 3, 0x80 | 0x20 | 0x4 | 0x2, 10, 128, 0, 0, 159, 119);
+    screenTile(pages, 0, 0, 65536, 0, 2, 0x400 | 0x800 | 0x100 | 0x200, -8, 200, 0, 0, 159, 119);
+    pages.push_back(2);
+    screenTile(pages, 80 << 16, 60 << 16, 1 << 20, 512, 4, 0x1000 | 0x2000 | 0x8, 0, 0, 0, 0, 159, 119);
+    pages.push_back(2);
+    pages.push_back(2);
+    put("fuzz_screen", "pages.bin", pages);
+    Bytes text{0};
+    screenText(text, 2, 2, 31, -1, false, "Hello ^12colour ^3and^ back");
+    screenText(text, 150, 110, 64, 2, true, "small font past the edge");
+    screenText(text, -4, -3, 0, 0, false, std::string("\x01\xff\x80^999^") + "x");
+    text.push_back(2);
+    put("fuzz_screen", "text.bin", text);
+}
+
 } // namespace
 
 int main(int argc, char **argv)
@@ -239,5 +291,6 @@ int main(int argc, char **argv)
     mapGroupSeeds();
     defFileSeeds();
     consoleScriptSeeds();
+    screenSeeds();
     return failed ? 1 : 0;
 }

@@ -1,2 +1,5 @@
 # Map polygons and lines from fuzzed points.
 thornvel_fuzzer(fuzz_render2d SOURCES ${CMAKE_CURRENT_LIST_DIR}/render2d_fuzz.cpp DEPS strux_render2d)
+# Screen tiles with every orientation bit, font text and the frame finish.
+thornvel_fuzzer(fuzz_screen SOURCES ${CMAKE_CURRENT_LIST_DIR}/screen_fuzz.cpp DEPS strux_render2d
+  LIBS thornvel_datawriter)
