@@ -274,6 +274,29 @@ void screenSeeds()
     put("fuzz_screen", "text.bin", text);
 }
 
+// ---- map views: a map file and four choice bytes after it ----
+
+void mapViewSeeds()
+{
+    using namespace datawriter;
+    struct Seed
+    {
+        const char *name;
+        MapImage map;
+        uint8_t choice[4];
+    } seeds[] = {
+        {"v7.map", sampleMapVersion7(), {0x46, 0x00, 1, 0}},
+        {"v7side.map", sampleMapVersion7(), {0x28, 0x3F, 40, 200}},
+        {"v9.map", sampleMapVersion9(), {0x83, 0x1D, 3, 1}},
+    };
+    for (const Seed &seed : seeds)
+    {
+        Bytes out = mapFileBytes(seed.map);
+        out.insert(out.end(), seed.choice, seed.choice + 4);
+        put("fuzz_mapview", seed.name, out);
+    }
+}
+
 } // namespace
 
 int main(int argc, char **argv)
@@ -292,5 +315,6 @@ int main(int argc, char **argv)
     defFileSeeds();
     consoleScriptSeeds();
     screenSeeds();
+    mapViewSeeds();
     return failed ? 1 : 0;
 }
