@@ -505,6 +505,13 @@ TEST_F(DefsTest, DamagedVoxelLevelsAreRefused)
     };
     static const Case cases[] = {
         {"a header without offset tables", [](Bytes &b) { b.resize(24); }},
+        {"a fuzzer's 24-byte level",
+         [](Bytes &b)
+         {
+             static const uint8_t found[24] = {0xbc, 0x01, 0x00, 0x01, 0x1f, 0x14, 0x02, 0x00, 0x00, 0x6c, 0x1d, 0x01,
+                                               0x1f, 0x6c, 0x1f, 0x00, 0x6c, 0x1d, 0x01, 0x1f, 0x6c, 0x1d, 0x01, 0x1f};
+             b.assign(found, found + 24);
+         }},
         {"the tables cut short", [](Bytes &b) { b.resize(XYO + 10); }},
         {"x size 0", [](Bytes &b) { put32(b, 0, 0); }},
         {"y size negative", [](Bytes &b) { put32(b, 4, -8); }},
