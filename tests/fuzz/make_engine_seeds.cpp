@@ -174,8 +174,9 @@ void mapGroupSeeds()
     using namespace datawriter;
     put("fuzz_mapgroup", "v7.bin",
         level("echo level script\nosdlogcutoff 0\n", smallArt(0), mapFileBytes(sampleMapVersion7())));
-    put("fuzz_mapgroup", "v8.bin",
-        level("alias a \"echo a\"\na\nexec level.cfg\n", smallArt(4000), mapFileBytes(sampleMapVersion8())));
+    // Version 8's sample is large (200 KB): the map reader's own target has it; here it would slow every run.
+    put("fuzz_mapgroup", "script.bin",
+        level("alias a \"echo a\"\na\nexec level.cfg\n", smallArt(4000), mapFileBytes(sampleMapVersion9())));
     ArtFile signed_;
     signed_.signature = true;
     signed_.first = 30000;

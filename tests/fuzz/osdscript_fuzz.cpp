@@ -27,7 +27,8 @@ int count(const OsdArgs *args)
 void setUpFiles()
 {
     using datawriter::bytesOf;
-    datawriter::Bytes big(100000);
+    // Past one block of fileinfo's reads.
+    datawriter::Bytes big(70000);
     for (size_t i = 0; i < big.size(); i++)
         big[i] = (uint8_t)(i * 13);
     if (!datawriter::writeFile("other.cfg", bytesOf("set f_number 3\nexec nested.cfg\nf_text \"from other\"\n")) ||
