@@ -638,7 +638,6 @@ void restoreSavedArt()
             free(tileCompressed[t].data);
             tileCompressed[t] = s->compressed[t];
         }
-    free(s);
     art.saved = nullptr;
     for (int32_t t = 0; t < TILE_COUNT; t++)
         tileUpdateSizeBits(t);
@@ -669,7 +668,9 @@ void tileLoadMapArt(const char *mapName)
         art.mapBase[0] = 0;
         return;
     }
-    SavedArt *s = (SavedArt *)memoryAlloc(sizeof(SavedArt));
+    // One record for every level: a fresh megabyte at each level entry costs more than the copy itself.
+    static SavedArt storage;
+    SavedArt *s = &storage;
     memcpy(s->artFile, tileArtFile, sizeof(tileArtFile));
     memcpy(s->artOffset, tileArtOffset, sizeof(tileArtOffset));
     memcpy(s->sizes, tileSizes, sizeof(tileSizes));
