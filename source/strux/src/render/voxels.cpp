@@ -75,8 +75,7 @@ void renderDrawVoxelSprite(Sprite &s, int32_t i, int32_t voxel, int32_t cstat)
 {
     const RenderView &view = renderView;
     const ViewWindow &vw = viewWindow;
-    // The distance reciprocals exist only once the view pass has built them for voxels.
-    if (voxel < 0 || voxel >= MAX_VOXELS || !renderDistanceRecip)
+    if (voxel < 0 || voxel >= MAX_VOXELS)
         return;
     const Sprite &source = spriteArray[s.owner < MAX_SPRITES ? s.owner : 0];
     int32_t xsize = (source.cstat & 0x30) == 0x10 ? (s.xsize * 5) >> 2 : s.xsize;
@@ -142,6 +141,10 @@ void renderDrawVoxelSprite(Sprite &s, int32_t i, int32_t voxel, int32_t cstat)
         faceSpriteFallback(s, i, cstat & ~0x30);
         return;
     }
+    // The distance reciprocals exist only once the view pass has built them for voxels (a model in slot 0 or
+    // stacked sectors); a model without data needs none of them.
+    if (!renderDistanceRecip)
+        return;
 
     int32_t yoffset = s.yoffset;
     if ((cstat & 0x8) && (s.cstat & 0x30))
