@@ -23,10 +23,28 @@ bool writeArt(const char *name, const uint8_t *data, size_t size)
     return fclose(f) == 0 && ok;
 }
 
-// Every tile with pixels: loaded, then read back whole.
-void touchTiles()
+// The tiles an ART image can give: its header's range (after the optional signature), clamped to the tables;
+// empty when the header is refused.
+void touchedRange(const uint8_t *data, size_t size, int32_t *from, int32_t *to)
 {
-    for (int32_t t = 0; t < TILE_COUNT; t++)
+    *from = 0;
+    *to = -1;
+    if (size >= 8 && !memcmp(data, "STRUXART", 8))
+    {
+        data += 8;
+        size -= 8;
+    }
+    int32_t first, last, count;
+    if (size < 16 || tileCheckArtHeader(data, &first, &last, &count))
+        return;
+    *from = first < 0 ? 0 : first;
+    *to = last >= TILE_COUNT ? TILE_COUNT - 1 : last;
+}
+
+// Every tile of the range with pixels: loaded, then read back whole.
+void touchTiles(int32_t from, int32_t to)
+{
+    for (int32_t t = from; t <= to; t++)
     {
         if (tileSizes[t].x <= 0 || tileSizes[t].y <= 0)
             continue;
@@ -64,13 +82,15 @@ extern "C" int LLVMFuzzerTestOneInput(const uint8_t *data, size_t size)
     tileCheckSingleArt(data, (int32_t)size);
     if (!writeArt("tiles000.art", data, size) || !writeArt("fuzz_00.art", data, size))
         return 0;
+    // loadpics starts every tile afresh, and only the header's range can hold tiles from the input: the other
+    // 30720 tiles are neither cleared nor walked again here.
     tileResetMapArt();
-    for (int32_t t = 0; t < TILE_COUNT; t++)
-        tileRemove(t);
     loadpics("tiles%03i.art", 1 << 20);
-    touchTiles();
+    int32_t from, to;
+    touchedRange(data, size, &from, &to);
+    touchTiles(from, to);
     tileLoadMapArt("fuzz.map");
-    touchTiles();
+    touchTiles(from, to);
     tileResetMapArt();
     return 0;
 }

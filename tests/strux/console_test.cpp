@@ -371,6 +371,23 @@ TEST_F(ScriptFiles, MissingEmptyDamagedAndSelfRunningScripts)
     EXPECT_NE(out.find("^10^S0Script \"self.cfg\" not run: scripts nest deeper than 16 levels.\n"), std::string::npos)
         << out.substr(0, 300);
     EXPECT_EQ(out.find("not found"), std::string::npos) << "the nesting stop is not reported as a missing file";
+
+    // Two runs of itself per level would double at every level: the stop ends the whole chain.
+    write("fork.cfg", "echo x\nexec fork.cfg\nexec fork.cfg\n");
+    cap.take();
+    EXPECT_EQ(osdRunScriptFile("fork.cfg"), 0);
+    out = cap.take();
+    size_t runs = 0, stops = 0;
+    for (size_t at = 0; (at = out.find("\nx\n", at)) != std::string::npos; at += 2)
+        runs++;
+    for (size_t at = 0; (at = out.find("nest deeper", at)) != std::string::npos; at++)
+        stops++;
+    EXPECT_EQ(runs, 16u) << "one run per level";
+    EXPECT_EQ(stops, 1u);
+    write("after.cfg", "echo after\n");
+    cap.take();
+    osdRunScriptFile("after.cfg");
+    EXPECT_EQ(cap.take(), "Executing \"after.cfg\"\nafter\n") << "the next script runs whole";
 }
 
 TEST_F(ScriptFiles, ScriptInsideAGroupFile)

@@ -3,8 +3,10 @@
 #include "defs_fixture.h"
 
 #include "glrenderer.h"
+#include "voxelcube.h"
 
 #include <cstdlib>
+#include <cstring>
 #include <fstream>
 
 using datawriter::Bytes;
@@ -427,25 +429,29 @@ TEST_F(DefsTest, ArtFilePlacement)
               run("artfile { file /tmp/extra.art }"));
 }
 
-// A KVX-like file: each level a little-endian byte count and that many bytes, then a 768-byte palette.
-Bytes kvxBytes(const std::vector<int32_t> &levelSizes, int32_t claimedFirst = -1)
+// A KVX file: each level a little-endian byte count and that many bytes, then a 768-byte palette.
+Bytes kvxFile(const std::vector<Bytes> &levels, int32_t claimedFirst = -1)
 {
     Bytes out;
-    for (size_t i = 0; i < levelSizes.size(); i++)
+    for (size_t i = 0; i < levels.size(); i++)
     {
-        datawriter::putLE32(out, (uint32_t)(i == 0 && claimedFirst >= 0 ? claimedFirst : levelSizes[i]));
-        for (int32_t k = 0; k < levelSizes[i]; k++)
-            out.push_back((uint8_t)(i * 16 + k));
+        datawriter::putLE32(out, (uint32_t)(i == 0 && claimedFirst >= 0 ? claimedFirst : (int32_t)levels[i].size()));
+        out.insert(out.end(), levels[i].begin(), levels[i].end());
     }
     out.insert(out.end(), 768, 7);
     return out;
 }
 
+Bytes cube(int32_t n)
+{
+    return voxelCubeModel(n, [](int32_t x, int32_t y, int32_t z) { return (uint8_t)(x + y + z); });
+}
+
 TEST_F(DefsTest, Voxels)
 {
-    write("a.kvx", kvxBytes({40, 20, 10}));
-    write("b.kvx", kvxBytes({30}));
-    write("huge.kvx", kvxBytes({30}, 0x7FFFFFF0));
+    write("a.kvx", kvxFile({cube(4), cube(2), cube(1)}));
+    write("b.kvx", kvxFile({cube(3)}));
+    write("huge.kvx", kvxFile({cube(3)}, 0x7FFFFFF0));
     EXPECT_EQ("", run("voxel a.kvx { tile 5 tile0 7 tile1 9 scale 0.5 rotate }\ndefinevoxel b.kvx\n"
                       "definevoxeltiles 20 21"));
     EXPECT_EQ(0, tileVoxelIndex[5]);
@@ -454,7 +460,7 @@ TEST_F(DefsTest, Voxels)
     EXPECT_EQ(32768, voxelScale[0]);
     EXPECT_EQ(1, defsVoxelRotate[0] & 1);
     ASSERT_NE(nullptr, voxelMipData[0][0]);
-    EXPECT_EQ(16, voxelMipData[0][1][0]);
+    EXPECT_EQ(0, memcmp(cube(2).data(), voxelMipData[0][1], cube(2).size())) << "the second level, byte for byte";
     EXPECT_EQ(nullptr, voxelMipData[0][3]) << "three levels in the file";
     EXPECT_EQ(1, tileVoxelIndex[20]);
     EXPECT_EQ(1, tileVoxelIndex[21]);
@@ -474,6 +480,77 @@ TEST_F(DefsTest, Voxels)
     for (int i = 0; i < 1024; i++)
         voxelDefined[i >> 3] |= (uint8_t)(1 << (i & 7));
     EXPECT_EQ("Maximum number of voxels (1024) already defined.\n", run("definevoxel b.kvx"));
+    engineResetRenderState();
+}
+
+void put32(Bytes &b, size_t at, int32_t v)
+{
+    memcpy(b.data() + at, &v, 4);
+}
+
+void put16(Bytes &b, size_t at, int16_t v)
+{
+    memcpy(b.data() + at, &v, 2);
+}
+
+// Levels with one fault each, made from an 8 x 8 x 8 cube: 24-byte header, 9 x offsets (int32), 8 x 9 x-y
+// offsets (int16) from byte 60, slabs of 11 bytes (top, length 8, faces, 8 colours) from byte 204.
+TEST_F(DefsTest, DamagedVoxelLevelsAreRefused)
+{
+    constexpr size_t XO = 24, XYO = 60, SLABS = 204;
+    struct Case
+    {
+        const char *what;
+        void (*damage)(Bytes &);
+    };
+    static const Case cases[] = {
+        {"a header without offset tables", [](Bytes &b) { b.resize(24); }},
+        {"a fuzzer's 24-byte level",
+         [](Bytes &b)
+         {
+             static const uint8_t found[24] = {0xbc, 0x01, 0x00, 0x01, 0x1f, 0x14, 0x02, 0x00, 0x00, 0x6c, 0x1d, 0x01,
+                                               0x1f, 0x6c, 0x1f, 0x00, 0x6c, 0x1d, 0x01, 0x1f, 0x6c, 0x1d, 0x01, 0x1f};
+             b.assign(found, found + 24);
+         }},
+        {"the tables cut short", [](Bytes &b) { b.resize(XYO + 10); }},
+        {"x size 0", [](Bytes &b) { put32(b, 0, 0); }},
+        {"y size negative", [](Bytes &b) { put32(b, 4, -8); }},
+        {"z size over 256", [](Bytes &b) { put32(b, 8, 257); }},
+        {"x size so large that its table wraps", [](Bytes &b) { put32(b, 0, 0x7FFFFFFF); }},
+        {"x pivot beyond the model", [](Bytes &b) { put32(b, 12, (8 << 8) + 1); }},
+        {"z pivot negative", [](Bytes &b) { put32(b, 20, -1); }},
+        {"an x offset inside the tables", [](Bytes &b) { put32(b, XO, 10); }},
+        {"x offsets decreasing", [](Bytes &b) { put32(b, XO + 4 * 3, 100); }},
+        {"the last x offset past the level", [](Bytes &b) { put32(b, XO + 4 * 8, 1 << 20); }},
+        {"a negative x-y offset", [](Bytes &b) { put16(b, XYO, -2); }},
+        {"x-y offsets decreasing", [](Bytes &b) { put16(b, XYO + 2 * 3, 1); }},
+        {"an x-y offset past its column", [](Bytes &b) { put16(b, XYO + 2 * 8, 89); }},
+        {"a slab longer than its column", [](Bytes &b) { b[SLABS + 11 * 20 + 1] = 200; }},
+        {"a slab header cut by its column's end", [](Bytes &b) { put16(b, XYO + 2 * 1, 13); }},
+        {"the level one byte short", [](Bytes &b) { b.resize(b.size() - 1); }},
+    };
+    Bytes sound = cube(8);
+    ASSERT_EQ(0, voxelCheckLevel(sound.data(), (int32_t)sound.size()));
+    for (const Case &c : cases)
+    {
+        Bytes level = sound;
+        c.damage(level);
+        EXPECT_GT(0, voxelCheckLevel(level.data(), (int32_t)level.size())) << c.what;
+        write("bad.kvx", kvxFile({level, cube(4)}));
+        defsResetVoxelSlots();
+        engineResetRenderState();
+        EXPECT_EQ("Voxel file \"bad.kvx\": level 0 is damaged and was refused\n", run("voxel bad.kvx { tile 5 }"))
+            << c.what;
+        EXPECT_EQ(nullptr, voxelMipData[0][0]) << c.what << ": the renderer draws the face sprite";
+        EXPECT_NE(nullptr, voxelMipData[0][1]) << c.what << ": the sound second level stays";
+        EXPECT_EQ(0, tileVoxelIndex[5]) << c.what << ": the tile keeps its model";
+    }
+    write("second.kvx", kvxFile({cube(8), Bytes(24, 1)}));
+    defsResetVoxelSlots();
+    engineResetRenderState();
+    EXPECT_EQ("Voxel file \"second.kvx\": level 1 is damaged and was refused\n", run("definevoxel second.kvx"));
+    EXPECT_NE(nullptr, voxelMipData[0][0]);
+    EXPECT_EQ(nullptr, voxelMipData[0][1]);
     engineResetRenderState();
 }
 

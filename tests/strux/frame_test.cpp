@@ -235,6 +235,14 @@ TEST_F(Frame, MirrorReflectsTheCameraAcrossTheWall)
     renderSetupMirror(30, 40, 0, 0, 0, 0, &mx, &my, &ma);
     EXPECT_EQ(mx, 7) << "a wall of zero length writes nothing";
     EXPECT_EQ(renderMirrorActive, 0);
+
+    // A viewer at the far edge of the map: the differences and the reflected x wrap at 32 bits.
+    walls[0].x = walls[1].x = 2304;
+    walls[1].y = 100;
+    renderSetupMirror(-2147482624, 40, 0, 0, 0, 0, &mx, &my, &ma);
+    EXPECT_EQ(mx, (int32_t)(uint32_t)(2 * 2304 + 2147482624u));
+    EXPECT_EQ(my, 40);
+    renderMirrorActive = 0;
 }
 
 #if THORNVEL_GL

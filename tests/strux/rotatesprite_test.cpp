@@ -45,6 +45,28 @@ TEST_F(ScreenTiles, RejectedRequestsDrawAndStoreNothing)
     }
 }
 
+// Zooms near the top of the range put the tile's corners far outside the screen; the clip still works exactly.
+TEST_F(ScreenTiles, HugeZoomsCoverTheClipRectangle)
+{
+    struct Case
+    {
+        int32_t x, y, zoom;
+        int16_t angle;
+    } cases[] = {
+        {160 << 16, 100 << 16, INT32_MAX, 0},
+        {160 << 16, 100 << 16, INT32_MAX, 300},
+        {160 << 16, 100 << 16, 0x16161616, 1024},
+        {-(100 << 16), 300 << 16, INT32_MAX, 700},
+    };
+    for (const Case &c : cases)
+    {
+        clear();
+        rotatesprite(c.x, c.y, c.zoom, c.angle, TILE_SOLID, 0, 0, 8 | 64, 0, 0, 10, 20, 300, 180);
+        EXPECT_EQ(world.count(0), 320 * 200 - 291 * 161)
+            << "zoom " << c.zoom << " angle " << c.angle << ": the clip rectangle, and only it, is covered";
+    }
+}
+
 TEST_F(ScreenTiles, TopLeftOriginCopiesTheTileExactly)
 {
     tileAt(TILE_ARROW, 10, 20);

@@ -543,9 +543,11 @@ TEST_F(Sprites, VoxelCubeInASymmetricViewIsSymmetric)
 TEST_F(Sprites, VoxelWithoutDataFallsBackToAFaceSprite)
 {
     world.setFrame(320, 200);
-    int32_t darkest[2], marks[2];
-    for (int voxel = 0; voxel < 2; voxel++)
+    // Pass 2 draws the voxel before any frame has built the voxel tables (no model in slot 0 yet).
+    int32_t darkest[3], marks[3];
+    for (int pass = 0; pass < 3; pass++)
     {
+        int voxel = pass > 0;
         WorldBuilder b;
         int s = b.sector(WorldBuilder::box(-2048, -2048, 2048, 2048), -16384, 0);
         dressSector(s);
@@ -557,20 +559,25 @@ TEST_F(Sprites, VoxelWithoutDataFallsBackToAFaceSprite)
         drawrooms(0, 0, -6144, 0, 100 << 16, 0);
         ASSERT_EQ(renderSpriteCount, 1);
         Sprite *copy = &renderSpriteList[0];
+        int32_t *tables = renderDistanceRecip;
+        if (pass == 2)
+            renderDistanceRecip = nullptr;
         renderMaskedPass();
+        renderDistanceRecip = tables;
         EXPECT_EQ(copy->xsize, 255);
         EXPECT_EQ(copy->ysize, 255);
-        marks[voxel] = 0;
-        darkest[voxel] = 31;
+        marks[pass] = 0;
+        darkest[pass] = 31;
         for (int32_t p = 0; p < 320 * 200; p++)
             if (world.frame[p] / 32 == 6 && world.frame[p] != 255)
             {
-                marks[voxel]++;
-                darkest[voxel] = std::min(darkest[voxel], world.frame[p] % 32);
+                marks[pass]++;
+                darkest[pass] = std::min(darkest[pass], world.frame[p] % 32);
             }
     }
     EXPECT_GT(marks[1], 0) << "the figure's mark is drawn";
     EXPECT_EQ(marks[1], marks[0]) << "the same face sprite";
+    EXPECT_EQ(marks[2], marks[1]) << "the fallback needs no voxel tables";
     EXPECT_EQ(darkest[1], 0) << "at shade 32 the mark's colour 30 is darkened to the bottom";
     EXPECT_GT(darkest[0], 0) << "the same sprite at shade 0 is lighter";
 }

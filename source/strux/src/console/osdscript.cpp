@@ -25,6 +25,9 @@ int osdRunScriptFile(const char *path)
         return 1;
     if (osd->scriptDepth >= kMaxScriptDepth)
     {
+        // Every script of the chain stops: a script that runs itself twice would otherwise double its runs at
+        // every level.
+        osd->scriptOverflow = 1;
         osdWriteFormatted("%sScript \"%s\" not run: scripts nest deeper than %d levels.\n", osdErrorPrefix(), path,
                           kMaxScriptDepth);
         return -1;
@@ -60,11 +63,11 @@ int osdRunScriptFile(const char *path)
         *p++ = 0;
         if (*line)
             osdExecuteLine(line);
-        if (!osd)
+        if (!osd || osd->scriptOverflow)
             break;
     }
-    if (osd)
-        osd->scriptDepth--;
+    if (osd && --osd->scriptDepth == 0)
+        osd->scriptOverflow = 0;
     free(text);
     return 0;
 }

@@ -142,7 +142,9 @@ uint32_t currentTileCrc(int32_t tile)
 
 // ---- voxels ----
 
-// Reads a KVX file's levels into the slot: 0, or -1 when it cannot be opened or holds no usable first level.
+// Reads a KVX file's levels into the slot: 0, or -1 when it cannot be opened or holds no usable first level. A
+// level whose inner structure is damaged is refused with a message and left empty: the renderer draws only
+// checked levels, and a model without a first level falls back to its face sprite.
 int loadVoxelFile(int32_t slot, const char *name)
 {
     GroupHandle h = groupFileOpen(name, 0);
@@ -179,6 +181,12 @@ int loadVoxelFile(int32_t slot, const char *name)
         }
         consumed += count + 4;
         levels++;
+        if (voxelCheckLevel(voxelMipData[slot][level], count) < 0)
+        {
+            sysWriteFormatted("Voxel file \"%s\": level %d is damaged and was refused\n", name, (int)level);
+            voxelMipLock[slot][level] = 1;
+            voxelMipData[slot][level] = nullptr;
+        }
     }
     groupFileClose(h);
     return levels > 0 ? 0 : -1;

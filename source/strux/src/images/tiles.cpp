@@ -644,7 +644,6 @@ void restoreSavedArt()
             free(tileCompressed[t].data);
             tileCompressed[t] = s->compressed[t];
         }
-    free(s);
     art.saved = nullptr;
     for (int32_t t = 0; t < TILE_COUNT; t++)
         tileUpdateSizeBits(t);
@@ -676,7 +675,9 @@ void tileLoadMapArt(const char *mapName)
         art.mapBase[0] = 0;
         return;
     }
-    SavedArt *s = (SavedArt *)memoryAlloc(sizeof(SavedArt));
+    // One record for every level: a fresh megabyte at each level entry costs more than the copy itself.
+    static SavedArt storage;
+    SavedArt *s = &storage;
     memcpy(s->artFile, tileArtFile, sizeof(tileArtFile));
     memcpy(s->artOffset, tileArtOffset, sizeof(tileArtOffset));
     memcpy(s->sizes, tileSizes, sizeof(tileSizes));
@@ -887,4 +888,62 @@ void tileVoxelClear(int32_t tile)
     voxelScale[v] = 65536;
     voxelDefined[v >> 3] &= (uint8_t) ~(1 << (v & 7));
     tileVoxelIndex[tile] = -1;
+}
+
+int voxelCheckLevel(const uint8_t *data, int32_t size)
+{
+    if (!data || size < 24)
+        return -1;
+    int32_t sizes[3], pivots[3];
+    for (int i = 0; i < 3; i++)
+    {
+        sizes[i] = (int32_t)readLE32(data + 4 * i);
+        pivots[i] = (int32_t)readLE32(data + 12 + 4 * i);
+    }
+    for (int i = 0; i < 3; i++)
+        if (sizes[i] < 1 || sizes[i] > VOXEL_MAX_SIZE)
+            return -2;
+    for (int i = 0; i < 3; i++)
+        if (pivots[i] < 0 || pivots[i] > sizes[i] << 8)
+            return -3;
+    int32_t nx = sizes[0], ny = sizes[1];
+    // Offsets count from the start of the x offset table, which follows the 24-byte header.
+    int64_t tables = 4 * (int64_t)(nx + 1) + 2 * (int64_t)nx * (ny + 1);
+    int64_t body = (int64_t)size - 24;
+    if (tables > body)
+        return -4;
+    const uint8_t *xoffsets = data + 24, *xyoffsets = xoffsets + 4 * (nx + 1);
+    int32_t previous = (int32_t)tables;
+    for (int32_t x = 0; x <= nx; x++)
+    {
+        int32_t xo = (int32_t)readLE32(xoffsets + 4 * x);
+        if (xo < previous || xo > body)
+            return -5;
+        previous = xo;
+    }
+    for (int32_t x = 0; x < nx; x++)
+    {
+        int32_t columnStart = (int32_t)readLE32(xoffsets + 4 * x);
+        int32_t columnSize = (int32_t)readLE32(xoffsets + 4 * (x + 1)) - columnStart;
+        const uint8_t *row = xyoffsets + 2 * (size_t)x * (ny + 1);
+        int32_t from = (int16_t)readLE16(row);
+        if (from < 0)
+            return -6;
+        for (int32_t y = 0; y < ny; y++)
+        {
+            int32_t to = (int16_t)readLE16(row + 2 * (y + 1));
+            if (to < from || to > columnSize)
+                return -6;
+            // The slabs of grid column (x, y): a three-byte header and its colours each.
+            const uint8_t *slab = xoffsets + columnStart + from, *end = xoffsets + columnStart + to;
+            while (slab < end)
+            {
+                if (end - slab < 3 || end - slab - 3 < slab[1])
+                    return -7;
+                slab += 3 + slab[1];
+            }
+            from = to;
+        }
+    }
+    return 0;
 }

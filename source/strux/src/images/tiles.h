@@ -132,3 +132,9 @@ extern int32_t voxelScale[MAX_VOXELS];
 extern uint8_t voxelDefined[MAX_VOXELS / 8];
 // Forgets the voxel bound to the tile (used when a tile is replaced).
 void tileVoxelClear(int32_t tile);
+// The largest x, y and z size of a voxel level.
+constexpr int32_t VOXEL_MAX_SIZE = 256;
+// Checks one level's bytes before the renderer may read them: sizes 1..VOXEL_MAX_SIZE, pivots within the model,
+// the x and x-y offset tables inside the level and non-decreasing, every slab with its colours inside its grid
+// column. 0 when the level is sound, else a negative code.
+int voxelCheckLevel(const uint8_t *data, int32_t size);

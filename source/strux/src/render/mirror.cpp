@@ -8,6 +8,7 @@
 #include "hooks.h"
 #include "maprecords.h"
 #include "util.h"
+#include "wrap32.h"
 
 #include <cstdlib>
 #include <cstring>
@@ -59,13 +60,14 @@ void renderSetupMirror(int32_t x, int32_t y, int32_t, int32_t angle, int32_t, in
     const Wall &w = wallArray[wall];
     const Wall &n = wallArray[w.nextpoint];
     int32_t x1 = w.x, y1 = w.y;
-    int32_t dx = n.x - x1, dy = n.y - y1;
+    // 32-bit sums that wrap, as the rest of the reflection does, for walls and viewers anywhere in the map.
+    int32_t dx = sub32(n.x, x1), dy = sub32(n.y, y1);
     int32_t j = (int32_t)((uint32_t)dx * (uint32_t)dx + (uint32_t)dy * (uint32_t)dy);
     if (j == 0)
         return;
-    int32_t i = (int32_t)(((uint32_t)(x - x1) * (uint32_t)dx + (uint32_t)(y - y1) * (uint32_t)dy) * 2u);
-    *mirroredX = (int32_t)(2 * x1 + divideCached64With(&mirrorDivide, (int64_t)dx * i, j) - x);
-    *mirroredY = (int32_t)(2 * y1 + divideCached64With(&mirrorDivide, (int64_t)dy * i, j) - y);
+    int32_t i = (int32_t)(((uint32_t)sub32(x, x1) * (uint32_t)dx + (uint32_t)sub32(y, y1) * (uint32_t)dy) * 2u);
+    *mirroredX = low32((int64_t)2 * x1 + divideCached64With(&mirrorDivide, (int64_t)dx * i, j) - x);
+    *mirroredY = low32((int64_t)2 * y1 + divideCached64With(&mirrorDivide, (int64_t)dy * i, j) - y);
     *mirroredAngle = (int32_t)((((uint32_t)geomVectorAngle(dx, dy) * 2) << 16) - (uint32_t)angle) & 0x7FFFFFF;
     renderMirrorActive = 1;
 #endif

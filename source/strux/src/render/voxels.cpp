@@ -12,6 +12,7 @@
 #include "sprites.h"
 #include "tables.h"
 #include "util.h"
+#include "wrap32.h"
 
 #include <cstdlib>
 #include <cstring>
@@ -74,8 +75,7 @@ void renderDrawVoxelSprite(Sprite &s, int32_t i, int32_t voxel, int32_t cstat)
 {
     const RenderView &view = renderView;
     const ViewWindow &vw = viewWindow;
-    // The distance reciprocals exist only once the view pass has built them for voxels.
-    if (voxel < 0 || voxel >= MAX_VOXELS || !renderDistanceRecip)
+    if (voxel < 0 || voxel >= MAX_VOXELS)
         return;
     const Sprite &source = spriteArray[s.owner < MAX_SPRITES ? s.owner : 0];
     int32_t xsize = (source.cstat & 0x30) == 0x10 ? (s.xsize * 5) >> 2 : s.xsize;
@@ -141,6 +141,10 @@ void renderDrawVoxelSprite(Sprite &s, int32_t i, int32_t voxel, int32_t cstat)
         faceSpriteFallback(s, i, cstat & ~0x30);
         return;
     }
+    // The distance reciprocals exist only once the view pass has built them for voxels (a model in slot 0 or
+    // stacked sectors); a model without data needs none of them.
+    if (!renderDistanceRecip)
+        return;
 
     int32_t yoffset = s.yoffset;
     if ((cstat & 0x8) && (s.cstat & 0x30))
@@ -283,7 +287,7 @@ void renderDrawVoxelSprite(Sprite &s, int32_t i, int32_t voxel, int32_t cstat)
         int32_t xstep = p.xTo >= p.xFrom ? 1 : -1, ystep = p.yTo >= p.yFrom ? 1 : -1;
         for (int32_t x = p.xFrom;; x += xstep)
         {
-            int32_t base = (int32_t)(L0 + (int64_t)yf * gy) + x * gx;
+            int32_t base = add32(low32(L0 + (int64_t)yf * gy), mul32(x, gx));
             int64_t lateral = (((int64_t)base * V) >> 16) + ((ll * V) >> 16);
             int64_t depth = D0 - (int64_t)yf * gx + (int64_t)x * gy;
             for (int32_t y = p.yFrom;; y += ystep)
@@ -324,7 +328,7 @@ void renderDrawVoxelSprite(Sprite &s, int32_t i, int32_t voxel, int32_t cstat)
                             slab += 3 + n;
                             if (upsideDown)
                                 t = nz - t - n;
-                            int32_t zt = (int32_t)((t << 15) - eye), zb = zt + (n << 15);
+                            int32_t zt = low32((t << 15) - eye), zb = add32(zt, n << 15);
                             int64_t topRow, bottomRow;
                             if (zt >= 0)
                             {

@@ -221,21 +221,22 @@ void drawFloorSprite(const MapFrame &f, int32_t order, int32_t spriteNumber)
     drawLoop.spanShade = shades + clampShade(base + spr.shade + 6) * 256;
     polygonFill.kind = (uint8_t)(1 + ((spr.cstat >> 1) & 1));
 
-    // The squared lengths are taken in 64 bits so that long sprites do not wrap them.
+    // The squared lengths and the products are taken in 128 bits so that long sprites do not wrap them (an edge
+    // across the whole int32 range squares to 2^64).
     int64_t fx = (int64_t)x[1] - x[0], fy = (int64_t)y[1] - y[0];
-    int64_t q = fx * fx + fy * fy;
+    __int128 q = (__int128)fx * fx + (__int128)fy * fy;
     if (q == 0)
         return;
-    int64_t r = 1073741824 / q;
-    int64_t ax = (((fx * f.gx + fy * f.gy) >> 10) * r) >> 10;
-    int64_t ay = (((fx * f.gy - fy * f.gx) >> 10) * r) >> 10;
+    int64_t r = (int64_t)(1073741824 / q);
+    int64_t ax = (int64_t)(((((__int128)fx * f.gx + (__int128)fy * f.gy) >> 10) * r) >> 10);
+    int64_t ay = (int64_t)(((((__int128)fx * f.gy - (__int128)fy * f.gx) >> 10) * r) >> 10);
     int64_t ex = (int64_t)y[0] - y[3], ey = (int64_t)x[3] - x[0];
-    int64_t q2 = ex * ex + ey * ey;
+    __int128 q2 = (__int128)ex * ex + (__int128)ey * ey;
     if (q2 == 0)
         return;
-    int64_t r2 = 1073741824 / q2;
-    int64_t cx = (((ex * f.gx + ey * f.gy) >> 10) * r2) >> 10;
-    int64_t cy = (((ex * f.gy - ey * f.gx) >> 10) * r2) >> 10;
+    int64_t r2 = (int64_t)(1073741824 / q2);
+    int64_t cx = (int64_t)(((((__int128)ex * f.gx + (__int128)ey * f.gy) >> 10) * r2) >> 10);
+    int64_t cy = (int64_t)(((((__int128)ex * f.gy - (__int128)ey * f.gx) >> 10) * r2) >> 10);
     int32_t ax32 = (int32_t)ax, ay32 = (int32_t)ay, cx32 = (int32_t)cx, cy32 = (int32_t)cy;
     uint8_t sizeClass = renderTileSizeClass(tile);
     int32_t xb = sizeClass & 15, yb = sizeClass >> 4;

@@ -237,9 +237,14 @@ int clipAgainst(const Vertex *in, int n, Vertex *out, int axis, int64_t line, bo
             out[m++] = p;
         if (pin != qin)
         {
-            int64_t b = pb + (qa != pa ? divideCached64((qb - pb) * (line - pa),
-                                                        (int32_t)std::clamp<int64_t>(qa - pa, INT32_MIN, INT32_MAX))
-                                       : 0);
+            int64_t b = pb, product;
+            // Corners far off the screen (huge zooms and positions) pass 64 bits or the divider's 32: exact in 128.
+            bool small =
+                qa - pa >= INT32_MIN && qa - pa <= INT32_MAX && !__builtin_mul_overflow(qb - pb, line - pa, &product);
+            if (small && qa != pa)
+                b += divideCached64(product, (int32_t)(qa - pa));
+            else if (qa != pa)
+                b += (int64_t)std::clamp<__int128>((__int128)(qb - pb) * (line - pa) / (qa - pa), INT64_MIN, INT64_MAX);
             out[m++] = axis ? Vertex{b, line} : Vertex{line, b};
         }
     }

@@ -36,6 +36,7 @@ struct OsdState
     int32_t cvarCount;
     HashTable cvarHash;
     int32_t scriptDepth;
+    uint8_t scriptOverflow; // set when the depth limit refused a script, until the outermost script ends
     int32_t aliasDepth;
     uint8_t aliasOverflow; // set when the depth limit stopped an expansion, until the outermost line ends
 

@@ -1,0 +1,5 @@
+# The seed writer of the engine's file and drawing targets: make_engine_seeds DIR writes their seeds into
+# DIR/fuzz_<name>/ (tests/fuzz/corpus holds its output).
+add_executable(make_engine_seeds ${CMAKE_CURRENT_LIST_DIR}/make_engine_seeds.cpp)
+target_include_directories(make_engine_seeds PRIVATE ${PROJECT_SOURCE_DIR}/tests/strux)
+target_link_libraries(make_engine_seeds PRIVATE thornvel_datawriter)
