@@ -1,6 +1,8 @@
 // Savegames as the shell sees them: the save list and saving the running game.
 #include "savegame.h"
 
+#include "concompile.h"
+
 // The savegame layer writes the snapshot; until it exists the list is empty and no save succeeds.
 void G_RefreshSaveList(void) {}
 
@@ -15,4 +17,9 @@ const char *G_SaveEntryName(int32_t entry)
 {
     (void)entry;
     return "";
+}
+
+uint16_t G_SaveByteVersion(void)
+{
+    return g_scriptVersion >= 14 ? 337 : 336;
 }

@@ -9,3 +9,6 @@ void G_RefreshSaveList(void);
 int32_t G_SaveUnlessMultiplayer(int32_t entry, int32_t flag);
 // The display name of a save entry.
 const char *G_SaveEntryName(int32_t entry);
+
+// The byte version of the running save format: 337 with a game script of version 14 or higher, else 336.
+uint16_t G_SaveByteVersion(void);
