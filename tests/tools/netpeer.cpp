@@ -20,7 +20,7 @@ uint16_t g_port = 0;
 std::string g_password;
 constexpr uint16_t VERSION = 337;
 // A fail-safe against a server that never answers; the scenes wait for events, not for time.
-constexpr uint32_t PATIENCE_MS = 30000;
+constexpr uint32_t PATIENCE_MS = 60000;
 
 struct Client
 {
@@ -286,6 +286,32 @@ void sceneIdle()
     join("ok", g_password);
 }
 
+// Holds slot 1 and reports, as they happen, another program joining and leaving.
+void sceneWatch()
+{
+    Client &a = join("a", g_password);
+    auto report = [&](const char *prefix)
+    {
+        until(
+            [&]
+            {
+                for (const std::string &h : a.heard)
+                    if (h.rfind(prefix, 0) == 0)
+                        return true;
+                return false;
+            },
+            prefix);
+        for (const std::string &h : a.heard)
+            if (h.rfind(prefix, 0) == 0)
+                printf("a %s\n", h.c_str());
+        fflush(stdout);
+    };
+    report("slot");
+    report("info 3");
+    report("left");
+    a.heard.clear();
+}
+
 } // namespace
 
 int main(int argc, char **argv)
@@ -304,7 +330,7 @@ int main(int argc, char **argv)
         void (*run)();
     } scenes[] = {{"join", sceneJoin},         {"full", sceneFull},     {"leave", sceneLeave},
                   {"hostile", sceneHostile},   {"replay", sceneReplay}, {"twice", sceneTwice},
-                  {"refusals", sceneRefusals}, {"idle", sceneIdle}};
+                  {"refusals", sceneRefusals}, {"idle", sceneIdle},     {"watch", sceneWatch}};
     for (const auto &s : scenes)
         if (scene == s.name)
         {

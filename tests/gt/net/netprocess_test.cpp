@@ -32,14 +32,13 @@ uint16_t freePort()
     return ntohs(a.sin_port);
 }
 
-// A server process on the GT sample set, ended when the value goes.
-struct Server
+// The program on the GT sample set in a folder of its own, ended when the value goes.
+struct Program
 {
     ShellTree tree;
-    uint16_t port = freePort();
     pid_t pid = -1;
 
-    explicit Server(const char *password)
+    explicit Program(std::vector<std::string> arguments)
     {
         std::vector<datawriter::NamedFile> files = datawriter::sampleSetFiles(datawriter::GameKind::Gt);
         const datawriter::Bytes group = datawriter::groupFileBytes(files);
@@ -47,7 +46,11 @@ struct Server
         tree.write("set/" + name, group);
         tree.write("set/" + name.substr(0, name.size() - 4) + ".grpinfo",
                    datawriter::sampleGrpinfoText(datawriter::GameKind::Gt, group));
-        const std::string dir = tree.path("set"), home = tree.root, portText = std::to_string(port);
+        const std::string dir = tree.path("set"), home = tree.root;
+        std::vector<char *> argv = {(char *)"thornvel", (char *)"-usecwd"};
+        for (std::string &a : arguments)
+            argv.push_back(a.data());
+        argv.push_back(nullptr);
         pid = fork();
         if (pid == 0)
         {
@@ -58,18 +61,19 @@ struct Server
             setenv("SDL_AUDIODRIVER", "dummy", 1);
             freopen("out.txt", "w", stdout);
             freopen("err.txt", "w", stderr);
-            execl(THORNVEL_BINARY_DIR "/thornvel", "thornvel", "-usecwd", "-server", "-port", portText.c_str(),
-                  "-password", password, (char *)nullptr);
+            execv(THORNVEL_BINARY_DIR "/thornvel", argv.data());
             _exit(127);
         }
     }
-    ~Server()
+    ~Program() { end(); }
+    void end()
     {
         if (pid > 0)
         {
             kill(pid, SIGKILL);
             waitpid(pid, nullptr, 0);
         }
+        pid = -1;
     }
     bool running() const { return pid > 0 && waitpid(pid, nullptr, WNOHANG) == 0; }
     std::string commandLine() const
@@ -79,6 +83,15 @@ struct Server
         for (char &c : text)
             c = c ? c : ' ';
         return text;
+    }
+};
+
+struct Server : Program
+{
+    uint16_t port;
+    Server(const char *password, uint16_t p = freePort())
+        : Program({"-server", "-port", std::to_string(p), "-password", password}), port(p)
+    {
     }
 };
 
@@ -138,6 +151,34 @@ TEST(NetProcess, EmptyPasswordsOnBothSidesJoin)
     Server server("");
     EXPECT_EQ("a info 2 2 2 1\na slot 1\na info 3 3 3 2\na left 2 2 2 3\nb info 3 3 3 2\nb slot 2\nb reason 0\n",
               runPeer(server, "", "join"));
+}
+
+// Our peer holds slot 1; the real program joins with the password, takes slot 2, and its end frees the slot.
+TEST(NetProcess, TheProgramJoinsAServerWithThePasswordAndItsLeavingIsHeard)
+{
+    Server server("s3cret");
+    const std::string command =
+        THORNVEL_BINARY_DIR "/tools/thornvel-netpeer " + std::to_string(server.port) + " s3cret watch";
+    FILE *peer = popen(command.c_str(), "r");
+    ASSERT_NE(nullptr, peer);
+    char line[256];
+    std::string heard;
+    auto next = [&]
+    {
+        const char *got = fgets(line, sizeof(line), peer);
+        heard += got ? got : "(end)\n";
+    };
+    next();
+    ASSERT_EQ("a slot 1\n", heard);
+    {
+        Program client({"-connect", "127.0.0.1:" + std::to_string(server.port), "-password", "s3cret"});
+        next();
+        EXPECT_EQ("a slot 1\na info 3 3 3 2\n", heard);
+    }
+    next();
+    pclose(peer);
+    EXPECT_EQ("a slot 1\na info 3 3 3 2\na left 2 2 2 3\n", heard);
+    EXPECT_TRUE(server.running());
 }
 
 } // namespace
