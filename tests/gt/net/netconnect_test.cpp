@@ -440,6 +440,38 @@ TEST_F(NetConnect, ClosingTheServerDisconnectsEveryPeerAsQuittingAndLeavesASingl
     EXPECT_FALSE(g_player[1].connected);
 }
 
+TEST_F(NetConnect, TheConsoleListsThePeersAndSetsThePasswordFromTheRawLine)
+{
+    static bool registered = false;
+    if (!registered)
+        Net_RegisterConsoleCommands();
+    registered = true;
+    console.take();
+    osdExecuteLine("listplayers");
+    EXPECT_EQ("You are not the server.\n", console.take());
+    snprintf(g_playerName, sizeof(g_playerName), "%s", "Host");
+    startServer("");
+    join(0, "");
+    connectPeer(2);
+    snprintf(g_player[1].name, sizeof(g_player[1].name), "%s", "Tab\tName");
+    console.take();
+    osdExecuteLine("listplayers");
+    EXPECT_EQ("Connected clients:\n100007f 127.0.0.1 Tab?Name\n300007f 127.0.0.3 Host\n", console.take())
+        << "a peer before its hello carries player 0";
+
+    const std::pair<const char *, const char *> passwords[] = {
+        {"password two words", "two words"},
+        {"password 0123456789012345678901234567890123", "0123456789012345678901234567890"},
+        {"password", ""},
+    };
+    for (const auto &c : passwords)
+    {
+        snprintf(g_netPassword, sizeof(g_netPassword), "%s", "old");
+        osdExecuteLine(c.first);
+        EXPECT_STREQ(c.second, g_netPassword) << c.first;
+    }
+}
+
 // ---- the client ----
 
 struct NetClient : NetConnect
