@@ -16,7 +16,9 @@
 #include <cstring>
 
 #if THORNVEL_GL
-const NetProtocol g_netProtocol = {2, 3, 4, 7, 8, 13, {14, 15}, {16, 17, 18, 19, 20}, 0, 1, 2, 1, 0, 2, 3, 4, 5, 6, 7};
+// No started-game refusal: a client may join a running game.
+const NetProtocol g_netProtocol = {2,          3, 4, 7, 8, 13, {14, 15}, {16, 17, 18, 19, 20}, 0, 1, 2, 1,
+                                   UINT32_MAX, 2, 3, 4, 5, 6,  7};
 #else
 const NetProtocol g_netProtocol = {6, 7, 8, 9, 10, 12, {13, 15}, {14, 16, 17, 18, 19}, 1, 2, 3, 1, 2, 3, 4, 5, 6, 7, 8};
 #endif
@@ -216,7 +218,7 @@ void serverCheckHello(int32_t peer, const uint8_t *packet, size_t length)
     const uint32_t version = length >= 3 ? getU16(packet + 1) : 0;
     const uint32_t subVersion = length >= 5 ? getU16(packet + 3) : 0;
     const PlayerState *local = g_playerState[g_myPlayer];
-    if (local && (local->mode & PLAYERMODE_GAME))
+    if (g_netProtocol.reasonGameStarted != UINT32_MAX && local && (local->mode & PLAYERMODE_GAME))
     {
         disconnectPeerLater(peer, g_netProtocol.reasonGameStarted);
         osdWriteString("Client attempted to connect to started game\n");
