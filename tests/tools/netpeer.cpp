@@ -210,7 +210,7 @@ void sceneLeave()
     until([&] { return a.heard.size() >= 2 && c.heard.size() >= 2 && d.heard.size() >= 2; }, "d joining");
 }
 
-// Every type on every channel before the hello, a packet above the server's limit, then a truncated hello; a
+// Every type on every channel before the hello, a truncated hello, then a packet above the server's limit; a
 // later join shows that the counts never moved.
 void sceneHostile()
 {
@@ -221,11 +221,19 @@ void sceneHostile()
         for (int type = 0; type < 256; type++)
             if (type != 10)
                 h.send(channel, std::vector<uint8_t>(12, (uint8_t)type), channel != 3);
-    // Above the server's packet limit: never delivered, so it blocks only its own channel.
-    h.send(1, std::vector<uint8_t>(5000, 10));
     std::vector<uint8_t> truncated = h.makeHello(g_password, VERSION, 1);
     truncated.pop_back();
     h.send(2, truncated);
+    // Above the server's packet limit: never delivered, and a datagram carrying a piece of it loses the rest, so
+    // it goes only after everything before it has been acknowledged.
+    until(
+        [&] {
+            return h.gone ||
+                   (enet_list_empty(&h.peer->sentReliableCommands) && enet_list_empty(&h.peer->outgoingCommands));
+        },
+        "the hello to be acknowledged");
+    if (!h.gone)
+        h.send(1, std::vector<uint8_t>(5000, 10));
     refusedBy(h);
     join("c", g_password);
     until([&] { return a.heard.size() >= 3; }, "a hearing c");

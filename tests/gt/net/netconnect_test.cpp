@@ -27,7 +27,7 @@ std::vector<std::string> g_sounds, g_quotes;
 int32_t g_controlAnswer = 0;
 std::vector<int32_t> g_controlSenders;
 
-int32_t controlHook(const uint8_t *, size_t, int32_t sender, bool)
+[[maybe_unused]] int32_t controlHook(const uint8_t *, size_t, int32_t sender, bool)
 {
     g_controlSenders.push_back(sender);
     return g_controlAnswer;
