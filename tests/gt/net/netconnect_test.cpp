@@ -625,6 +625,29 @@ TEST_F(NetClient, AnUnansweredJoinTriesFourTimesFiveSecondsEachAndEndsAlone)
     EXPECT_FALSE(fake.host);
 }
 
+TEST_F(NetClient, AJoinThatCannotStartEndsAtOnce)
+{
+    const std::pair<int32_t, const char *> cases[] = {
+        {-1, "No available peers for initiating an ENet connection.\n"},
+        {-2, "Connection to nowhere:23513 failed.\n"},
+    };
+    for (const auto &c : cases)
+    {
+        fake.connectResult = c.first;
+        fake.connects = 0;
+        console.take();
+        Net_JoinServer("nowhere");
+        EXPECT_EQ(c.second, console.take());
+        EXPECT_EQ(1, fake.connects);
+        EXPECT_EQ(0, g_netClientConnected);
+        EXPECT_FALSE(fake.host);
+    }
+    fake.failCreate = true;
+    Net_JoinServer("nowhere");
+    EXPECT_EQ("An error occurred while trying to create an ENet client host.\n", console.take());
+    EXPECT_STREQ("nowhere", g_netJoinAddress);
+}
+
 TEST_F(NetClient, APortIsOneToFiveDigitsFrom1To65535)
 {
     const std::pair<const char *, bool> cases[] = {

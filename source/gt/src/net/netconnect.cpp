@@ -523,6 +523,7 @@ _ENetHost *Net_CreateServerHost(uint16_t port, int32_t peers, int32_t channels)
 
 void Net_JoinServer(const char *address)
 {
+    snprintf(g_netJoinAddress, sizeof(g_netJoinAddress), "%s", address ? address : "");
     char *copy = strdup(address ? address : "");
     if (!copy)
         memoryAllocFailed();
@@ -548,9 +549,13 @@ void Net_JoinServer(const char *address)
         }
     }
     int32_t started = net.transport->connect(copy, port, NET_CHANNELS);
-    if (started == -1)
+    if (started != 0)
     {
-        osdWriteString("No available peers for initiating an ENet connection.\n");
+        // A name that does not resolve fails at once; trying it again would not help.
+        if (started == -1)
+            osdWriteString("No available peers for initiating an ENet connection.\n");
+        else
+            osdWriteFormatted("Connection to %s:%d failed.\n", copy, (int)port);
         Net_CloseConnections();
         free(copy);
         return;
