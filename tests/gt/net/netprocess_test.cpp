@@ -86,11 +86,19 @@ struct Program
     }
 };
 
+std::vector<std::string> serverArguments(uint16_t port, const char *password, bool started)
+{
+    std::vector<std::string> a = {"-server", "-port", std::to_string(port), "-password", password};
+    if (started)
+        a.insert(a.end(), {"-map", "sample7.map"});
+    return a;
+}
+
 struct Server : Program
 {
     uint16_t port;
-    Server(const char *password, uint16_t p = freePort())
-        : Program({"-server", "-port", std::to_string(p), "-password", password}), port(p)
+    Server(const char *password, bool started = false, uint16_t p = freePort())
+        : Program(serverArguments(p, password, started)), port(p)
     {
     }
 };
@@ -151,6 +159,14 @@ TEST(NetProcess, EmptyPasswordsOnBothSidesJoin)
     Server server("");
     EXPECT_EQ("a info 2 2 2 1\na slot 1\na info 3 3 3 2\na left 2 2 2 3\nb info 3 3 3 2\nb slot 2\nb reason 0\n",
               runPeer(server, "", "join"));
+}
+
+// A server whose own game runs refuses every joiner as started, before it looks at version or password.
+TEST(NetProcess, AServerInAGameRefusesJoinersAsStarted)
+{
+    Server server("s3cret", true);
+    EXPECT_EQ("sub2 reason 2\nver1 reason 2\nbadpw reason 2\nok reason 2\n", runPeer(server, "s3cret", "refusals"));
+    EXPECT_TRUE(server.running());
 }
 
 // Our peer holds slot 1; the real program joins with the password, takes slot 2, and its end frees the slot.
