@@ -468,6 +468,9 @@ TEST_F(NetConnect, TheConsoleListsThePeersAndSetsThePasswordFromTheRawLine)
         osdExecuteLine(c.first);
         EXPECT_STREQ(c.second, g_netPassword) << c.first;
     }
+    const OsdSymbol *symbol = osdFindSymbol("password");
+    ASSERT_NE(nullptr, symbol);
+    EXPECT_TRUE(symbol->flags & OSDSYM_SECRET) << "a typed password is never shown or kept";
 }
 
 #endif

@@ -791,6 +791,8 @@ void Net_RegisterConsoleCommands(void)
     osdAddCommand("listplayers", "listplayers: lists currently connected multiplayer clients", commandListPlayers);
     osdAddCommand("name", "name: change your multiplayer nickname", commandName);
     osdAddCommand("password", "password: sets multiplayer game password", commandPassword);
+    // The console keeps a typed password out of its history and prints it masked.
+    osdMarkSecret("password");
 }
 
 void Net_BlankPasswordArgument(int32_t argc, char **argv)
