@@ -673,6 +673,15 @@ TEST_F(NetClient, APortIsOneToFiveDigitsFrom1To65535)
     }
 }
 
+TEST_F(NetClient, AQuitRequestEndsTheProgramAfterThePollClosesTheConnection)
+{
+    joined();
+    g_disconnectRequest = 1;
+    g_quitState = 1;
+    EXPECT_EXIT(Net_PollNetwork(), ::testing::ExitedWithCode(0), "");
+    g_quitState = 0;
+}
+
 // ---- the keyed response ----
 
 Bytes hexBytes(const char *hex)
