@@ -3,7 +3,10 @@ thornvel_library(gt_net
   SOURCES
     ${CMAKE_CURRENT_LIST_DIR}/demo.cpp
     ${CMAKE_CURRENT_LIST_DIR}/network.cpp
+    ${CMAKE_CURRENT_LIST_DIR}/netconnect.cpp
+    ${CMAKE_CURRENT_LIST_DIR}/enettransport.cpp
     ${CMAKE_CURRENT_LIST_DIR}/savegame.cpp
   INCLUDES ${CMAKE_CURRENT_LIST_DIR}
   DEPS strux_defs gt_shell gt_player
+  LIBS PkgConfig::ENET PkgConfig::SODIUM
 )

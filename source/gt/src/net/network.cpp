@@ -19,12 +19,6 @@ int32_t g_netClientConnected = 0;
 int32_t g_voteInitiator = -1, g_voteVolume = -1, g_voteLevel = -1;
 uint16_t g_netCrc16Table[256] = {};
 
-// The client connection itself is made by the network layer from this request.
-void Net_JoinServer(const char *address)
-{
-    snprintf(g_netJoinAddress, sizeof(g_netJoinAddress), "%s", address ? address : "");
-}
-
 void Net_MakeCrc16Table(void)
 {
     for (int32_t b = 0; b < 256; b++)
@@ -40,17 +34,6 @@ uint16_t Net_Crc16Add(uint16_t crc, uint8_t byte)
 {
     return (uint16_t)((crc << 8) ^ g_netCrc16Table[((crc >> 8) ^ byte) & 0xFF]);
 }
-
-// Until the network layer links ENet there is no server host to create.
-_ENetHost *Net_CreateServerHost(uint16_t port, int32_t peers, int32_t channels)
-{
-    (void)port;
-    (void)peers;
-    (void)channels;
-    return nullptr;
-}
-
-void Net_PollNetwork(void) {}
 
 void Net_SendPlayerOptions(void)
 {

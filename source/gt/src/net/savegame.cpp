@@ -1,6 +1,8 @@
 // Savegames as the shell sees them: the save list and saving the running game.
 #include "savegame.h"
 
+#include "concompile.h"
+
 SaveEntry g_lastUserSave = {}, g_quickLoadEntry = {};
 int32_t g_quickSaveRequest = 0;
 
@@ -18,4 +20,9 @@ const char *G_SaveEntryName(int32_t entry)
 {
     (void)entry;
     return "";
+}
+
+uint16_t G_SaveByteVersion(void)
+{
+    return g_scriptVersion >= 14 ? 337 : 336;
 }

@@ -22,3 +22,6 @@ struct SaveEntry
 extern SaveEntry g_lastUserSave, g_quickLoadEntry;
 // Set by menus and the console: 1 quick save, 2 quick load; 0 otherwise.
 extern int32_t g_quickSaveRequest;
+
+// The byte version of the running save format: 337 with a game script of version 14 or higher, else 336.
+uint16_t G_SaveByteVersion(void);

@@ -21,6 +21,7 @@
 #include "conscript.h"
 #include "gametiles.h"
 #include "menus.h"
+#include "netconnect.h"
 #include "network.h"
 #include "playerstate.h"
 #include "rts.h"
@@ -260,6 +261,7 @@ int app_main(int argc, char **argv)
     Net_MakeCrc16Table();
     Player_Allocate(0);
     Game_ParseCommandLine(argc, argv);
+    Net_BlankPasswordArgument(argc, argv);
     Grp_SetupUserProfile();
     Config_SetupGameFunctionHash();
     Config_Load();

@@ -1,0 +1,24 @@
+thornvel_test(gt_net_tests
+  SOURCES ${CMAKE_CURRENT_LIST_DIR}/netconnect_test.cpp
+  DEPS gt_net
+)
+# The console capture of the engine's tests.
+if(THORNVEL_TESTS)
+  foreach(form IN LISTS THORNVEL_FORMS)
+    thornvel_form_suffix(${form} sfx)
+    target_include_directories(gt_net_tests${sfx} PRIVATE ${PROJECT_SOURCE_DIR}/tests/strux)
+  endforeach()
+endif()
+
+# The real program as a server on loopback, against our own peer (form sw: the program exists only there).
+if(THORNVEL_TESTS AND "sw" IN_LIST THORNVEL_FORMS)
+  set(THORNVEL_FORMS sw)
+  thornvel_test(gt_netprocess_tests
+    SOURCES ${CMAKE_CURRENT_LIST_DIR}/netprocess_test.cpp
+    DEPS gt_shell
+    LIBS thornvel_datawriter
+  )
+  target_include_directories(gt_netprocess_tests PRIVATE ${PROJECT_SOURCE_DIR}/tests/gt/shell)
+  add_dependencies(gt_netprocess_tests thornvel thornvel-netpeer)
+  unset(THORNVEL_FORMS)
+endif()

@@ -1,0 +1,354 @@
+// A network peer of our own against a running server: well-behaved joins and hostile ones, each scene printing
+// what every client of it heard, one line per packet or disconnect, for the test to compare.
+// Usage: thornvel-netpeer PORT PASSWORD SCENE
+#include <enet/enet.h>
+#include <sodium.h>
+
+#include <cstdint>
+#include <cstdio>
+#include <cstdlib>
+#include <cstring>
+#include <functional>
+#include <memory>
+#include <string>
+#include <vector>
+
+namespace
+{
+
+uint16_t g_port = 0;
+std::string g_password;
+constexpr uint16_t VERSION = 337;
+// A fail-safe against a server that never answers; the scenes wait for events, not for time.
+constexpr uint32_t PATIENCE_MS = 60000;
+
+struct Client
+{
+    std::string name;
+    ENetHost *host = nullptr;
+    ENetPeer *peer = nullptr;
+    bool connected = false, gone = false;
+    uint32_t reason = 0;
+    std::vector<uint8_t> nonce, hello;
+    int slot = -1;
+    std::vector<std::string> heard;
+
+    explicit Client(std::string n) : name(std::move(n))
+    {
+        host = enet_host_create(nullptr, 1, 4, 0, 0);
+        ENetAddress a = {};
+        enet_address_set_host(&a, "127.0.0.1");
+        a.port = g_port;
+        peer = enet_host_connect(host, &a, 4, 0);
+    }
+    ~Client() { enet_host_destroy(host); }
+
+    void service(uint32_t waitMs)
+    {
+        ENetEvent e;
+        while (host && enet_host_service(host, &e, waitMs) > 0)
+        {
+            waitMs = 0;
+            if (e.type == ENET_EVENT_TYPE_CONNECT)
+                connected = true;
+            else if (e.type == ENET_EVENT_TYPE_DISCONNECT)
+            {
+                gone = true;
+                reason = e.data;
+                heard.push_back("reason " + std::to_string(e.data));
+            }
+            else if (e.type == ENET_EVENT_TYPE_RECEIVE)
+            {
+                take(e.channelID, e.packet->data, e.packet->dataLength);
+                enet_packet_destroy(e.packet);
+            }
+        }
+    }
+    void take(int channel, const uint8_t *p, size_t n)
+    {
+        char line[96];
+        if (channel == 2 && n == 18 && p[0] == 9)
+        {
+            nonce.assign(p + 2, p + 18);
+            return;
+        }
+        if (channel == 2 && n == 3 && p[0] == 7)
+        {
+            slot = p[1];
+            snprintf(line, sizeof(line), "slot %d", p[1]);
+        }
+        else if (channel == 2 && n == 7 && p[0] == 6)
+            snprintf(line, sizeof(line), "info %d %d %d %d", p[1], p[2], p[3], p[4]);
+        else if (channel == 2 && n == 6 && p[0] == 8)
+            snprintf(line, sizeof(line), "left %d %d %d %d", p[1], p[2], p[3], p[4]);
+        else
+            snprintf(line, sizeof(line), "other type %d channel %d length %zu", n ? p[0] : -1, channel, n);
+        heard.push_back(line);
+    }
+    void send(int channel, const std::vector<uint8_t> &bytes, bool reliable = true)
+    {
+        enet_peer_send(peer, (enet_uint8)channel,
+                       enet_packet_create(bytes.data(), bytes.size(), reliable ? ENET_PACKET_FLAG_RELIABLE : 0));
+        enet_host_flush(host);
+    }
+    std::vector<uint8_t> makeHello(const std::string &password, uint16_t version, uint16_t sub) const
+    {
+        uint32_t response = 0;
+        if (!password.empty())
+        {
+            uint8_t mac[crypto_auth_hmacsha256_BYTES];
+            crypto_auth_hmacsha256_state s;
+            crypto_auth_hmacsha256_init(&s, (const uint8_t *)password.data(), password.size());
+            crypto_auth_hmacsha256_update(&s, nonce.data(), nonce.size());
+            crypto_auth_hmacsha256_final(&s, mac);
+            response = (uint32_t)mac[0] | (uint32_t)mac[1] << 8 | (uint32_t)mac[2] << 16 | (uint32_t)mac[3] << 24;
+        }
+        return {10,
+                (uint8_t)version,
+                (uint8_t)(version >> 8),
+                (uint8_t)sub,
+                (uint8_t)(sub >> 8),
+                (uint8_t)response,
+                (uint8_t)(response >> 8),
+                (uint8_t)(response >> 16),
+                (uint8_t)(response >> 24),
+                0};
+    }
+    void print() const
+    {
+        for (const std::string &h : heard)
+            printf("%s %s\n", name.c_str(), h.c_str());
+    }
+};
+
+std::vector<std::unique_ptr<Client>> g_clients;
+
+Client &add(const std::string &name)
+{
+    g_clients.push_back(std::make_unique<Client>(name));
+    return *g_clients.back();
+}
+
+// Services every client until the condition holds; a server that never gets there fails the scene.
+void until(const std::function<bool()> &done, const char *what)
+{
+    const uint32_t start = enet_time_get();
+    while (!done())
+    {
+        for (auto &c : g_clients)
+            c->service(0);
+        if (enet_time_get() - start > PATIENCE_MS)
+        {
+            printf("timeout waiting for %s\n", what);
+            for (auto &c : g_clients)
+                c->print();
+            exit(2);
+        }
+        g_clients.back()->service(1);
+    }
+}
+
+void requested(Client &c)
+{
+    until([&] { return c.nonce.size() == 16 || c.gone; }, "the hello request");
+}
+
+// Connects, answers the hello request and waits for the player slot.
+Client &join(const std::string &name, const std::string &password)
+{
+    Client &c = add(name);
+    requested(c);
+    c.hello = c.makeHello(password, VERSION, 1);
+    c.send(2, c.hello);
+    until([&] { return c.slot >= 0 || c.gone; }, "the player slot");
+    return c;
+}
+
+void refusedBy(Client &c)
+{
+    until([&] { return c.gone; }, "the refusal");
+}
+
+void leave(Client &c)
+{
+    enet_peer_disconnect(c.peer, 0);
+    until([&] { return c.gone; }, "the disconnect");
+}
+
+void sceneJoin()
+{
+    Client &a = join("a", g_password);
+    Client &b = join("b", g_password);
+    until([&] { return a.heard.size() >= 3; }, "a hearing b");
+    leave(b);
+    until([&] { return a.heard.size() >= 4; }, "a hearing b leave");
+}
+
+void sceneFull()
+{
+    for (int i = 1; i <= 15; i++)
+        join("c" + std::to_string(i), g_password);
+    Client &last = join("c16", g_password);
+    refusedBy(last);
+    Client &first = *g_clients.front();
+    until([&] { return first.heard.size() >= 16; }, "the first client hearing every join");
+    for (size_t i = 0; i + 1 < g_clients.size(); i++)
+        g_clients[i]->heard.clear();
+}
+
+void sceneLeave()
+{
+    Client &a = join("a", g_password);
+    Client &b = join("b", g_password);
+    Client &c = join("c", g_password);
+    until([&] { return a.heard.size() >= 4 && b.heard.size() >= 3; }, "every join heard");
+    a.heard.clear();
+    c.heard.clear();
+    leave(b);
+    until([&] { return a.heard.size() >= 1 && c.heard.size() >= 1; }, "b leaving");
+    Client &d = join("d", g_password);
+    until([&] { return a.heard.size() >= 2 && c.heard.size() >= 2 && d.heard.size() >= 2; }, "d joining");
+}
+
+// Every type on every channel before the hello, a truncated hello, then a packet above the server's limit; a
+// later join shows that the counts never moved.
+void sceneHostile()
+{
+    Client &a = join("a", g_password);
+    Client &h = add("h");
+    requested(h);
+    for (int channel = 0; channel < 4; channel++)
+        for (int type = 0; type < 256; type++)
+            if (type != 10)
+                h.send(channel, std::vector<uint8_t>(12, (uint8_t)type), channel != 3);
+    std::vector<uint8_t> truncated = h.makeHello(g_password, VERSION, 1);
+    truncated.pop_back();
+    h.send(2, truncated);
+    // Above the server's packet limit: never delivered, and a datagram carrying a piece of it loses the rest, so
+    // it goes only after everything before it has been acknowledged.
+    until(
+        [&] {
+            return h.gone ||
+                   (enet_list_empty(&h.peer->sentReliableCommands) && enet_list_empty(&h.peer->outgoingCommands));
+        },
+        "the hello to be acknowledged");
+    if (!h.gone)
+        h.send(1, std::vector<uint8_t>(5000, 10));
+    refusedBy(h);
+    join("c", g_password);
+    until([&] { return a.heard.size() >= 3; }, "a hearing c");
+}
+
+void sceneReplay()
+{
+    Client &a = join("a", g_password);
+    Client &r = add("r");
+    requested(r);
+    r.send(2, a.hello);
+    refusedBy(r);
+}
+
+void sceneTwice()
+{
+    Client &a = join("a", g_password);
+    a.send(2, a.hello);
+    a.send(2, a.makeHello(g_password, VERSION, 1));
+    join("b", g_password);
+    until([&] { return a.heard.size() >= 3; }, "a hearing b");
+}
+
+void sceneRefusals()
+{
+    const struct
+    {
+        const char *name;
+        std::string password;
+        uint16_t version, sub;
+    } cases[] = {{"sub2", g_password, VERSION, 2}, {"ver1", g_password, 1, 1}, {"badpw", g_password + "x", VERSION, 1}};
+    for (const auto &k : cases)
+    {
+        Client &c = add(k.name);
+        requested(c);
+        c.send(2, c.makeHello(k.password, k.version, k.sub));
+        refusedBy(c);
+    }
+    join("ok", g_password);
+}
+
+// Sixteen connections that never say hello hold every peer until the server drops them.
+void sceneIdle()
+{
+    for (int i = 1; i <= 16; i++)
+        requested(add("i" + std::to_string(i)));
+    until(
+        [&]
+        {
+            for (auto &c : g_clients)
+                if (!c->gone)
+                    return false;
+            return true;
+        },
+        "the idle connections to be dropped");
+    for (auto &c : g_clients)
+        c->heard.clear();
+    join("ok", g_password);
+}
+
+// Holds slot 1 and reports, as they happen, another program joining and leaving.
+void sceneWatch()
+{
+    Client &a = join("a", g_password);
+    auto report = [&](const char *prefix)
+    {
+        until(
+            [&]
+            {
+                for (const std::string &h : a.heard)
+                    if (h.rfind(prefix, 0) == 0)
+                        return true;
+                return false;
+            },
+            prefix);
+        for (const std::string &h : a.heard)
+            if (h.rfind(prefix, 0) == 0)
+                printf("a %s\n", h.c_str());
+        fflush(stdout);
+    };
+    report("slot");
+    report("info 3");
+    report("left");
+    a.heard.clear();
+}
+
+} // namespace
+
+int main(int argc, char **argv)
+{
+    if (argc != 4 || sodium_init() < 0 || enet_initialize() != 0)
+    {
+        fprintf(stderr, "usage: thornvel-netpeer PORT PASSWORD SCENE\n");
+        return 1;
+    }
+    g_port = (uint16_t)atoi(argv[1]);
+    g_password = argv[2];
+    const std::string scene = argv[3];
+    const struct
+    {
+        const char *name;
+        void (*run)();
+    } scenes[] = {{"join", sceneJoin},         {"full", sceneFull},     {"leave", sceneLeave},
+                  {"hostile", sceneHostile},   {"replay", sceneReplay}, {"twice", sceneTwice},
+                  {"refusals", sceneRefusals}, {"idle", sceneIdle},     {"watch", sceneWatch}};
+    for (const auto &s : scenes)
+        if (scene == s.name)
+        {
+            s.run();
+            for (auto &c : g_clients)
+                c->print();
+            g_clients.clear();
+            enet_deinitialize();
+            return 0;
+        }
+    fprintf(stderr, "unknown scene %s\n", scene.c_str());
+    return 1;
+}
