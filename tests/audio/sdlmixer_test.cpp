@@ -7,6 +7,7 @@
 #include <SDL_mixer.h>
 #include <gtest/gtest.h>
 
+#include <atomic>
 #include <chrono>
 #include <condition_variable>
 #include <cmath>
@@ -382,4 +383,59 @@ TEST_F(MixerDriverTest, MixerToneThroughSdlMixer)
         EXPECT_NEAR(1000.0, soxPeakFrequency(wav, ch + 1), 44100.0 / 4096.0) << ch;
         EXPECT_GT(soxRmsDb(wav, ch + 1), -12.0) << ch;
     }
+}
+
+namespace
+{
+
+// The finished-voice reports: from the game thread's stops and from voices ending in the service.
+struct Reports
+{
+    std::atomic<int32_t> inside{0};
+    std::atomic<int32_t> overlaps{0};
+    std::atomic<int32_t> count{0};
+};
+Reports reports;
+
+void report(int32_t)
+{
+    if (reports.inside.fetch_add(1) != 0)
+        reports.overlaps++;
+    // A consumer's ring write takes a moment; an overlap would show here.
+    volatile int32_t sink = 0;
+    for (int32_t i = 0; i < 50000; i++)
+        sink = sink + i;
+    reports.inside.fetch_sub(1);
+    reports.count++;
+}
+
+} // namespace
+
+TEST_F(MixerDriverTest, StopReportsNeverOverlapTheServiceReports)
+{
+    TempDir dir;
+    setenv("SDL_AUDIODRIVER", "disk", 1);
+    setenv("SDL_DISKAUDIOFILE", dir.file("device.raw").c_str(), 1);
+    setenv("SDL_DISKAUDIODELAY", "0", 1);
+    ASSERT_EQ(0, MV_Startup(SoundDriverSDL, 44100, 32, 2, nullptr)) << MV_DescribeError(-1);
+    MV_SetFinishedCallback(report);
+    const TestSound shortSound = constantSound(100, 100, 64);
+    const TestSound longSound = constantSound(100, 100, 44100);
+    int32_t started = 0;
+    for (int32_t round = 0; round < 300; round++)
+    {
+        // Short voices end on the audio thread while the game thread stops long ones.
+        if (playTestSound(shortSound) > 0)
+            started++;
+        const int32_t handle = playTestSound(longSound);
+        if (handle > 0)
+        {
+            started++;
+            MV_StopVoiceByHandle(handle);
+        }
+    }
+    MV_Close();
+    MV_SetFinishedCallback(nullptr);
+    EXPECT_EQ(0, reports.overlaps.load());
+    EXPECT_EQ(started, reports.count.load()) << "every voice reported once";
 }
