@@ -19,6 +19,7 @@
 #include <mutex>
 #include <string>
 #include <sys/stat.h>
+#include <thread>
 #include <unistd.h>
 #include <vector>
 
@@ -261,7 +262,7 @@ TEST_F(MusicTest, ExternalCommandGetsEachSongInAPrivateFile)
     EXPECT_EQ("keep", readPipe(victim));
 }
 
-TEST_F(MusicTest, LoopFlagOneRepeatsTheCommand)
+TEST_F(MusicTest, OnlyLoopFlagOneRepeats)
 {
     TempDir dir;
     const std::string recorder = dir.file("recorder.py");
@@ -285,6 +286,18 @@ TEST_F(MusicTest, LoopFlagOneRepeatsTheCommand)
     // Repeating forever: the command runs again after it ends.
     EXPECT_EQ(first, nextRecord(pipe));
     EXPECT_EQ(0, MUSIC_HaltSong());
+
+    // Any other flag plays once: the song is over when the command ends.
+    for (int32_t loop : {0, 2})
+    {
+        ASSERT_EQ(0, MUSIC_PlaySong(data.data(), (int32_t)data.size(), loop));
+        EXPECT_EQ(first, nextRecord(pipe)) << loop;
+        // The limit guards against a song that never ends, it is no timing assertion.
+        const auto limit = std::chrono::steady_clock::now() + std::chrono::seconds(60);
+        while (Mix_PlayingMusic() && std::chrono::steady_clock::now() < limit)
+            std::this_thread::yield();
+        EXPECT_EQ(0, Mix_PlayingMusic()) << loop;
+    }
 }
 
 namespace
