@@ -20,3 +20,9 @@ if("gl" IN_LIST THORNVEL_FORMS)
   endfunction()
   audio_sdlmusic_test()
 endif()
+# THORNVEL_TSAN (source/audio/mixer.cmake) instruments the mixer and the driver; tools/test runs the nested
+# game-thread locks against the running effect under ThreadSanitizer.
+if(THORNVEL_TSAN AND TARGET audio_sdlmixer_tests_gl)
+  target_compile_options(audio_sdlmixer_tests_gl PRIVATE -fsanitize=thread)
+  target_link_options(audio_sdlmixer_tests_gl PRIVATE -fsanitize=thread)
+endif()
