@@ -3,7 +3,9 @@
 
 #include <cstring>
 
-#if !THORNVEL_GL
+#if THORNVEL_GL
+#include "sdlmixer.h"
+#else
 #include "sdlaudio.h"
 #endif
 
@@ -66,8 +68,8 @@ const char *NullDrv_ErrorText(int32_t)
 #if THORNVEL_GL
 SoundDriver soundDrivers[SOUND_DRIVER_COUNT] = {
     {NullDrv_GetError, NullDrv_ErrorText, nullPcmInit, nullVoid, nullBeginPlayback, nullVoid, nullVoid, nullVoid},
-    // The SDL_mixer driver's row; until it is built the mixer runs silently here.
-    {NullDrv_GetError, NullDrv_ErrorText, nullPcmInit, nullVoid, nullBeginPlayback, nullVoid, nullVoid, nullVoid},
+    {MixerDriverGetError, MixerDriverErrorText, MixerDriverInit, MixerDriverClose, MixerDriverBegin, MixerDriverStop,
+     MixerDriverLock, MixerDriverUnlock},
 };
 #else
 SoundDriver soundDrivers[SOUND_DRIVER_COUNT] = {

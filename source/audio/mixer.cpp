@@ -986,15 +986,22 @@ int32_t MV_StopVoiceByHandle(int32_t handle)
     if (!voice)
         return -1;
 #if THORNVEL_GL
-    // thornvel-gl tells the game after the lock is released.
+    // thornvel-gl tells the game after the voice is free and the lock released, but under the driver's own
+    // lock, so that this report and those of voices ending in the service never run at once.
     const int32_t value = voice->callbackValue;
     releaseFormat(voice);
     voice->handle = 0;
     listUnlink(voice);
     listAppend(&mixer.freeList, voice);
     MV_Unlock();
+    // An outer lock of the caller still holds the driver's lock; the driver's lock is not taken twice.
+    const bool take = mixer.lockDepth == 0;
+    if (take)
+        AudDrv_Lock();
     if (mixer.finished)
         mixer.finished(value);
+    if (take)
+        AudDrv_Unlock();
 #else
     MV_RetireVoice(voice);
     MV_Unlock();
