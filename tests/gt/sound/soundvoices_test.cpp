@@ -4,7 +4,9 @@
 #include "capture.h"
 #include "fx.h"
 #include "gamestate.h"
+#include "conscript.h"
 #include "grpinfo.h"
+#include "levels.h"
 #include "maprecords.h"
 #include "mixer.h"
 #include "playerstate.h"
@@ -549,6 +551,43 @@ TEST_F(SoundVoices, MenuOpenSoundsCycleThroughSeventeenAndGtPlaysOne)
     S_PlayMenuOpenSound();
     EXPECT_EQ(1, g_sounds[390].voiceCount);
     GameFlags = 0;
+}
+
+TEST(SoundMusic, AnnouncementIsCutToTheQuoteAndANullNameShowsNothing)
+{
+    Player_Allocate(0);
+    g_myPlayer = 0;
+    static char name[256];
+    memset(name, 'a', 255);
+    name[255] = 0;
+    struct Case
+    {
+        const char *name;
+        int32_t slot;
+        char *music;
+        size_t length; // of quote 26 after, 0: untouched
+    } cases[] = {
+        {"short name", 3, (char *)"TUNE.MID", 16},
+        {"255 characters", 3, name, MAXQUOTELEN - 1},
+        {"null name", 3, nullptr, 0},
+        {"slot beyond the levels", LEVEL_SLOTS, name, 0},
+        {"no slot", -1, name, 0},
+    };
+    for (const Case &c : cases)
+    {
+        if (g_quotes[26])
+            g_quotes[26][0] = 0;
+        g_levels[3].musicFileName = c.music;
+        g_musicSlot = c.slot;
+        S_AnnounceMusic();
+        EXPECT_EQ(c.length, g_quotes[26] ? strlen(g_quotes[26]) : 0) << c.name;
+        if (c.length)
+        {
+            EXPECT_EQ(0, strncmp(g_quotes[26], "Playing ", 8)) << c.name;
+        }
+    }
+    g_levels[3].musicFileName = nullptr;
+    g_musicSlot = -1;
 }
 
 TEST(SoundRemap, LaterLabelsWinAndExplosionsAreKnownByTheirDefaults)

@@ -6,22 +6,26 @@
 #include "cache.h"
 #include "cache1d.h"
 #include "collision.h"
+#include "conscript.h"
 #include "fx.h"
 #include "gamestate.h"
 #include "geometry.h"
 #include "grpinfo.h"
+#include "levels.h"
 #include "maprecords.h"
 #include "mixer.h"
 #include "network.h"
 #include "osd.h"
 #include "playerstate.h"
 #include "rts.h"
+#include "screentext.h"
 #include "sounddevice.h"
 #include "sounds.h"
 #include "tilelabels.h"
 
 #include <algorithm>
 #include <atomic>
+#include <cstdio>
 #include <cstdlib>
 
 SoundListener g_soundListener = {0, 0, 0, 0, -1, -1};
@@ -561,4 +565,17 @@ void S_PlayMenuOpenSound(void)
     g_menuSoundCounter++;
     if (pick != -1)
         S_PlayGlobalSound(pick);
+}
+
+void S_AnnounceMusic(void)
+{
+    if ((uint32_t)g_musicSlot >= (uint32_t)LEVEL_SLOTS)
+        return;
+    const char *name = g_levels[g_musicSlot].musicFileName;
+    if (!name)
+        return;
+    Con_EnsureQuoteBuffer(26);
+    // The name may be longer than the quote holds: the text is cut.
+    snprintf(g_quotes[26], MAXQUOTELEN, "Playing %s", name);
+    Text_ShowQuote(26, localPlayer());
 }

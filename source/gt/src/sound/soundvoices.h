@@ -39,6 +39,8 @@ void S_SetSoundsPaused(int32_t flag);
 int32_t S_CacheSoundData(int32_t sound);
 void S_LoadAllSounds(void);
 void S_PlayMenuOpenSound(void);
+// Shows "Playing" with the music file of the current music slot to the local player.
+void S_AnnounceMusic(void);
 // Drops ring entries not yet drained (start-up does before it frees the slots).
 void S_DiscardFinishedVoices(void);
 // The ring's counters, for tests.
