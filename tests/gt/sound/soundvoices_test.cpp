@@ -531,6 +531,15 @@ TEST_F(SoundVoices, PauseSilencesAndResumesTheVoices)
     EXPECT_EQ(0, g_soundErrorCode);
     S_ChangeSoundPitch(TONE, 7, 600); // no slot of that sprite: nothing
     EXPECT_EQ(0, g_soundErrorCode);
+    // A slot whose voice the mixer no longer knows: the stop fails, reports nothing, and the slot is freed anyway.
+    g_sounds[FAR].slots[3] = {-1, 30, 144, 0};
+    g_sounds[FAR].voiceCount = 1;
+    g_soundLocks[FAR] = 200;
+    S_StopSoundVoices(FAR, -1);
+    EXPECT_EQ(2, g_soundErrorCode);
+    EXPECT_EQ(0, g_sounds[FAR].voiceCount);
+    EXPECT_EQ(199, g_soundLocks[FAR]);
+    expectFree(FAR);
 }
 
 TEST_F(SoundVoices, MenuOpenSoundsCycleThroughSeventeenAndGtPlaysOne)
