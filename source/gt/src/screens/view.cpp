@@ -6,12 +6,18 @@
 #include "frame.h"
 #include "palette.h"
 #include "settings.h"
+#include "soundvoices.h"
 
 // Until levels load there is no world to draw: the view is the frame cleared to black, the console over it.
 void Screen_DrawPlayerView(int32_t player, int32_t fraction)
 {
-    (void)player;
     (void)fraction;
+    // The sounds are heard from where this view looks.
+    if ((uint32_t)player < (uint32_t)MAX_PLAYERS && g_playerState[player])
+    {
+        const PlayerState *ps = g_playerState[player];
+        g_soundListener = {ps->position[0], ps->position[1], ps->position[2], ps->angle, ps->sector, ps->cameraSprite};
+    }
     if (videoModeMarker != 200)
         return;
     videoLockFrame();

@@ -27,3 +27,10 @@ void Rts_LoadBank(const char *fileName)
 {
     snprintf(g_rtsBankName, sizeof(g_rtsBankName), "%s", fileName ? fileName : "");
 }
+
+uint8_t *Rts_LumpLock(int32_t lump)
+{
+    // The bank's lumps load once taunts play from it.
+    (void)lump;
+    return nullptr;
+}

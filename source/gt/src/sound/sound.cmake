@@ -8,6 +8,7 @@ thornvel_library(gt_sound
     ${CMAKE_CURRENT_LIST_DIR}/playsound.cpp
     ${CMAKE_CURRENT_LIST_DIR}/rts.cpp
     ${CMAKE_CURRENT_LIST_DIR}/sounddevice.cpp
+    ${CMAKE_CURRENT_LIST_DIR}/soundvoices.cpp
   INCLUDES ${CMAKE_CURRENT_LIST_DIR}
-  DEPS strux_defs strux_console gt_shell audio_mixer
+  DEPS strux_defs strux_console strux_engine gt_shell gt_player gt_actors gt_screens gt_net audio_mixer audio_fx
 )

@@ -1,6 +1,8 @@
 // The game's sound devices: effects and music start-up and shut-down, the per-frame and per-tick upkeep.
 #pragma once
 
+#include "cache1d.h"
+
 #include <cstdint>
 
 // The sound layer's error code; 2 after stopping all voices failed.
@@ -9,13 +11,19 @@ extern int32_t g_soundError;
 extern int32_t g_cdMusicTrack;
 // The level record whose music plays (the 448 level slots, then the special ones); -1 none.
 extern int32_t g_musicSlot;
+// The digital music voice, -1 for none.
+extern int32_t g_musicVoice;
 
-// Maps the game's named sounds to their numbers for the running game.
+// Maps each sound number a label holds to that label's default number.
 void S_MakeDynamicSoundRemap(void);
-// Starts the effects device with the configured voices, channels and mixing rate.
+// Starts the effects device with the configured voices, channels and mixing rate, frees every voice slot and
+// loads the defined sounds; without a device the game plays on silent.
 void S_InitSoundDevice(void);
-// Stops the music and shuts the effects device down; a failing device ends the program.
-void S_SoundShutdown(void);
+// Stops the music and shuts the effects device down; a failing device ends the program. 0.
+int32_t S_SoundShutdown(void);
+// Opens a sound or music file of the game data.
+GroupHandle S_OpenSoundFile(const char *name, int32_t mode, int32_t flags);
+void S_ApplyMusicVolume(int32_t volume);
 void S_MusicStartup(void);
 void S_StopMusicDevice(void);
 // Drains the ring of finished voices (the engine clock's tick handler).

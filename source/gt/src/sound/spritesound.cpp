@@ -1,9 +1,12 @@
 // Sounds that play on sprites.
 #include "spritesound.h"
 
+#include "sounds.h"
+#include "soundvoices.h"
+
 void S_StopSpriteSound(int32_t sound, int32_t sprite)
 {
-    // No voice plays until the sound devices start; there is nothing to stop.
-    (void)sound;
-    (void)sprite;
+    if ((uint32_t)sound > (uint32_t)g_highestSoundIdx || g_sounds[sound].voiceCount == 0)
+        return;
+    S_StopSoundVoices(sound, sprite);
 }
