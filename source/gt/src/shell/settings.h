@@ -67,6 +67,9 @@ struct GameSettings
     uint8_t showOpponentWeapons; // the configured setting and the live one the view draws with
     uint8_t showWeapons;
     uint8_t godMode;      // the god-mode cheat: players take no damage
+    uint8_t moneySpray;   // the use key throws money
+    uint8_t fullMap;      // the overhead map shows every sector
+    uint8_t noClip;       // the player walks through walls
     int32_t friendlyFire; // players of one side may hurt each other
 
     // ---- cells of game console variables ----
