@@ -156,7 +156,7 @@ TEST_F(Cheats, TheLowerSlotDecides)
 TEST_F(Cheats, PrefixKeys)
 {
     // Equal keys (GT): one press arms, a second one starts the typing.
-    GameFlags = formGameFlags(GAMEFLAG_GT);
+    GameFlags = formGameFlags(0x40);
     Cheat_SetupTable();
     ASSERT_EQ(g_cheatKeys[0], g_cheatKeys[1]);
     keyStatus[g_cheatKeys[0]] = 1;
@@ -227,10 +227,10 @@ TEST_F(Cheats, EachKindsTable)
         std::vector<std::pair<int32_t, size_t>> lengths;
         std::vector<int32_t> reserved;
     } cases[] = {
-        {GAMEFLAG_GT,
+        {0x40,
          {{0, 8}, {1, 3}, {2, 9}, {3, 5}, {7, 5}, {11, 8}, {12, 9}, {13, 8}, {16, 6}, {18, 5}, {21, 4}, {4, 4}},
          {19, 25}},
-        {GAMEFLAG_GTHT,
+        {0xC0,
          {{25, 6},
           {26, 6},
           {27, 4},
@@ -248,7 +248,7 @@ TEST_F(Cheats, EachKindsTable)
           {39, 3}},
          {19}},
 #if !THORNVEL_GL
-        {GAMEFLAG_TEZ,
+        {0x02,
          {{0, 6},
           {1, 6},
           {2, 9},
