@@ -160,6 +160,14 @@ TEST_F(GameConsole, GameFunctionCommandsPressTheirFunction)
     controlAccumulators[f] = 0;
 }
 
+TEST_F(GameConsole, MapNamesAFileThatExists)
+{
+    g_bootMapName[0] = 0;
+    EXPECT_NE(std::string::npos, run("map nowhere").find("map: file \"nowhere.map\" not found.\n"));
+    EXPECT_STREQ("", g_bootMapName);
+    EXPECT_NE(std::string::npos, run("map E1*").find("map <mapfile>: loads the given user map"));
+}
+
 TEST_F(GameConsole, PasswordSetsAndClears)
 {
     run("password s3cret word");

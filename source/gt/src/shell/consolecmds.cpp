@@ -18,6 +18,7 @@
 #include "view.h"
 
 #include "baselayer.h"
+#include "cache1d.h"
 #include "maprecords.h"
 #include "palette.h"
 #include "util.h"
@@ -301,6 +302,41 @@ int cmdChangeLevel(const OsdArgs *args)
     return 0;
 }
 
+// map name: plays the user map; the listing of maps is not offered yet, so a pattern or no name gives the help.
+int cmdMap(const OsdArgs *args)
+{
+    if (args->count != 1 || strchr(args->args[0], '*'))
+        return 1;
+    char name[256];
+    const char *base = strrchr(args->args[0], '/');
+    const bool hasExtension = strchr(base ? base + 1 : args->args[0], '.') != nullptr;
+    if (snprintf(name, sizeof(name), "%s%s", args->args[0], hasExtension ? "" : ".map") >= (int)sizeof(name))
+        return 1;
+    const GroupHandle h = groupFileOpenModDirFirst(name, 0);
+    if (h < 0)
+    {
+        osdWriteFormatted("^10^S0map: file \"%s\" not found.\n", name);
+        return 0;
+    }
+    groupFileClose(h);
+    if (snprintf(g_bootMapName, sizeof(g_bootMapName), "/%s", name) >= (int)sizeof(g_bootMapName))
+        return 1;
+    if (g_numPlayers > 1)
+        return 0;
+    g_consoleCheatRequest = -1;
+    g_settings.menuEpisode = 0;
+    g_settings.menuLevel = 7;
+    g_settings.monstersOff = g_settings.menuMonstersOff = 0;
+    g_settings.menuRespawnItems = g_settings.menuRespawnInventory = 0;
+    g_settings.playerCount = 1;
+    Game_BeginNewGame(0, 7, g_settings.skill);
+    if (localInGame())
+        localPlayer()->modeFlags = PLAYERMODE_RESTART;
+    else if (Game_EnterLevel(PLAYERMODE_GAME))
+        Game_EndToMenu();
+    return 0;
+}
+
 int cmdGive(const OsdArgs *args)
 {
     PlayerState *ps = localPlayer();
@@ -448,6 +484,7 @@ void Game_RegisterConsoleCommands(void)
                                                   : osdCvarHandler);
     }
     osdAddCommand("changelevel", "changelevel <volume> <level>: warps to the given level", cmdChangeLevel);
+    osdAddCommand("map", "map <mapfile>: loads the given user map", cmdMap);
     for (int32_t f = 0; f < 62; f++)
     {
         if (!GameFunctionNames[f][0])
