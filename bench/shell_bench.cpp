@@ -1,7 +1,18 @@
-// Checksumming a 64 MiB group file as the data search does (8 MiB reads): our CRC-32 against zlib's.
+// Checksumming a 64 MiB group file as the data search does (8 MiB reads): our CRC-32 against zlib's; entering
+// the level of the 34 by 34 rooms of sample8.map, precache included.
 #include "datawriter.h"
+#include "gamestate.h"
 #include "grpinfo.h"
+#include "levelentry.h"
+#include "mapwriter.h"
+#include "settings.h"
 #include "util.h"
+
+#include "cache1d.h"
+#include "gametiles.h"
+#include "osd.h"
+#include "playerstate.h"
+#include "tables.h"
 
 #include <benchmark/benchmark.h>
 #include <zlib.h>
@@ -83,8 +94,39 @@ void checksumReference(benchmark::State &state)
     state.SetBytesProcessed((int64_t)state.iterations() * 64 * 1024 * 1024);
 }
 
+void levelEntry(benchmark::State &state)
+{
+    char templ[] = "/tmp/thornvel-bench-XXXXXX";
+    const std::string dir = mkdtemp(templ);
+    datawriter::writeFile(dir + "/sample8.map", datawriter::mapFileBytes(datawriter::sampleMapVersion8()));
+    searchPathAdd(dir.c_str(), 0);
+    engineBuildTables();
+    GameTiles_InitIdMap();
+    Player_Allocate(0);
+    g_playerState[0]->maxHealth = 100;
+    g_numPlayers = g_peakPlayerCount = 1;
+    for (int32_t &n : g_playerListNext)
+        n = -1;
+    osdSetEchoSink([](const char *) {});
+    for (auto _ : state)
+    {
+        snprintf(g_bootMapName, sizeof(g_bootMapName), "/sample8.map");
+        g_settings.menuEpisode = g_settings.episode = 0;
+        g_settings.menuLevel = g_settings.level = 7;
+        if (Game_EnterLevel(PLAYERMODE_GAME) != 0)
+        {
+            state.SkipWithError("the level did not load");
+            break;
+        }
+    }
+    osdSetEchoSink(nullptr);
+    unlink((dir + "/sample8.map").c_str());
+    rmdir(dir.c_str());
+}
+
 } // namespace
 
+BENCHMARK(levelEntry)->Name("level_entry/sample8")->Unit(benchmark::kMillisecond);
 BENCHMARK(checksumOurs)->Name("checksum/ours")->Unit(benchmark::kMillisecond);
 BENCHMARK(checksumReference)->Name("checksum/reference")->Unit(benchmark::kMillisecond);
 BENCHMARK_MAIN();

@@ -27,7 +27,8 @@ struct RunResult
 };
 
 // Writes the kind's set into a folder of its own, without the named file, and runs the program there.
-RunResult runSet(const ShellTree &tree, datawriter::GameKind kind, const std::string &drop)
+RunResult runSet(const ShellTree &tree, datawriter::GameKind kind, const std::string &drop,
+                 const std::string &autoexec = "quit\n", const std::string &mapScript = "")
 {
     std::vector<datawriter::NamedFile> files;
     for (datawriter::NamedFile &f : datawriter::sampleSetFiles(kind))
@@ -37,7 +38,9 @@ RunResult runSet(const ShellTree &tree, datawriter::GameKind kind, const std::st
     const std::string name = datawriter::sampleSetGroupName(kind);
     tree.write("set/" + name, group);
     tree.write("set/" + name.substr(0, name.size() - 4) + ".grpinfo", datawriter::sampleGrpinfoText(kind, group));
-    tree.write("set/autoexec.cfg", std::string("quit\n"));
+    tree.write("set/autoexec.cfg", autoexec);
+    if (!mapScript.empty())
+        tree.write("set/sample7.cfg", mapScript);
     const std::string command = "cd '" + tree.path("set") + "' && HOME='" + tree.root +
                                 "' SDL_VIDEODRIVER=dummy SDL_AUDIODRIVER=dummy " THORNVEL_BINARY_DIR "/" + kProgram +
                                 " -usecwd -map sample7.map >out.txt 2>err.txt";
@@ -103,6 +106,16 @@ TEST(Program, MissingMainScriptEndsWithStatusOne)
     EXPECT_EQ(1, r.status) << r.stdoutText;
     EXPECT_NE(std::string::npos, r.log.find("CON file `GAME.CON' missing.")) << r.log;
     EXPECT_NE(std::string::npos, r.stderrText.find("CON file `GAME.CON' missing.")) << "shown in the message box";
+}
+
+// Every map load runs the map's own console script: a quit there ends the program inside the level entry.
+TEST(Program, TheMapsConsoleScriptRunsAtTheLevelsLoad)
+{
+    ShellTree tree;
+    RunResult r = runSet(tree, datawriter::GameKind::Gt, "", "", "quit\n");
+    EXPECT_EQ(0, r.status) << r.stdoutText << r.stderrText;
+    EXPECT_TRUE(inOrder(r.log, {"Using level: \"/sample7.map\".", "Executing \"/sample7.cfg\"", "Wrote thornvel.cfg"}));
+    EXPECT_EQ(std::string::npos, r.log.find("E1L1: SAMPLE")) << "the quit came before the level was entered";
 }
 
 } // namespace

@@ -14,6 +14,9 @@ thornvel_test(gt_shell_tests
     ${CMAKE_CURRENT_LIST_DIR}/ticinput_test.cpp
     ${CMAKE_CURRENT_LIST_DIR}/menuinput_test.cpp
     ${CMAKE_CURRENT_LIST_DIR}/funckeys_test.cpp
+    ${CMAKE_CURRENT_LIST_DIR}/levelentry_test.cpp
+    ${CMAKE_CURRENT_LIST_DIR}/cheats_test.cpp
+    ${CMAKE_CURRENT_LIST_DIR}/consolecmds_test.cpp
   DEPS gt_shell
   LIBS thornvel_datawriter ZLIB::ZLIB
 )

@@ -60,12 +60,16 @@ struct GameSettings
     int16_t pause;               // the game is paused
     int16_t cameraSprite;        // the sprite the view follows, -1 none
     int16_t lastLevel;           // the index plus 1 of the level played last, -1 for none
+    int16_t nextLevel;           // the level the game asked to go to next, 0 for none
     uint8_t helpScreen;          // a full-screen help picture is shown
     uint8_t bonusScreen;         // the next level end shows the bonus screen
     int32_t bestTime;            // the stored best time of the current map in tics, negative when none
     uint8_t showOpponentWeapons; // the configured setting and the live one the view draws with
     uint8_t showWeapons;
     uint8_t godMode;      // the god-mode cheat: players take no damage
+    uint8_t moneySpray;   // the use key throws money
+    uint8_t fullMap;      // the overhead map shows every sector
+    uint8_t noClip;       // the player walks through walls
     int32_t friendlyFire; // players of one side may hurt each other
 
     // ---- cells of game console variables ----

@@ -1,0 +1,424 @@
+// The level set-up scan and the level precache.
+#include "levelsetup.h"
+
+#include "game.h"
+#include "gamestate.h"
+#include "grpinfo.h"
+#include "levelentry.h"
+#include "playerstate.h"
+
+#include "actordata.h"
+#include "conscript.h"
+#include "gametiles.h"
+#include "network.h"
+#include "spawn.h"
+
+#include "baselayer.h"
+#include "maprecords.h"
+#include "osd.h"
+#include "sectorquery.h"
+#include "tiles.h"
+
+#include <cstdio>
+#include <cstring>
+
+CyclerRecord g_cyclers[MAX_CYCLERS];
+int32_t g_cyclerCount = 0;
+AnimatedWall g_animatedWalls[MAX_ANIMATED_WALLS];
+int32_t g_animatedWallCount = 0;
+MirrorRecord g_mirrors[MAX_MIRRORS];
+int32_t g_mirrorCount = 0;
+SpawnPoint g_spawnPoints[MAX_SPAWN_POINTS];
+int32_t g_spawnPointCount = 0;
+uint8_t g_precacheBits[2][30720 / 8];
+int32_t g_precacheCount = 0;
+
+namespace
+{
+char scratch[128];
+
+bool idIs(int32_t tile, int16_t id)
+{
+    return GameTiles_IdOf(tile) == id;
+}
+
+void addAnimatedWall(int32_t wall, int32_t tag)
+{
+    if (g_animatedWallCount >= MAX_ANIMATED_WALLS)
+    {
+        snprintf(scratch, sizeof(scratch), "\nToo many 'anim' walls (%d max).", MAX_ANIMATED_WALLS);
+        Game_Exit(scratch);
+    }
+    g_animatedWalls[g_animatedWallCount].wall = (int16_t)wall;
+    g_animatedWalls[g_animatedWallCount].tag = tag;
+    g_animatedWallCount++;
+}
+
+void markRange(int32_t first, int32_t last, int32_t kind)
+{
+    for (int32_t t = first; t <= last; t++)
+        Game_MarkTilePrecache(t, kind);
+}
+
+bool isSwitchTile(int32_t tile)
+{
+    static const int16_t ids[] = {TILEID_SLOTDOOR,         TILEID_LIGHTSWITCH,        TILEID_SPACEDOORSWITCH,
+                                  TILEID_SPACELIGHTSWITCH, TILEID_FRANKENSTINESWITCH, TILEID_DIPSWITCH,
+                                  TILEID_DIPSWITCH2,       TILEID_LIGHTSWITCH2,       TILEID_POWERSWITCH1,
+                                  TILEID_LOCKSWITCH1,      TILEID_POWERSWITCH2,       TILEID_HANDSWITCH,
+                                  TILEID_PULLSWITCH,       TILEID_GTTILE8464};
+    const int16_t id = GameTiles_IdOf(tile);
+    if (id == 0)
+        return false;
+    for (int16_t s : ids)
+        if (s == id)
+            return true;
+    return false;
+}
+
+void scanSectors(PlayerState *p0)
+{
+    for (int32_t s = 0; s < sectorCount; s++)
+    {
+        Sector &sec = sectorArray[s];
+        sec.extra = 256;
+        if (sec.lotag == 20 || sec.lotag == 22)
+        {
+            if (sec.ceilingz < sec.floorz)
+                sec.lotag = (int16_t)((uint16_t)sec.lotag | 0x8000);
+            continue;
+        }
+        if (sec.ceilingflags & 1)
+        {
+            if (idIs(sec.ceilingpicnum, TILEID_LA) && !tilePixels[sec.ceilingpicnum])
+                markRange(sec.ceilingpicnum, sec.ceilingpicnum + 4, 0);
+            if (p0->parallaxSector < 0)
+                p0->parallaxSector = (int16_t)s;
+        }
+        if (sec.lotag == 32767)
+            p0->secretsTotal++;
+        else if (sec.lotag == -1)
+        {
+            p0->exitX = wallArray[sec.firstwall].x;
+            p0->exitY = wallArray[sec.firstwall].y;
+        }
+    }
+}
+
+void scanMarkers(PlayerState *p0)
+{
+    for (int32_t i = spriteLists.statusHead[0]; i >= 0;)
+    {
+        const int32_t next = spriteLists.statusNext[i];
+        Sprite &sp = spriteArray[i];
+        if (sp.lotag == -1 && (sp.cstat & 0x10))
+        {
+            p0->exitX = sp.x;
+            p0->exitY = sp.y;
+        }
+        else if (idIs(sp.picnum, TILEID_CYCLER))
+        {
+            if (g_cyclerCount >= MAX_CYCLERS)
+            {
+                snprintf(scratch, sizeof(scratch), "\nToo many cycling sectors (%d max).", MAX_CYCLERS);
+                Game_Exit(scratch);
+            }
+            CyclerRecord &c = g_cyclers[g_cyclerCount++];
+            c.sector = sp.sectnum;
+            c.phase = sp.lotag;
+            c.shadeA = sp.shade;
+            c.shadeB = sectorArray[sp.sectnum].floorshade;
+            c.tag = sp.hitag;
+            c.on = sp.ang == 1536;
+            A_DeleteSprite(i);
+        }
+        else if (idIs(sp.picnum, TILEID_GPSPEED))
+        {
+            sectorArray[sp.sectnum].extra = sp.lotag;
+            A_DeleteSprite(i);
+        }
+        else if (idIs(sp.picnum, TILEID_GTTILE67))
+            sp.cstat |= 0x8000;
+        i = next;
+    }
+}
+
+void spawnSprites(void)
+{
+    const int32_t effector = SECTOREFFECTOR;
+    for (int32_t pass = 0; pass < 2; pass++)
+        for (int32_t i = 0; i < MAX_SPRITES; i++)
+        {
+            const Sprite &sp = spriteArray[i];
+            if (sp.statnum >= MAX_STATUS)
+                continue;
+            const bool late = sp.picnum == effector && sp.lotag == 14;
+            if (late == (pass == 1))
+                Spawn_Sprite(-1, i);
+        }
+}
+
+void scanSwitches(void)
+{
+    for (int32_t i = spriteLists.statusHead[0]; i >= 0; i = spriteLists.statusNext[i])
+        if (isSwitchTile(spriteArray[i].picnum))
+        {
+            const uint16_t bit = (uint16_t)spriteArray[i].lotag;
+            g_switchTagBits[bit >> 3] |= (uint8_t)(1 << (bit & 7));
+        }
+    for (int32_t i = spriteLists.statusHead[3]; i >= 0; i = spriteLists.statusNext[i])
+    {
+        const Sprite &sp = spriteArray[i];
+        const uint16_t bit = (uint16_t)sp.hitag;
+        if (sp.lotag == 12 && (g_switchTagBits[bit >> 3] & (1 << (bit & 7))))
+            g_actor[i].scriptWord[0] = 1;
+    }
+}
+
+void scanWalls(void)
+{
+    const bool gt = Game_IsGt();
+    for (int32_t w = 0; w < wallCount; w++)
+    {
+        Wall &wall = wallArray[w];
+        // A one-sided wall has no sector behind it to hold the mirror.
+        if (wall.maskpicnum == MIRROR && (wall.cstat & 0x20) && wall.backsector >= 0 &&
+            sectorArray[wall.backsector].ceilingpicnum != MIRROR)
+        {
+            if (g_mirrorCount >= MAX_MIRRORS)
+                Game_Exit("\nToo many mirrors (64 max.)");
+            sectorArray[wall.backsector].ceilingpicnum = (int16_t)MIRROR;
+            sectorArray[wall.backsector].floorpicnum = (int16_t)MIRROR;
+            g_mirrors[g_mirrorCount].wall = (int16_t)w;
+            g_mirrors[g_mirrorCount].sector = wall.backsector;
+            g_mirrorCount++;
+            continue;
+        }
+        int32_t over = wall.maskpicnum;
+        if (over == W_FORCEFIELD + 1 || over == W_FORCEFIELD + 2)
+            over = W_FORCEFIELD;
+        if (idIs(over, TILEID_FANSPRITE) || (!gt && idIs(over, TILEID_FANSHADOW)))
+        {
+            wall.cstat |= 0x41;
+            addAnimatedWall(w, 0);
+        }
+        else if (!gt && idIs(over, TILEID_W_FORCEFIELD))
+        {
+            markRange(W_FORCEFIELD, W_FORCEFIELD + 2, 0);
+            if (wall.shade < 32)
+                wall.cstat |= 0x155;
+            else
+                wall.cstat = 0;
+            if (wall.lotag && wall.nextpoint >= 0)
+                wallArray[wall.nextpoint].lotag = wall.lotag;
+            addAnimatedWall(w, 0);
+        }
+        else if (idIs(over, TILEID_BIGFORCE))
+            addAnimatedWall(w, 0);
+
+        wall.extra = -1;
+        const int32_t pic = wall.picnum;
+        if (idIs(pic, TILEID_TECHLIGHT2) || idIs(pic, TILEID_TECHLIGHT4))
+            Game_MarkTilePrecache(pic, 0);
+        else if (!gt &&
+                 ((pic >= SCREENBREAK1 && pic <= SCREENBREAK5) || (pic >= SCREENBREAK10 && pic <= SCREENBREAK19)))
+            addAnimatedWall(w, pic);
+        else if (pic >= SCREENBREAK6 && pic <= SCREENBREAK8)
+        {
+            markRange(SCREENBREAK6, SCREENBREAK9 - 1, 0);
+            addAnimatedWall(w, -1);
+        }
+        else if (!gt && pic >= W_TECHWALL1 && pic <= W_TECHWALL1 + 3)
+            addAnimatedWall(w, 0);
+        else if (idIs(pic, TILEID_WATERTILE2))
+            markRange(pic, pic + 2, 0);
+        else if (!gt && pic >= FEMPIC1 && pic <= FEMPIC3)
+        {
+            wall.extra = (int16_t)pic;
+            if (g_settings.parentalLock)
+                wall.picnum = (int16_t)(pic == FEMPIC1 ? BLANKSCREEN : SCREENBREAK6);
+            addAnimatedWall(w, wall.picnum);
+        }
+    }
+    for (int32_t m = 0; m < g_mirrorCount; m++)
+    {
+        const Sector &sec = sectorArray[g_mirrors[m].sector];
+        for (int32_t w = sec.firstwall; w < sec.firstwall + sec.wallcount; w++)
+        {
+            wallArray[w].picnum = (int16_t)MIRROR;
+            wallArray[w].maskpicnum = (int16_t)MIRROR;
+        }
+    }
+}
+
+// The colour a player's sprite takes.
+int32_t playerColour(int32_t n, int32_t spritePal)
+{
+    static const int32_t teamColours[4] = {3, 10, 11, 12};
+    const bool team = (Game_LiveTypeFlags() & 0x10000) != 0;
+    const int32_t teamColour = (uint32_t)g_player[n].team < 4 ? teamColours[g_player[n].team] : 0;
+    if (g_player[n].colour || !Game_IsNetworkGame())
+        return team ? teamColour : g_player[n].colour;
+    if (team)
+        return teamColour;
+    if (spritePal)
+        return spritePal;
+    for (int32_t c = 9;; c = c >= 16 ? 9 : c + 1)
+    {
+        bool used = false;
+        for (int32_t o = 0; o < MAX_PLAYERS; o++)
+            if (o != n && g_player[o].colour == c)
+                used = true;
+        if (!used || c == 16)
+            return c;
+    }
+}
+} // namespace
+
+void Game_ScanLevel(void)
+{
+    Player_Allocate(0);
+    PlayerState *p0 = g_playerState[0];
+    g_cyclerCount = g_animatedWallCount = g_mirrorCount = 0;
+    g_spawnPointCount = 0;
+    g_precacheCount = 0;
+    p0->secretsTotal = 0;
+    scanSectors(p0);
+    scanMarkers(p0);
+    spawnSprites();
+    scanSwitches();
+    scanWalls();
+}
+
+void Game_PlacePlayers(int32_t mode)
+{
+    g_spawnPointCount = 0;
+    const int32_t players = g_localPlayers > 1 ? g_settings.playerCount : g_numPlayers;
+    int32_t n = 0;
+    for (int32_t i = spriteLists.statusHead[10]; i >= 0;)
+    {
+        const int32_t next = spriteLists.statusNext[i];
+        Sprite &sp = spriteArray[i];
+        if (g_spawnPointCount >= MAX_SPAWN_POINTS)
+            Game_Exit("\nToo many player sprites (max 16.)");
+        g_spawnPoints[g_spawnPointCount++] = {sp.x, sp.y, sp.z, sp.ang, sp.sectnum};
+        sp.owner = (int16_t)i;
+        sp.shade = 0;
+        sp.xsize = Game_IsGt() ? 24 : 42;
+        sp.ysize = Game_IsGt() ? 17 : 36;
+        sp.clipdist = 64;
+        sp.xoffset = 0;
+        sp.cstat = n < players ? 257 : 0x8000;
+        if (n < g_peakPlayerCount)
+        {
+            Player_Allocate(n);
+            PlayerState *ps = g_playerState[n];
+            if ((mode & PLAYERMODE_EOL) && ps->lastHealth)
+                sp.extra = ps->lastHealth;
+            else
+            {
+                sp.extra = (int16_t)ps->maxHealth;
+                ps->lastHealth = (int16_t)ps->maxHealth;
+            }
+            sp.vely = (int16_t)n;
+            const int32_t colour = playerColour(n, sp.palnum);
+            sp.palnum = (uint8_t)colour;
+            ps->colorPalette = (uint8_t)colour;
+            g_player[n].colour = colour;
+            ps->spriteIndex = (int16_t)i;
+            ps->position[0] = ps->previousPosition[0] = ps->bobOrigin[0] = sp.x;
+            ps->position[1] = ps->previousPosition[1] = ps->bobOrigin[1] = sp.y;
+            ps->position[2] = ps->previousPosition[2] = sp.z;
+            ps->angle = ps->previousAngle = (int32_t)sp.ang << 16;
+            sectorFindForPoint(sp.x, sp.y, &ps->sector);
+            g_actor[i].prevX = sp.x;
+            g_actor[i].prevY = sp.y;
+            g_actor[i].prevZ = sp.z;
+        }
+        n++;
+        i = next;
+    }
+}
+
+void Game_MarkTilePrecache(int32_t tile, int32_t kind)
+{
+    const int32_t frames = tile >= 0 && tile < MAX_TILES ? tileAnims[tile].frames : 0;
+    const bool backward = tile >= 0 && tile < MAX_TILES && (tileAnims[tile].speedType & 0xC0) == TILE_ANIM_BACKWARD;
+    int32_t first = backward ? tile - frames : tile;
+    int32_t last = backward ? tile : tile + frames;
+    // Frames and cache ranges may reach past the tile range: only real tiles are marked.
+    if (first < 0)
+        first = 0;
+    if (last >= MAX_TILES)
+        last = MAX_TILES - 1;
+    for (int32_t t = first; t <= last; t++)
+    {
+        const uint8_t bit = (uint8_t)(1 << (t & 7));
+        if (!(tileDrawnBits[t >> 3] & bit))
+            g_precacheCount++;
+        tileDrawnBits[t >> 3] |= bit;
+        g_precacheBits[kind & 1][t >> 3] |= bit;
+    }
+}
+
+void Game_PrecacheTiles(void)
+{
+    const uint64_t startMs = timerMilliseconds();
+    Game_MarkTilePrecache(BOTTOMSTATUSBAR, 1);
+    if (g_netServerHost)
+    {
+        Game_MarkTilePrecache(FRAGBAR, 1);
+        Game_MarkTilePrecache(VIEWSCREEN, 1);
+    }
+    markRange(STARTALPHANUM, ENDALPHANUM, 1);
+    markRange(BIGALPHANUM - 11, BIGALPHANUM + 81, 1);
+    for (int32_t w = 0; w < wallCount; w++)
+    {
+        Game_MarkTilePrecache(wallArray[w].picnum, 0);
+        if (wallArray[w].maskpicnum >= 0)
+            Game_MarkTilePrecache(wallArray[w].maskpicnum, 0);
+    }
+    for (int32_t s = 0; s < sectorCount; s++)
+    {
+        Game_MarkTilePrecache(sectorArray[s].floorpicnum, 0);
+        Game_MarkTilePrecache(sectorArray[s].ceilingpicnum, 0);
+        if (idIs(sectorArray[s].ceilingpicnum, TILEID_LA))
+            markRange(sectorArray[s].ceilingpicnum + 1, sectorArray[s].ceilingpicnum + 2, 0);
+        for (int32_t i = spriteLists.sectorHead[s]; i >= 0; i = spriteLists.sectorNext[i])
+        {
+            const Sprite &sp = spriteArray[i];
+            if (!sp.xsize || !sp.ysize || (sp.cstat & 0x8000) || sp.picnum < 0 || sp.picnum >= MAX_TILES)
+                continue;
+            if (g_settings.monstersOff && (g_tile[sp.picnum].flags & 0x8000020))
+                continue;
+            Game_MarkTilePrecache(sp.picnum, 1);
+        }
+    }
+    int32_t done = 0;
+    for (int32_t byte = 0; byte < MAX_TILES / 8; byte++)
+    {
+        if (!tileDrawnBits[byte])
+            continue;
+        for (int32_t bit = 0; bit < 8; bit++)
+        {
+            if (!(tileDrawnBits[byte] & (1 << bit)))
+                continue;
+            const int32_t tile = byte * 8 + bit;
+            if (!tilePixels[tile])
+                tileEnsureLoaded(tile);
+            if ((++done & 7) == 0)
+            {
+                sysProcessEvents();
+                Net_PollNetwork();
+            }
+        }
+    }
+    memset(tileDrawnBits, 0, sizeof(tileDrawnBits));
+    osdWriteFormatted("Cache time: %dms\n", (int)(timerMilliseconds() - startMs));
+}
+
+void Game_PrecacheIfNotPlayback(void)
+{
+    if (g_settings.demoMode != 2)
+        Game_PrecacheTiles();
+}

@@ -1,0 +1,414 @@
+// Level entry on maps built by the test: the level table, user maps, the set-up scan's tables, the players'
+// spawn points and the small level helpers.
+#include "shell_fixture.h"
+
+#include "gamestate.h"
+#include "gametic.h"
+#include "grpinfo.h"
+#include "levelentry.h"
+#include "levels.h"
+#include "levelsetup.h"
+#include "mainloop.h"
+#include "mapwriter.h"
+#include "playerstate.h"
+
+#include "../gameflags.h"
+#include "actordata.h"
+#include "gametiles.h"
+#include "mapfile.h"
+#include "maprecords.h"
+#include "network.h"
+#include "palette.h"
+#include "tables.h"
+#include "tiles.h"
+
+#include <cstring>
+#include <functional>
+
+namespace
+{
+
+void setLevel(int32_t slot, const char *name, const char *file)
+{
+    LevelRecord &l = g_levels[slot];
+    free(l.name);
+    free(l.fileName);
+    l.name = name ? strdup(name) : nullptr;
+    l.fileName = file ? strdup(file) : nullptr;
+}
+
+// Two rooms side by side; the start in room 0.
+datawriter::MapImage twoRooms(void)
+{
+    datawriter::MapImage m;
+    m.addRoom(0, 0, 4096, 4096, -16384, 0);
+    m.addRoom(4096, 0, 8192, 4096, -16384, 0);
+    m.linkWalls();
+    m.startX = 1024;
+    m.startY = 1024;
+    m.startZ = -1024;
+    m.startAngle = 512;
+    m.startSector = 0;
+    return m;
+}
+
+class LevelEntry : public ShellTest
+{
+  protected:
+    ConsoleLog log;
+    void SetUp() override
+    {
+        ShellTest::SetUp();
+        engineBuildTables();
+        selectGame(GAMEFLAG_BRAX);
+        for (int32_t i = 0; i < LEVEL_SLOTS; i++)
+            setLevel(i, nullptr, nullptr);
+        Player_Allocate(0);
+        memset(g_playerState[0], 0, sizeof(PlayerState));
+        g_playerState[0]->maxHealth = 100;
+        g_myPlayer = 0;
+        g_numPlayers = 1;
+        g_peakPlayerCount = 1;
+        for (int32_t &n : g_playerListNext)
+            n = -1;
+        g_gtFinalLevel = 0;
+        g_settings.cameraSprite = -1;
+        searchPathAdd(tree.path("work").c_str(), 0);
+    }
+    void TearDown() override
+    {
+        for (int32_t i = 0; i < LEVEL_SLOTS; i++)
+            setLevel(i, nullptr, nullptr);
+        g_numPlayers = 1;
+        g_peakPlayerCount = 1;
+        ShellTest::TearDown();
+    }
+    static void selectGame(int32_t flags)
+    {
+        GameFlags = formGameFlags(flags);
+        GameTiles_InitIdMap();
+    }
+    void writeMap(const std::string &name, const datawriter::MapImage &m)
+    {
+        tree.write("work/" + name, datawriter::mapFileBytes(m));
+    }
+    int32_t enter(int32_t episode, int32_t level)
+    {
+        g_settings.episode = g_settings.menuEpisode = episode;
+        g_settings.level = g_settings.menuLevel = level;
+        log.take();
+        return Game_EnterLevel(PLAYERMODE_GAME);
+    }
+};
+
+// A level of the table: the map, the scan's tables, player 0 on the start and the console line.
+TEST_F(LevelEntry, ATableLevelIsLoadedScannedAndEntered)
+{
+    datawriter::MapImage m = twoRooms();
+    m.sectors[1].lotag = 32767; // a secret room
+    m.sectors[0].lotag = 20;    // a door whose ceiling is above its floor
+    int c = m.addSprite(1, 5000, 1000, 0, (int16_t)CYCLER);
+    m.sprites[c].ang = 1536;
+    m.sprites[c].lotag = 7;
+    m.sprites[c].hitag = 3;
+    m.sprites[c].shade = -5;
+    m.sectors[1].floorshade = 12;
+    writeMap("level.map", m);
+    setLevel(0 * 64 + 2, "DOCKS", "/level.map");
+
+    g_randomSeed = 99;
+    g_settings.pause = 1;
+    g_levelTextTime = 0;
+    ASSERT_EQ(0, enter(0, 2));
+    EXPECT_NE(std::string::npos, log.take().find("E1L3: DOCKS\n"));
+    EXPECT_STREQ("DOCKS - Thornvel", g_windowTitle);
+    EXPECT_EQ(17u, g_randomSeed);
+    EXPECT_EQ(0, g_settings.pause);
+    EXPECT_EQ(85, g_levelTextTime);
+    EXPECT_EQ(3, g_settings.lastLevel);
+
+    EXPECT_EQ((int16_t)(20 | 0x8000), sectorArray[0].lotag);
+    EXPECT_EQ(1, g_playerState[0]->secretsTotal);
+    ASSERT_EQ(1, g_cyclerCount);
+    EXPECT_EQ(1, g_cyclers[0].sector);
+    EXPECT_EQ(7, g_cyclers[0].phase);
+    EXPECT_EQ(-5, g_cyclers[0].shadeA);
+    EXPECT_EQ(12, g_cyclers[0].shadeB);
+    EXPECT_EQ(3, g_cyclers[0].tag);
+    EXPECT_EQ(1, g_cyclers[0].on);
+    EXPECT_EQ(256, sectorArray[1].extra);
+
+    // The map's start became the one spawn point, and player 0 stands on it.
+    ASSERT_EQ(1, g_spawnPointCount);
+    EXPECT_EQ(1024, g_spawnPoints[0].x);
+    EXPECT_EQ(512, g_spawnPoints[0].angle);
+    const PlayerState *ps = g_playerState[0];
+    EXPECT_EQ(1024, ps->position[0]);
+    EXPECT_EQ(1024, ps->previousPosition[1]);
+    EXPECT_EQ(512 << 16, ps->angle);
+    EXPECT_EQ(0, ps->sector);
+    const Sprite &sp = spriteArray[ps->spriteIndex];
+    EXPECT_EQ(APLAYER, sp.picnum);
+    EXPECT_EQ(257, sp.cstat);
+    EXPECT_EQ(64, sp.clipdist);
+    EXPECT_EQ(42, sp.xsize);
+    EXPECT_EQ(36, sp.ysize);
+    EXPECT_EQ(100, sp.extra);
+    EXPECT_EQ(PLAYERMODE_GAME, ps->modeFlags);
+}
+
+// The level the settings name must exist in the table and its map must load.
+TEST_F(LevelEntry, UndefinedLevelsAndMissingMapsReturnToTheMenu)
+{
+    setLevel(0, "GONE", "/missing.map");
+    struct Case
+    {
+        int32_t episode, level;
+        const char *message;
+    } cases[] = {
+        {0, 5, "^21Map E1L6 not defined!\n"},
+        {9, 0, "^21Map E10L1 not defined!\n"},  // beyond the table
+        {0, 70, "^21Map E1L71 not defined!\n"}, // beyond a volume
+        {-1, 0, "^21Map E0L1 not defined!\n"},
+        {0, 0, "^10^S0Map \"/missing.map\" not found or invalid map version!\n"},
+    };
+    for (const Case &c : cases)
+    {
+        EXPECT_EQ(1, enter(c.episode, c.level)) << c.message;
+        EXPECT_NE(std::string::npos, log.take().find(c.message)) << c.message;
+    }
+}
+
+// A user map the table names plays as that level; another one plays as "User Map".
+TEST_F(LevelEntry, UserMapsPlayAsTheirTableLevelOrAsUserMap)
+{
+    writeMap("level.map", twoRooms());
+    writeMap("other.map", twoRooms());
+    setLevel(1 * 64 + 4, "HARBOUR", "/level.map");
+
+    snprintf(g_bootMapName, sizeof(g_bootMapName), "/LEVEL.MAP");
+    ASSERT_EQ(0, enter(0, 7));
+    EXPECT_NE(std::string::npos, log.take().find("E2L5: HARBOUR\n"));
+    EXPECT_EQ(1, g_settings.episode);
+    EXPECT_EQ(4, g_settings.menuLevel);
+    EXPECT_EQ(0, g_bootMapName[0]);
+
+    snprintf(g_bootMapName, sizeof(g_bootMapName), "/other.map");
+    ASSERT_EQ(0, enter(0, 7));
+    EXPECT_NE(std::string::npos, log.take().find("^23User Map: /other.map\n"));
+    EXPECT_STREQ("/other.map - Thornvel", g_windowTitle);
+    EXPECT_STREQ("/other.map", g_savedBootMapName);
+}
+
+// Five start sprites in a two-player game: two visible players, three hidden spawn points.
+TEST_F(LevelEntry, SpawnPointsBeyondThePlayersStayHidden)
+{
+    datawriter::MapImage m = twoRooms();
+    for (int k = 0; k < 4; k++)
+    {
+        int s = m.addSprite(k % 2, 600 + k * 1000, 2000, 0, (int16_t)APLAYER, 10);
+        m.sprites[s].ang = (int16_t)(k * 100);
+    }
+    writeMap("level.map", m);
+    setLevel(0, "FIVE", "/level.map");
+    Player_Allocate(1);
+    memset(g_playerState[1], 0, sizeof(PlayerState));
+    g_playerListNext[0] = 1;
+    g_numPlayers = 2;
+    g_peakPlayerCount = 2;
+    ASSERT_EQ(0, enter(0, 0));
+    ASSERT_EQ(5, g_spawnPointCount);
+    int visible = 0, hidden = 0;
+    for (int32_t i = spriteLists.statusHead[10]; i >= 0; i = spriteLists.statusNext[i])
+        (spriteArray[i].cstat == 257 ? visible : hidden) +=
+            spriteArray[i].cstat == 257 || spriteArray[i].cstat == 0x8000;
+    EXPECT_EQ(2, visible);
+    EXPECT_EQ(3, hidden);
+    // Each player stands on its own spawn point.
+    for (int32_t p = 0; p < 2; p++)
+    {
+        const PlayerState *ps = g_playerState[p];
+        EXPECT_EQ(spriteArray[ps->spriteIndex].x, ps->position[0]) << p;
+        EXPECT_EQ(p, spriteArray[ps->spriteIndex].vely) << p;
+    }
+    EXPECT_NE(g_playerState[0]->spriteIndex, g_playerState[1]->spriteIndex);
+    g_playerListNext[0] = -1;
+}
+
+// The map's limits end the program with their messages.
+TEST_F(LevelEntry, TableOverflowsEndTheProgram)
+{
+    struct Case
+    {
+        const char *name;
+        std::function<void(datawriter::MapImage &)> fill;
+        bool overflows;
+        const char *message;
+    } cases[] = {
+        {"1024 cyclers",
+         [](datawriter::MapImage &m)
+         {
+             for (int k = 0; k < 1024; k++)
+                 m.addSprite(1, 5000 + k, 1000, 0, (int16_t)CYCLER);
+         },
+         false, ""},
+        {"1025 cyclers",
+         [](datawriter::MapImage &m)
+         {
+             for (int k = 0; k < 1025; k++)
+                 m.addSprite(1, 5000 + k, 1000, 0, (int16_t)CYCLER);
+         },
+         true, "Too many cycling sectors \\(1024 max\\)\\."},
+        {"15 starts",
+         [](datawriter::MapImage &m)
+         {
+             for (int k = 0; k < 15; k++)
+                 m.addSprite(1, 5000 + k, 1000, 0, (int16_t)APLAYER, 10);
+         },
+         false, ""},
+        {"16 starts and the map's start",
+         [](datawriter::MapImage &m)
+         {
+             for (int k = 0; k < 16; k++)
+                 m.addSprite(1, 5000 + k, 1000, 0, (int16_t)APLAYER, 10);
+         },
+         true, "Too many player sprites \\(max 16\\.\\)"},
+    };
+    for (const Case &c : cases)
+    {
+        datawriter::MapImage m = twoRooms();
+        c.fill(m);
+        writeMap("level.map", m);
+        setLevel(0, "FULL", "/level.map");
+        if (c.overflows)
+            EXPECT_EXIT(
+                {
+                    osdSetEchoSink([](const char *s) { fputs(s, stderr); });
+                    dup2(STDERR_FILENO, STDOUT_FILENO);
+                    enter(0, 0);
+                    exit(0);
+                },
+                ::testing::ExitedWithCode(1), c.message)
+                << c.name;
+        else
+            EXPECT_EQ(0, enter(0, 0)) << c.name;
+    }
+}
+
+// A one-sided wall with the mirror tile is no mirror; a two-sided one turns its back sector into the mirror.
+// A negative switch tag numbers its bit as unsigned.
+TEST_F(LevelEntry, MirrorsNeedASectorBehindAndSwitchTagsAreUnsigned)
+{
+    datawriter::MapImage m = twoRooms();
+    for (datawriter::MapWallRecord &w : m.walls)
+        if (w.backsector < 0 && w.x == 0 && w.y == 0)
+        {
+            w.maskpicnum = (int16_t)MIRROR;
+            w.cstat = 0x20;
+        }
+    int mirror = -1;
+    for (size_t w = 0; w < m.walls.size(); w++)
+        if (m.walls[w].backsector == 1 && mirror < 0)
+            mirror = (int)w;
+    ASSERT_GE(mirror, 0);
+    m.walls[mirror].maskpicnum = (int16_t)MIRROR;
+    m.walls[mirror].cstat = 0x20;
+    int sw = m.addSprite(0, 1500, 1500, 0, (int16_t)LIGHTSWITCH);
+    m.sprites[sw].lotag = -2; // bit 65534
+    writeMap("level.map", m);
+    setLevel(0, "GLASS", "/level.map");
+    ASSERT_EQ(0, enter(0, 0));
+    ASSERT_EQ(1, g_mirrorCount);
+    EXPECT_EQ(mirror, g_mirrors[0].wall);
+    EXPECT_EQ(1, g_mirrors[0].sector);
+    EXPECT_EQ(MIRROR, sectorArray[1].ceilingpicnum);
+    EXPECT_EQ(MIRROR, wallArray[sectorArray[1].firstwall].picnum);
+    EXPECT_EQ(0x40, g_switchTagBits[65534 >> 3]);
+}
+
+TEST(LevelHelpers, FindByMapNameIgnoresCaseAndNeverReportsVolume7)
+{
+    for (LevelRecord &l : g_levels)
+        l.fileName = nullptr;
+    char a[] = "/a.map", b[] = "/b.map", hidden[] = "/c.map";
+    g_levels[3 * 64 + 9].fileName = a;
+    g_levels[5 * 64 + 0].fileName = b;
+    g_levels[1 * 64 + 2].fileName = b;
+    g_levels[7 * 64 + 1].fileName = hidden;
+    EXPECT_EQ(3 * 64 + 9, Game_FindLevelByMapName("/A.MAP"));
+    EXPECT_EQ(1 * 64 + 2, Game_FindLevelByMapName("/b.map"));
+    EXPECT_EQ(448, Game_FindLevelByMapName("/c.map"));
+    EXPECT_EQ(448, Game_FindLevelByMapName("/none.map"));
+    for (LevelRecord &l : g_levels)
+        l.fileName = nullptr;
+}
+
+TEST(LevelHelpers, AdvanceGoesToTheRequestOrTheNextLevel)
+{
+    struct Case
+    {
+        int32_t level, request, expected;
+    } cases[] = {{3, 0, 4}, {63, 0, 0}, {2, 5, 5}, {40, 5, 5}, {2, 64, 3}, {2, -3, 3}};
+    for (const Case &c : cases)
+    {
+        g_settings.level = c.level;
+        g_settings.nextLevel = (int16_t)c.request;
+        Game_AdvanceLevel();
+        EXPECT_EQ(c.expected, g_settings.level) << c.level << " " << c.request;
+        EXPECT_EQ(c.expected, g_settings.menuLevel);
+        EXPECT_EQ(0, g_settings.nextLevel);
+    }
+}
+
+TEST(LevelHelpers, FogModesSwapOnlyTheirTables)
+{
+    ShadeTable *before[5] = {shadeTables[0], shadeTables[8], shadeTables[23], shadeTables[30], shadeTables[33]};
+    Game_SetFogMode(3);
+    EXPECT_EQ(3, g_fogMode);
+    EXPECT_EQ(before[0], shadeTables[0]);
+    Game_SetFogMode(2);
+    EXPECT_EQ(shadeTables[50], shadeTables[0]);
+    EXPECT_EQ(shadeTables[51], shadeTables[30]);
+    EXPECT_EQ(before[1], shadeTables[8]); // table 54 is never made
+    Game_SetFogMode(0);
+    EXPECT_EQ(before[0], shadeTables[0]);
+    EXPECT_EQ(before[4], shadeTables[33]);
+    EXPECT_EQ(0, g_fogMode);
+}
+
+TEST(LevelHelpers, ClocksResetWithTheMoveCountKeptWhenAsked)
+{
+    g_moveThingsCount = 9;
+    g_levelTextTime = 3;
+    g_ticsEnabled = 0;
+    Game_ResetClocks(1);
+    EXPECT_EQ(9, g_moveThingsCount);
+    EXPECT_EQ(85, g_levelTextTime);
+    EXPECT_EQ(1, g_ticsEnabled);
+    Game_ResetClocks(0);
+    EXPECT_EQ(0, g_moveThingsCount);
+}
+
+TEST(LevelPrecache, MarksCountEachTileOnceWithItsFrames)
+{
+    memset(tileDrawnBits, 0, sizeof(tileDrawnBits));
+    memset(g_precacheBits, 0, sizeof(g_precacheBits));
+    g_precacheCount = 0;
+    tileAnims[100] = TileAnim{3, 0, 0, TILE_ANIM_BACKWARD, 0};
+    tileAnims[200] = TileAnim{2, 0, 0, TILE_ANIM_FORWARD, 0};
+    tileAnims[30719] = TileAnim{5, 0, 0, TILE_ANIM_FORWARD, 0};
+    Game_MarkTilePrecache(100, 0);
+    Game_MarkTilePrecache(100, 0);
+    Game_MarkTilePrecache(200, 1);
+    Game_MarkTilePrecache(30719, 1); // frames past the last tile are not marked
+    EXPECT_EQ(4 + 3 + 1, g_precacheCount);
+    for (int32_t t : {97, 98, 99, 100})
+        EXPECT_TRUE(g_precacheBits[0][t >> 3] & (1 << (t & 7))) << t;
+    EXPECT_FALSE(g_precacheBits[0][101 >> 3] & (1 << (101 & 7)));
+    EXPECT_TRUE(g_precacheBits[1][202 >> 3] & (1 << (202 & 7)));
+    EXPECT_FALSE(g_precacheBits[0][200 >> 3] & (1 << (200 & 7)));
+    tileAnims[100] = tileAnims[200] = tileAnims[30719] = TileAnim{};
+    memset(tileDrawnBits, 0, sizeof(tileDrawnBits));
+}
+
+} // namespace
