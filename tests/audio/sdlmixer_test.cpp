@@ -368,7 +368,7 @@ TEST_F(MixerDriverTest, MixerToneThroughSdlMixer)
     while (start < stream.size() && stream[start] == 0 && stream[start + 1] == 0)
         start += 2;
     ASSERT_GE(stream.size(), start + 2 * 20000);
-    // Wrapped as WAV with the obtained specification.
+    // Wrapped as WAV in the format SDL granted.
     const std::string wav = dir.file("tone.wav");
     ASSERT_TRUE(writeWav(wav, stream.data() + start + 2 * 1000, 16000, channels, (uint32_t)rate));
     EXPECT_EQ("2\n", runTool("/usr/bin/soxi -c " + wav));
