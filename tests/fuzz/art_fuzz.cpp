@@ -1,5 +1,6 @@
 // Damaged ART files, loaded at start-up and as per-map art: refused with a message or loaded, and every tile
 // read from them stays within its block.
+#include "fuzzsupport.h"
 #include "cache1d.h"
 #include "osd.h"
 #include "tiles.h"
@@ -11,8 +12,6 @@
 
 namespace
 {
-
-void quiet(const char *) {}
 
 bool writeArt(const char *name, const uint8_t *data, size_t size)
 {
@@ -66,10 +65,8 @@ extern "C" int LLVMFuzzerTestOneInput(const uint8_t *data, size_t size)
     if (!ready)
     {
         // One scratch directory for the run: the ART files are written there and found through "./".
-        char pattern[] = "/tmp/fuzz-art-XXXXXX";
-        if (!mkdtemp(pattern) || chdir(pattern) != 0)
-            abort();
-        osdSetEchoSink(quiet);
+        fuzzEnterScratchFolder("art");
+        osdSetEchoSink(fuzzQuiet);
         ready = true;
     }
     if (size > (1 << 18))

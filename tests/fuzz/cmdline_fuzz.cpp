@@ -1,5 +1,6 @@
 // Fuzz target: any argument vector (NUL-separated) parsed as the command line, without a crash or an overrun
 // of the fixed buffers it fills. Arguments that end the program are left out.
+#include "fuzzsupport.h"
 #include "cache1d.h"
 #include "cmdline.h"
 #include "gamedef.h"
@@ -16,8 +17,6 @@
 
 namespace
 {
-
-void quiet(const char *) {}
 
 bool ends(const std::string &a)
 {
@@ -38,7 +37,7 @@ bool ends(const std::string &a)
 
 extern "C" int LLVMFuzzerTestOneInput(const uint8_t *data, size_t size)
 {
-    osdSetEchoSink(quiet);
+    osdSetEchoSink(fuzzQuiet);
     std::vector<std::string> args = {"thornvel"};
     std::string cur;
     for (size_t i = 0; i < size; i++)

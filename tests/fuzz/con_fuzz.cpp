@@ -1,5 +1,6 @@
 // Fuzz target: any text compiled as the main CON file fills the script and the game tables without a crash, and
 // every address the compiler marks points into the compiled code.
+#include "fuzzsupport.h"
 #include "concompile.h"
 #include "conpriv.h"
 #include "conscript.h"
@@ -14,8 +15,6 @@
 namespace
 {
 
-void quiet(const char *) {}
-
 void setUpOnce()
 {
     static bool done = false;
@@ -23,7 +22,7 @@ void setUpOnce()
         return;
     done = true;
     crc32MakeTables();
-    osdSetEchoSink(quiet);
+    osdSetEchoSink(fuzzQuiet);
     if (!freopen("/dev/null", "w", stdout))
         abort();
     // Includes are looked up in group files only, and none is open: no file of the machine is read.

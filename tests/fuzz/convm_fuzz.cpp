@@ -1,6 +1,7 @@
 // Fuzz target: compiled words made from the input (commands of the script state, the sprite and the player, every
 // kind of branch, block and state call, with operands and targets from the input) run as an actor's code for a
 // few tics without a crash, a hang or an access outside the script; a word without a command deletes the actor.
+#include "fuzzsupport.h"
 #include "actordata.h"
 #include "conscript.h"
 #include "convm.h"
@@ -100,8 +101,6 @@ int32_t operand(int32_t v)
     return v;
 }
 
-void quiet(const char *) {}
-
 void setUpOnce()
 {
     static bool done = false;
@@ -110,7 +109,7 @@ void setUpOnce()
     done = true;
     engineBuildTables();
     divideTableInit();
-    osdSetEchoSink(quiet);
+    osdSetEchoSink(fuzzQuiet);
     if (!freopen("/dev/null", "w", stdout))
         abort();
 }

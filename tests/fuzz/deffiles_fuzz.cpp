@@ -1,6 +1,7 @@
 // Definition scripts whose keywords read files: include, artfile, voxel, raw palettes, shade and blend tables,
 // picture and single-tile ART imports and loadgrp, all from a small group file made here. The input is the main
 // script; what it changes is reset before the next input.
+#include "fuzzsupport.h"
 #include "cache.h"
 #include "baselayer.h"
 #include "cache1d.h"
@@ -24,8 +25,6 @@ using datawriter::Bytes;
 
 namespace
 {
-
-void quiet(const char *) {}
 
 constexpr size_t CACHE_SIZE = 8 << 20;
 uint8_t *cacheMemory = nullptr;
@@ -118,9 +117,7 @@ void resetWorld()
 
 extern "C" int LLVMFuzzerInitialize(int *, char ***)
 {
-    // The engine's messages would drown the fuzzer's own output.
-    if (!freopen("/dev/null", "w", stdout))
-        return 0;
+    fuzzSilenceStdout();
     return 0;
 }
 
@@ -129,10 +126,8 @@ extern "C" int LLVMFuzzerTestOneInput(const uint8_t *data, size_t size)
     static bool ready = false;
     if (!ready)
     {
-        char pattern[] = "/tmp/fuzz-deffiles-XXXXXX";
-        if (!mkdtemp(pattern) || chdir(pattern) != 0)
-            abort();
-        osdSetEchoSink(quiet);
+        fuzzEnterScratchFolder("deffiles");
+        osdSetEchoSink(fuzzQuiet);
         crc32MakeTables();
         loadpics("none%03i.art", 1 << 20);
         cacheMemory = (uint8_t *)memoryAlloc(CACHE_SIZE);

@@ -1,4 +1,5 @@
 // Fuzz target: any text run through the definitions loop changes tiles, palettes and records without a crash.
+#include "fuzzsupport.h"
 #include "baselayer.h"
 #include "defs.h"
 #include "osd.h"
@@ -12,8 +13,6 @@
 namespace
 {
 
-void quiet(const char *) {}
-
 void setUpOnce()
 {
     static bool done = false;
@@ -21,7 +20,7 @@ void setUpOnce()
         return;
     done = true;
     crc32MakeTables();
-    osdSetEchoSink(quiet);
+    osdSetEchoSink(fuzzQuiet);
     // A working colour model and tile store, so that the keywords reach their real work.
     uint8_t colors[768];
     for (int i = 0; i < 768; i++)

@@ -1,4 +1,5 @@
 // Damaged group files and SSI archives: refused or read, never read or written out of bounds.
+#include "fuzzsupport.h"
 #include "cache1d.h"
 
 #include <cstdio>
@@ -49,9 +50,7 @@ void readEverything(int32_t group)
 
 extern "C" int LLVMFuzzerInitialize(int *, char ***)
 {
-    // The engine's messages would drown the fuzzer's own output.
-    if (!freopen("/dev/null", "w", stdout))
-        return 0;
+    fuzzSilenceStdout();
     return 0;
 }
 

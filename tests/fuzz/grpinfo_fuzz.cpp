@@ -1,5 +1,6 @@
 // Fuzz target: any text read as a .grpinfo file adds known data sets without a crash; names that leave the
 // search places are refused.
+#include "fuzzsupport.h"
 #include "grpinfo.h"
 #include "osd.h"
 #include "scriptfile.h"
@@ -10,12 +11,11 @@
 
 namespace
 {
-void quiet(const char *) {}
 } // namespace
 
 extern "C" int LLVMFuzzerTestOneInput(const uint8_t *data, size_t size)
 {
-    osdSetEchoSink(quiet);
+    osdSetEchoSink(fuzzQuiet);
     std::string text((const char *)data, size);
     ScriptFile *sf = scriptOpenString(text.c_str());
     Grp_DefineGrpinfoSymbols();

@@ -1,6 +1,7 @@
 // A level entered through the group-file system: the map, its console script and its per-map ART file come out
 // of one group file, then the map's tiles are read back whole and the level's art is restored. The input is two
 // little-endian int32 lengths (script, ART), the script, the ART file, and the map file (the rest).
+#include "fuzzsupport.h"
 #include "cache1d.h"
 #include "datawriter.h"
 #include "divide.h"
@@ -17,8 +18,6 @@
 
 namespace
 {
-
-void quiet(const char *) {}
 
 uint32_t read32(const uint8_t *p)
 {
@@ -38,9 +37,7 @@ datawriter::Bytes slice(const uint8_t *&at, size_t &left, uint32_t want)
 
 extern "C" int LLVMFuzzerInitialize(int *, char ***)
 {
-    // The engine's messages would drown the fuzzer's own output.
-    if (!freopen("/dev/null", "w", stdout))
-        return 0;
+    fuzzSilenceStdout();
     return 0;
 }
 
@@ -49,10 +46,8 @@ extern "C" int LLVMFuzzerTestOneInput(const uint8_t *data, size_t size)
     static bool ready = false;
     if (!ready)
     {
-        char pattern[] = "/tmp/fuzz-mapgroup-XXXXXX";
-        if (!mkdtemp(pattern) || chdir(pattern) != 0)
-            abort();
-        osdSetEchoSink(quiet);
+        fuzzEnterScratchFolder("mapgroup");
+        osdSetEchoSink(fuzzQuiet);
         engineBuildTables();
         divideTableInit();
         // No start-up ART: the per-map file alone gives tiles, over the memory cache set up here.

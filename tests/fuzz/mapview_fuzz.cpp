@@ -2,6 +2,7 @@
 // tilted side view) and a mirror in the 3D view, reflected across a wall the input chooses and copied back into
 // the frame. The input is a map file; its last four bytes also choose the zoom, the angle, the side view and the
 // mirror wall.
+#include "fuzzsupport.h"
 #include "mapfile.h"
 #include "mapview2d.h"
 #include "maskedpass.h"
@@ -18,17 +19,13 @@ using namespace renderfixture;
 namespace
 {
 
-void quiet(const char *) {}
-
 constexpr int32_t WIDTH = 160, HEIGHT = 120;
 
 } // namespace
 
 extern "C" int LLVMFuzzerInitialize(int *, char ***)
 {
-    // The engine's messages would drown the fuzzer's own output.
-    if (!freopen("/dev/null", "w", stdout))
-        return 0;
+    fuzzSilenceStdout();
     return 0;
 }
 
@@ -38,7 +35,7 @@ extern "C" int LLVMFuzzerTestOneInput(const uint8_t *data, size_t size)
     static std::vector<uint8_t> mirror((size_t)WIDTH * HEIGHT);
     if (!world)
     {
-        osdSetEchoSink(quiet);
+        osdSetEchoSink(fuzzQuiet);
         world = new RenderWorld;
         world->setFrame(WIDTH, HEIGHT);
         resetViewState();

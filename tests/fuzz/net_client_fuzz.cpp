@@ -1,6 +1,7 @@
 // Fuzz target: packets from the server to a joined client through a transport without sockets. Each record:
 // channel, length, bytes; a record of channel 255 is a disconnect. Whatever arrives, the client's index, counts
 // and player order stay within the sixteen players.
+#include "fuzzsupport.h"
 #include "../gt/net/faketransport.h"
 
 #include "gamestate.h"
@@ -18,8 +19,6 @@ using fakenet::fake;
 namespace
 {
 
-void quiet(const char *) {}
-
 void check(bool ok)
 {
     if (!ok)
@@ -30,7 +29,7 @@ void check(bool ok)
 
 extern "C" int LLVMFuzzerTestOneInput(const uint8_t *data, size_t size)
 {
-    osdSetEchoSink(quiet);
+    osdSetEchoSink(fuzzQuiet);
     fake.reset();
     Net_SetTransport(&fakenet::transport);
     crc32MakeTables();

@@ -1,6 +1,7 @@
 // Fuzz target: event sequences of three peers against the server's connection layer through a transport
 // without sockets. Each record: operation, peer, channel, length, bytes. Whatever arrives, the counts match the
 // slots, nobody without a slot hears anything but the hello request, and nothing unlisted is relayed.
+#include "fuzzsupport.h"
 #include "../gt/net/faketransport.h"
 
 #include "gamestate.h"
@@ -18,8 +19,6 @@ using fakenet::fake;
 
 namespace
 {
-
-void quiet(const char *) {}
 
 int32_t acceptSome(const uint8_t *packet, size_t length, int32_t, bool)
 {
@@ -59,7 +58,7 @@ void checkState()
 
 extern "C" int LLVMFuzzerTestOneInput(const uint8_t *data, size_t size)
 {
-    osdSetEchoSink(quiet);
+    osdSetEchoSink(fuzzQuiet);
     fake.reset();
     Net_SetTransport(&fakenet::transport);
     crc32MakeTables();

@@ -1,5 +1,6 @@
 // Console scripts: the input runs as a script file, with exec of itself, of loose scripts and of scripts in a
 // group file, and fileinfo of loose and grouped files; cvars and commands of the game's kind are registered.
+#include "fuzzsupport.h"
 #include "cache1d.h"
 #include "datawriter.h"
 #include "osd.h"
@@ -10,8 +11,6 @@
 
 namespace
 {
-
-void quiet(const char *) {}
 
 int32_t number = 0;
 char text[16] = "";
@@ -46,9 +45,7 @@ void setUpFiles()
 
 extern "C" int LLVMFuzzerInitialize(int *, char ***)
 {
-    // The engine's messages would drown the fuzzer's own output.
-    if (!freopen("/dev/null", "w", stdout))
-        return 0;
+    fuzzSilenceStdout();
     return 0;
 }
 
@@ -57,9 +54,7 @@ extern "C" int LLVMFuzzerTestOneInput(const uint8_t *data, size_t size)
     static bool ready = false;
     if (!ready)
     {
-        char pattern[] = "/tmp/fuzz-osdscript-XXXXXX";
-        if (!mkdtemp(pattern) || chdir(pattern) != 0)
-            abort();
+        fuzzEnterScratchFolder("osdscript");
         setUpFiles();
         ready = true;
     }
@@ -67,7 +62,7 @@ extern "C" int LLVMFuzzerTestOneInput(const uint8_t *data, size_t size)
         return 0;
     osdShutdown();
     osdStartup();
-    osdSetEchoSink(quiet);
+    osdSetEchoSink(fuzzQuiet);
     osdExecuteLine("osdlogcutoff 0");
     for (CvarRecord &c : cvars)
         osdAddCvar(&c, osdCvarHandler);

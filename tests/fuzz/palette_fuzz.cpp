@@ -1,6 +1,7 @@
 // Damaged palette.dat and lookup.dat files: read at start-up, then the colour set-up that follows a sound load.
 // Byte 0 chooses: bit 0 the input is lookup.dat (else palette.dat), bit 1 the other file is left out, bits 6 and 7
 // the game's palette flags 0x40 and 0x80; the file is the rest. The other file is the sample data set's.
+#include "fuzzsupport.h"
 #include "cache1d.h"
 #include "imagedata.h"
 #include "osd.h"
@@ -14,26 +15,13 @@
 namespace
 {
 
-void quiet(const char *) {}
-
 datawriter::Bytes samplePalette, sampleLookup;
-
-bool writeBytes(const char *name, const uint8_t *data, size_t size)
-{
-    FILE *f = fopen(name, "wb");
-    if (!f)
-        return false;
-    bool ok = fwrite(data, 1, size, f) == size;
-    return fclose(f) == 0 && ok;
-}
 
 } // namespace
 
 extern "C" int LLVMFuzzerInitialize(int *, char ***)
 {
-    // The engine's messages would drown the fuzzer's own output.
-    if (!freopen("/dev/null", "w", stdout))
-        return 0;
+    fuzzSilenceStdout();
     return 0;
 }
 
@@ -42,10 +30,8 @@ extern "C" int LLVMFuzzerTestOneInput(const uint8_t *data, size_t size)
     static bool ready = false;
     if (!ready)
     {
-        char pattern[] = "/tmp/fuzz-palette-XXXXXX";
-        if (!mkdtemp(pattern) || chdir(pattern) != 0)
-            abort();
-        osdSetEchoSink(quiet);
+        fuzzEnterScratchFolder("palette");
+        osdSetEchoSink(fuzzQuiet);
         engineBuildTables();
         samplePalette = datawriter::paletteDatBytes(datawriter::samplePaletteDat());
         sampleLookup = datawriter::lookupDatBytes(datawriter::sampleLookupDat());
@@ -58,7 +44,8 @@ extern "C" int LLVMFuzzerTestOneInput(const uint8_t *data, size_t size)
     const char *fuzzed = lookup ? "lookup.dat" : "palette.dat", *other = lookup ? "palette.dat" : "lookup.dat";
     const datawriter::Bytes &sample = lookup ? samplePalette : sampleLookup;
     unlink(other);
-    if (!writeBytes(fuzzed, data + 1, size - 1) || (!(choice & 2) && !writeBytes(other, sample.data(), sample.size())))
+    if (!fuzzWriteFile(fuzzed, data + 1, size - 1) ||
+        (!(choice & 2) && !fuzzWriteFile(other, sample.data(), sample.size())))
         return 0;
     paletteGameFlags = choice & 0xC0;
     loadpalette();

@@ -5,6 +5,7 @@
 //                alpha, blend, then cx1, cy1, cx2, cy2 (int16);
 //   op % 3 == 1: text, 8 bytes: x, y (int16), colour, background (int8), small font, length, then the text;
 //   op % 3 == 2: the frame finish.
+#include "fuzzsupport.h"
 #include "osd.h"
 #include "render2d.h"
 #include "renderfixture.h"
@@ -18,8 +19,6 @@ using namespace renderfixture;
 
 namespace
 {
-
-void quiet(const char *) {}
 
 int32_t int32At(const uint8_t *p)
 {
@@ -35,9 +34,7 @@ int16_t int16At(const uint8_t *p)
 
 extern "C" int LLVMFuzzerInitialize(int *, char ***)
 {
-    // The engine's messages would drown the fuzzer's own output.
-    if (!freopen("/dev/null", "w", stdout))
-        return 0;
+    fuzzSilenceStdout();
     return 0;
 }
 
@@ -46,7 +43,7 @@ extern "C" int LLVMFuzzerTestOneInput(const uint8_t *data, size_t size)
     static RenderWorld *world = nullptr;
     if (!world)
     {
-        osdSetEchoSink(quiet);
+        osdSetEchoSink(fuzzQuiet);
         world = new RenderWorld;
         world->setFrame(160, 120);
         resetViewState();

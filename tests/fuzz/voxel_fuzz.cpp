@@ -2,6 +2,7 @@
 // substituted face or wall sprite; refused levels fall back to the face sprite, checked ones stay in their bytes.
 // The file's last four bytes lie in its palette, which the loader skips: they choose the drawing's flips, the
 // sprites' distance and angle, and the model's scale.
+#include "fuzzsupport.h"
 #include "cache.h"
 #include "defs.h"
 #include "maskedpass.h"
@@ -20,8 +21,6 @@ using namespace renderfixture;
 namespace
 {
 
-void quiet(const char *) {}
-
 constexpr int32_t SLOT = 1;
 int voxelSprite = -1, faceSprite = -1;
 
@@ -30,10 +29,8 @@ void setUp()
     static RenderWorld *world = nullptr;
     if (world)
         return;
-    char pattern[] = "/tmp/fuzz-voxel-XXXXXX";
-    if (!mkdtemp(pattern) || chdir(pattern) != 0)
-        abort();
-    osdSetEchoSink(quiet);
+    fuzzEnterScratchFolder("voxel");
+    osdSetEchoSink(fuzzQuiet);
     world = new RenderWorld;
     world->setFrame(160, 120);
     resetViewState();
@@ -79,9 +76,7 @@ void clearSlot()
 
 extern "C" int LLVMFuzzerInitialize(int *, char ***)
 {
-    // The engine's messages would drown the fuzzer's own output.
-    if (!freopen("/dev/null", "w", stdout))
-        return 0;
+    fuzzSilenceStdout();
     return 0;
 }
 

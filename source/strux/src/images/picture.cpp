@@ -595,7 +595,7 @@ inline void refineCoefficient(int16_t *coef, uint32_t bit, int p1, int m1)
 {
     int c = *coef;
     int step = c >= 0 ? p1 : m1;
-    *coef = (int16_t)(c + ((bit != 0) & ((c & p1) == 0) ? step : 0));
+    *coef = (int16_t)(c + (((bit != 0) & ((c & p1) == 0)) ? step : 0));
 }
 
 inline int jpegExtend(uint32_t v, int n)
