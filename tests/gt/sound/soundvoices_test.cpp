@@ -15,6 +15,7 @@
 #include "sounddevice.h"
 #include "sounds.h"
 #include "soundvoices.h"
+#include "osd.h"
 #include "spritesound.h"
 #include "tilelabels.h"
 
@@ -499,9 +500,11 @@ TEST_F(SoundVoices, RestartWithVoicesPlayingLeavesSlotsAndCountersAsAfterAFreshS
     ASSERT_GT(S_PlaySpriteSound(TONE, 1), 0);
     ASSERT_GT(S_PlayGlobalSound(LOOP), 0);
     captureRead(1024);
-    S_SoundShutdown();
-    EXPECT_GT(S_RingWriteCount(), S_RingReadCount()) << "the shutdown reported the stopped voices";
-    S_InitSoundDevice();
+    S_RegisterConsoleCommands();
+    const uint32_t before = S_RingWriteCount();
+    EXPECT_EQ(0, osdExecuteLine("restartsound"));
+    EXPECT_GT(S_RingWriteCount(), before) << "the shutdown reported the stopped voices";
+    EXPECT_TRUE(Fx_Installed()) << "the command starts the device again";
     S_Cleanup();
     for (int32_t n : {TONE, LOOP})
     {
