@@ -25,6 +25,7 @@ GOALS = {
     "sprites/320x200": ("fps", 5000),
     "stacked/320x200": ("fps", 5000),
     "grid/320x200": ("fps", 5000),
+    "soundupdate/128": ("ms", 0.1),
 }
 FRAME = re.compile(r"^(sprites|stacked|grid)/(\d+)x(\d+)$")
 
@@ -114,6 +115,8 @@ def main():
                 goal_text, ok = f"<= {bound} ns/px", value[kind] <= bound
             elif kind == "fps":
                 goal_text, ok = f">= {bound} fps", value[kind] >= bound
+            elif kind == "ms":
+                goal_text, ok = f"< {bound} ms", seconds(ours) * 1e3 < bound
             else:
                 goal_text, ok = f">= {bound}x", kind in value and value[kind] >= bound
             met = "yes" if ok else "no"

@@ -33,6 +33,27 @@ const SampleSound sampleSounds[] = {
     {"ELEVATOR_ON", "elevator.wav", 0, 0, 120, 3, 0, 110, 110, 600, 15},
 };
 
+// The sounds SOUNDS.CON defines after its labels: the lift's stop, weapons, the three explosions, a speech, a
+// looping ambience and one heard everywhere, each at a pitch of its own.
+const SampleSound soundsConSounds[] = {
+    {"ELEVATOR_OFF", "liftstop.wav", 0, 0, 120, 0, 0, 140, 95, 300, 15},
+    {"SHOTGUN_FIRE", "shotgun.wav", -64, 64, 200, 0, 0, 700, 150, 220, 75},
+    {"RPG_SHOOT", "rpg.wav", 0, 0, 200, 0, 0, 330, 500, 300, 40},
+    {"RPG_EXPLODE", "explode1.wav", -128, 128, 255, 0, 0, 90, 40, 700, 80},
+    {"PIPEBOMB_EXPLODE", "explode2.wav", -128, 128, 255, 0, 0, 100, 45, 650, 80},
+    {"LASERTRIP_EXPLODE", "explode3.wav", -128, 128, 255, 0, 0, 115, 50, 600, 80},
+    {"BONUS_SPEECH1", "speech.wav", 0, 0, 255, 4, 0, 240, 300, 500, 5},
+    {"WIND_AMBIENCE", "wind.wav", 0, 0, 100, 1, 0, 430, 430, 1000, 60},
+    {"THUNDER", "thunder.wav", 0, 0, 255, 16, 0, 60, 30, 900, 85},
+};
+
+std::string definesoundLine(const SampleSound &s)
+{
+    return "definesound " + std::string(s.label) + " " + s.file + " " + std::to_string(s.pitchLow) + " " +
+           std::to_string(s.pitchHigh) + " " + std::to_string(s.priority) + " " + std::to_string(s.flags) + " " +
+           std::to_string(s.distance) + "\n";
+}
+
 // 8-bit mono PCM at 11025 Hz: a tone sliding between two frequencies with some noise, faded at both ends.
 Bytes toneSamples(const SampleSound &s)
 {
@@ -108,6 +129,9 @@ std::string sampleSoundsCon(void)
 #define SOUND_LABEL(name, number) text += "define " #name " " #number "\n";
 #include "soundlabels.h"
 #undef SOUND_LABEL
+    text += "\n";
+    for (const SampleSound &s : soundsConSounds)
+        text += definesoundLine(s);
     return text;
 }
 
@@ -137,9 +161,7 @@ std::string sampleGameCon(void)
         "music 1 level.mid\n"
         "\n";
     for (const SampleSound &s : sampleSounds)
-        text += "definesound " + std::string(s.label) + " " + s.file + " " + std::to_string(s.pitchLow) + " " +
-                std::to_string(s.pitchHigh) + " " + std::to_string(s.priority) + " " + std::to_string(s.flags) + " " +
-                std::to_string(s.distance) + "\n";
+        text += definesoundLine(s);
     text += "\ninclude ACTORS.CON\n";
     return text;
 }
@@ -168,6 +190,8 @@ std::vector<NamedFile> sampleScriptFiles(void)
         {"ACTORS.CON", bytesOf(sampleActorScript())},
     };
     for (const SampleSound &s : sampleSounds)
+        files.push_back({s.file, waveFileBytes(toneSamples(s), 11025)});
+    for (const SampleSound &s : soundsConSounds)
         files.push_back({s.file, waveFileBytes(toneSamples(s), 11025)});
     files.push_back({"title.mid", midiFile({60, 64, 67, 72, 67, 64, 60, 55}, 48)});
     files.push_back({"level.mid", midiFile({57, 60, 64, 62, 60, 57, 55, 57}, 33)});

@@ -5,7 +5,12 @@
 #include "game.h"
 #include "grpinfo.h"
 #include "samplelabels.h"
+#include "sounds.h"
 #include "../gameflags.h"
+
+#include <set>
+#include <string>
+#include <vector>
 
 namespace
 {
@@ -252,6 +257,46 @@ TEST_F(ConCompile, SampleScriptsCompileWithoutWarnings)
     EXPECT_GE(defined, 8);
     EXPECT_EQ(243, EXITMENUSOUND);
     EXPECT_NE(nullptr, g_sounds[EXITMENUSOUND].fileName) << "the menu sound is defined by its label";
+
+    // What the game layer plays, each at the number its label holds, with its flags; soxi reads each file.
+    const struct
+    {
+        const char *label;
+        int32_t number;
+        uint8_t flags;
+    } played[] = {
+        {"SWITCH_ON", 76, 0},
+        {"ELEVATOR_ON", 71, SOUND_LOOP | SOUND_FAR | SOUND_ONCE},
+        {"ELEVATOR_OFF", 73, 0},
+        {"PISTOL_FIRE", 3, 0},
+        {"SHOTGUN_FIRE", 109, 0},
+        {"RPG_SHOOT", 7, 0},
+        {"RPG_EXPLODE", 9, 0},
+        {"PIPEBOMB_EXPLODE", 14, 0},
+        {"LASERTRIP_EXPLODE", 17, 0},
+        {"BONUS_SPEECH1", 195, SOUND_SPEECH},
+        {"WIND_AMBIENCE", 91, SOUND_LOOP | SOUND_ONCE},
+        {"THUNDER", 352, SOUND_GLOBAL},
+    };
+    std::set<std::string> files;
+    for (const auto &p : played)
+    {
+        SCOPED_TRACE(p.label);
+        const SoundRecord &s = g_sounds[p.number];
+        ASSERT_NE(nullptr, s.fileName);
+        EXPECT_EQ(p.flags, s.flags);
+        files.insert(s.fileName);
+        GroupHandle h = groupFileOpen(s.fileName, 0);
+        ASSERT_GE(h, 0);
+        std::vector<uint8_t> bytes((size_t)groupFileLength(h));
+        EXPECT_EQ((int32_t)bytes.size(), kread(h, bytes.data(), (int32_t)bytes.size()));
+        groupFileClose(h);
+        const std::string path = scratch.path + "/played.wav";
+        scratch.write("played.wav", bytes);
+        const std::string command = "soxi -r '" + path + "' | grep -qx 11025 && soxi -c '" + path + "' | grep -qx 1";
+        EXPECT_EQ(0, system(command.c_str()));
+    }
+    EXPECT_EQ(std::size(played), files.size()) << "every sound has a file of its own";
 }
 
 // Every game kind's label defines and the sample actors compile cleanly with the sample's main script.

@@ -15,6 +15,7 @@
 #include "sounddevice.h"
 #include "sounds.h"
 #include "soundvoices.h"
+#include "osd.h"
 #include "spritesound.h"
 #include "tilelabels.h"
 
@@ -273,6 +274,97 @@ TEST_F(SoundVoices, StoppedAmbientLoopLeavesExactSilenceAndClearsTheEmitter)
         ASSERT_EQ(0, captureSamples()[i]) << i;
 }
 
+// A short scene written as scene.wav, cut by sox into its segments and measured by sox and numpy: a global tone,
+// a sprite on the right, the same under water, an explosion under water ahead, a stopped ambient loop.
+TEST_F(SoundVoices, SceneMeasuredBySoxAndNumpy)
+{
+    if (!haveMeasuringTools())
+        GTEST_SKIP() << "needs /usr/bin/python3 with numpy and sox (tools/install-deps)";
+    constexpr int32_t SEGMENT = RATE / 4;
+    std::vector<int16_t> scene;
+    auto record = [&](void)
+    {
+        captureRead(8192); // the divisions mixed before the change leave the ring
+        size_t from = captureSamples().size();
+        captureRead(SEGMENT);
+        scene.insert(scene.end(), captureSamples().begin() + (ptrdiff_t)from, captureSamples().end());
+    };
+    ASSERT_GT(S_PlayGlobalSound(TONE), 0);
+    record();
+    S_StopSoundVoices(TONE, -1);
+    placeSprite(1, 0, 2048);
+    ASSERT_GT(S_PlaySpriteSound(TONE, 1), 0);
+    record();
+    S_StopSpriteSound(TONE, 1);
+    ps->sector = 1;
+    ASSERT_GT(S_PlaySpriteSound(TONE, 1), 0);
+    record();
+    S_StopSpriteSound(TONE, 1);
+    placeSprite(2, 2048, 0);
+    ASSERT_GT(S_PlaySpriteSound(EXPLOSION, 2), 0);
+    record();
+    S_StopSpriteSound(EXPLOSION, 2);
+    ps->sector = 0;
+    placeSprite(3, 1024, 0, MUSICANDSFX);
+    spriteArray[3].hitag = 4000;
+    ASSERT_GT(S_PlaySpriteSound(LOOP, 3), 0);
+    captureRead(4096);
+    S_StopSpriteSound(LOOP, 3);
+    record();
+    S_Cleanup();
+
+    TempDir dir;
+    const std::string wav = dir.file("scene.wav");
+    ASSERT_TRUE(writeWav(wav, scene.data(), scene.size() / 2, 2, RATE));
+    std::vector<std::string> segments;
+    for (int32_t i = 0; i < 5; i++)
+    {
+        segments.push_back(dir.file("segment" + std::to_string(i) + ".wav"));
+        int status = -1;
+        const std::string out = runTool("/usr/bin/sox " + wav + " " + segments.back() + " trim " +
+                                            std::to_string(i * SEGMENT) + "s " + std::to_string(SEGMENT) + "s",
+                                        &status);
+        ASSERT_EQ(0, status) << out;
+    }
+    const std::vector<std::vector<ToneMeasure>> m = measureWavs(segments);
+    ASSERT_EQ(5u, m.size());
+    for (const std::vector<ToneMeasure> &channels : m)
+        ASSERT_EQ(2u, channels.size());
+
+    // The source is a half-scale sine: 9.03 dB below full scale, and the global start 7.30 dB below that.
+    const double globalDb = 20 * std::log10(0.5 / std::sqrt(2.0)) - 7.30;
+    for (int32_t channel : {1, 2})
+        EXPECT_NEAR(globalDb, soxRmsDb(segments[0], channel), 0.15) << "channel " << channel;
+    EXPECT_NEAR(1000.0, m[0][0].frequency, 0.5);
+
+    // The sprite on the right is heard in the right channel only; the explosion straight ahead in both alike.
+    const struct
+    {
+        int32_t segment, heard;
+        bool oneSided;
+        double hz;
+    } pitched[] = {{1, 1, true, 1000.0}, {2, 1, true, 641.7}, {3, 0, false, 553.5}};
+    for (const auto &p : pitched)
+    {
+        SCOPED_TRACE("segment " + std::to_string(p.segment));
+        const ToneMeasure &heard = m[(size_t)p.segment][(size_t)p.heard];
+        const ToneMeasure &other = m[(size_t)p.segment][(size_t)(1 - p.heard)];
+        EXPECT_GT(heard.rms, 1000.0);
+        if (p.oneSided)
+            EXPECT_LT(other.rms, 1.0) << "the other channel is silent";
+        else
+            EXPECT_NEAR(heard.rms, other.rms, heard.rms * 0.01) << "both channels alike";
+        EXPECT_NEAR(p.hz, heard.frequency, 0.5) << "numpy";
+        EXPECT_NEAR(p.hz, soxPeakFrequency(segments[(size_t)p.segment], p.heard + 1), 48000.0 / 4096) << "sox";
+    }
+
+    for (const ToneMeasure &c : m[4])
+    {
+        EXPECT_EQ(0, c.minimum) << "exact zeros after the loop stopped";
+        EXPECT_EQ(0, c.maximum);
+    }
+}
+
 TEST_F(SoundVoices, NinthVoiceEvictsTheFarthestThenTheMostUpdatedThenTheFirst)
 {
     struct Case
@@ -499,9 +591,11 @@ TEST_F(SoundVoices, RestartWithVoicesPlayingLeavesSlotsAndCountersAsAfterAFreshS
     ASSERT_GT(S_PlaySpriteSound(TONE, 1), 0);
     ASSERT_GT(S_PlayGlobalSound(LOOP), 0);
     captureRead(1024);
-    S_SoundShutdown();
-    EXPECT_GT(S_RingWriteCount(), S_RingReadCount()) << "the shutdown reported the stopped voices";
-    S_InitSoundDevice();
+    S_RegisterConsoleCommands();
+    const uint32_t before = S_RingWriteCount();
+    EXPECT_EQ(0, osdExecuteLine("restartsound"));
+    EXPECT_GT(S_RingWriteCount(), before) << "the shutdown reported the stopped voices";
+    EXPECT_TRUE(Fx_Installed()) << "the command starts the device again";
     S_Cleanup();
     for (int32_t n : {TONE, LOOP})
     {

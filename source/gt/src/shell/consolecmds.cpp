@@ -16,6 +16,7 @@
 #include "tilelabels.h"
 #include "rotatesprite.h"
 #include "savegame.h"
+#include "sounddevice.h"
 #include "view.h"
 
 #include "baselayer.h"
@@ -503,6 +504,7 @@ void Game_RegisterConsoleCommands(void)
     osdAddCommand("exit", "exit: exits the game immediately", GameCmd_Quit);
     osdAddCommand("restartmap", "restartmap: restarts the current map", cmdRestartMap);
     Net_RegisterConsoleCommands();
+    S_RegisterConsoleCommands();
 }
 
 int GameCmd_Quit(const OsdArgs *args)

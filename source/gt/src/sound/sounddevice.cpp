@@ -76,6 +76,24 @@ int32_t S_SoundShutdown(void)
     return 0;
 }
 
+namespace
+{
+
+int commandRestartSound(const OsdArgs *args)
+{
+    (void)args;
+    S_SoundShutdown();
+    S_InitSoundDevice();
+    return 0;
+}
+
+} // namespace
+
+void S_RegisterConsoleCommands(void)
+{
+    osdAddCommand("restartsound", "restartsound: reinitializes the sound device", commandRestartSound);
+}
+
 // Music plays through the MIDI layer once it exists; until then there is no music device to start.
 void S_MusicStartup(void) {}
 

@@ -21,6 +21,8 @@ void S_MakeDynamicSoundRemap(void);
 void S_InitSoundDevice(void);
 // Stops the music and shuts the effects device down; a failing device ends the program. 0.
 int32_t S_SoundShutdown(void);
+// The "restartsound" command: shut-down, then start-up, which frees every slot and resets every counter.
+void S_RegisterConsoleCommands(void);
 // Opens a sound or music file of the game data.
 GroupHandle S_OpenSoundFile(const char *name, int32_t mode, int32_t flags);
 void S_ApplyMusicVolume(int32_t volume);
