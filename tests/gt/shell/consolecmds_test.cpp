@@ -9,9 +9,12 @@
 #include "levels.h"
 #include "settings.h"
 
+#include "hud.h"
+
 #include "playerstate.h"
 
 #include "baselayer.h"
+#include "cache1d.h"
 
 #include <cstring>
 
@@ -174,6 +177,107 @@ TEST_F(GameConsole, PasswordSetsAndClears)
     EXPECT_STREQ("s3cret word", g_netPassword);
     run("password");
     EXPECT_STREQ("", g_netPassword);
+}
+
+TEST_F(GameConsole, BindListsAssignsAndUnbinds)
+{
+    run("unbindall");
+    EXPECT_EQ("No binds found.\n", run("bind").substr(strlen("Current key bindings:\n")));
+    const std::string bound = run("bind x norepeat say hello world");
+    EXPECT_EQ("bind x norepeat say hello world\n", bound);
+    const int32_t x = Control_KeyCodeByName("X");
+    ASSERT_NE(nullptr, keyBindings[x].command);
+    EXPECT_STREQ("say hello world", keyBindings[x].command);
+    EXPECT_EQ(0, keyBindings[x].repeat);
+    EXPECT_EQ("X         norepeat \"say hello world\"\n", run("bind x"));
+    run("bind MWHEELUP gamefunc_Jump");
+    EXPECT_EQ("mwheelup  \"gamefunc_Jump\"\n", run("bind mwheelup"));
+    EXPECT_EQ("Current key bindings:\nX         norepeat \"say hello world\"\nmwheelup  \"gamefunc_Jump\"\n",
+              run("bind"));
+
+    const int32_t jump = Config_FindGameFunction("Jump"), open = Config_FindGameFunction("Open");
+    const int32_t n = Control_KeyCodeByName("N"), m = Control_KeyCodeByName("M");
+    ASSERT_GE(jump, 0);
+    ASSERT_GE(open, 0);
+    run("bind m gamefunc_Jump");
+    run("bind n \"gamefunc_Jump; gamefunc_Open\"");
+    EXPECT_EQ(n, g_settings.keyPairs[jump][0]);
+    EXPECT_EQ(m, g_settings.keyPairs[jump][1]) << "the former first key becomes the second";
+    EXPECT_EQ(n, g_settings.keyPairs[open][0]);
+    run("bind f gamefunc_Show_Console");
+    EXPECT_EQ(Control_KeyCodeByName("F"), g_consoleToggleKey);
+    Config_SetConsoleToggleKey(0x29);
+
+    struct Case
+    {
+        const char *line;
+        const char *printed;
+    } cases[] = {
+        {"unbind X", "unbound key X\n"},           {"unbind x", "X is unbound\n"}, // then shown by "bind x"
+        {"unbind mwheelup", "unbound mwheelup\n"}, {"unbind nokey", "unbind <key>: unbinds a key"},
+        {"unbind", "unbind <key>: unbinds a key"}, {"bind nokey say", "bind <key> <string>: associates a keypress"},
+    };
+    for (const Case &c : cases)
+    {
+        std::string out = run(c.line);
+        if (!strcmp(c.line, "unbind x"))
+            out = run("bind x");
+        EXPECT_NE(std::string::npos, out.find(c.printed)) << c.line << ": " << out;
+    }
+    EXPECT_EQ(nullptr, keyBindings[x].command);
+    EXPECT_EQ(nullptr, keyBindings[256 + 4].command);
+    EXPECT_EQ("mwheelup is unbound\n", run("bind mwheelup"));
+
+    const std::string keys = run("bind showkeys");
+    EXPECT_EQ(0u, keys.find(std::string(KeyNameTable[0].name) + "\n"));
+    EXPECT_NE(std::string::npos, keys.find("\nmouse8\n"));
+
+    run("bind n say hi");
+    EXPECT_EQ("unbound all controls\n", run("unbindall"));
+    EXPECT_EQ(nullptr, keyBindings[n].command);
+    for (int32_t f = 0; f < GAMEFUNC_COUNT; f++)
+        EXPECT_TRUE(g_settings.keyPairs[f][0] == 0xFF && g_settings.keyPairs[f][1] == 0xFF) << f;
+}
+
+TEST_F(GameConsole, CrosshairColorTakesThreeStrictNumbers)
+{
+    // Without a crosshair tile the colour stays; the command still takes the line.
+    EXPECT_EQ("crosshaircolor 10 258 -1\n", run("crosshaircolor 10 258 -1"));
+    g_crosshairColor = {10, 2, 255};
+    for (const char *line : {"crosshaircolor", "crosshaircolor 1 2", "crosshaircolor 1 2 3x", "crosshaircolor a b c"})
+    {
+        const std::string out = run(line);
+        EXPECT_EQ(0u, out.find("crosshaircolor: r:10 g:2 b:255\n")) << line << ": " << out;
+        EXPECT_NE(std::string::npos, out.find("crosshaircolor: changes the crosshair color")) << line;
+        EXPECT_EQ(2, g_crosshairColor.g) << line;
+    }
+}
+
+TEST_F(GameConsole, AddPathAndInitGroupFileUseTheFileSystem)
+{
+    ShellTree tree;
+    tree.mkdirs("extra");
+    tree.write("extra/pack.grp", datawriter::groupFileBytes({{"X.TXT", datawriter::bytesOf("x")}}));
+    searchPathClear();
+    run(("addpath " + tree.path("extra")).c_str());
+    ASSERT_NE(nullptr, searchPathNext(""));
+    EXPECT_NE(std::string::npos, std::string(searchPathNext("")).find("extra"));
+    run(("addpath " + tree.path("absent")).c_str());
+    run(("addpath " + tree.path("extra/pack.grp")).c_str()); // no directory
+    int32_t paths = 0;
+    for (const char *p = searchPathNext(""); p; p = searchPathNext(nullptr))
+        paths++;
+    EXPECT_EQ(1, paths);
+    EXPECT_NE(std::string::npos, run("addpath").find("addpath <path>: adds path to game filesystem"));
+
+    run("initgroupfile absent.grp");
+    EXPECT_EQ(0, groupFileCount());
+    run("initgroupfile pack.grp"); // found on the search path
+    EXPECT_EQ(1, groupFileCount());
+    EXPECT_NE(std::string::npos,
+              run("initgroupfile a b").find("initgroupfile <path>: adds a grp file into the game filesystem"));
+    groupFilesShutdown();
+    searchPathClear();
 }
 
 } // namespace

@@ -17,11 +17,13 @@
 #include "rotatesprite.h"
 #include "savegame.h"
 #include "view.h"
+#include "hud.h"
 
 #include "baselayer.h"
 #include "cache1d.h"
 #include "maprecords.h"
 #include "palette.h"
+#include "screenshot.h"
 #include "util.h"
 
 #include <cctype>
@@ -29,6 +31,7 @@
 #include <cstdio>
 #include <cstdlib>
 #include <cstring>
+#include <string>
 #include <strings.h>
 
 uint32_t cl_cheatmask = 0;
@@ -404,6 +407,187 @@ int cmdGameFunction(const OsdArgs *args)
         controlAccumulators[f] = 1;
     return 0;
 }
+
+const char *const MouseButtonNames[CONTROL_MOUSE_BUTTONS] = {"mouse1",   "mouse2", "mouse3", "mouse4", "mwheelup",
+                                                             "mwheeldn", "mouse5", "mouse6", "mouse7", "mouse8"};
+
+// The binding slot of a key or mouse-button name (keys first), -1 when neither.
+int32_t findBindSlot(const char *name)
+{
+    for (const KeyNameRow &row : KeyNameTable)
+        if (!strcasecmp(row.name, name))
+            return row.code;
+    for (int32_t i = 0; i < CONTROL_MOUSE_BUTTONS; i++)
+        if (!strcasecmp(MouseButtonNames[i], name))
+            return 256 + i;
+    return -1;
+}
+
+void printBinding(const KeyBinding &b)
+{
+    osdWriteFormatted("%-9s %s\"%s\"\n", b.keyName, b.repeat ? "" : "norepeat ", b.command);
+}
+
+// Each gamefunc_ name in the text (ended by ';' or the text's end) gets the key as its first key.
+void bindFunctionKeys(const char *text, int32_t key)
+{
+    static const char prefix[] = "gamefunc_";
+    for (const char *p = strstr(text, prefix); p; p = strstr(p, prefix))
+    {
+        p += sizeof(prefix) - 1;
+        const size_t len = strcspn(p, ";");
+        char name[64];
+        if (len < sizeof(name))
+        {
+            memcpy(name, p, len);
+            name[len] = 0;
+            const int32_t f = Config_FindGameFunction(name);
+            if (f >= 0 && f < GAMEFUNC_COUNT)
+            {
+                g_settings.keyPairs[f][1] = g_settings.keyPairs[f][0];
+                g_settings.keyPairs[f][0] = (uint8_t)key;
+                if (f == 52)
+                    Config_SetConsoleToggleKey(key);
+            }
+        }
+        p += len;
+    }
+}
+
+int cmdBind(const OsdArgs *args)
+{
+    if (args->count == 0)
+    {
+        osdWriteString("Current key bindings:\n");
+        bool any = false;
+        for (const KeyBinding &b : keyBindings)
+            if (b.keyName && b.command)
+            {
+                printBinding(b);
+                any = true;
+            }
+        if (!any)
+            osdWriteString("No binds found.\n");
+        return 0;
+    }
+    if (args->count == 1 && !strcasecmp(args->args[0], "showkeys"))
+    {
+        for (const KeyNameRow &row : KeyNameTable)
+            osdWriteFormatted("%s\n", row.name);
+        for (const char *name : MouseButtonNames)
+            osdWriteFormatted("%s\n", name);
+        return 0;
+    }
+    const int32_t slot = findBindSlot(args->args[0]);
+    if (slot < 0)
+        return 1;
+    if (args->count == 1)
+    {
+        const KeyBinding &b = keyBindings[slot];
+        if (b.command && b.keyName)
+            printBinding(b);
+        else
+            osdWriteFormatted("%s is unbound\n",
+                              slot < 256 ? Control_KeyNameByCode(slot) : MouseButtonNames[slot - 256]);
+        return 0;
+    }
+    const bool norepeat = !strcasecmp(args->args[1], "norepeat");
+    const int32_t first = norepeat ? 2 : 1;
+    std::string text;
+    for (int32_t i = first; i < args->count; i++)
+    {
+        if (i > first)
+            text += ' ';
+        text += args->args[i];
+    }
+    if (slot >= 256)
+        Control_AssignMouseCommand(slot - 256, text.c_str(), norepeat ? 0 : 1, MouseButtonNames[slot - 256]);
+    else
+    {
+        Control_AssignKeyCommand(slot, text.c_str(), norepeat ? 0 : 1, Control_KeyNameByCode(slot));
+        bindFunctionKeys(text.c_str(), slot);
+    }
+    if (!osdIsExecutingScript())
+        osdWriteFormatted("%s\n", args->raw);
+    return 0;
+}
+
+int cmdUnbind(const OsdArgs *args)
+{
+    if (args->count != 1)
+        return 1;
+    for (const KeyNameRow &row : KeyNameTable)
+        if (!strcasecmp(row.name, args->args[0]))
+        {
+            Control_RemoveKeyCommand(row.code);
+            osdWriteFormatted("unbound key %s\n", row.name);
+            return 0;
+        }
+    for (int32_t i = 0; i < CONTROL_MOUSE_BUTTONS; i++)
+        if (!strcmp(MouseButtonNames[i], args->args[0]))
+        {
+            Control_RemoveMouseCommand(i);
+            osdWriteFormatted("unbound %s\n", MouseButtonNames[i]);
+            return 0;
+        }
+    return 1;
+}
+
+int cmdUnbindAll(const OsdArgs *)
+{
+    for (int32_t k = 0; k < 256; k++)
+        Control_RemoveKeyCommand(k);
+    for (int32_t b = 0; b < CONTROL_MOUSE_BUTTONS; b++)
+        Control_RemoveMouseCommand(b);
+    memset(g_settings.keyPairs, 0xFF, sizeof(g_settings.keyPairs));
+    if (!osdIsExecutingScript())
+        osdWriteString("unbound all controls\n");
+    return 0;
+}
+
+// Unreadable numbers show the colour and the help like a wrong count.
+int cmdCrosshairColor(const OsdArgs *args)
+{
+    int32_t rgb[3] = {};
+    bool ok = args->count == 3;
+    for (int32_t i = 0; ok && i < 3; i++)
+        ok = readWhole(args->args[i], &rgb[i]);
+    if (!ok)
+    {
+        osdWriteFormatted("crosshaircolor: r:%d g:%d b:%d\n", g_crosshairColor.r, g_crosshairColor.g,
+                          g_crosshairColor.b);
+        return 1;
+    }
+    Hud_SetCrosshairColor(rgb[0] & 0xFF, rgb[1] & 0xFF, rgb[2] & 0xFF);
+    if (!osdIsExecutingScript())
+        osdWriteFormatted("%s\n", args->raw);
+    return 0;
+}
+
+int cmdAddPath(const OsdArgs *args)
+{
+    if (args->count != 1)
+        return 1;
+    searchPathAdd(args->args[0], 0);
+    return 0;
+}
+
+int cmdInitGroupFile(const OsdArgs *args)
+{
+    if (args->count != 1)
+        return 1;
+    groupFileAdd(args->args[0]);
+    return 0;
+}
+
+int cmdScreenshot(const OsdArgs *args)
+{
+    if (args->count == 1 && !strcasecmp(args->args[0], "tga"))
+        imageSaveScreenshotTga("brax0000.png", 0);
+    else
+        imageSaveScreenshotPng("brax0000.png", 0);
+    return 0;
+}
 } // namespace
 
 void Game_OnCvarChange(const OsdArgs *args)
@@ -478,6 +662,12 @@ void Game_RegisterConsoleCommands(void)
     }
     osdAddCommand("changelevel", "changelevel <volume> <level>: warps to the given level", cmdChangeLevel);
     osdAddCommand("map", "map <mapfile>: loads the given user map", cmdMap);
+    osdAddCommand("addpath", "addpath <path>: adds path to game filesystem", cmdAddPath);
+    osdAddCommand("bind",
+                  "bind <key> <string>: associates a keypress with a string of console input. Type \"bind showkeys\" "
+                  "for a list of keys and \"listsymbols\" for a list of valid console commands.",
+                  cmdBind);
+    osdAddCommand("crosshaircolor", "crosshaircolor: changes the crosshair color", cmdCrosshairColor);
     for (int32_t f = 0; f < 62; f++)
     {
         if (!GameFunctionNames[f][0])
@@ -496,12 +686,16 @@ void Game_RegisterConsoleCommands(void)
     osdAddCommand("give", "give <all|health|weapons|ammo|armor|keys|inventory>: gives requested item", cmdGive);
     osdAddCommand("god", "god: toggles god mode", cmdGod);
     osdAddCommand("activatecheat", "activatecheat <id>: activates a cheat code", cmdActivateCheat);
+    osdAddCommand("initgroupfile", "initgroupfile <path>: adds a grp file into the game filesystem", cmdInitGroupFile);
     osdAddCommand("noclip", "noclip: toggles clipping mode", cmdNoClip);
     osdAddCommand("quicksave", "quicksave: performs a quick save", cmdQuickSave);
     osdAddCommand("quickload", "quickload: performs a quick load", cmdQuickLoad);
     osdAddCommand("quit", "quit: exits the game immediately", GameCmd_Quit);
     osdAddCommand("exit", "exit: exits the game immediately", GameCmd_Quit);
     osdAddCommand("restartmap", "restartmap: restarts the current map", cmdRestartMap);
+    osdAddCommand("screenshot", "screenshot [format]: takes a screenshot.", cmdScreenshot);
+    osdAddCommand("unbind", "unbind <key>: unbinds a key", cmdUnbind);
+    osdAddCommand("unbindall", "unbindall: unbinds all keys", cmdUnbindAll);
     Net_RegisterConsoleCommands();
 }
 
