@@ -10,6 +10,9 @@
 #include "settings.h"
 
 #include "hud.h"
+#include "menus.h"
+#include "funckeys.h"
+#include "conscript.h"
 
 #include "playerstate.h"
 
@@ -278,6 +281,84 @@ TEST_F(GameConsole, AddPathAndInitGroupFileUseTheFileSystem)
               run("initgroupfile a b").find("initgroupfile <path>: adds a grp file into the game filesystem"));
     groupFilesShutdown();
     searchPathClear();
+}
+
+int32_t g_musicStarted = -1;
+int32_t g_musicAnnounced = 0;
+
+TEST_F(GameConsole, MusicReadsEpisodeAndLevel)
+{
+    const FunctionKeyHooks saved = g_functionKeyHooks;
+    g_functionKeyHooks.startLevelMusic = [](int32_t slot)
+    {
+        g_musicStarted = slot;
+        return slot == 0 ? 1 : 0; // nothing for E1L1
+    };
+    g_functionKeyHooks.announceMusic = [] { g_musicAnnounced++; };
+    struct Case
+    {
+        const char *line;
+        int32_t slot;
+        int32_t announced;
+        const char *printed;
+    } cases[] = {
+        {"music e2l3", 64 + 2, 1, ""},
+        {"music E7L64", 6 * 64 + 63, 1, ""},
+        {"music E8L1", -1, 0, "E8L1 is not a valid episode/level number pair\n"},
+        {"music e1l65", -1, 0, "e1l65 is not a valid episode/level number pair\n"},
+        {"music E1L1", 0, 0, "No music defined for E1L1\n"},
+        {"music E1L1x", -1, 0, "music E<ep>L<lev>: change music"},
+        {"music X1L1", -1, 0, "music E<ep>L<lev>: change music"},
+        {"music E-1L1", -1, 0, "music E<ep>L<lev>: change music"},
+        {"music", -1, 0, "music E<ep>L<lev>: change music"},
+    };
+    for (const Case &c : cases)
+    {
+        g_musicStarted = -1;
+        g_musicAnnounced = 0;
+        const std::string out = run(c.line);
+        EXPECT_EQ(c.slot, g_musicStarted) << c.line;
+        EXPECT_EQ(c.announced, g_musicAnnounced) << c.line;
+        if (c.printed[0])
+        {
+            EXPECT_NE(std::string::npos, out.find(c.printed)) << c.line << ": " << out;
+        }
+    }
+    g_functionKeyHooks = saved;
+}
+
+TEST_F(GameConsole, CmenuAndPrintTimes)
+{
+    g_playerState[0]->modeFlags = PLAYERMODE_GAME;
+    run("cmenu 5");
+    EXPECT_EQ(5, g_currentMenu);
+    EXPECT_TRUE(g_playerState[0]->modeFlags & PLAYERMODE_MENU);
+    EXPECT_NE(std::string::npos, run("cmenu 5x").find("cmenu <#>: jumps to menu"));
+    g_numPlayers = 2;
+    EXPECT_EQ("Command not allowed in multiplayer\n", run("cmenu 3"));
+    EXPECT_EQ(5, g_currentMenu);
+    g_numPlayers = 1;
+    Menu_HideForPlayer(0);
+    g_currentMenu = -1;
+
+    EXPECT_EQ("", run("printtimes"));
+    Con_UseScratchLabelTables();
+    snprintf(g_labelName[0], LABEL_NAME_SIZE, "RAT");
+    g_labelType[0] = LABEL_DEFINE; // not an actor label
+    g_labelValue[0] = 7;
+    snprintf(g_labelName[1], LABEL_NAME_SIZE, "GUARD");
+    g_labelType[1] = LABEL_ACTOR;
+    g_labelValue[1] = 9;
+    g_labelCnt = 2;
+    g_actorTimes[7] = {2.0, 0.5, 1.5, 2};
+    g_actorTimes[9] = {1.0, 1.0, 1.0, 1};
+    EXPECT_EQ("\nactor times: tile, total calls, total time [ms], {min,mean,max} time/call [us]\n"
+              "                7,        2,     2.000,   500.000,  1000.000,  1500.000,\n"
+              "            GUARD,        1,     1.000,  1000.000,  1000.000,  1000.000,\n",
+              run("printtimes"));
+    g_actorTimes[7] = {};
+    g_actorTimes[9] = {};
+    g_labelCnt = 0;
 }
 
 } // namespace

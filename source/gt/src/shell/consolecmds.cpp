@@ -18,6 +18,9 @@
 #include "savegame.h"
 #include "view.h"
 #include "hud.h"
+#include "menus.h"
+#include "funckeys.h"
+#include "conscript.h"
 
 #include "baselayer.h"
 #include "cache1d.h"
@@ -588,6 +591,81 @@ int cmdScreenshot(const OsdArgs *args)
         imageSaveScreenshotPng("brax0000.png", 0);
     return 0;
 }
+
+int cmdPrintTimes(const OsdArgs *)
+{
+    bool header = false;
+    for (int32_t tile = 0; tile < GAME_TILE_COUNT; tile++)
+    {
+        const ActorTimeStats &t = g_actorTimes[tile];
+        if (!t.count)
+            continue;
+        if (!header)
+        {
+            osdWriteString("\nactor times: tile, total calls, total time [ms], {min,mean,max} time/call [us]\n");
+            header = true;
+        }
+        char name[LABEL_NAME_SIZE];
+        snprintf(name, sizeof(name), "%d", tile);
+        for (int32_t i = 0; i < g_labelCnt; i++)
+            if (g_labelValue[i] == tile && (g_labelType[i] & LABEL_ACTOR) && g_labelName[i][0])
+            {
+                snprintf(name, sizeof(name), "%.*s", LABEL_NAME_SIZE - 1, g_labelName[i]);
+                break;
+            }
+        osdWriteFormatted("%17s, %8d, %9.3f, %9.3f, %9.3f, %9.3f,\n", name, t.count, t.total, t.min * 1000.0,
+                          t.total * 1000.0 / t.count, t.max * 1000.0);
+    }
+    return 0;
+}
+
+int cmdCmenu(const OsdArgs *args)
+{
+    int32_t id = 0;
+    if (args->count != 1 || !readWhole(args->args[0], &id))
+        return 1;
+    if (g_numPlayers > 1)
+    {
+        osdWriteString("Command not allowed in multiplayer\n");
+        return 0;
+    }
+    if (!(localPlayer()->modeFlags & PLAYERMODE_MENU))
+        Menu_ShowForPlayer(g_myPlayer);
+    Menu_Change(id);
+    return 0;
+}
+
+// E<episode>L<level>, letters in either case, the numbers decimal with nothing after them.
+int cmdMusic(const OsdArgs *args)
+{
+    if (args->count != 1)
+        return 1;
+    const char *text = args->args[0];
+    if (toupper((unsigned char)text[0]) != 'E' || !isdigit((unsigned char)text[1]))
+        return 1;
+    char *end = nullptr;
+    const long episode = strtol(text + 1, &end, 10);
+    if (toupper((unsigned char)*end) != 'L' || !isdigit((unsigned char)end[1]))
+        return 1;
+    char *tail = nullptr;
+    const long level = strtol(end + 1, &tail, 10);
+    if (*tail)
+        return 1;
+    if (episode < 1 || episode > 7 || level < 1 || level > MAXLEVELS)
+    {
+        osdWriteFormatted("%s is not a valid episode/level number pair\n", text);
+        return 0;
+    }
+    const int32_t slot = (int32_t)((episode - 1) * MAXLEVELS + level - 1);
+    if (!g_functionKeyHooks.startLevelMusic || g_functionKeyHooks.startLevelMusic(slot) != 0)
+    {
+        osdWriteFormatted("No music defined for %s\n", text);
+        return 0;
+    }
+    if (g_functionKeyHooks.announceMusic)
+        g_functionKeyHooks.announceMusic();
+    return 0;
+}
 } // namespace
 
 void Game_OnCvarChange(const OsdArgs *args)
@@ -667,6 +745,7 @@ void Game_RegisterConsoleCommands(void)
                   "bind <key> <string>: associates a keypress with a string of console input. Type \"bind showkeys\" "
                   "for a list of keys and \"listsymbols\" for a list of valid console commands.",
                   cmdBind);
+    osdAddCommand("cmenu", "cmenu <#>: jumps to menu", cmdCmenu);
     osdAddCommand("crosshaircolor", "crosshaircolor: changes the crosshair color", cmdCrosshairColor);
     for (int32_t f = 0; f < 62; f++)
     {
@@ -687,7 +766,9 @@ void Game_RegisterConsoleCommands(void)
     osdAddCommand("god", "god: toggles god mode", cmdGod);
     osdAddCommand("activatecheat", "activatecheat <id>: activates a cheat code", cmdActivateCheat);
     osdAddCommand("initgroupfile", "initgroupfile <path>: adds a grp file into the game filesystem", cmdInitGroupFile);
+    osdAddCommand("music", "music E<ep>L<lev>: change music", cmdMusic);
     osdAddCommand("noclip", "noclip: toggles clipping mode", cmdNoClip);
+    osdAddCommand("printtimes", "printtimes: prints VM timing statistics", cmdPrintTimes);
     osdAddCommand("quicksave", "quicksave: performs a quick save", cmdQuickSave);
     osdAddCommand("quickload", "quickload: performs a quick load", cmdQuickLoad);
     osdAddCommand("quit", "quit: exits the game immediately", GameCmd_Quit);
