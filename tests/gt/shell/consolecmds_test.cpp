@@ -361,4 +361,22 @@ TEST_F(GameConsole, CmenuAndPrintTimes)
     g_labelCnt = 0;
 }
 
+TEST_F(GameConsole, VidModeReadsStrictNumbersAndDepths)
+{
+    g_settings.screenWidth = 640;
+    g_settings.screenHeight = 480;
+    g_settings.screenBpp = 8;
+    for (const char *line : {"vidmode", "vidmode 100", "vidmode 640 480 24", "vidmode 640x 480", "vidmode 1 2 8 0 5",
+                             "vidmode 800 600 8 1x"})
+    {
+        EXPECT_NE(std::string::npos, run(line).find("vidmode <xdim> <ydim> <bpp> <fullscreen>: change the video mode"))
+            << line;
+        EXPECT_EQ(640, g_settings.screenWidth) << line;
+        EXPECT_EQ(8, g_settings.screenBpp) << line;
+    }
+    // This platform sets no mode, so the restore fails as well and the program ends.
+    EXPECT_EXIT(
+        run("vidmode 800 600"), [](int) { return true; }, "");
+}
+
 } // namespace

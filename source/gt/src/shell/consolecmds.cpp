@@ -18,6 +18,7 @@
 #include "savegame.h"
 #include "view.h"
 #include "hud.h"
+#include "playerlogic.h"
 #include "menus.h"
 #include "funckeys.h"
 #include "conscript.h"
@@ -666,6 +667,69 @@ int cmdMusic(const OsdArgs *args)
         g_functionKeyHooks.announceMusic();
     return 0;
 }
+
+bool validDepth(int32_t bpp)
+{
+    return bpp == 8 || bpp == 16 || bpp == 32;
+}
+
+// After a mode set: the palette again on the next frame, and the view window for the new size.
+void afterModeSet(void)
+{
+    g_restorePalette = 1;
+    Screen_UpdateViewWindow();
+}
+
+int cmdVidMode(const OsdArgs *args)
+{
+    if (args->count < 1 || args->count > 4)
+        return 1;
+    int32_t v[4] = {};
+    for (int32_t i = 0; i < args->count; i++)
+        if (!readWhole(args->args[i], &v[i]))
+            return 1;
+    int32_t width = g_settings.screenWidth, height = g_settings.screenHeight, bpp = g_settings.screenBpp;
+    int32_t fullscreen = g_settings.fullscreen;
+    if (args->count == 1)
+        bpp = v[0];
+    else
+    {
+        width = v[0];
+        height = v[1];
+        if (args->count >= 3)
+            bpp = v[2];
+        if (args->count == 4)
+            fullscreen = v[3] != 0;
+    }
+    if (!validDepth(bpp))
+        return 1;
+    if (videoEnter3DMode(fullscreen, width, height, bpp, videoUpscale) == 0)
+    {
+        g_settings.screenWidth = width;
+        g_settings.screenHeight = height;
+        g_settings.screenBpp = bpp;
+        g_settings.fullscreen = (uint8_t)fullscreen;
+    }
+    else
+    {
+        sysWriteString("vidmode: Mode change failed!\n");
+        if (videoEnter3DMode(g_settings.fullscreen, g_settings.screenWidth, g_settings.screenHeight,
+                             g_settings.screenBpp, videoUpscale) != 0)
+            Game_Exit("vidmode: Reset failed!\n");
+    }
+    afterModeSet();
+    return 0;
+}
+
+int cmdRestartVid(const OsdArgs *)
+{
+    videoInvalidateMode();
+    if (videoEnter3DMode(g_settings.fullscreen, g_settings.screenWidth, g_settings.screenHeight, g_settings.screenBpp,
+                         g_settings.r_upscalefactor) != 0)
+        Game_Exit("restartvid: Reset failed...\n");
+    afterModeSet();
+    return 0;
+}
 } // namespace
 
 void Game_OnCvarChange(const OsdArgs *args)
@@ -774,9 +838,11 @@ void Game_RegisterConsoleCommands(void)
     osdAddCommand("quit", "quit: exits the game immediately", GameCmd_Quit);
     osdAddCommand("exit", "exit: exits the game immediately", GameCmd_Quit);
     osdAddCommand("restartmap", "restartmap: restarts the current map", cmdRestartMap);
+    osdAddCommand("restartvid", "restartvid: reinitializes the video mode", cmdRestartVid);
     osdAddCommand("screenshot", "screenshot [format]: takes a screenshot.", cmdScreenshot);
     osdAddCommand("unbind", "unbind <key>: unbinds a key", cmdUnbind);
     osdAddCommand("unbindall", "unbindall: unbinds all keys", cmdUnbindAll);
+    osdAddCommand("vidmode", "vidmode <xdim> <ydim> <bpp> <fullscreen>: change the video mode", cmdVidMode);
     Net_RegisterConsoleCommands();
 }
 
