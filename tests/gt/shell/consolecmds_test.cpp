@@ -379,4 +379,40 @@ TEST_F(GameConsole, VidModeReadsStrictNumbersAndDepths)
         run("vidmode 800 600"), [](int) { return true; }, "");
 }
 
+TEST_F(GameConsole, SpawnChecksItsArgumentsAndTile)
+{
+    Con_UseScratchLabelTables();
+    snprintf(g_labelName[0], LABEL_NAME_SIZE, "BIGTILE");
+    g_labelType[0] = LABEL_DEFINE;
+    g_labelValue[0] = 30704;
+    g_labelCnt = 1;
+    const char *help = "spawn <picnum> [palnum] [cstat] [ang] [x y z]: spawns a sprite";
+    struct Case
+    {
+        const char *line;
+        int32_t players;
+        bool inGame;
+        const char *printed;
+    } cases[] = {
+        {"spawn 1", 2, true, "spawn: Can't spawn sprites in multiplayer games or demos\n"},
+        {"spawn 1", 1, false, "spawn: Can't spawn sprites in multiplayer games or demos\n"},
+        {"spawn 1 2 3 4 5 6", 1, true, help},
+        {"spawn", 1, true, help},
+        {"spawn 1 2x", 1, true, help},
+        {"spawn 1x", 1, true, help},
+        {"spawn 30704", 1, true, "spawn: Invalid tile number\n"},
+        {"spawn bigtile", 1, true, "spawn: Invalid tile number\n"}, // a label found without case
+        {"spawn NOSUCH", 1, true, "spawn: Invalid tile label given\n"},
+    };
+    for (const Case &c : cases)
+    {
+        g_numPlayers = c.players;
+        g_playerState[0]->modeFlags = c.inGame ? PLAYERMODE_GAME : 0;
+        const std::string out = run(c.line);
+        EXPECT_NE(std::string::npos, out.find(c.printed)) << c.line << ": " << out;
+    }
+    g_numPlayers = 1;
+    g_labelCnt = 0;
+}
+
 } // namespace

@@ -18,6 +18,9 @@
 #include "savegame.h"
 #include "view.h"
 #include "hud.h"
+#include "spawn.h"
+#include "actordata.h"
+#include "sectorquery.h"
 #include "playerlogic.h"
 #include "menus.h"
 #include "funckeys.h"
@@ -730,6 +733,72 @@ int cmdRestartVid(const OsdArgs *)
     afterModeSet();
     return 0;
 }
+
+// The tile of a spawn request: a decimal number, else a label (exact name first, then without case); false when
+// neither names one.
+bool spawnTile(const char *text, int32_t *tile)
+{
+    if (isdigit((unsigned char)text[0]))
+        return readWhole(text, tile);
+    for (int32_t i = 0; i < g_labelCnt; i++)
+        if (!strcmp(g_labelName[i], text))
+            return *tile = g_labelValue[i], true;
+    for (int32_t i = 0; i < g_labelCnt; i++)
+        if (!strcasecmp(g_labelName[i], text))
+            return *tile = g_labelValue[i], true;
+    return false;
+}
+
+int cmdSpawn(const OsdArgs *args)
+{
+    if (g_numPlayers > 1 || !localInGame())
+    {
+        osdWriteString("spawn: Can't spawn sprites in multiplayer games or demos\n");
+        return 0;
+    }
+    const int32_t n = args->count;
+    if (n != 1 && n != 2 && n != 3 && n != 4 && n != 7)
+        return 1;
+    int32_t v[7] = {};
+    for (int32_t i = 1; i < n; i++)
+        if (!readWhole(args->args[i], &v[i]))
+            return 1;
+    int32_t tile = 0;
+    if (!spawnTile(args->args[0], &tile))
+    {
+        if (isdigit((unsigned char)args->args[0][0]))
+            return 1;
+        osdWriteString("spawn: Invalid tile label given\n");
+        return 0;
+    }
+    if (tile < 0 || tile > 30703)
+    {
+        osdWriteString("spawn: Invalid tile number\n");
+        return 0;
+    }
+    const PlayerState *ps = localPlayer();
+    if (ps->spriteIndex < 0 || ps->spriteIndex >= MAX_SPRITES)
+        return 0;
+    const int s = Spawn_Sprite(ps->spriteIndex, tile);
+    if (s < 0)
+        return 0;
+    if (n >= 2)
+        spriteArray[s].palnum = (uint8_t)v[1];
+    if (n >= 3)
+        spriteArray[s].cstat = (uint16_t)v[2];
+    if (n >= 4)
+        spriteArray[s].ang = (int16_t)(v[3] & 2047);
+    if (n == 7)
+    {
+        const WorldPosition pos = {v[4], v[5], v[6]};
+        if (spriteSetPosition((int16_t)s, &pos) < 0)
+        {
+            osdWriteString("spawn: Sprite can't be spawned into null space\n");
+            A_DeleteSprite(s);
+        }
+    }
+    return 0;
+}
 } // namespace
 
 void Game_OnCvarChange(const OsdArgs *args)
@@ -840,6 +909,8 @@ void Game_RegisterConsoleCommands(void)
     osdAddCommand("restartmap", "restartmap: restarts the current map", cmdRestartMap);
     osdAddCommand("restartvid", "restartvid: reinitializes the video mode", cmdRestartVid);
     osdAddCommand("screenshot", "screenshot [format]: takes a screenshot.", cmdScreenshot);
+    osdAddCommand("spawn", "spawn <picnum> [palnum] [cstat] [ang] [x y z]: spawns a sprite with the given properties",
+                  cmdSpawn);
     osdAddCommand("unbind", "unbind <key>: unbinds a key", cmdUnbind);
     osdAddCommand("unbindall", "unbindall: unbinds all keys", cmdUnbindAll);
     osdAddCommand("vidmode", "vidmode <xdim> <ydim> <bpp> <fullscreen>: change the video mode", cmdVidMode);
