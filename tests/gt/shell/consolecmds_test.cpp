@@ -10,6 +10,7 @@
 #include "settings.h"
 
 #include "hud.h"
+#include "demo.h"
 #include "menus.h"
 #include "funckeys.h"
 #include "conscript.h"
@@ -413,6 +414,46 @@ TEST_F(GameConsole, SpawnChecksItsArgumentsAndTile)
     }
     g_numPlayers = 1;
     g_labelCnt = 0;
+}
+
+TEST_F(GameConsole, DemoSelectsAFileAndProfiling)
+{
+    const char *help = "demo <demofile or demonum>: starts the given demo";
+    struct Case
+    {
+        const char *line;
+        int32_t players;
+        bool inGame;
+        const char *file; // null: unchanged
+        int32_t profile;  // the stored (negated) count
+        const char *printed;
+    } cases[] = {
+        {"demo 3", 1, false, "qdemo003.qdm", 0, ""},
+        {"demo 3 4", 1, false, "qdemo003.qdm", -5, ""},
+        {"demo run 99", 1, false, "run.qdm", -9, ""},
+        {"demo run -7", 1, false, "run.qdm", 0, ""},
+        {"demo run 2x", 1, false, nullptr, 0, help},
+        {"demo", 1, false, nullptr, 0, help},
+        {"demo 3", 2, false, nullptr, 0, "Command not allowed in multiplayer\n"},
+        {"demo 3", 1, true, nullptr, 0, "demo: Must not be in a game.\n"},
+    };
+    for (const Case &c : cases)
+    {
+        snprintf(g_demoFileName, sizeof(g_demoFileName), "before");
+        g_demoProfileCount = 0;
+        g_numPlayers = c.players;
+        g_playerState[0]->modeFlags = c.inGame ? PLAYERMODE_GAME : 0;
+        const std::string out = run(c.line);
+        EXPECT_STREQ(c.file ? c.file : "before", g_demoFileName) << c.line;
+        EXPECT_EQ(c.profile, g_demoProfileCount) << c.line;
+        if (c.printed[0])
+        {
+            EXPECT_NE(std::string::npos, out.find(c.printed)) << c.line << ": " << out;
+        }
+    }
+    g_numPlayers = 1;
+    g_demoFileName[0] = 0;
+    g_demoProfileCount = 0;
 }
 
 } // namespace

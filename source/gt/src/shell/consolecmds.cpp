@@ -18,6 +18,7 @@
 #include "savegame.h"
 #include "view.h"
 #include "hud.h"
+#include "demo.h"
 #include "spawn.h"
 #include "actordata.h"
 #include "sectorquery.h"
@@ -799,6 +800,26 @@ int cmdSpawn(const OsdArgs *args)
     }
     return 0;
 }
+
+int cmdDemo(const OsdArgs *args)
+{
+    if (g_numPlayers > 1)
+    {
+        osdWriteString("Command not allowed in multiplayer\n");
+        return 0;
+    }
+    if (localInGame())
+    {
+        osdWriteString("demo: Must not be in a game.\n");
+        return 0;
+    }
+    int32_t count = -1;
+    if (args->count < 1 || args->count > 2 || (args->count == 2 && !readWhole(args->args[1], &count)))
+        return 1;
+    Demo_SelectFile(args->args[0]);
+    Demo_RequestProfiling(args->count == 2 ? (count < -1 ? -1 : count > 8 ? 8 : count) + 1 : 0, 0);
+    return 0;
+}
 } // namespace
 
 void Game_OnCvarChange(const OsdArgs *args)
@@ -873,6 +894,7 @@ void Game_RegisterConsoleCommands(void)
     }
     osdAddCommand("changelevel", "changelevel <volume> <level>: warps to the given level", cmdChangeLevel);
     osdAddCommand("map", "map <mapfile>: loads the given user map", cmdMap);
+    osdAddCommand("demo", "demo <demofile or demonum>: starts the given demo", cmdDemo);
     osdAddCommand("addpath", "addpath <path>: adds path to game filesystem", cmdAddPath);
     osdAddCommand("bind",
                   "bind <key> <string>: associates a keypress with a string of console input. Type \"bind showkeys\" "
