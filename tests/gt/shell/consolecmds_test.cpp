@@ -456,4 +456,14 @@ TEST_F(GameConsole, DemoSelectsAFileAndProfiling)
     g_demoProfileCount = 0;
 }
 
+#if THORNVEL_GL
+TEST_F(GameConsole, KickNeedsAServerAndOneId)
+{
+    EXPECT_EQ("You are not the server.\n", run("kick 7f000001"));
+    EXPECT_EQ("You are not the server.\n", run("kickban 7f000001"));
+    EXPECT_NE(std::string::npos, run("kick").find("kick <id>: kicks a multiplayer client.  See listplayers."));
+    EXPECT_NE(std::string::npos, run("kickban a b").find("kickban <id>: kicks a multiplayer client and prevents"));
+}
+#endif
+
 } // namespace
