@@ -757,6 +757,54 @@ int commandListPlayers(const OsdArgs *args)
     return 0;
 }
 
+#if THORNVEL_GL
+// kick and kickban: the peer whose 32-bit host address is the hexadecimal argument.
+int kickPeer(const OsdArgs *args, bool ban)
+{
+    if (args->count != 1)
+        return 1;
+    if (!g_netServerHost)
+    {
+        osdWriteString("You are not the server.\n");
+        return 0;
+    }
+    char *end = nullptr;
+    const unsigned long wanted = strtoul(args->args[0], &end, 16);
+    const bool readable = end != args->args[0] && !*end && wanted <= UINT32_MAX;
+    for (int32_t p = 0; readable && p < NET_MAX_PEERS; p++)
+    {
+        const PeerRecord &r = net.peers[p];
+        if ((r.state != NET_PEER_CONNECTED && r.state != NET_PEER_ACCEPTED) || r.address != (uint32_t)wanted)
+            continue;
+        char name[32];
+        printableName(g_player[r.index].name, name, sizeof(name));
+        if (ban)
+        {
+            char text[32];
+            net.transport->addressText(p, text, sizeof(text));
+            osdWriteFormatted("Host %s is now banned.\n", text);
+        }
+        osdWriteFormatted("Kicking %x (%s)\n", (unsigned)r.address, name);
+        net.transport->disconnectLater(p, ban ? g_netProtocol.reasonBanned : g_netProtocol.reasonKicked);
+        return 0;
+    }
+    osdWriteFormatted("Player %s not found!\n", args->args[0]);
+    const OsdArgs none = {0, "listplayers", nullptr, "listplayers"};
+    commandListPlayers(&none);
+    return 0;
+}
+
+int commandKick(const OsdArgs *args)
+{
+    return kickPeer(args, false);
+}
+
+int commandKickBan(const OsdArgs *args)
+{
+    return kickPeer(args, true);
+}
+#endif
+
 int commandName(const OsdArgs *args)
 {
     if (args->count != 1)
@@ -788,6 +836,12 @@ void Net_RegisterConsoleCommands(void)
 {
     osdAddCommand("connect", "connect: connects to a multiplayer game", commandConnect);
     osdAddCommand("disconnect", "disconnect: disconnects from the local multiplayer game", commandDisconnect);
+#if THORNVEL_GL
+    osdAddCommand("kick", "kick <id>: kicks a multiplayer client.  See listplayers.", commandKick);
+    osdAddCommand("kickban",
+                  "kickban <id>: kicks a multiplayer client and prevents them from reconnecting.  See listplayers.",
+                  commandKickBan);
+#endif
     osdAddCommand("listplayers", "listplayers: lists currently connected multiplayer clients", commandListPlayers);
     osdAddCommand("name", "name: change your multiplayer nickname", commandName);
     osdAddCommand("password", "password: sets multiplayer game password", commandPassword);

@@ -18,11 +18,21 @@
 #include "savegame.h"
 #include "sounddevice.h"
 #include "view.h"
+#include "hud.h"
+#include "demo.h"
+#include "spawn.h"
+#include "actordata.h"
+#include "sectorquery.h"
+#include "playerlogic.h"
+#include "menus.h"
+#include "funckeys.h"
+#include "conscript.h"
 
 #include "baselayer.h"
 #include "cache1d.h"
 #include "maprecords.h"
 #include "palette.h"
+#include "screenshot.h"
 #include "util.h"
 
 #include <cctype>
@@ -30,6 +40,7 @@
 #include <cstdio>
 #include <cstdlib>
 #include <cstring>
+#include <string>
 #include <strings.h>
 
 uint32_t cl_cheatmask = 0;
@@ -405,6 +416,411 @@ int cmdGameFunction(const OsdArgs *args)
         controlAccumulators[f] = 1;
     return 0;
 }
+
+const char *const MouseButtonNames[CONTROL_MOUSE_BUTTONS] = {"mouse1",   "mouse2", "mouse3", "mouse4", "mwheelup",
+                                                             "mwheeldn", "mouse5", "mouse6", "mouse7", "mouse8"};
+
+// The binding slot of a key or mouse-button name (keys first), -1 when neither.
+int32_t findBindSlot(const char *name)
+{
+    for (const KeyNameRow &row : KeyNameTable)
+        if (!strcasecmp(row.name, name))
+            return row.code;
+    for (int32_t i = 0; i < CONTROL_MOUSE_BUTTONS; i++)
+        if (!strcasecmp(MouseButtonNames[i], name))
+            return 256 + i;
+    return -1;
+}
+
+void printBinding(const KeyBinding &b)
+{
+    osdWriteFormatted("%-9s %s\"%s\"\n", b.keyName, b.repeat ? "" : "norepeat ", b.command);
+}
+
+// Each gamefunc_ name in the text (ended by ';' or the text's end) gets the key as its first key.
+void bindFunctionKeys(const char *text, int32_t key)
+{
+    static const char prefix[] = "gamefunc_";
+    for (const char *p = strstr(text, prefix); p; p = strstr(p, prefix))
+    {
+        p += sizeof(prefix) - 1;
+        const size_t len = strcspn(p, ";");
+        char name[64];
+        if (len < sizeof(name))
+        {
+            memcpy(name, p, len);
+            name[len] = 0;
+            const int32_t f = Config_FindGameFunction(name);
+            if (f >= 0 && f < GAMEFUNC_COUNT)
+            {
+                g_settings.keyPairs[f][1] = g_settings.keyPairs[f][0];
+                g_settings.keyPairs[f][0] = (uint8_t)key;
+                if (f == 52)
+                    Config_SetConsoleToggleKey(key);
+            }
+        }
+        p += len;
+    }
+}
+
+int cmdBind(const OsdArgs *args)
+{
+    if (args->count == 0)
+    {
+        osdWriteString("Current key bindings:\n");
+        bool any = false;
+        for (const KeyBinding &b : keyBindings)
+            if (b.keyName && b.command)
+            {
+                printBinding(b);
+                any = true;
+            }
+        if (!any)
+            osdWriteString("No binds found.\n");
+        return 0;
+    }
+    if (args->count == 1 && !strcasecmp(args->args[0], "showkeys"))
+    {
+        for (const KeyNameRow &row : KeyNameTable)
+            osdWriteFormatted("%s\n", row.name);
+        for (const char *name : MouseButtonNames)
+            osdWriteFormatted("%s\n", name);
+        return 0;
+    }
+    const int32_t slot = findBindSlot(args->args[0]);
+    if (slot < 0)
+        return 1;
+    if (args->count == 1)
+    {
+        const KeyBinding &b = keyBindings[slot];
+        if (b.command && b.keyName)
+            printBinding(b);
+        else
+            osdWriteFormatted("%s is unbound\n",
+                              slot < 256 ? Control_KeyNameByCode(slot) : MouseButtonNames[slot - 256]);
+        return 0;
+    }
+    const bool norepeat = !strcasecmp(args->args[1], "norepeat");
+    const int32_t first = norepeat ? 2 : 1;
+    std::string text;
+    for (int32_t i = first; i < args->count; i++)
+    {
+        if (i > first)
+            text += ' ';
+        text += args->args[i];
+    }
+    if (slot >= 256)
+        Control_AssignMouseCommand(slot - 256, text.c_str(), norepeat ? 0 : 1, MouseButtonNames[slot - 256]);
+    else
+    {
+        Control_AssignKeyCommand(slot, text.c_str(), norepeat ? 0 : 1, Control_KeyNameByCode(slot));
+        bindFunctionKeys(text.c_str(), slot);
+    }
+    if (!osdIsExecutingScript())
+        osdWriteFormatted("%s\n", args->raw);
+    return 0;
+}
+
+int cmdUnbind(const OsdArgs *args)
+{
+    if (args->count != 1)
+        return 1;
+    for (const KeyNameRow &row : KeyNameTable)
+        if (!strcasecmp(row.name, args->args[0]))
+        {
+            Control_RemoveKeyCommand(row.code);
+            osdWriteFormatted("unbound key %s\n", row.name);
+            return 0;
+        }
+    for (int32_t i = 0; i < CONTROL_MOUSE_BUTTONS; i++)
+        if (!strcmp(MouseButtonNames[i], args->args[0]))
+        {
+            Control_RemoveMouseCommand(i);
+            osdWriteFormatted("unbound %s\n", MouseButtonNames[i]);
+            return 0;
+        }
+    return 1;
+}
+
+int cmdUnbindAll(const OsdArgs *)
+{
+    for (int32_t k = 0; k < 256; k++)
+        Control_RemoveKeyCommand(k);
+    for (int32_t b = 0; b < CONTROL_MOUSE_BUTTONS; b++)
+        Control_RemoveMouseCommand(b);
+    memset(g_settings.keyPairs, 0xFF, sizeof(g_settings.keyPairs));
+    if (!osdIsExecutingScript())
+        osdWriteString("unbound all controls\n");
+    return 0;
+}
+
+// Unreadable numbers show the colour and the help like a wrong count.
+int cmdCrosshairColor(const OsdArgs *args)
+{
+    int32_t rgb[3] = {};
+    bool ok = args->count == 3;
+    for (int32_t i = 0; ok && i < 3; i++)
+        ok = readWhole(args->args[i], &rgb[i]);
+    if (!ok)
+    {
+        osdWriteFormatted("crosshaircolor: r:%d g:%d b:%d\n", g_crosshairColor.r, g_crosshairColor.g,
+                          g_crosshairColor.b);
+        return 1;
+    }
+    Hud_SetCrosshairColor(rgb[0] & 0xFF, rgb[1] & 0xFF, rgb[2] & 0xFF);
+    if (!osdIsExecutingScript())
+        osdWriteFormatted("%s\n", args->raw);
+    return 0;
+}
+
+int cmdAddPath(const OsdArgs *args)
+{
+    if (args->count != 1)
+        return 1;
+    searchPathAdd(args->args[0], 0);
+    return 0;
+}
+
+int cmdInitGroupFile(const OsdArgs *args)
+{
+    if (args->count != 1)
+        return 1;
+    groupFileAdd(args->args[0]);
+    return 0;
+}
+
+int cmdScreenshot(const OsdArgs *args)
+{
+    if (args->count == 1 && !strcasecmp(args->args[0], "tga"))
+        imageSaveScreenshotTga("brax0000.png", 0);
+    else
+        imageSaveScreenshotPng("brax0000.png", 0);
+    return 0;
+}
+
+int cmdPrintTimes(const OsdArgs *)
+{
+    bool header = false;
+    for (int32_t tile = 0; tile < GAME_TILE_COUNT; tile++)
+    {
+        const ActorTimeStats &t = g_actorTimes[tile];
+        if (!t.count)
+            continue;
+        if (!header)
+        {
+            osdWriteString("\nactor times: tile, total calls, total time [ms], {min,mean,max} time/call [us]\n");
+            header = true;
+        }
+        char name[LABEL_NAME_SIZE];
+        snprintf(name, sizeof(name), "%d", tile);
+        for (int32_t i = 0; i < g_labelCnt; i++)
+            if (g_labelValue[i] == tile && (g_labelType[i] & LABEL_ACTOR) && g_labelName[i][0])
+            {
+                snprintf(name, sizeof(name), "%.*s", LABEL_NAME_SIZE - 1, g_labelName[i]);
+                break;
+            }
+        osdWriteFormatted("%17s, %8d, %9.3f, %9.3f, %9.3f, %9.3f,\n", name, t.count, t.total, t.min * 1000.0,
+                          t.total * 1000.0 / t.count, t.max * 1000.0);
+    }
+    return 0;
+}
+
+int cmdCmenu(const OsdArgs *args)
+{
+    int32_t id = 0;
+    if (args->count != 1 || !readWhole(args->args[0], &id))
+        return 1;
+    if (g_numPlayers > 1)
+    {
+        osdWriteString("Command not allowed in multiplayer\n");
+        return 0;
+    }
+    if (!(localPlayer()->modeFlags & PLAYERMODE_MENU))
+        Menu_ShowForPlayer(g_myPlayer);
+    Menu_Change(id);
+    return 0;
+}
+
+// E<episode>L<level>, letters in either case, the numbers decimal with nothing after them.
+int cmdMusic(const OsdArgs *args)
+{
+    if (args->count != 1)
+        return 1;
+    const char *text = args->args[0];
+    if (toupper((unsigned char)text[0]) != 'E' || !isdigit((unsigned char)text[1]))
+        return 1;
+    char *end = nullptr;
+    const long episode = strtol(text + 1, &end, 10);
+    if (toupper((unsigned char)*end) != 'L' || !isdigit((unsigned char)end[1]))
+        return 1;
+    char *tail = nullptr;
+    const long level = strtol(end + 1, &tail, 10);
+    if (*tail)
+        return 1;
+    if (episode < 1 || episode > 7 || level < 1 || level > MAXLEVELS)
+    {
+        osdWriteFormatted("%s is not a valid episode/level number pair\n", text);
+        return 0;
+    }
+    const int32_t slot = (int32_t)((episode - 1) * MAXLEVELS + level - 1);
+    if (!g_functionKeyHooks.startLevelMusic || g_functionKeyHooks.startLevelMusic(slot) != 0)
+    {
+        osdWriteFormatted("No music defined for %s\n", text);
+        return 0;
+    }
+    if (g_functionKeyHooks.announceMusic)
+        g_functionKeyHooks.announceMusic();
+    return 0;
+}
+
+bool validDepth(int32_t bpp)
+{
+    return bpp == 8 || bpp == 16 || bpp == 32;
+}
+
+// After a mode set: the palette again on the next frame, and the view window for the new size.
+void afterModeSet(void)
+{
+    g_restorePalette = 1;
+    Screen_UpdateViewWindow();
+}
+
+int cmdVidMode(const OsdArgs *args)
+{
+    if (args->count < 1 || args->count > 4)
+        return 1;
+    int32_t v[4] = {};
+    for (int32_t i = 0; i < args->count; i++)
+        if (!readWhole(args->args[i], &v[i]))
+            return 1;
+    int32_t width = g_settings.screenWidth, height = g_settings.screenHeight, bpp = g_settings.screenBpp;
+    int32_t fullscreen = g_settings.fullscreen;
+    if (args->count == 1)
+        bpp = v[0];
+    else
+    {
+        width = v[0];
+        height = v[1];
+        if (args->count >= 3)
+            bpp = v[2];
+        if (args->count == 4)
+            fullscreen = v[3] != 0;
+    }
+    if (!validDepth(bpp))
+        return 1;
+    if (videoEnter3DMode(fullscreen, width, height, bpp, videoUpscale) == 0)
+    {
+        g_settings.screenWidth = width;
+        g_settings.screenHeight = height;
+        g_settings.screenBpp = bpp;
+        g_settings.fullscreen = (uint8_t)fullscreen;
+    }
+    else
+    {
+        sysWriteString("vidmode: Mode change failed!\n");
+        if (videoEnter3DMode(g_settings.fullscreen, g_settings.screenWidth, g_settings.screenHeight,
+                             g_settings.screenBpp, videoUpscale) != 0)
+            Game_Exit("vidmode: Reset failed!\n");
+    }
+    afterModeSet();
+    return 0;
+}
+
+int cmdRestartVid(const OsdArgs *)
+{
+    videoInvalidateMode();
+    if (videoEnter3DMode(g_settings.fullscreen, g_settings.screenWidth, g_settings.screenHeight, g_settings.screenBpp,
+                         g_settings.r_upscalefactor) != 0)
+        Game_Exit("restartvid: Reset failed...\n");
+    afterModeSet();
+    return 0;
+}
+
+// The tile of a spawn request: a decimal number, else a label (exact name first, then without case); false when
+// neither names one.
+bool spawnTile(const char *text, int32_t *tile)
+{
+    if (isdigit((unsigned char)text[0]))
+        return readWhole(text, tile);
+    for (int32_t i = 0; i < g_labelCnt; i++)
+        if (!strcmp(g_labelName[i], text))
+            return *tile = g_labelValue[i], true;
+    for (int32_t i = 0; i < g_labelCnt; i++)
+        if (!strcasecmp(g_labelName[i], text))
+            return *tile = g_labelValue[i], true;
+    return false;
+}
+
+int cmdSpawn(const OsdArgs *args)
+{
+    if (g_numPlayers > 1 || !localInGame())
+    {
+        osdWriteString("spawn: Can't spawn sprites in multiplayer games or demos\n");
+        return 0;
+    }
+    const int32_t n = args->count;
+    if (n != 1 && n != 2 && n != 3 && n != 4 && n != 7)
+        return 1;
+    int32_t v[7] = {};
+    for (int32_t i = 1; i < n; i++)
+        if (!readWhole(args->args[i], &v[i]))
+            return 1;
+    int32_t tile = 0;
+    if (!spawnTile(args->args[0], &tile))
+    {
+        if (isdigit((unsigned char)args->args[0][0]))
+            return 1;
+        osdWriteString("spawn: Invalid tile label given\n");
+        return 0;
+    }
+    if (tile < 0 || tile > 30703)
+    {
+        osdWriteString("spawn: Invalid tile number\n");
+        return 0;
+    }
+    const PlayerState *ps = localPlayer();
+    if (ps->spriteIndex < 0 || ps->spriteIndex >= MAX_SPRITES)
+        return 0;
+    const int s = Spawn_Sprite(ps->spriteIndex, tile);
+    if (s < 0)
+        return 0;
+    if (n >= 2)
+        spriteArray[s].palnum = (uint8_t)v[1];
+    if (n >= 3)
+        spriteArray[s].cstat = (uint16_t)v[2];
+    if (n >= 4)
+        spriteArray[s].ang = (int16_t)(v[3] & 2047);
+    if (n == 7)
+    {
+        const WorldPosition pos = {v[4], v[5], v[6]};
+        if (spriteSetPosition((int16_t)s, &pos) < 0)
+        {
+            osdWriteString("spawn: Sprite can't be spawned into null space\n");
+            A_DeleteSprite(s);
+        }
+    }
+    return 0;
+}
+
+int cmdDemo(const OsdArgs *args)
+{
+    if (g_numPlayers > 1)
+    {
+        osdWriteString("Command not allowed in multiplayer\n");
+        return 0;
+    }
+    if (localInGame())
+    {
+        osdWriteString("demo: Must not be in a game.\n");
+        return 0;
+    }
+    int32_t count = -1;
+    if (args->count < 1 || args->count > 2 || (args->count == 2 && !readWhole(args->args[1], &count)))
+        return 1;
+    Demo_SelectFile(args->args[0]);
+    Demo_RequestProfiling(args->count == 2 ? (count < -1 ? -1 : count > 8 ? 8 : count) + 1 : 0, 0);
+    return 0;
+}
 } // namespace
 
 void Game_OnCvarChange(const OsdArgs *args)
@@ -479,6 +895,14 @@ void Game_RegisterConsoleCommands(void)
     }
     osdAddCommand("changelevel", "changelevel <volume> <level>: warps to the given level", cmdChangeLevel);
     osdAddCommand("map", "map <mapfile>: loads the given user map", cmdMap);
+    osdAddCommand("demo", "demo <demofile or demonum>: starts the given demo", cmdDemo);
+    osdAddCommand("addpath", "addpath <path>: adds path to game filesystem", cmdAddPath);
+    osdAddCommand("bind",
+                  "bind <key> <string>: associates a keypress with a string of console input. Type \"bind showkeys\" "
+                  "for a list of keys and \"listsymbols\" for a list of valid console commands.",
+                  cmdBind);
+    osdAddCommand("cmenu", "cmenu <#>: jumps to menu", cmdCmenu);
+    osdAddCommand("crosshaircolor", "crosshaircolor: changes the crosshair color", cmdCrosshairColor);
     for (int32_t f = 0; f < 62; f++)
     {
         if (!GameFunctionNames[f][0])
@@ -497,12 +921,22 @@ void Game_RegisterConsoleCommands(void)
     osdAddCommand("give", "give <all|health|weapons|ammo|armor|keys|inventory>: gives requested item", cmdGive);
     osdAddCommand("god", "god: toggles god mode", cmdGod);
     osdAddCommand("activatecheat", "activatecheat <id>: activates a cheat code", cmdActivateCheat);
+    osdAddCommand("initgroupfile", "initgroupfile <path>: adds a grp file into the game filesystem", cmdInitGroupFile);
+    osdAddCommand("music", "music E<ep>L<lev>: change music", cmdMusic);
     osdAddCommand("noclip", "noclip: toggles clipping mode", cmdNoClip);
+    osdAddCommand("printtimes", "printtimes: prints VM timing statistics", cmdPrintTimes);
     osdAddCommand("quicksave", "quicksave: performs a quick save", cmdQuickSave);
     osdAddCommand("quickload", "quickload: performs a quick load", cmdQuickLoad);
     osdAddCommand("quit", "quit: exits the game immediately", GameCmd_Quit);
     osdAddCommand("exit", "exit: exits the game immediately", GameCmd_Quit);
     osdAddCommand("restartmap", "restartmap: restarts the current map", cmdRestartMap);
+    osdAddCommand("restartvid", "restartvid: reinitializes the video mode", cmdRestartVid);
+    osdAddCommand("screenshot", "screenshot [format]: takes a screenshot.", cmdScreenshot);
+    osdAddCommand("spawn", "spawn <picnum> [palnum] [cstat] [ang] [x y z]: spawns a sprite with the given properties",
+                  cmdSpawn);
+    osdAddCommand("unbind", "unbind <key>: unbinds a key", cmdUnbind);
+    osdAddCommand("unbindall", "unbindall: unbinds all keys", cmdUnbindAll);
+    osdAddCommand("vidmode", "vidmode <xdim> <ydim> <bpp> <fullscreen>: change the video mode", cmdVidMode);
     Net_RegisterConsoleCommands();
     S_RegisterConsoleCommands();
 }
