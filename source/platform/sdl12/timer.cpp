@@ -23,7 +23,7 @@ struct TimerSourceState
 {
     TimerSources12 sources = {};
     uint32_t numer = 0, denom = 0; // denominator 0: not fetched yet
-    DividerCache64 divider = {0, {}};
+    DividerCache64 divider = {0, {}, 0};
     TimerTickHandler handler = nullptr; // kept for the caller; this program's clock never calls it
 } src;
 

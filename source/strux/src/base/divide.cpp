@@ -10,7 +10,7 @@ DividerCache64 divideCache64EngineState = {0, {0, 0}, 0};
 DividerCache64 divideCache64HudState = {0, {0, 0}, 0};
 DividerCacheU32 divideCacheU32 = {0, {0, 0}};
 #if THORNVEL_GL
-DividerCache64 divideCache64AltState = {0, {0, 0}};
+DividerCache64 divideCache64AltState = {0, {0, 0}, 0};
 DividerCacheU32 divideCacheU32AltState = {0, {0, 0}};
 DividerCacheU32 divideCacheU32Alt2State = {0, {0, 0}};
 #endif
