@@ -903,20 +903,19 @@ void Game_RegisterConsoleCommands(void)
                   cmdBind);
     osdAddCommand("cmenu", "cmenu <#>: jumps to menu", cmdCmenu);
     osdAddCommand("crosshaircolor", "crosshaircolor: changes the crosshair color", cmdCrosshairColor);
+    // The console keeps the names and help texts it is given: they live here for the whole run.
+    static char functionCommandNames[62][48], functionCommandHelp[62][64];
     for (int32_t f = 0; f < 62; f++)
     {
         if (!GameFunctionNames[f][0])
             continue;
-        char text[64];
+        char text[48];
         snprintf(text, sizeof(text), "gamefunc_%.31s", GameFunctionNames[f]);
-        char *name = (char *)memoryAlloc(strlen(text) + 1);
+        char *name = functionCommandNames[f];
         for (size_t k = 0; k <= strlen(text); k++)
             name[k] = (char)tolower((unsigned char)text[k]);
-        char help[96];
-        snprintf(help, sizeof(help), "%s: game button", text);
-        char *helpCopy = (char *)memoryAlloc(strlen(help) + 1);
-        memcpy(helpCopy, help, strlen(help) + 1);
-        osdAddCommand(name, helpCopy, cmdGameFunction);
+        snprintf(functionCommandHelp[f], sizeof(functionCommandHelp[f]), "%s: game button", text);
+        osdAddCommand(name, functionCommandHelp[f], cmdGameFunction);
     }
     osdAddCommand("give", "give <all|health|weapons|ammo|armor|keys|inventory>: gives requested item", cmdGive);
     osdAddCommand("god", "god: toggles god mode", cmdGod);

@@ -51,12 +51,15 @@ static inline int64_t divideCached64With(DividerCache64 *cache, int64_t numerato
     if ((uint32_t)divisor < (uint32_t)DIVIDE_TABLE_SIZE)
         return libdivide_s64_do(numerator, &dividerTable64[divisor]);
     // Making a record costs a 128-bit division: a new divisor divides directly, and its record is made when it
-    // comes again. Both give the truncated quotient; -1 negates with wrap-around, as the record does.
+    // comes again. Both give the truncated quotient.
+    // -1 negates with wrap-around; its record would overflow on the largest numerators.
+    if (divisor == -1)
+        return (int64_t)(0 - (uint64_t)numerator);
     if (cache->divisor != divisor)
     {
         cache->divisor = divisor;
         cache->ready = 0;
-        return divisor == -1 ? (int64_t)(0 - (uint64_t)numerator) : numerator / divisor;
+        return numerator / divisor;
     }
     if (!cache->ready)
     {
