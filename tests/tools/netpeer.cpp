@@ -275,6 +275,34 @@ void sceneRefusals()
     join("ok", g_password);
 }
 
+// A server told to start a game hosts while the game still loads, and answers then like a server without one:
+// real joins probe it (each leaving again) until it refuses one as started; the probes are not reported.
+void waitUntilStarted()
+{
+    const uint32_t start = enet_time_get();
+    for (;;)
+    {
+        Client &probe = join("probe", g_password);
+        const bool started = probe.gone && probe.reason == 2;
+        if (!probe.gone)
+            leave(probe);
+        g_clients.pop_back();
+        if (started)
+            return;
+        if (enet_time_get() - start > PATIENCE_MS)
+        {
+            printf("timeout waiting for the started game\n");
+            exit(2);
+        }
+    }
+}
+
+void sceneStartedRefusals()
+{
+    waitUntilStarted();
+    sceneRefusals();
+}
+
 // Sixteen connections that never say hello hold every peer until the server drops them.
 void sceneIdle()
 {
@@ -336,9 +364,11 @@ int main(int argc, char **argv)
     {
         const char *name;
         void (*run)();
-    } scenes[] = {{"join", sceneJoin},         {"full", sceneFull},     {"leave", sceneLeave},
-                  {"hostile", sceneHostile},   {"replay", sceneReplay}, {"twice", sceneTwice},
-                  {"refusals", sceneRefusals}, {"idle", sceneIdle},     {"watch", sceneWatch}};
+    } scenes[] = {{"join", sceneJoin},         {"full", sceneFull},
+                  {"leave", sceneLeave},       {"hostile", sceneHostile},
+                  {"replay", sceneReplay},     {"twice", sceneTwice},
+                  {"refusals", sceneRefusals}, {"idle", sceneIdle},
+                  {"watch", sceneWatch},       {"started", sceneStartedRefusals}};
     for (const auto &s : scenes)
         if (scene == s.name)
         {

@@ -165,7 +165,7 @@ TEST(NetProcess, EmptyPasswordsOnBothSidesJoin)
 TEST(NetProcess, AServerInAGameRefusesJoinersAsStarted)
 {
     Server server("s3cret", true);
-    EXPECT_EQ("sub2 reason 2\nver1 reason 2\nbadpw reason 2\nok reason 2\n", runPeer(server, "s3cret", "refusals"));
+    EXPECT_EQ("sub2 reason 2\nver1 reason 2\nbadpw reason 2\nok reason 2\n", runPeer(server, "s3cret", "started"));
     EXPECT_TRUE(server.running());
 }
 
