@@ -38,3 +38,8 @@ void Sector_TriggerRespawns(int32_t tag)
 {
     (void)tag;
 }
+
+// The sector-animation list and the lightning come with the sector operations; until then nothing moves.
+void Sector_RunAnimations(void) {}
+
+void Sector_UpdateLightning(void) {}

@@ -19,3 +19,7 @@ int32_t Sector_IsOperableTag(int32_t lotag);
 void Sector_OperateActivators(int32_t lotag, int32_t player);
 // Triggers the respawners of that tag.
 void Sector_TriggerRespawns(int32_t tag);
+// Steps every entry of the sector-animation list (doors, lifts, floors on their way).
+void Sector_RunAnimations(void);
+// GT: the lightning flashes of a level that has them.
+void Sector_UpdateLightning(void);

@@ -1,0 +1,4 @@
+// The actor mover: awake actors (status 1) and the special lists walked before them.
+#pragma once
+
+void G_MoveActors(void);
