@@ -334,7 +334,7 @@ TEST_F(LevelEntry, MirrorsNeedASectorBehindAndSwitchTagsAreUnsigned)
 // ambient sounds are numbered into the emitters, lightning, torches, shade marks and locks fill their tables.
 TEST_F(LevelEntry, GtMarkersFillTheSectorEffectTables)
 {
-    selectGame(GAMEFLAG_GT);
+    selectGame(0x40); // GT
     datawriter::MapImage m;
     for (int r = 0; r < 5; r++)
         m.addRoom(r * 4096, 0, r * 4096 + 4096, 4096, -16384, 0);
@@ -437,7 +437,7 @@ TEST_F(LevelEntry, GtMarkersFillTheSectorEffectTables)
 // third level of the first episode starting with the sling blade.
 TEST_F(LevelEntry, SequelLinksPalettesSkiesAndTheSlingBladeLevel)
 {
-    selectGame(GAMEFLAG_GTHT);
+    selectGame(0xC0); // HT
     datawriter::MapImage m;
     for (int r = 0; r < 3; r++)
         m.addRoom(r * 4096, 0, r * 4096 + 4096, 4096, -16384, 0);
