@@ -7,6 +7,7 @@ thornvel_test(gt_actors_tests
     ${CMAKE_CURRENT_LIST_DIR}/spawn_test.cpp
     ${CMAKE_CURRENT_LIST_DIR}/spawnactors_test.cpp
     ${CMAKE_CURRENT_LIST_DIR}/spawneffectors_test.cpp
+    ${CMAKE_CURRENT_LIST_DIR}/spawnmarkers_test.cpp
     ${CMAKE_CURRENT_LIST_DIR}/debris_test.cpp
     ${CMAKE_CURRENT_LIST_DIR}/actorphysics_test.cpp
     ${CMAKE_CURRENT_LIST_DIR}/actormove_test.cpp

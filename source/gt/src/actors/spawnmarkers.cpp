@@ -808,7 +808,7 @@ bool effect(int j, int i, int16_t id)
             setSize(i, 32, 32);
         else if (id == TILEID_SMALLSMOKE)
             setSize(i, gt ? 12 : 24, gt ? 12 : 24);
-        else
+        else if (id == TILEID_BURNING || id == TILEID_BURNING2)
             setSize(i, 4, 4);
         spriteTrackedOrShort(&s.cstat, 0x2000);
         if (j >= 0)
