@@ -4,6 +4,8 @@
 
 #include "capture.h"
 #include "interp.h"
+#include "mapfile.h"
+#include "samplelabels.h"
 #include "sounds.h"
 #include "spawn.h"
 
@@ -494,6 +496,67 @@ TEST_F(SpawnEffectors, SubwayWithoutAFreeNeighbourEndsTheProgram)
             exit(0);
         },
         ::testing::ExitedWithCode(1), "Subway found no zero'd sectors with locators\nat \\(77,88\\)\\.");
+}
+
+} // namespace
+
+namespace
+{
+
+// The sample level of every game kind: each of its sprites gets its set-up, the effectors find their partners.
+TEST_F(SpawnEffectors, SampleLevelComesAlive)
+{
+    for (int k = 0; k < datawriter::gameKindCount; k++)
+    {
+        const datawriter::GameKindInfo &kind = datawriter::gameKinds[k];
+        SetUp();
+        selectGame(kind.gameFlags);
+        datawriter::Bytes bytes = datawriter::mapFileBytes(datawriter::sampleLevelMap(kind.kind));
+        WorldPosition start;
+        int16_t angle, sector;
+        ASSERT_EQ(0, mapLoadFromMemory(bytes.data(), (int32_t)bytes.size(), "sample7.map", MAP_LOAD_NO_EXTRAS, &start,
+                                       &angle, &sector))
+            << kind.name;
+        ConsoleCapture console;
+        for (int i = 0; i < MAX_SPRITES; i++)
+            if (spriteArray[i].statnum != SPRITE_FREE)
+                Spawn_Sprite(-1, i);
+        EXPECT_EQ("", console.take()) << kind.name;
+        int effectors = 0;
+        std::vector<int> transporters;
+        for (int i = 0; i < MAX_SPRITES; i++)
+        {
+            const Sprite &s = spriteArray[i];
+            if (s.statnum == SPRITE_FREE)
+                continue;
+            SCOPED_TRACE(testing::Message() << kind.name << " sprite " << i << " tile " << s.picnum);
+            if (s.picnum == SECTOREFFECTOR)
+            {
+                effectors++;
+                EXPECT_EQ(s.lotag == 7 ? 9 : 3, s.statnum);
+                if (s.lotag == 7)
+                    transporters.push_back(i);
+                if (s.lotag == 0)
+                {
+                    ASSERT_GE(s.owner, 0);
+                    EXPECT_EQ(1, spriteArray[s.owner].lotag) << "the pivot";
+                }
+                if (s.lotag == 4)
+                {
+                    EXPECT_EQ(8, word(i, 2));
+                }
+            }
+            else if (s.picnum == MUSICANDSFX || s.picnum == RESPAWN)
+            {
+                EXPECT_EQ(11, s.statnum);
+            }
+        }
+        EXPECT_EQ(7, effectors) << kind.name;
+        ASSERT_EQ(2u, transporters.size()) << kind.name;
+        EXPECT_EQ(transporters[1], spriteArray[transporters[0]].owner);
+        EXPECT_EQ(transporters[0], spriteArray[transporters[1]].owner);
+        EXPECT_EQ(8, g_movingSectorPoints.count) << "the sliding door's and the rotating sector's walls";
+    }
 }
 
 } // namespace
