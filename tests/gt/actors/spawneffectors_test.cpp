@@ -560,3 +560,28 @@ TEST_F(SpawnEffectors, SampleLevelComesAlive)
 }
 
 } // namespace
+
+namespace
+{
+
+// A rising floor that is one plane of a stacked-sector group moves the whole group and registers both chains.
+TEST_F(SpawnEffectors, RisingFloorOfAStackedGroup)
+{
+    sectorArray[0].floorflags |= 0x400;
+    sectorArray[0].floorxpan = 0;
+    sectorArray[1].ceilingflags |= 0x400;
+    sectorArray[1].ceilingxpan = 0;
+    stackRebuildGroups(0);
+    ASSERT_EQ(0, stackGetSectorGroup(0, 1));
+    int i = effector(31);
+    spriteArray[i].z = -3000;
+    Spawn_Sprite(-1, i);
+    EXPECT_EQ(-3000, sectorArray[0].floorz);
+    EXPECT_EQ(-3000, sectorArray[1].ceilingz) << "the group's ceiling chain";
+    ASSERT_EQ(2, InterpList.count) << "the floor, then the other chain's ceiling; nothing twice";
+    EXPECT_EQ(&sectorArray[0].floorz, InterpList.values[0]);
+    EXPECT_EQ(&sectorArray[1].ceilingz, InterpList.values[1]);
+    stackRebuildGroups(1);
+}
+
+} // namespace

@@ -87,7 +87,7 @@ int32_t sectorSoundLotag(int16_t sector)
 void setGroupPlane(int16_t sector, int cf, int32_t z)
 {
     const int group = stackGetSectorGroup(sector, cf);
-    if (group < 0 || group >= MAX_STACK_GROUPS)
+    if (group < 0 || group >= stackGroupCount)
         return;
     for (int16_t k = StackGroupChains.head[group][0]; k >= 0; k = StackGroupChains.next[k][0])
         sectorTrackedSet(sectorArray[k].ceilingz, z);
@@ -345,7 +345,7 @@ bool byType(int i)
             else
                 sectorTrackedSet(sec.floorz, s.z);
             const int group = stackGetSectorGroup(sect, cf);
-            if (group >= 0 && group < MAX_STACK_GROUPS)
+            if (group >= 0 && group < stackGroupCount)
                 for (int16_t k = StackGroupChains.head[group][cf]; k >= 0; k = StackGroupChains.next[k][cf])
                 {
                     Sector &o = sectorArray[k];
