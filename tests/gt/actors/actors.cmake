@@ -17,6 +17,7 @@ thornvel_test(gt_actors_tests
     ${CMAKE_CURRENT_LIST_DIR}/interp_test.cpp
   GL_SOURCES
     ${CMAKE_CURRENT_LIST_DIR}/changesweep_test.cpp
+    ${CMAKE_CURRENT_LIST_DIR}/spawnsweep_test.cpp
   DEPS gt_actors
   LIBS thornvel_datawriter
 )
