@@ -220,6 +220,8 @@ TEST_F(LevelEntry, SpawnPointsBeyondThePlayersStayHidden)
     g_playerListNext[0] = 1;
     g_numPlayers = 2;
     g_peakPlayerCount = 2;
+    // Start sprites are spawn points of network games only (single player keeps the map's start alone).
+    g_settings.playerCount = 2;
     ASSERT_EQ(0, enter(0, 0));
     ASSERT_EQ(5, g_spawnPointCount);
     int visible = 0, hidden = 0;
@@ -237,6 +239,7 @@ TEST_F(LevelEntry, SpawnPointsBeyondThePlayersStayHidden)
     }
     EXPECT_NE(g_playerState[0]->spriteIndex, g_playerState[1]->spriteIndex);
     g_playerListNext[0] = -1;
+    g_settings.playerCount = 1;
 }
 
 // The map's limits end the program with their messages.
@@ -284,6 +287,8 @@ TEST_F(LevelEntry, TableOverflowsEndTheProgram)
         c.fill(m);
         writeMap("level.map", m);
         setLevel(0, "FULL", "/level.map");
+        // Start sprites are spawn points of network games only.
+        g_settings.playerCount = 2;
         if (c.overflows)
             EXPECT_EXIT(
                 {
@@ -296,6 +301,7 @@ TEST_F(LevelEntry, TableOverflowsEndTheProgram)
                 << c.name;
         else
             EXPECT_EQ(0, enter(0, 0)) << c.name;
+        g_settings.playerCount = 1;
     }
 }
 

@@ -15,6 +15,7 @@
 #include "actordata.h"
 #include "gametiles.h"
 #include "interp.h"
+#include "spawn.h"
 #include "network.h"
 #include "view.h"
 
@@ -334,6 +335,7 @@ int32_t Game_EnterLevel(int32_t mode)
     g_settings.cameraSprite = -1;
     g_settings.endOfGame = 0;
     Interp_Clear();
+    Spawn_ResetLevel();
     p0->parallaxSector = -1;
 
     // 12: weapons and inventory.
