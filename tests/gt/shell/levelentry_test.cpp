@@ -464,7 +464,7 @@ TEST_F(LevelEntry, SequelLinksPalettesSkiesAndTheSlingBladeLevel)
     put(1, 5100, (int16_t)GTTILE19, 6, 1);
     put(2, 9300, (int16_t)GTTILE19, 6, 2);
     const int hidden = put(0, 1500, (int16_t)RPGSPRITE, 0, 0);
-    const int marked = put(0, 1600, (int16_t)RPGSPRITE, 0, 0);
+    const int marked = put(0, 1600, 3500, 0, 0); // a plain picture: its set-up keeps its status
     m.sprites[hidden].palnum = 100;
     m.sprites[marked].palnum = 101;
     writeMap("level.map", m);
