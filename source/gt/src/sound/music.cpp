@@ -196,7 +196,9 @@ int32_t S_PlayMusic(const char *name, int32_t loop)
             free(data);
             return 5;
         }
-        stopDigitalVoice();
+        // A voice that ended by itself may have handed its handle on to the new one: that one plays on.
+        if (g_musicVoice != handle)
+            stopDigitalVoice();
         haltMidi();
         g_musicVoice = handle;
         g_musicVoiceActive = 1;
