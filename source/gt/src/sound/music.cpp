@@ -26,6 +26,7 @@
 #include <cstdio>
 #include <cstdlib>
 #include <cstring>
+#include <initializer_list>
 
 int32_t g_cdMusicTrack = 0;
 int32_t g_musicSlot = -1;
