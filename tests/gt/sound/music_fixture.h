@@ -66,37 +66,8 @@ inline datawriter::Bytes longNoteSong(void)
     return datawriter::midiFileBytes(0, 480, {t});
 }
 
-// A lump of an RTS bank as the test writes it.
-struct RtsLumpImage
-{
-    std::string name; // written into the 8 bytes, cut or NUL-padded
-    datawriter::Bytes data;
-};
-
-// "IWAD", the count and the directory offset; the lumps' data from byte 12, the directory after them.
-inline datawriter::Bytes rtsBankBytes(const std::vector<RtsLumpImage> &lumps)
-{
-    datawriter::Bytes out(12, 0);
-    std::vector<std::pair<int32_t, int32_t>> places;
-    for (const RtsLumpImage &l : lumps)
-    {
-        places.push_back({(int32_t)out.size(), (int32_t)l.data.size()});
-        out.insert(out.end(), l.data.begin(), l.data.end());
-    }
-    const uint32_t directory = (uint32_t)out.size();
-    for (size_t i = 0; i < lumps.size(); i++)
-    {
-        uint8_t entry[16] = {};
-        writeLE32(entry, (uint32_t)places[i].first);
-        writeLE32(entry + 4, (uint32_t)places[i].second);
-        memcpy(entry + 8, lumps[i].name.data(), std::min<size_t>(8, lumps[i].name.size()));
-        out.insert(out.end(), entry, entry + 16);
-    }
-    memcpy(out.data(), "IWAD", 4);
-    writeLE32(out.data() + 4, (uint32_t)lumps.size());
-    writeLE32(out.data() + 8, directory);
-    return out;
-}
+using datawriter::rtsBankBytes;
+using datawriter::RtsLumpImage;
 
 // Collects what the console prints while it lives.
 struct ConsoleLines

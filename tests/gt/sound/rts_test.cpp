@@ -15,16 +15,13 @@ constexpr int32_t BANK_LUMPS = 11;
 
 double tauntPitch(int32_t n)
 {
-    return 300.0 + 100.0 * n;
+    return datawriter::sampleTauntPitch(n);
 }
 
-// Eleven lumps, entry n a tone of its own pitch long enough for any capture below.
+// Entry n a tone of its own pitch, long enough for any capture below.
 std::vector<RtsLumpImage> toneLumps(int32_t count = BANK_LUMPS)
 {
-    std::vector<RtsLumpImage> lumps;
-    for (int32_t n = 0; n < count; n++)
-        lumps.push_back({"TAUNT" + std::to_string(n), toneWav(tauntPitch(n), 1.0)});
-    return lumps;
+    return datawriter::sampleTauntLumps(count);
 }
 
 class Rts : public MusicWorld
