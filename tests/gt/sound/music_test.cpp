@@ -6,6 +6,7 @@
 #include "funckeys.h"
 
 #include <cstring>
+#include <unistd.h>
 
 using namespace musictest;
 
@@ -45,6 +46,22 @@ TEST_F(Music, PlayResultsAndTheirMessages)
         else
             EXPECT_EQ(std::string::npos, printed.find("S_PlayMusic")) << c.name << " printed: " << printed;
     }
+}
+
+TEST_F(Music, ShortReadOfAGroupCutAfterItWasOpened)
+{
+    const datawriter::Bytes song = longNoteSong();
+    const datawriter::Bytes group = datawriter::groupFileBytes({{"CUT.MID", song}});
+    write("CUT.GRP", group);
+    ASSERT_GE(groupFileAdd("CUT.GRP"), 0);
+    // The directory still promises the whole song; the file now ends 10 bytes into it.
+    ASSERT_EQ(0, truncate(path("CUT.GRP").c_str(), (off_t)(group.size() - song.size() + 10)));
+    EXPECT_EQ(4, S_PlayMusic("CUT.MID", 1));
+    char expected[160];
+    snprintf(expected, sizeof(expected), "^10^S0S_PlayMusic(): error: read 10 bytes from \"CUT.MID\", expected %d\n",
+             (int)song.size());
+    EXPECT_NE(std::string::npos, console.take().find(expected));
+    EXPECT_FALSE(midiPlaying());
 }
 
 TEST_F(Music, OneSourceAtATimeAndFailuresLeaveThePreviousMusic)
@@ -458,6 +475,23 @@ TEST_F(Music, LevelMusicIsHeard)
     S_HaltMusic();
     EXPECT_LT(heardRms(), 50) << "silent after the halt";
 #endif
+}
+
+TEST_F(Music, RestartSoundResumesTheContextMusic)
+{
+    S_RegisterConsoleCommands();
+    write("e1l1.mid", longNoteSong());
+    setMusic(0, "e1l1.mid");
+    ASSERT_EQ(0, S_StartLevelMusic(0));
+    ps->modeFlags = PLAYERMODE_GAME;
+    osdExecuteLine("restartsound");
+    EXPECT_TRUE(Fx_Installed());
+    EXPECT_TRUE(midiPlaying()) << "the level's song plays again after the restart";
+    EXPECT_EQ(0, g_musicSlot);
+
+    g_settings.mus_enabled = 0;
+    osdExecuteLine("restartsound");
+    EXPECT_FALSE(midiPlaying()) << "music off: nothing resumes";
 }
 
 TEST_F(Music, FunctionKeyHooksReachMusicAndTaunts)
