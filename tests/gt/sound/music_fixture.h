@@ -135,6 +135,8 @@ class MusicWorld : public ::testing::Test
         g_highestSoundIdx = -1;
         g_soundErrorCode = 0;
 #if THORNVEL_GL
+        // SDL_mixer needs open audio for its music; nothing is heard from SDL's own device.
+        setenv("SDL_AUDIODRIVER", "dummy", 1);
         ASSERT_EQ(0, SDL_Init(SDL_INIT_AUDIO));
         ASSERT_EQ(0, Mix_OpenAudio(22050, AUDIO_S16LSB, 2, 1024)) << Mix_GetError();
 #endif
