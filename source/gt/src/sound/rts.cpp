@@ -36,17 +36,35 @@ struct RtsState
 {
     RtsBank bank;
     GroupHandle file = -1;
-    std::vector<RtsBank> retired;
 } rts;
+
+// Replaced banks whose blocks the cache may still hold; kept to the end of the run (never destroyed, so that the
+// cache's pointers stay valid during exit too).
+std::vector<RtsBank> &retiredBanks(void)
+{
+    static std::vector<RtsBank> *banks = new std::vector<RtsBank>;
+    return *banks;
+}
 
 void retireBank(void)
 {
     RtsBank &b = rts.bank;
-    if (b.count > 0)
+    bool inCache = false;
+    for (int32_t i = 0; i < b.count; i++)
+        inCache = inCache || b.data[i];
+    free(b.lumps);
+    b.lumps = nullptr;
+    if (inCache)
     {
         // Lock 0 hands the blocks back to the cache, which then never writes the old pointers again.
         memset(b.locks, 0, (size_t)b.count);
-        rts.retired.push_back(b);
+        retiredBanks().push_back(b);
+    }
+    else
+    {
+        // The cache holds no block of this bank (never read, or evicted since): nothing points here.
+        free(b.data);
+        free(b.locks);
     }
     b = {};
     if (rts.file >= 0)
