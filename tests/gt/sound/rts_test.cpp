@@ -5,6 +5,7 @@
 #include "cache.h"
 
 #include <cstring>
+#include <unistd.h>
 
 using namespace musictest;
 
@@ -254,6 +255,22 @@ TEST_F(Rts, AFailedPlayGivesItsLockBackButCounts)
     EXPECT_EQ(RTS_COOL_DOWN, g_rtsPlayingTime);
     EXPECT_EQ(199, *Rts_LumpLock(2)) << "no voice will report its end";
     EXPECT_EQ(0u, S_RingWriteCount() - S_RingReadCount());
+}
+
+TEST_F(Rts, ALumpCutFromTheFileAfterLoadingIsRefused)
+{
+    write("CUT.RTS", rtsBankBytes(toneLumps(4)));
+    Rts_LoadBank("CUT.RTS");
+    ASSERT_EQ(4, Rts_LumpCount());
+    console.take();
+    // The directory said entry 3 was there; the file now ends inside entry 2.
+    const RtsLump *two = Rts_Lump(2);
+    ASSERT_EQ(0, truncate(path("CUT.RTS").c_str(), (off_t)(two->position + two->size / 2)));
+    EXPECT_EQ(0, Rts_PlayLump(3, 1));
+    EXPECT_EQ("RTS lump 3 of \"CUT.RTS\" could not be read\n", console.take());
+    EXPECT_EQ(199, *Rts_LumpLock(3)) << "the block it was read into is evictable again";
+    EXPECT_EQ(0, Rts_LumpSize(2)) << "and the lump never plays again";
+    EXPECT_EQ(1, Rts_PlayLump(1, 1)) << "a lump still in the file plays";
 }
 
 TEST_F(Rts, ManyLumpsEachHaveTheirOwnLock)
