@@ -225,7 +225,7 @@ TEST_F(LevelEntry, LevelMusicBecomesCurrentAndUserMapsFindTheirSong)
     EXPECT_EQ(7, g_musicSlot);
     g_bootMapName[0] = 0;
 
-    selectGame(GAMEFLAG_GT);
+    selectGame(0x40);
     g_cdMusicTrack = -1;
     ASSERT_EQ(0, enter(0, 2));
     EXPECT_EQ(2, g_cdMusicTrack) << "GT's first level entry plays CD track 2";
