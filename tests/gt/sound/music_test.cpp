@@ -366,6 +366,11 @@ TEST_F(Music, ReplacementProbeOrderForMusicAndSounds)
     write("loose", "loose");
     write("loose.flac", "loose.flac");
     EXPECT_EQ("loose.flac", opened("loose", 1)) << "a name without extension gets one appended";
+
+    // The scripts name their music with a leading '/': the music folder's replacement is still found.
+    write("music/title.ogg", "music/title.ogg");
+    write("title.mid", "title.mid");
+    EXPECT_EQ("music/title.ogg", opened("/title.mid", 1));
 }
 
 TEST_F(Music, OverlongNamesAreSkippedNotCut)
