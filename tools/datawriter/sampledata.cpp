@@ -276,7 +276,8 @@ bool writeSampleSets(const std::string &directory)
         const Bytes group = groupFileBytes(sampleSetFiles(info.kind));
         const std::string base = dir + "/" + info.name;
         if (!writeFile(base + ".grp", group) ||
-            !writeFile(base + ".grpinfo", bytesOf(sampleGrpinfoText(info.kind, group))))
+            !writeFile(base + ".grpinfo", bytesOf(sampleGrpinfoText(info.kind, group))) ||
+            !writeSampleSetMusic(dir, info.kind))
             return false;
         // The player's own configuration stays; a new one opens a window rather than taking the screen.
         struct stat st;

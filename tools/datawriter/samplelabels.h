@@ -115,6 +115,11 @@ std::vector<ArtFile> sampleSetArt(GameKind kind);
 std::string sampleGrpinfoText(GameKind kind, const Bytes &group);
 // The standard CRC-32 of the bytes.
 uint32_t crc32Of(const Bytes &data);
+// The loose music and taunt files beside a kind's group in its folder: the kind's default taunt bank (eleven
+// tones); in GT and HT the CD tracks track02.ogg to track10.ogg; in the first game a user map maps/e1.map with
+// maps/e1.ogg beside it, a replacement music/title.ogg of the title song and kick_wav.flac of the kick sound.
+// The Ogg and FLAC files are encoded by oggenc and flac.
+bool writeSampleSetMusic(const std::string &setDirectory, GameKind kind);
 // Writes every kind's set into <directory>/<kind>/, with a windowed 1024 x 768 thornvel.cfg where none is.
 bool writeSampleSets(const std::string &directory);
 

@@ -10,6 +10,7 @@
 #include "levelsetup.h"
 #include "mainloop.h"
 #include "mapwriter.h"
+#include "music.h"
 #include "playerstate.h"
 #include "sectors.h"
 #include "spritesound.h"
@@ -202,6 +203,41 @@ TEST_F(LevelEntry, UserMapsPlayAsTheirTableLevelOrAsUserMap)
     EXPECT_NE(std::string::npos, log.take().find("^23User Map: /other.map\n"));
     EXPECT_STREQ("/other.map - Thornvel", g_windowTitle);
     EXPECT_STREQ("/other.map", g_savedBootMapName);
+}
+
+// Entering a level makes its music current; a user map takes the song beside it; GT moves to its next CD track.
+TEST_F(LevelEntry, LevelMusicBecomesCurrentAndUserMapsFindTheirSong)
+{
+    writeMap("level.map", twoRooms());
+    writeMap("other.map", twoRooms());
+    tree.write("work/other.ogg", "a song");
+    setLevel(2, "DOCKS", "/level.map");
+    free(g_levels[2].musicFileName);
+    g_levels[2].musicFileName = strdup("/docks.mid");
+    // Music off: the slots are recorded and nothing is opened.
+    g_settings.mus_enabled = 0;
+    g_musicSlot = -1;
+    ASSERT_EQ(0, enter(0, 2));
+    EXPECT_EQ(2, g_musicSlot);
+    EXPECT_EQ(0, g_settings.musicEpisode);
+    EXPECT_EQ(2, g_settings.musicLevel);
+
+    snprintf(g_bootMapName, sizeof(g_bootMapName), "/other.map");
+    ASSERT_EQ(0, enter(0, 7));
+    ASSERT_NE(nullptr, g_levels[7].musicFileName);
+    EXPECT_STREQ("/other.ogg", g_levels[7].musicFileName);
+    EXPECT_EQ(7, g_musicSlot);
+    g_bootMapName[0] = 0;
+
+    selectGame(0x40);
+    g_cdMusicTrack = -1;
+    ASSERT_EQ(0, enter(0, 2));
+    EXPECT_EQ(2, g_cdMusicTrack) << "GT's first level entry plays CD track 2";
+    for (int32_t slot : {2, 7})
+    {
+        free(g_levels[slot].musicFileName);
+        g_levels[slot].musicFileName = nullptr;
+    }
 }
 
 // Five start sprites in a two-player game: two visible players, three hidden spawn points.

@@ -9,6 +9,7 @@
 #include "levelsetup.h"
 #include "mainloop.h"
 #include "menus.h"
+#include "music.h"
 #include "playerlogic.h"
 #include "playerstate.h"
 
@@ -310,6 +311,11 @@ int32_t Game_EnterLevel(int32_t mode)
         char hackName[256];
         mhkLoadForMap(hackName, sizeof(hackName), mapName);
     }
+    if (closing || isUserMap())
+    {
+        char musicName[256];
+        S_MusicForMapFile(musicName, mapName, g_settings.episode * MAXLEVELS + g_settings.level);
+    }
 
     // 8: the second GT level starts with the knee only.
     if (Game_IsGt() && !Game_IsHt() && g_settings.episode == 1 && g_settings.level == 1)
@@ -425,9 +431,16 @@ int32_t Game_EnterLevel(int32_t mode)
     Game_PlacePlayers(mode);
     g_settings.bestTime = Config_ReadMapTime(mapName, mapMd4);
 
-    // 20: precache.
+    // 20: precache, the level's music (unless its file already plays), GT's next CD track.
     if (!playback)
+    {
         Game_PrecacheTiles();
+        const int32_t slot = g_settings.episode * MAXLEVELS + g_settings.level;
+        if (!S_IsMusicFilePlaying(slot))
+            S_LevelMusicOrSilence(slot);
+    }
+    if (Game_IsGt() && !(mode & PLAYERMODE_DEMO))
+        S_PlayCdTrack(-1);
 
     // 21: the players' modes.
     if (mode & (PLAYERMODE_EOL | PLAYERMODE_GAME))

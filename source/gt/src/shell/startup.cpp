@@ -409,6 +409,7 @@ int app_main(int argc, char **argv)
     paletteSetCurrent(g_settings.brightness / 4, g_playerState[g_myPlayer]->viewPalette, 0);
     S_MusicStartup();
     S_InitSoundDevice();
+    S_InstallFunctionKeyHooks();
     g_miniFontHasLowerCase = 1;
     for (int32_t i = 64; i <= 89; i++)
         if (!tileEnsureLoaded(MINIFONT + i))
