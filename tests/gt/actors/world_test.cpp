@@ -4,6 +4,7 @@
 
 #include "world.h"
 
+#include "changecount.h"
 #include "damage.h"
 #include "playerlogic.h"
 #include "settings.h"
@@ -12,6 +13,7 @@
 
 #include <gtest/gtest.h>
 
+#include <string>
 #include <utility>
 #include <vector>
 
@@ -502,6 +504,83 @@ TEST_F(TransporterTest, GtDrawsForEverySpriteThatReachesTheBubbleTest)
     EXPECT_EQ(g_randomSeed, seedAfter(seed, 1));
 }
 
+TEST_F(TransporterTest, InMidAirAJetpackPassesOnlyOnItsKeys)
+{
+    struct Case
+    {
+        const char *name;
+        uint8_t jetpack;
+        uint32_t bits; // 1 jump, 2 crouch
+        uint8_t crouchToggle;
+        bool passes;
+        int32_t z; // afterwards, relative to P
+    };
+    const Case cases[] = {
+        {"no jetpack", 0, 0, 0, true, 6144},
+        {"jetpack, no keys", 20, 0, 0, false, 0},
+        {"jetpack, jump", 20, 1, 0, true, -6144},
+        {"jetpack low, crouch differs", 5, 2, 0, true, -6144},
+        {"jetpack high, crouch differs", 20, 2, 0, true, 6144},
+        {"jetpack, crouch held as toggled", 20, 2, 1, false, 0},
+    };
+    g_actor[t].scriptWord[4] = g_actor[p].scriptWord[4] = 0;
+    spriteArray[t].z = -6000;
+    spriteArray[p].z = -5000;
+    for (const Case &c : cases)
+    {
+        const int s = addPlayer(0, 0, 1100, 1000, 0);
+        PlayerState &ps = *g_playerState[0];
+        ps.position[2] = -8000;
+        ps.jetpackOn = c.jetpack;
+        ps.crouchToggle = c.crouchToggle;
+        g_player[0].input->bits = c.bits;
+        World_MoveTransporters();
+        EXPECT_EQ(ps.sector, c.passes ? 1 : 0) << c.name;
+        if (c.passes)
+        {
+            EXPECT_EQ(ps.position[0], 1100 + 5000) << c.name;
+            EXPECT_EQ(ps.position[2], -5000 + c.z) << c.name;
+            EXPECT_EQ(ps.previousPosition[2], ps.position[2]) << c.name;
+            EXPECT_EQ(g_actor[s].prevZ, ps.position[2]) << c.name << ": outside GT the sprite's too";
+        }
+        g_player[0].input->bits = 0;
+        A_DeleteSprite(s);
+    }
+}
+
+TEST_F(TransporterTest, WaterPassesOnlyWhatMovesThroughTheSurface)
+{
+    struct Case
+    {
+        const char *name;
+        int16_t zvel;
+        int32_t z;
+        bool passes;
+    };
+    // Sector 0 is the surface (floor 0); P's sector 1 the water under it (ceiling -16384).
+    const Case cases[] = {
+        {"sinks through", 300, -200, true},
+        {"not deep enough", 300, -400, false},
+        {"zvel 0 never", 0, 100, false},
+    };
+    g_actor[t].scriptWord[4] = 1;
+    sectorArray[0].lotag = 1;
+    for (const Case &c : cases)
+    {
+        const int s = place(0, 1100, 1200, c.z, FIRELASER, 4);
+        spriteArray[s].velz = c.zvel;
+        World_MoveTransporters();
+        EXPECT_EQ(spriteArray[s].sectnum, c.passes ? 1 : 0) << c.name;
+        if (c.passes)
+        {
+            EXPECT_EQ(spriteArray[s].x, 6100) << c.name;
+            EXPECT_EQ(spriteArray[s].z, sectorArray[1].ceilingz + 300) << c.name;
+        }
+        A_DeleteSprite(s);
+    }
+    EXPECT_EQ(g_randomSeed, 17u) << "the first game makes no bubble draw";
+}
+
 // ---- the players' dummies ----
 
 TEST_F(WorldTest, APlayerDummyFollowsItsPlayerOrGoes)
@@ -738,6 +817,106 @@ TEST_F(WorldTest, AReverbZoneSwitchesOnceEachWay)
     EXPECT_EQ(g_actor[e].scriptWord[0], 0);
 }
 
+TEST_F(WorldTest, ARandomGlobalSoundWaitsForItsCountdown)
+{
+    struct Case
+    {
+        const char *name;
+        int16_t lotag;
+        int16_t hitag;
+        int32_t countdown;
+        int32_t random;
+        int32_t after;
+    };
+    const Case cases[] = {
+        {"counting", 10, 3, 5, 700, 4},
+        {"due: a new countdown", 10, 3, 0, 700, 1040 + 700},
+        {"due, large value", 10, -1, 0, 3000, 1040 + 3000 % 1040},
+        {"a negative lotag is no sound", -4, 3, 0, 700, 0},
+    };
+    g_settings.snd_ambience = 1;
+    addPlayer(0, 0, 1000, 1000, 0);
+    for (const Case &c : cases)
+    {
+        const int e = place(0, 3000, 1000, 0, MUSICANDSFX, 11);
+        spriteArray[e].lotag = c.lotag;
+        spriteArray[e].hitag = c.hitag;
+        g_actor[e].scriptWord[1] = g_settings.snd_enabled;
+        g_actor[e].scriptWord[4] = c.countdown;
+        if (c.lotag >= 0)
+            g_sounds[c.lotag].flags = SOUND_GLOBAL;
+        g_globalRandom = c.random;
+        World_MoveEmitters();
+        EXPECT_EQ(g_actor[e].scriptWord[4], c.after) << c.name;
+        if (c.lotag >= 0)
+            g_sounds[c.lotag].flags = 0;
+        A_DeleteSprite(e);
+    }
+    EXPECT_EQ(g_randomSeed, 17u);
+}
+
+TEST_F(WorldTest, InTheSequelAPaletteSixRespawnerStays)
+{
+    selectGame(0xC0);
+    const int r = place(0, 2000, 2000, 0, RESPAWN, 11);
+    spriteArray[r].palnum = 6;
+    spriteArray[r].hitag = (int16_t)BILLYRAY;
+    for (int round = 0; round < 2; round++)
+    {
+        spriteArray[r].extra = 66;
+        const int before = spritesInUse();
+        World_MoveEmitters();
+        EXPECT_TRUE(inUse(r)) << "round " << round;
+        EXPECT_EQ(spriteArray[r].extra, 53) << "round " << round;
+        EXPECT_EQ(spritesInUse(), before + 1) << "round " << round;
+    }
+}
+
+TEST_F(WorldTest, APlayerWatchingACameraKeepsItsSpriteBehind)
+{
+    const int s = addPlayer(0, 0, 1000, 1000, 0);
+    PlayerState &ps = *g_playerState[0];
+    ps.cameraSprite = 5;
+    ps.previousPosition[0] = 1200;
+    ps.previousPosition[2] = -9000;
+    ps.previousAngle = 100 << 16;
+    World_MovePlayerSprites();
+    EXPECT_EQ(spriteArray[s].x, 1200);
+    EXPECT_EQ(spriteArray[s].z, -9000 + PlayerHeight);
+    EXPECT_EQ(g_actor[s].prevZ, -9000 + PlayerHeight);
+    EXPECT_EQ(spriteArray[s].ang, 100);
+}
+
+TEST_F(WorldTest, ADeadPlayerTurnsHalfwayToItsKiller)
+{
+    const int s = addPlayer(0, 0, 1000, 1000, 0, 0);
+    const int killer = place(0, 1000, 3000, 0, LIZTROOP, 1); // at angle 512 from the player
+    PlayerState &ps = *g_playerState[0];
+    ps.lastAttacker = (int16_t)killer;
+    ps.angle = 0;
+    World_MovePlayerSprites();
+    EXPECT_EQ(ps.angle, 256 << 16);
+    EXPECT_EQ(ps.position[2], spriteArray[s].z - 5120);
+    EXPECT_EQ(ps.cameraSprite, -1);
+    EXPECT_EQ(spriteArray[s].ang, 256);
+}
+
+TEST_F(WorldTest, AGlassPieceBouncesOnTheFloorWithTwoDraws)
+{
+    const int i = place(0, 2000, 2000, -256, GLASSPIECES, 5);
+    spriteArray[i].xsize = spriteArray[i].ysize = 20;
+    World_MoveMiscSprites();
+    if (g_actor[i].scriptWord[0] == 1)
+    {
+        EXPECT_EQ(g_randomSeed, seedAfter(17, 2));
+        EXPECT_EQ(spriteArray[i].xsize, 10);
+        EXPECT_LT(spriteArray[i].velz, 0) << "it bounces up";
+    }
+    else
+        ADD_FAILURE() << "the piece did not rest on the floor: z " << spriteArray[i].z << " floor "
+                      << g_actor[i].floorZ;
+}
+
 // ---- the whole world twice ----
 
 // Every kind of sprite the world update moves, in two rooms.
@@ -801,5 +980,35 @@ TEST_F(WorldTest, TheSameWorldAndSeedGiveTheSameStateAfter600Tics)
     EXPECT_EQ(seeds[0], seeds[1]);
     EXPECT_NE(seeds[0], seedAfter(1234, 600)) << "the passes drew as well";
 }
+
+#if THORNVEL_GL
+std::vector<std::string> g_missed;
+void collectMissed(ChangeKind kind, int32_t index)
+{
+    static const char *const names[] = {"sprite", "sector", "wall"};
+    g_missed.push_back(std::string(names[kind]) + " " + std::to_string(index));
+}
+
+// thornvel-gl: every record the world update changes has its change counted.
+TEST_F(WorldTest, EveryWriteOfTheWorldUpdateIsCounted)
+{
+    addPlayer(0, 0, 200, 200, 0);
+    buildBusyWorld();
+    changeCountersClear();
+    g_missed.clear();
+    changeSweepSnapshot();
+    for (int tic = 0; tic < 120; tic++)
+    {
+        g_globalRandom = (int32_t)(Game_NextSeed() >> 16);
+        World_MovePlayerDummies();
+        G_MoveWorld();
+        changeSweep(collectMissed);
+    }
+    std::string list;
+    for (const std::string &m : g_missed)
+        list += m + "; ";
+    EXPECT_TRUE(g_missed.empty()) << "changed without a count: " << list;
+}
+#endif
 
 } // namespace
