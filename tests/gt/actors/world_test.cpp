@@ -6,6 +6,8 @@
 
 #include "changecount.h"
 #include "damage.h"
+#include "mapfile.h"
+#include "samplelabels.h"
 #include "playerlogic.h"
 #include "settings.h"
 #include "sounds.h"
@@ -979,6 +981,65 @@ TEST_F(WorldTest, TheSameWorldAndSeedGiveTheSameStateAfter600Tics)
     EXPECT_EQ(hashes[0], hashes[1]);
     EXPECT_EQ(seeds[0], seeds[1]);
     EXPECT_NE(seeds[0], seedAfter(1234, 600)) << "the passes drew as well";
+}
+
+// The sample world map of every game kind, readied as level entry readies it, runs 600 tics the same way twice.
+TEST_F(WorldTest, TheSampleWorldMapOfEveryKindRunsItsWorldUpdate)
+{
+    for (int k = 0; k < datawriter::gameKindCount; k++)
+    {
+        const datawriter::GameKindInfo &kind = datawriter::gameKinds[k];
+        uint64_t hashes[2] = {};
+        for (int run = 0; run < 2; run++)
+        {
+            SetUp();
+            selectGame(kind.gameFlags);
+            const datawriter::Bytes bytes = datawriter::mapFileBytes(datawriter::sampleWorldMap(kind.kind));
+            WorldPosition start;
+            int16_t angle, sector;
+            ASSERT_EQ(0, mapLoadFromMemory(bytes.data(), (int32_t)bytes.size(), "world.map", MAP_LOAD_NO_EXTRAS, &start,
+                                           &angle, &sector))
+                << kind.name;
+            giveActor(DRONE, 30);
+            giveActor(TEDDYBEAR, 10);
+            g_tile[DRONE].flags |= 0x20;
+            for (int i = 0; i < MAX_SPRITES; i++)
+                if (spriteArray[i].statnum != SPRITE_FREE)
+                    Spawn_Sprite(-1, i);
+            // The player's own set-up puts its sprite on list 10.
+            int me = -1;
+            for (int i = 0; i < MAX_SPRITES && me < 0; i++)
+                if (spriteArray[i].statnum != SPRITE_FREE && spriteArray[i].picnum == APLAYER)
+                    me = i;
+            ASSERT_GE(me, 0) << kind.name;
+            spriteChangeStatus(me, 10);
+            spriteArray[me].owner = (int16_t)me;
+            spriteArray[me].extra = 100;
+            PlayerState &ps = *g_playerState[0];
+            ps.spriteIndex = (int16_t)me;
+            ps.sector = spriteArray[me].sectnum;
+            ps.decoySprite = -1;
+            ps.craneSprite = -1;
+            ps.waterSurfaceSprite = -1;
+            spriteArray[me].vely = 0;
+            for (int c = 0; c < 3; c++)
+                ps.position[c] = ps.previousPosition[c] = (&start.x)[c];
+            EXPECT_GE(spriteLists.statusHead[2], 0) << kind.name << ": sleepers";
+            EXPECT_GE(spriteLists.statusHead[5], 0) << kind.name << ": debris";
+            EXPECT_GE(spriteLists.statusHead[11], 0) << kind.name << ": emitter and respawner";
+            EXPECT_GE(spriteLists.statusHead[12], 0) << kind.name << ": the hanging sign";
+            g_randomSeed = 99;
+            for (int tic = 0; tic < 600; tic++)
+            {
+                g_globalRandom = (int32_t)(Game_NextSeed() >> 16);
+                World_MovePlayerDummies();
+                G_MoveWorld();
+            }
+            hashes[run] = worldHash();
+            EXPECT_EQ(spriteLists.statusHead[2], -1) << kind.name << ": every sleeper saw the player";
+        }
+        EXPECT_EQ(hashes[0], hashes[1]) << kind.name;
+    }
 }
 
 #if THORNVEL_GL
