@@ -11,6 +11,7 @@
 #include "playerlogic.h"
 #include "settings.h"
 #include "sounds.h"
+#include "soundvoices.h"
 #include "spritesound.h"
 
 #include <gtest/gtest.h>
@@ -855,6 +856,49 @@ TEST_F(WorldTest, ARandomGlobalSoundWaitsForItsCountdown)
         A_DeleteSprite(e);
     }
     EXPECT_EQ(g_randomSeed, 17u);
+}
+
+TEST_F(WorldTest, WithEveryAmbientVoiceTakenANearerEmitterTakesAFartherOnesVoice)
+{
+    struct Case
+    {
+        const char *name;
+        int32_t voicesInUse;
+        int32_t otherX; // the playing emitter's x; the player stands at 1000, the new one at 1500
+        bool plays;
+    };
+    const Case cases[] = {
+        {"a voice is free", 0, 1200, true},
+        {"a farther one makes room", 4, 3000, true},
+        {"none farther: silent", 4, 1200, false},
+    };
+    g_settings.snd_ambience = 1;
+    g_settings.snd_numvoices = 4;
+    addPlayer(0, 0, 1000, 1000, 0);
+    g_sounds[3].flags = SOUND_FAR;
+    for (const Case &c : cases)
+    {
+        g_playedSounds.clear();
+        const int other = place(0, c.otherX, 1000, 0, MUSICANDSFX, 11);
+        const int e = place(0, 1500, 1000, 0, MUSICANDSFX, 11);
+        for (int i : {other, e})
+        {
+            spriteArray[i].lotag = 3;
+            spriteArray[i].hitag = 4000;
+            g_actor[i].scriptWord[1] = g_settings.snd_enabled;
+        }
+        g_actor[other].scriptWord[0] = 1;
+        g_ambientVoiceCount = c.voicesInUse;
+        World_MoveEmitters();
+        const bool played = !g_playedSounds.empty() && g_playedSounds.back() == std::make_pair(3, e);
+        EXPECT_EQ(played, c.plays) << c.name;
+        EXPECT_EQ(g_actor[e].scriptWord[0], c.plays ? 1 : 0) << c.name;
+        EXPECT_EQ(g_sounds[3].flags, SOUND_FAR) << c.name << ": the loop flag is put back";
+        A_DeleteSprite(e);
+        A_DeleteSprite(other);
+    }
+    g_sounds[3].flags = 0;
+    g_ambientVoiceCount = 0;
 }
 
 TEST_F(WorldTest, InTheSequelAPaletteSixRespawnerStays)
