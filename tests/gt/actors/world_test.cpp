@@ -459,6 +459,19 @@ TEST_F(TransporterTest, APlayerOnTheFloorIsTeleportedUnlessFlying)
     }
 }
 
+TEST_F(TransporterTest, APartnerThatIsNoSpriteInUseMovesNothing)
+{
+    const int s = addPlayer(0, 0, 1100, 1000, 0);
+    g_playerState[0]->onGround = 1;
+    for (int16_t owner : {(int16_t)-1, (int16_t)20000, (int16_t)400})
+    {
+        spriteArray[t].owner = owner;
+        World_MoveTransporters();
+        EXPECT_EQ(spriteArray[s].sectnum, 0) << "owner " << owner;
+        EXPECT_EQ(g_playerState[0]->onWarpingSector, 0) << "owner " << owner;
+    }
+}
+
 TEST_F(TransporterTest, ATeleportOntoAnotherPlayerFragsIt)
 {
     g_settings.playerCount = 2;
@@ -629,6 +642,23 @@ TEST_F(WorldTest, APlayerDummyFollowsItsPlayerOrGoes)
             EXPECT_EQ(spriteArray[d].z, 0 + 6912) << c.name;
             EXPECT_EQ(spriteArray[d].cstat, 257) << c.name;
         }
+    }
+}
+
+TEST_F(WorldTest, ADummyWhoseOwnerIsNoSpriteInUseIsLeftAlone)
+{
+    buildStackedPair(1, 2);
+    addPlayer(0, 0, 1000, 1000, 0);
+    g_playerState[0]->craneSprite = -1;
+    const int16_t owners[] = {-1, 20000, 300};
+    for (int16_t owner : owners)
+    {
+        const int d = place(1, 1000, 1000, 4000, PLAYERONWATER, 13);
+        spriteArray[d].owner = owner;
+        World_MovePlayerDummies();
+        EXPECT_TRUE(inUse(d)) << "owner " << owner;
+        EXPECT_EQ(spriteArray[d].z, 4000) << "owner " << owner;
+        A_DeleteSprite(d);
     }
 }
 
