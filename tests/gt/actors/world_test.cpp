@@ -6,6 +6,7 @@
 
 #include "changecount.h"
 #include "damage.h"
+#include "levelsetup.h"
 #include "mapfile.h"
 #include "samplelabels.h"
 #include "playerlogic.h"
@@ -46,7 +47,7 @@ struct WorldTest : PhysicsWorld
         g_steps.clear();
         g_worldStepObserver = nullptr;
         g_gtWorldUpdateValue = 0;
-        g_gtLightningFlag = 0;
+        g_levelThunder = 0;
         g_numPlayers = 1;
         g_settings.playerCount = 1;
         g_globalRandom = 0;
@@ -112,7 +113,7 @@ TEST_F(WorldTest, PassesRunInTheirFixedOrder)
     {
         selectGame(c.game);
         g_numPlayers = c.players;
-        g_gtLightningFlag = c.lightning;
+        g_levelThunder = c.lightning;
         g_steps.clear();
         g_worldStepObserver = recordStep;
         G_MoveWorld();

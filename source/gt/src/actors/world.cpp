@@ -12,6 +12,7 @@
 #include "conscript.h"
 #include "gamestate.h"
 #include "grpinfo.h"
+#include "levelsetup.h"
 #include "playerstate.h"
 #include "sectors.h"
 
@@ -25,7 +26,6 @@
 double g_moveWorldTime = 0.0;
 double g_moveActorsTime = 0.0;
 int32_t g_gtWorldUpdateValue = 0;
-int32_t g_gtLightningFlag = 0;
 void (*g_worldStepObserver)(int32_t step) = nullptr;
 
 namespace
@@ -260,7 +260,7 @@ void G_MoveWorld(void)
     Sector_RunAnimations();
     beginStep(WORLD_STEP_EMITTERS);
     World_MoveEmitters();
-    if (Game_IsGt() && g_numPlayers <= 1 && g_gtLightningFlag != 0)
+    if (Game_IsGt() && g_numPlayers <= 1 && g_levelThunder != 0)
     {
         beginStep(WORLD_STEP_LIGHTNING);
         Sector_UpdateLightning();

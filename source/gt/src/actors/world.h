@@ -24,8 +24,6 @@ extern double g_moveActorsTime;
 // GT: the value the player's use logic leaves for the sleeping-actor pass (a sprite, 1, 0 or -1); the pass
 // starts its skip flag from it. Reset at level entry.
 extern int32_t g_gtWorldUpdateValue;
-// GT: the level has lightning (level entry sets it).
-extern int32_t g_gtLightningFlag;
 
 // The steps of G_MoveWorld in their order; a test may set the observer to see each step begin.
 enum WorldStep : int32_t
