@@ -399,6 +399,82 @@ TEST_F(WorldTest, AScrapPieceLeavesItsTileOnlyForATileNumber)
     }
 }
 
+TEST_F(WorldTest, TheNukeButtonPressesThroughItsFrames)
+{
+    const int owner = addPlayer(0, 0, 1000, 1000, 0);
+    const int b = place(0, 2000, 2000, 0, NUKEBUTTON, 5);
+    spriteArray[b].owner = (int16_t)owner;
+    g_actor[b].scriptWord[0] = 1;
+    PlayerState &ps = *g_playerState[0];
+    std::vector<int32_t> frames;
+    for (int k = 0; k < 16; k++)
+    {
+        World_MoveMiscSprites();
+        frames.push_back(spriteArray[b].picnum - NUKEBUTTON);
+    }
+    EXPECT_EQ(frames, (std::vector<int32_t>{0, 0, 0, 0, 0, 0, 1, 1, 1, 1, 1, 1, 1, 1, 2, 2}));
+    EXPECT_EQ(ps.endButtonCounter, 1);
+    ps.endButtonCounter = 26;
+    World_MoveMiscSprites();
+    EXPECT_EQ(spriteArray[b].picnum, NUKEBUTTON + 3);
+    // Without an owner in use nothing moves.
+    spriteArray[b].owner = 9000;
+    const int32_t word = g_actor[b].scriptWord[0];
+    World_MoveMiscSprites();
+    EXPECT_EQ(g_actor[b].scriptWord[0], word);
+}
+
+TEST_F(WorldTest, ASplashLivesOnlyOnWater)
+{
+    struct Case
+    {
+        const char *name;
+        int16_t lotag;
+        int lived; // passes until it is gone
+        bool sound;
+    };
+    const Case cases[] = {{"dry floor", 0, 1, false}, {"water surface", 1, 15, true}, {"under water", 2, 15, true}};
+    for (const Case &c : cases)
+    {
+        sectorArray[0].lotag = c.lotag;
+        g_playedSounds.clear();
+        const int i = place(0, 2000, 2000, 0, WATERSPLASH2, 5);
+        int lived = 0;
+        while (inUse(i) && lived < 50)
+        {
+            World_MoveMiscSprites();
+            lived++;
+        }
+        EXPECT_EQ(lived, c.lived) << c.name;
+        // Each of its five rounds starts with the sound unless it is still playing (here it never is).
+        EXPECT_EQ(g_playedSounds.size(), c.sound ? 5u : 0u) << c.name;
+    }
+}
+
+TEST_F(WorldTest, AGibOnTheFloorTurnsIntoASplatOrVanishes)
+{
+    struct Case
+    {
+        const char *name;
+        int32_t game;
+        bool vanishes;
+    };
+    const Case cases[] = {{"first game", 0x01, false}, {"GT", 0x40, false}, {"the sequel", 0xC0, true}};
+    for (const Case &c : cases)
+    {
+        selectGame(c.game);
+        const int i = place(0, 2000, 2000, -100, JIBS2, 5);
+        World_MoveMiscSprites();
+        EXPECT_EQ(inUse(i), !c.vanishes) << c.name;
+        if (!c.vanishes)
+        {
+            EXPECT_EQ(spriteArray[i].picnum, JIBS6) << c.name;
+            EXPECT_EQ(spriteArray[i].z, -512) << c.name;
+            A_DeleteSprite(i);
+        }
+    }
+}
+
 // ---- transporters ----
 
 struct TransporterTest : WorldTest
@@ -596,6 +672,34 @@ TEST_F(TransporterTest, WaterPassesOnlyWhatMovesThroughTheSurface)
         A_DeleteSprite(s);
     }
     EXPECT_EQ(g_randomSeed, 17u) << "the first game makes no bubble draw";
+}
+
+TEST_F(TransporterTest, TheSequelsDropsPassAStillSpriteOnlyDownward)
+{
+    struct Case
+    {
+        const char *name;
+        int16_t lotag;
+        int32_t z;
+        int16_t zvel;
+        bool passes;
+    };
+    const Case cases[] = {
+        {"drop, near the floor", 160, -900, 0, true},
+        {"drop, too high", 160, -1100, 0, false},
+        {"rise, still", 161, -16000, 0, false},
+        {"rise, moving up", 161, -16000, -500, true},
+    };
+    selectGame(0xC0);
+    for (const Case &c : cases)
+    {
+        sectorArray[0].lotag = c.lotag;
+        const int s = place(0, 1100, 1200, c.z, TEDDYBEAR, 4);
+        spriteArray[s].velz = c.zvel;
+        World_MoveTransporters();
+        EXPECT_EQ(spriteArray[s].sectnum, c.passes ? 1 : 0) << c.name;
+        A_DeleteSprite(s);
+    }
 }
 
 // ---- the players' dummies ----
