@@ -322,6 +322,29 @@ TEST_F(WorldTest, MoneyFlutterDraws)
     }
 }
 
+TEST_F(WorldTest, MoneyThatLandsNearABloodPoolTurnsRed)
+{
+    struct Case
+    {
+        const char *name;
+        int32_t poolX; // the money lands at 2000
+        uint8_t pal;
+    };
+    const Case cases[] = {{"within 347", 2300, 2}, {"farther", 2400, 0}};
+    for (const Case &c : cases)
+    {
+        const int pool = place(0, c.poolX, 2000, 0, BLOODPOOL, 5);
+        const int money = place(0, 2000, 2000, 200, MONEY, 5);
+        g_actor[pool].scriptWord[0] = 1;
+        World_MoveMiscSprites();
+        ASSERT_TRUE(inUse(money)) << c.name;
+        EXPECT_EQ(spriteArray[money].picnum, MONEY + 1) << c.name << ": landed";
+        EXPECT_EQ(spriteArray[money].palnum, c.pal) << c.name;
+        A_DeleteSprite(money);
+        A_DeleteSprite(pool);
+    }
+}
+
 TEST_F(WorldTest, ABloodPoolHurtsOnlyCloseAndOnlyWithPaletteZero)
 {
     struct Case
@@ -906,6 +929,24 @@ TEST_F(WorldTest, AFallerDrawsWhileItsLotagRunsOutThenBreaks)
             next = spriteLists.statusNext[i];
             A_DeleteSprite(i);
         }
+    }
+}
+
+TEST_F(WorldTest, AFallerHitAtLotagZeroFallsWithTheVelocitiesItHad)
+{
+    for (int32_t game : {0x01, 0x40})
+    {
+        selectGame(game);
+        const int f = place(0, 2000, 2000, -12000, SEENINE, 12);
+        g_actor[f].scriptWord[0] = 1;
+        spriteArray[f].velx = 40;
+        spriteArray[f].velz = 100;
+        g_randomSeed = 17;
+        World_MoveFallers();
+        EXPECT_EQ(g_randomSeed, 17u) << "game " << game;
+        EXPECT_EQ(spriteArray[f].velx, game == 0x40 ? 38 : 32) << "game " << game;
+        EXPECT_EQ(spriteArray[f].velz, 100 + g_gravity) << "game " << game;
+        A_DeleteSprite(f);
     }
 }
 
