@@ -30,3 +30,17 @@ if(THORNVEL_TESTS)
     target_link_options(gt_actors_tests${sfx} PRIVATE -Wl,--undefined=videoModeMarker)
   endforeach()
 endif()
+
+# The world update's passes; a binary of its own, whose recorder replaces the sound layer's sprite sounds.
+thornvel_test(gt_world_tests
+  SOURCES ${CMAKE_CURRENT_LIST_DIR}/world_test.cpp
+  DEPS gt_actors
+  LIBS thornvel_datawriter
+)
+if(THORNVEL_TESTS)
+  foreach(form IN LISTS THORNVEL_FORMS)
+    thornvel_form_suffix(${form} sfx)
+    target_include_directories(gt_world_tests${sfx} PRIVATE ${PROJECT_SOURCE_DIR}/tests/strux)
+    target_link_options(gt_world_tests${sfx} PRIVATE -Wl,--undefined=videoModeMarker)
+  endforeach()
+endif()

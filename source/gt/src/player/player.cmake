@@ -3,6 +3,7 @@ thornvel_library(gt_player
   SOURCES
     ${CMAKE_CURRENT_LIST_DIR}/playerstate.cpp
     ${CMAKE_CURRENT_LIST_DIR}/playerlogic.cpp
+    ${CMAKE_CURRENT_LIST_DIR}/playernearest.cpp
     ${CMAKE_CURRENT_LIST_DIR}/sectors.cpp
     ${CMAKE_CURRENT_LIST_DIR}/sectorhit.cpp
     ${CMAKE_CURRENT_LIST_DIR}/weapons.cpp

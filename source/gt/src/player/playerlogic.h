@@ -13,6 +13,9 @@ void Player_ProcessActionKeys(int32_t player);
 void Player_ProcessTic(int32_t player);
 // Kills the player at once.
 void Player_Gib(PlayerState *ps);
+// The nearest other connected player whose sprite has health, with the distance; the player itself and
+// 2147483647 when there is none.
+int32_t Player_FindNearestOther(int32_t player, int32_t *distance);
 
 // A request to set the viewed player's palette again (the next frame carries it out).
 extern int32_t g_restorePalette;
