@@ -18,6 +18,7 @@ int32_t g_soundError = 0;
 int32_t g_cdMusicTrack = 0;
 int32_t g_musicSlot = -1;
 int32_t g_musicVoice = -1;
+int32_t g_musicRestart = 0;
 
 void S_MakeDynamicSoundRemap(void)
 {

@@ -28,6 +28,8 @@ GroupHandle S_OpenSoundFile(const char *name, int32_t mode, int32_t flags);
 void S_ApplyMusicVolume(int32_t volume);
 void S_MusicStartup(void);
 void S_StopMusicDevice(void);
+// 2 when the music must be started again (stopping every voice may have stopped it); the music layer clears it.
+extern int32_t g_musicRestart;
 // Drains the ring of finished voices (the engine clock's tick handler).
 void S_Cleanup(void);
 // Once per frame: the positional voices follow their sprites.
