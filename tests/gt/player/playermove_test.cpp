@@ -2,6 +2,7 @@
 // horizon, health, flags and the draws each tic takes.
 #include "playerworld.h"
 
+#include "demo.h"
 #include "sectors.h"
 
 namespace
@@ -220,6 +221,46 @@ TEST_F(PlayerMove, HorizonReturnsFromTheLevelStart)
     }
     EXPECT_EQ(ps.horizon, 100 << 16);
     EXPECT_EQ(ps.centerViewCounter, 0);
+}
+
+TEST_F(PlayerMove, LegacyDemoPlaybackWorksInWholeUnits)
+{
+    struct Case
+    {
+        const char *what;
+        bool legacy;
+        int16_t lotag;
+        int32_t turning;
+        int32_t offset;
+        int32_t horizon;
+        int32_t turnAfter;
+        int32_t offsetAfter;
+        int32_t horizonAfter;
+    };
+    const Case cases[] = {
+        {"turn and decay in 16.16", false, 0, (64 << 16) + 40000, 20 << 16, 103 << 16, (64 << 16) + 40000,
+         (20 << 16) - (20 << 13) - 65536, 103 << 16},
+        {"whole units, and the view snaps without a key", true, 0, (64 << 16) + 40000, 20 << 16, 103 << 16, 65 << 16,
+         17 << 16, 100 << 16},
+        {"whole units under water", true, 2, (64 << 16) + 40000, -(20 << 16), 90 << 16, 56 << 16, -(17 << 16),
+         90 << 16},
+    };
+    for (const Case &c : cases)
+    {
+        SetUp();
+        PlayerState &ps = standIn(-65536, c.lotag);
+        ps.position[2] = -30000;
+        g_settings.demoMode = c.legacy ? 2 : 0;
+        g_demoLegacyFormat = c.legacy ? 1 : 0;
+        ps.horizonOffset = c.offset;
+        ps.horizon = c.horizon;
+        tic(input(0, 0, 0, c.turning));
+        EXPECT_EQ(ps.turnVelocity, c.turnAfter) << c.what;
+        EXPECT_EQ(ps.horizonOffset, c.offsetAfter) << c.what;
+        EXPECT_EQ(ps.horizon, c.horizonAfter) << c.what;
+    }
+    g_settings.demoMode = 0;
+    g_demoLegacyFormat = 0;
 }
 
 TEST_F(PlayerMove, SwimmingUpDownAndDrifting)
