@@ -542,4 +542,70 @@ TEST_F(PlayerLife, ViewPaletteFollowsTheSector)
     }
 }
 
+TEST_F(PlayerLife, CameraViewSnapsAndLeaves)
+{
+    PlayerState &ps = addPlayer(0, sector, 100, 200, -10240);
+    ps.previousAngle = 300 << 16;
+    ps.lookAngle = 40;
+    ps.velocity[0] = 5000;
+    const int cam = spriteInsert(sector, 1);
+    Sprite &c = spriteArray[cam];
+    c.picnum = (int16_t)CAMERA1;
+    c.statnum = 1;
+    c.sectnum = (int16_t)sector;
+    c.x = 2000;
+    c.y = -1000;
+    c.z = -5000;
+    c.ang = 700;
+    c.vely = 9;
+    ps.cameraSprite = (int16_t)cam;
+    *g_player[0].input = input(0, 100);
+    Player_ProcessTic(0);
+    EXPECT_EQ(ps.position[0], 2000);
+    EXPECT_EQ(ps.position[2], -5000);
+    EXPECT_EQ(ps.angle, 700 << 16);
+    EXPECT_EQ(ps.velocity[0], 0) << "the camera view holds the player still";
+    EXPECT_EQ(ps.lookAngle, 0);
+    Player_LeaveCameraView(&ps);
+    EXPECT_EQ(ps.cameraSprite, -1);
+    EXPECT_EQ(ps.position[0], 100);
+    EXPECT_EQ(ps.position[1], 200);
+    EXPECT_EQ(ps.angle, 300 << 16);
+    EXPECT_EQ(c.vely, 0) << "the cameras stop turning";
+}
+
+TEST_F(PlayerLife, LocalOptionsAndSmallHelpers)
+{
+    PlayerState &ps = addPlayer(0, sector, 0, 0, -10240);
+    g_settings.in_aimmode = 1;
+    g_settings.cl_autoaim = 2;
+    g_settings.cl_weaponswitch = 3;
+    g_settings.color = 11;
+    g_settings.team = 2;
+    g_settings.demoMode = 2;
+    Player_ApplyLocalOptions();
+    EXPECT_EQ(ps.aimMode, 0) << "nothing while a demo plays";
+    g_settings.demoMode = 0;
+    Player_ApplyLocalOptions();
+    EXPECT_EQ(ps.aimMode, 1);
+    EXPECT_EQ(ps.autoAim, 2);
+    EXPECT_EQ(ps.weaponSwitchMode, 3);
+    EXPECT_EQ(ps.colorPalette, 11);
+    EXPECT_EQ(g_player[0].team, 2);
+    EXPECT_EQ(Player_GetSpritePal(&ps), 11);
+
+    ps.angle = (512 << 16) - 20000; // rounds to 512
+    ps.velocity[0] = ps.velocity[1] = 0;
+    Player_PushAlongAngle(&ps);
+    EXPECT_EQ(ps.velocity[0], 16 * SineTable[1024]);
+    EXPECT_EQ(ps.velocity[1], 16 * SineTable[512]);
+
+    ps.position[0] = 77;
+    ps.position[1] = -88;
+    Player_MakeNoise(0);
+    EXPECT_EQ(ps.noiseActive, 1);
+    EXPECT_EQ(ps.noiseX, 77);
+    EXPECT_EQ(ps.noiseY, -88);
+}
+
 } // namespace
