@@ -19,6 +19,7 @@ struct PlayerMove : PlayerWorld
     }
 };
 
+// The player's own sprite, whose picture ends below the view, is neither its floor nor in its way.
 TEST_F(PlayerMove, StandingStillStaysPut)
 {
     PlayerState &ps = standIn();

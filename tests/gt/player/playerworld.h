@@ -87,10 +87,11 @@ struct PlayerWorld : ::testing::Test
         memset(g_tile, 0, sizeof(g_tile));
         GameTiles_InitIdMap();
         GameTiles_SetDefaultFlags();
-        // The player's picture reaches above the view: its own sprite is never its floor.
+        // The player's picture is as short as the sample set's: its top lies below the view, where a sprite of
+        // anyone else would be a floor.
         memset(tileSizes, 0, sizeof(tileSizes));
-        tileSizes[APLAYER].x = 64;
-        tileSizes[APLAYER].y = 160;
+        tileSizes[APLAYER].x = 32;
+        tileSizes[APLAYER].y = 32;
     }
 
     // One square room about the origin, 8192 on a side; its index.

@@ -105,7 +105,11 @@ void findBounds(PlayerTic &t)
 {
     PlayerState *ps = t.ps;
     const WorldPosition pos = viewOf(ps);
-    clipVerticalBounds(&pos, ps->sector, &t.ceilingZ, &t.ceilingHit, &t.floorZ, &t.floorHit, t.probe, CLIPTYPE_ACTOR);
+    {
+        const PlayerSelfHidden hidden(t.s);
+        clipVerticalBounds(&pos, ps->sector, &t.ceilingZ, &t.ceilingHit, &t.floorZ, &t.floorHit, t.probe,
+                           CLIPTYPE_ACTOR);
+    }
     stackCeilingFloorZAt(ps->sector, pos.x, pos.y, &ps->ceilingZ, &ps->floorZ);
     t.floorDistance = (int32_t)std::llabs((int64_t)pos.z - ps->floorZ);
     if ((t.floorHit & 0xC000) == 0x4000 && t.type == 1 && t.floorDistance > PlayerHeight + 4096)
@@ -400,6 +404,7 @@ void moveDead(PlayerTic &t)
         }
         else if (t.floorZ - pos.z > (PlayerHeight >> 1))
             pos.z += 348;
+        const PlayerSelfHidden hidden(t.s);
         clipSlideMove(&pos, &sector, 0, 0, 164, 1024, 1024, CLIPTYPE_ACTOR);
     }
     setView(ps, pos);
@@ -410,7 +415,10 @@ void moveDead(PlayerTic &t)
     ps->horizon = 100 << 16;
     ps->horizonOffset = 0;
     sectorFindForPoint(pos.x, pos.y, &sector);
-    clipPushOut(&pos, &sector, 128, 1024, 5120, CLIPTYPE_ACTOR, 1);
+    {
+        const PlayerSelfHidden hidden(t.s);
+        clipPushOut(&pos, &sector, 128, 1024, 5120, CLIPTYPE_ACTOR, 1);
+    }
     setView(ps, pos);
     ps->sector = sector;
     if (t.floorZ > t.ceilingZ + 4096 && t.s->palnum != 1)
@@ -566,7 +574,11 @@ bool checkDeathSectors(PlayerTic &t)
     WorldPosition pos = viewOf(ps);
     int16_t sector = ps->sector;
     const int32_t walldist = t.gt && t.s->clipdist != 64 ? 16 : 164;
-    const int32_t pushed = clipPushOut(&pos, &sector, walldist, 1024, 1024, CLIPTYPE_ACTOR, 1);
+    int32_t pushed;
+    {
+        const PlayerSelfHidden hidden(t.s);
+        pushed = clipPushOut(&pos, &sector, walldist, 1024, 1024, CLIPTYPE_ACTOR, 1);
+    }
     setView(ps, pos);
     ps->sector = sector;
     auto operates = [](int32_t lotag) { return Sector_IsOpeningTag(lotag) || Sector_IsOperableTag(lotag); };

@@ -30,6 +30,18 @@ struct PlayerTic
     int32_t speed = 4; // the input's speed factor of the walk
 };
 
+// While it lives, the player's own sprite does not block: its picture stands around the view, and the player's
+// probes and moves must neither stand on it nor bump into it. The bits come back unchanged, so no record changes.
+struct PlayerSelfHidden
+{
+    explicit PlayerSelfHidden(Sprite *s) : sprite(s), cstat(s->cstat) { sprite->cstat = (uint16_t)(cstat & ~0x101); }
+    ~PlayerSelfHidden() { sprite->cstat = cstat; }
+    PlayerSelfHidden(const PlayerSelfHidden &) = delete;
+    PlayerSelfHidden &operator=(const PlayerSelfHidden &) = delete;
+    Sprite *sprite;
+    uint16_t cstat;
+};
+
 // Steps 21 to 27 of the tic: vertical motion, turning, floor damage, walking, the horizontal move, the view bob and
 // the sprite following the view.
 void Player_MoveVertical(PlayerTic &t);

@@ -143,6 +143,7 @@ void hitWall(PlayerTic &t, int32_t w, WorldPosition &pos, int16_t &sector)
     {
         if (wall.lotag <= 43)
             Sector_SlideWallsStep(w, sector, t.player);
+        const PlayerSelfHidden hidden(t.s);
         clipPushOut(&pos, &sector, 172, 1024, 1024, CLIPTYPE_ACTOR, 1);
     }
 }
@@ -350,7 +351,11 @@ void Player_MoveHorizontal(PlayerTic &t)
         if (found >= 0)
             sector = found;
     }
-    const int32_t hit = clipSlideMove(&pos, &sector, ps->velocity[0], ps->velocity[1], 164, 1024, step, CLIPTYPE_ACTOR);
+    int32_t hit;
+    {
+        const PlayerSelfHidden hidden(t.s);
+        hit = clipSlideMove(&pos, &sector, ps->velocity[0], ps->velocity[1], 164, 1024, step, CLIPTYPE_ACTOR);
+    }
     if (!ps->jetpackOn && t.type != 1 && t.type != 2 && t.shrunk)
         pos.z += 8192;
     if (hit != 0 && hit != -1)
