@@ -136,6 +136,33 @@ TEST_F(PlayerMove, JumpArcLengthAndNoRepeatWhileHeld)
     }
 }
 
+TEST_F(PlayerMove, OnlyAWideEnemyPushesThePlayerOffItsHead)
+{
+    for (uint8_t width : {24, 25})
+    {
+        SetUp();
+        PlayerState &ps = standIn();
+        const int i = spriteInsert(sector, 1);
+        Sprite &e = spriteArray[i];
+        e.picnum = (int16_t)LIZTROOP;
+        e.statnum = 1;
+        e.sectnum = (int16_t)sector;
+        e.x = 10;
+        e.z = 0;
+        e.cstat = 1;
+        e.clipdist = 32;
+        e.xsize = width;
+        e.ysize = 40;
+        tileSizes[LIZTROOP].x = 32;
+        tileSizes[LIZTROOP].y = 12; // its top 1920 above the floor, under the player
+        tic(input(0));
+        if (width > 24)
+            EXPECT_LT(ps.velocity[0], 0) << "x repeat " << (int)width << " pushes the player away";
+        else
+            EXPECT_EQ(ps.velocity[0], 0) << "x repeat " << (int)width << " does not push";
+    }
+}
+
 TEST_F(PlayerMove, CrouchLowersTheView)
 {
     PlayerState &ps = standIn();

@@ -326,6 +326,30 @@ TEST_F(PlayerLife, PerLevelResetClearsCountersAndStartsLookingAside)
     }
 }
 
+TEST_F(PlayerLife, HtRiderStartsTheNextLevelOnFoot)
+{
+    selectGame(0xC0);
+    for (int vehicle = 0; vehicle < 2; vehicle++)
+    {
+        PlayerState &ps = dirtyPlayer(0);
+        ps.drugMode = 0;
+        ps.onMotorcycle = vehicle == 0;
+        ps.onBoat = vehicle == 1;
+        ps.ownedWeapons = (1u << MOTORCYCLE_WEAPON) | (1u << BOAT_WEAPON) | (1u << PISTOL_WEAPON);
+        ps.currentWeapon = (int8_t)(vehicle == 0 ? MOTORCYCLE_WEAPON : BOAT_WEAPON);
+        const int32_t spritesBefore = spriteLists.statusHead[1];
+        Player_ResetForNewLevel(0);
+        EXPECT_EQ(ps.onMotorcycle, 0);
+        EXPECT_EQ(ps.onBoat, 0);
+        EXPECT_EQ(ps.currentWeapon, SLINGBLADE_WEAPON);
+        EXPECT_FALSE(ps.ownedWeapons & (1u << (vehicle == 0 ? MOTORCYCLE_WEAPON : BOAT_WEAPON)));
+        EXPECT_TRUE(ps.ownedWeapons & (1u << PISTOL_WEAPON));
+        EXPECT_EQ(ps.vehicleOnGround, 1);
+        EXPECT_EQ(ps.vehicleSpeed, 0);
+        EXPECT_EQ(spriteLists.statusHead[1], spritesBefore) << "no parked vehicle is left behind";
+    }
+}
+
 TEST_F(PlayerLife, NewGameWeaponsAndInventory)
 {
     struct Case
