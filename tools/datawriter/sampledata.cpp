@@ -104,6 +104,35 @@ void retexture(MapImage &m)
 
 } // namespace
 
+MapImage samplePlayerMap(GameKind kind)
+{
+    MapImage m;
+    m.version = 7;
+    const int start = m.addRoom(0, 0, 4096, 2048, -32768, 0);
+    const int passage = m.addRoom(4096, 0, 6144, 2048, -14336, 0);
+    const int slope = m.addRoom(6144, 0, 8192, 2048, -32768, 0);
+    const int slime = m.addRoom(8192, 0, 10240, 2048, -32768, 0);
+    const int pool = m.addRoom(10240, 0, 12288, 2048, -32768, 1024);
+    const int shaft = m.addRoom(12288, 0, 14336, 2048, -32768, 600000);
+    const int deep = m.addRoom(0, 4096, 4096, 8192, -32768, 0);
+    m.sectors[slope].floorflags = 0x2;
+    m.sectors[slope].floorslope = 256;
+    m.sectors[slime].floorpicnum = (int16_t)labelTile(kind, "FLOORSLIME");
+    m.sectors[pool].lotag = 1;
+    m.sectors[deep].lotag = 2;
+    (void)passage;
+    (void)shaft;
+    m.linkWalls();
+    m.startX = 1024;
+    m.startY = 1024;
+    m.startZ = -10240;
+    m.startSector = (int16_t)start;
+    const int16_t player = (int16_t)labelTile(kind, "APLAYER");
+    m.addSprite(start, 1024, 1024, 0, player);
+    m.addSprite(start, 1024, 1536, 0, player);
+    return m;
+}
+
 uint32_t crc32Of(const Bytes &data)
 {
     uint32_t crc = 0xFFFFFFFFu;
@@ -309,6 +338,7 @@ std::vector<NamedFile> sampleSetFiles(GameKind kind)
     files.push_back({"sample7.map", mapFileBytes(sampleLevelMap(kind))});
     files.push_back({"actors.map", mapFileBytes(actors)});
     files.push_back({"world.map", mapFileBytes(sampleWorldMap(kind))});
+    files.push_back({"player.map", mapFileBytes(samplePlayerMap(kind))});
     return files;
 }
 

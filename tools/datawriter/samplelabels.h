@@ -105,14 +105,18 @@ std::string sampleSetGroupName(GameKind kind);
 // The .grpinfo symbol of a kind's GameFlags ("GAMEFLAG_GT", ...).
 const char *sampleSetFlagSymbol(GameKind kind);
 // Every file of a kind's group: GAME.CON and its includes with the kind's label numbers, sounds and music,
-// palette.dat and lookup.dat, the surface, console-font and actor tiles, and the maps sample7.map, actors.map and
-// world.map.
+// palette.dat and lookup.dat, the surface, console-font and actor tiles, and the maps sample7.map, actors.map,
+// world.map and player.map.
 std::vector<NamedFile> sampleSetFiles(GameKind kind);
 // The kind's level map: rooms, a door and a ramp, with the player start and props numbered for the kind.
 MapImage sampleLevelMap(GameKind kind);
 // The kind's world-update map: sleeping enemies, loose debris, a hanging sign, an emitter and a respawner, a floor
 // teleporter pair and a water surface over an underwater room.
 MapImage sampleWorldMap(GameKind kind);
+// The kind's course for the player rules, from west to east along y = 1024: a room with two player starts, a
+// passage exactly 14336 high, a sloped room, a slime floor, a wading pool (lotag 1) and a shaft 600,000 deep; apart
+// from them, a room under water (lotag 2).
+MapImage samplePlayerMap(GameKind kind);
 // The set's ART files: surfaces, the console font and cursor, the actors' frames; no two cover one tile.
 std::vector<ArtFile> sampleSetArt(GameKind kind);
 // The .grpinfo text describing the group bytes.

@@ -1,6 +1,8 @@
 // The sector logic that runs every tic: the sector under each player, animated walls, light cyclers, torches.
 #include "sectors.h"
 
+#include "grpinfo.h"
+
 TorchEffect g_torches;
 int32_t g_torchCount = 0;
 LightningEffect g_lightnings;
@@ -33,6 +35,25 @@ int32_t Sector_IsOperableTag(int32_t lotag)
 {
     (void)lotag;
     return 0;
+}
+
+int32_t Sector_IsOpeningTag(int32_t lotag)
+{
+    const int32_t type = lotag & 0xff;
+    return (type >= 15 && type <= 19) || type == 26 || (type == 22 && !Game_IsGt());
+}
+
+int32_t Sector_FindAnimation(int32_t value)
+{
+    (void)value;
+    return -1;
+}
+
+void Sector_SlideWallsStep(int32_t wall, int32_t sector, int32_t player)
+{
+    (void)wall;
+    (void)sector;
+    (void)player;
 }
 
 void Sector_OperateActivators(int32_t lotag, int32_t player)

@@ -404,6 +404,7 @@ int32_t Game_EnterLevel(int32_t mode)
         memcpy(k.inventory, ps->inventoryAmount, sizeof(k.inventory));
         k.currentWeapon = ps->currentWeapon;
     }
+    Player_ResetForNewLevel(0);
     for (int32_t p = g_playerListNext[0]; p >= 0 && p < MAX_PLAYERS; p = g_playerListNext[p])
     {
         Player_Allocate(p);

@@ -16,6 +16,7 @@
 #include <cstdio>
 
 int32_t g_soundError = 0;
+int32_t g_musicRestart = 0;
 
 void S_MakeDynamicSoundRemap(void)
 {

@@ -18,6 +18,8 @@ void S_InitSoundDevice(void);
 int32_t S_SoundShutdown(void);
 // The "restartsound" command: shut-down, then start-up, which frees every slot and resets every counter.
 void S_RegisterConsoleCommands(void);
+// 2 when the music must be started again (stopping every voice may have stopped it); the music layer clears it.
+extern int32_t g_musicRestart;
 // Drains the ring of finished voices (the engine clock's tick handler).
 void S_Cleanup(void);
 // Once per frame: the positional voices follow their sprites.
