@@ -10,6 +10,11 @@ int32_t g_rabbitCount = 0;
 int32_t g_fakeBubbaCount = 0;
 int32_t g_banjoSound = 0;
 int32_t g_htChaseAngle = 0;
+int32_t g_hulkDropsLeft = 0;
+int32_t g_ufoDropsLeft = 0;
+int32_t g_ufoTimer = 0;
+int32_t g_htEndSequence = 0;
+int32_t g_htPistonSound = 0;
 
 // Movement, weapons and inventory come with the player logic; until then a player stands still and owns nothing.
 void Player_ResetWeapons(int32_t player)
