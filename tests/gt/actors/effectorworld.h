@@ -57,6 +57,7 @@ struct EffectorWorld : PhysicsWorld
     int effector(int sector, int32_t x, int32_t y, int32_t z, int16_t lotag, int16_t hitag = 0)
     {
         const int i = mapSprite(sector, x, y, z, SECTOREFFECTOR, 3);
+        g_actor[i] = ActorData{};
         Sprite &s = spriteArray[i];
         s.cstat = 0x8000;
         s.xsize = s.ysize = 0;
@@ -88,6 +89,7 @@ struct EffectorWorld : PhysicsWorld
     int prop(int sector, int32_t x, int32_t y, int32_t z, int32_t tile = TEDDYBEAR, int16_t statnum = 0)
     {
         const int i = mapSprite(sector, x, y, z, tile, statnum);
+        g_actor[i] = ActorData{};
         g_actor[i].floorZ = sectorArray[sector].floorz;
         g_actor[i].ceilingZ = sectorArray[sector].ceilingz;
         g_actor[i].hitDamage = -1;
