@@ -313,4 +313,59 @@ TEST_F(Trains, BossPlatformHeadsForTheLocatorNearestThePlayer)
     EXPECT_EQ(g_randomSeed, before);
 }
 
+// A car carries the second sector its word 9 names; a word outside the map carries nothing and breaks nothing.
+TEST_F(Trains, CarCarriesItsSecondSector)
+{
+    for (int32_t second : {2, 5000, -7})
+    {
+        spriteListsInitDefault();
+        buildLine();
+        // A separate room far away that the car takes along (a stacked level in a real map).
+        WorldBuilder::Loop far = WorldBuilder::box(2048, 20000, 3072, 21024);
+        const int16_t first = wallCount;
+        for (size_t k = 0; k < far.size(); k++)
+        {
+            Wall &w = wallArray[first + k];
+            w = Wall{};
+            w.x = far[k].first;
+            w.y = far[k].second;
+            w.nextpoint = (int16_t)(first + (k + 1) % far.size());
+            w.backwall = w.backsector = -1;
+        }
+        wallCount = (int16_t)(first + far.size());
+        sectorArray[2] = Sector{};
+        sectorArray[2].firstwall = first;
+        sectorArray[2].wallcount = 4;
+        sectorArray[2].ceilingz = -16384;
+        sectorCount = 3;
+        g_movingSectorPoints.count = 0;
+        locator(30000, 0);
+        const int e = subway(6, 0, 64);
+        g_actor[e].scriptWord[9] = second;
+        const int passenger = prop(2, 2500, 20500, 0);
+        run(2);
+        EXPECT_EQ(spriteArray[e].x, 2560 + 128) << "word 9 " << second;
+        EXPECT_EQ(spriteArray[passenger].x, second == 2 ? 2500 + 128 : 2500) << "word 9 " << second;
+    }
+}
+
+// A two-way train without a locator runs on with owner -1: its low sector still crushes players, but there is no
+// owner's sector to crush enemies in.
+TEST_F(Trains, TwoWayTrainWithoutALocatorCrushesNoEnemies)
+{
+    buildLine(-100 * 256);
+    sectorArray[1].extra = 0;
+    const int e = effector(1, 2560, 2048, 0, 30, 10);
+    registerWalls(e);
+    spriteArray[e].owner = -1;
+    spriteArray[e].velx = 64;
+    g_actor[e].scriptWord[0] = 0;
+    const int enemy = prop(0, 2600, 2100, 0, LIZTROOP, 1);
+    spriteArray[enemy].extra = 10;
+    run(3);
+    EXPECT_EQ(spriteArray[e].owner, -1);
+    EXPECT_EQ(spriteArray[e].x, 2560 + 3 * 64) << "it keeps its speed";
+    EXPECT_FALSE(isFree(enemy));
+}
+
 } // namespace
