@@ -293,7 +293,11 @@ TEST_F(Trains, BossPlatformHeadsForTheLocatorNearestThePlayer)
     g_actor[e].scriptWord[0] = 0;
     addPlayer(0, 0, 11000, 2048, 0);
     const uint32_t seed = g_randomSeed;
-    run(3);
+    run(1);
+    // Its one draw: a top byte of 223 or more darkens the ceiling.
+    const uint32_t drawn = seed * 27584621u + 1u;
+    EXPECT_EQ(sectorArray[1].ceilingshade, (drawn >> 24) >= 223 ? 127 : 0);
+    run(2);
     EXPECT_EQ(spriteArray[e].owner, nearest);
     EXPECT_EQ(spriteArray[e].velx, 256);
     EXPECT_EQ(drawsBetween(seed, g_randomSeed), 3);
@@ -311,6 +315,44 @@ TEST_F(Trains, BossPlatformHeadsForTheLocatorNearestThePlayer)
     EXPECT_EQ(spriteArray[lone].owner, -1);
     EXPECT_EQ(spriteArray[lone].x, 2560) << "without locators it holds still";
     EXPECT_EQ(g_randomSeed, before);
+}
+
+// A car at full speed takes its shooting draw only with monsters on, a floor of palette 0 under the sky (outside GT
+// only when a plane is sky at all), and before the distance test: a far player still costs the draw.
+TEST_F(Trains, CarsShootingTestDrawsOnlyUnderItsConditions)
+{
+    struct Case
+    {
+        int32_t game;
+        uint16_t floorflags, ceilingflags;
+        int32_t monstersOff;
+        uint8_t floorPal;
+        int draws;
+    } cases[] = {
+        {0x01, 1, 0, 0, 0, 1}, {0x01, 1, 0, 1, 0, 0}, {0x01, 1, 0, 0, 1, 0}, {0x01, 0, 1, 0, 0, 0},
+        {0x01, 0, 0, 0, 0, 0}, {0x40, 1, 0, 0, 0, 1}, {0x40, 0, 0, 0, 0, 0}, {0x40, 0, 1, 0, 0, 0},
+    };
+    for (const Case &c : cases)
+    {
+        selectGame(c.game);
+        spriteListsInitDefault();
+        buildLine();
+        g_movingSectorPoints.count = 0;
+        sectorArray[1].floorflags = c.floorflags;
+        sectorArray[1].ceilingflags = c.ceilingflags;
+        sectorArray[1].floorpalnum = c.floorPal;
+        g_settings.monstersOff = c.monstersOff;
+        locator(30000, 0);
+        const int e = subway(14, 0, 64);
+        spriteArray[e].velx = 64;        // full speed: the sector's extra
+        addPlayer(0, 0, 31000, 2048, 0); // far beyond the test's reach
+        const uint32_t seed = g_randomSeed;
+        run(3);
+        EXPECT_EQ(drawsBetween(seed, g_randomSeed), 3 * c.draws)
+            << "game " << c.game << " floor " << c.floorflags << " ceiling " << c.ceilingflags << " monsters off "
+            << c.monstersOff << " palette " << (int)c.floorPal;
+    }
+    g_settings.monstersOff = 0;
 }
 
 // A car carries the second sector its word 9 names; a word outside the map carries nothing and breaks nothing.
