@@ -15,6 +15,12 @@ thornvel_test(gt_actors_tests
     ${CMAKE_CURRENT_LIST_DIR}/actorwater_test.cpp
     ${CMAKE_CURRENT_LIST_DIR}/damage_test.cpp
     ${CMAKE_CURRENT_LIST_DIR}/interp_test.cpp
+    ${CMAKE_CURRENT_LIST_DIR}/effectors_test.cpp
+    ${CMAKE_CURRENT_LIST_DIR}/effectortrains_test.cpp
+    ${CMAKE_CURRENT_LIST_DIR}/effectorplanes_test.cpp
+    ${CMAKE_CURRENT_LIST_DIR}/effectorlights_test.cpp
+    ${CMAKE_CURRENT_LIST_DIR}/effectorscene_test.cpp
+    ${CMAKE_CURRENT_LIST_DIR}/effectorsample_test.cpp
   GL_SOURCES
     ${CMAKE_CURRENT_LIST_DIR}/changesweep_test.cpp
     ${CMAKE_CURRENT_LIST_DIR}/spawnsweep_test.cpp

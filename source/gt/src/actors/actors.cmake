@@ -21,6 +21,9 @@ thornvel_library(gt_actors
     ${CMAKE_CURRENT_LIST_DIR}/worldplayers.cpp
     ${CMAKE_CURRENT_LIST_DIR}/worldemitters.cpp
     ${CMAKE_CURRENT_LIST_DIR}/effectors.cpp
+    ${CMAKE_CURRENT_LIST_DIR}/effectortrains.cpp
+    ${CMAKE_CURRENT_LIST_DIR}/effectorplanes.cpp
+    ${CMAKE_CURRENT_LIST_DIR}/effectorlights.cpp
     ${CMAKE_CURRENT_LIST_DIR}/actormove.cpp
     ${CMAKE_CURRENT_LIST_DIR}/projectiles.cpp
   INCLUDES ${CMAKE_CURRENT_LIST_DIR}

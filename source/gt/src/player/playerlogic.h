@@ -53,3 +53,12 @@ extern int32_t g_rabbitCount;    // rabbits the mother may still spawn
 extern int32_t g_fakeBubbaCount; // fake-bubba appearances so far
 extern int32_t g_banjoSound;     // the banjo sound now current, 0 none
 extern int32_t g_htChaseAngle;   // HT: the angle actors with move flag 0x4000 take
+
+// GT spawn counters of the level, set from the skill at level entry: HULK drops left, UFO drops left and the UFO
+// timer; and the sequel's end-sequence flag, which the player movement sets.
+extern int32_t g_hulkDropsLeft;
+extern int32_t g_ufoDropsLeft;
+extern int32_t g_ufoTimer;
+extern int32_t g_htEndSequence;
+// HT: the level's pistons sound as they stop.
+extern int32_t g_htPistonSound;

@@ -522,7 +522,7 @@ void gtSectorSounds(PlayerTic &t)
     PlayerState *ps = t.ps;
     if (t.type == 17 || (t.ht && t.type == 18))
     {
-        if (Sector_FindAnimation(ps->sector) >= 0)
+        if (ps->sector >= 0 && ps->sector < MAX_SECTORS && Sector_FindAnimation(&sectorArray[ps->sector].floorz) >= 0)
         {
             if (!S_IsPlayingOnSprite(t.sprite, 432))
                 S_PlaySpriteSound(432, t.sprite);
