@@ -23,6 +23,7 @@
 #include <cstdlib>
 #include <cstring>
 #include <string>
+#include <unistd.h>
 #include <vector>
 
 namespace
@@ -66,6 +67,11 @@ void start(void)
     if (started)
         return;
     started = true;
+    // The renderer's start opens the texture cache files in the working directory: one of the test's own.
+    static char folder[] = "/tmp/thornvel-glwindow-XXXXXX";
+    ASSERT_NE(mkdtemp(folder), nullptr);
+    ASSERT_EQ(chdir(folder), 0);
+    atexit([] { (void)!system((std::string("rm -rf '") + folder + "'").c_str()); });
     divideTableInit();
     glpoly_install();
     glRenderer.frameShaderPresent = presentNothing;
