@@ -1,11 +1,16 @@
 # The OpenGL renderer's logic without a GL context: the sheet packer, the r_ variables, render-mode control and
-# the capability detection on given driver strings (form gl only: the renderer exists only there).
+# the capability detection on given driver strings, the replacement definitions, the texture cache files and the
+# tile textures on a GL stand-in (form gl only: the renderer exists only there).
 if("gl" IN_LIST THORNVEL_FORMS)
   thornvel_test(strux_gl_tests
     SOURCES
       ${CMAKE_CURRENT_LIST_DIR}/sheetpack_test.cpp
       ${CMAKE_CURRENT_LIST_DIR}/glsetup_test.cpp
+      ${CMAKE_CURRENT_LIST_DIR}/hightile_test.cpp
+      ${CMAKE_CURRENT_LIST_DIR}/texcache_test.cpp
+      ${CMAKE_CURRENT_LIST_DIR}/gltexture_test.cpp
     DEPS strux_gl
+    LIBS PkgConfig::XXHASH ZLIB::ZLIB
     FORMS gl
   )
 endif()

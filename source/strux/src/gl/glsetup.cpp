@@ -412,5 +412,4 @@ void glpoly_install(void)
     glRenderer.hightile_initialised = hightile_initialised;
     glRenderer.texcache_discardAndReopen = texcache_discardAndReopen;
     glRenderer.texcache_setModDirectory = texcache_setModDirectory;
-    hightileForgetHook = glpoly_forgetReplacement;
 }

@@ -1,6 +1,7 @@
 // Replacement images of tiles per palette, six-face skyboxes and the per-palette tints of the .def scripts.
 #include "hightile.h"
 
+#include "gltexture.h"
 #include "osd.h"
 #include "tiles.h"
 #include "util.h"
@@ -10,7 +11,6 @@
 HightileReplacement *hightileHeads[HIGHTILE_TILES] = {};
 HightileTint hightileTints[HIGHTILE_PALETTES] = {};
 int32_t hightileInitCount = 0;
-void (*hightileForgetHook)(const HightileReplacement *replacement) = nullptr;
 
 namespace
 {
@@ -38,8 +38,8 @@ void freeFaces(HightileReplacement *r)
 
 void freeRecord(HightileReplacement *r)
 {
-    if (hightileForgetHook)
-        hightileForgetHook(r);
+    // Texture records made from it must not keep pointing at freed memory.
+    glpoly_forgetReplacement(r);
     freeFaces(r);
     free(r->fileName);
     free(r);

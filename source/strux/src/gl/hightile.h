@@ -80,5 +80,3 @@ HightileReplacement *hightile_find(int32_t tile, int32_t palette, int32_t exact)
 HightileReplacement *hightile_findSkybox(int32_t tile, int32_t palette, int32_t exact);
 // Applies the tint's effects (greyscale, invert, colorize, blend) to one texel's red, green and blue.
 void hightile_tintTexel(uint8_t *red, uint8_t *green, uint8_t *blue, const HightileTint &tint, uint16_t effects);
-// Called before a record is freed, so that nothing keeps pointing at it (the texture records).
-extern void (*hightileForgetHook)(const HightileReplacement *replacement);
