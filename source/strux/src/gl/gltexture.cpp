@@ -644,8 +644,11 @@ int32_t glpoly_makeReplacementTexture(int32_t tile, int32_t palette, int32_t fac
         {
             fromCache = true;
             hasAlpha = (head.flags & CACHEAD_HASALPHA) != 0;
-            pictureWidth = head.xsiz;
-            pictureHeight = head.ysiz;
+            // The header holds the size after down-sizing; the scales are those of the picture.
+            const int32_t q =
+                (head.flags & CACHEAD_NODOWNSIZE) || head.quality < 0 || head.quality > 5 ? 0 : head.quality;
+            pictureWidth = head.xsiz << q;
+            pictureHeight = head.ysiz << q;
             isNew = 0;
         }
     }
@@ -831,13 +834,7 @@ int32_t glpoly_makeReplacementTexture(int32_t tile, int32_t palette, int32_t fac
         stored = true;
     }
     groupFileClose(handle);
-    if (fromCache)
-    {
-        // The header holds the size after down-sizing; the scales stay those of the picture.
-        record->width = head.xsiz;
-        record->height = head.ysiz;
-    }
-    else
+    if (!fromCache)
     {
         const uint64_t took = timerMilliseconds() - started;
         if (took > 9)
@@ -925,6 +922,8 @@ TextureCacheEntry *glpoly_fetchTexture(int32_t tile, int32_t palette, int32_t sh
         }
         if (result == -2)
             hightile_removeReplacement(tile, rep->palette);
+        else
+            r->flags |= PTH_INVALIDATED; // could not load this time: tried again at the next fetch
         return artOrNull(tile, palette, shade, method);
     }
     if (palette == 255 && rep->fileName)

@@ -753,7 +753,8 @@ int32_t gloadtile_cached(const TexcacheHeader *head, int32_t *glError)
         width = p.xdim;
         height = p.ydim;
         const int64_t left = tc.readLimit - tc.readPos;
-        if (left <= 0)
+        // No buffer larger than what the entry's bytes can hold, LZ4 at its best ratio (255:1) included.
+        if (left <= 0 || p.size > ((head->flags & CACHEAD_COMPRESSED) ? left * 255 + 64 : left))
             return 2;
         tc.packed.resize((size_t)left);
         const int64_t start = tc.readPos;
