@@ -5,6 +5,7 @@
 #include "glimages.h"
 
 #include "baselayer.h"
+#include "defs.h"
 #include "palette.h"
 #include "tiles.h"
 
@@ -541,6 +542,60 @@ TEST_F(GlTexture, SecondStartTakesTexturesFromTheCache)
     glpoly_fetchTexture(23, 0, 0, 0);
     EXPECT_EQ(glfake::state().compressedUploads, 0) << "the changed tile is not taken from the cache";
     EXPECT_EQ(texcache_entryCount(), 3);
+}
+
+} // namespace
+
+namespace
+{
+
+// The .def words reach the definers through the renderer table: replacements with their values and map blocks,
+// skyboxes, tints (clamped) and removals.
+TEST_F(GlTexture, DefinitionScriptWords)
+{
+    for (int32_t t = 50; t <= 54; t++)
+        tileSizes[t] = {32, 32};
+    writePng("t50.png", 8, 8);
+    writeText("main.def",
+              "texture 50 { pal 0 { file \"t50.png\" alphacut 0.25 xscale 2.0 yscale 4 nocompress }\n"
+              "  pal 3 { file \"t50.png\" forcefilter } detail { file \"t50.png\" } glow { file \"t50.png\" } }\n"
+              "definetexture 51 0 0 0 32 32 \"t50.png\"\n"
+              "skybox { tile 52 pal 0 ft \"t50.png\" rt \"t50.png\" bk \"t50.png\" lf \"t50.png\"\n"
+              "  up \"t50.png\" dn \"t50.png\" nocompress }\n"
+              "defineskybox 53 0 0 \"t50.png\" \"t50.png\" \"t50.png\" \"t50.png\" \"t50.png\" \"t50.png\"\n"
+              "tint { pal 7 red 10 green 20 blue 300 shadered 1 flags 4 }\n"
+              "definetint 8 1 2 3 65\n"
+              "definetexture 54 0 0 0 32 32 \"t50.png\"\n"
+              "undeftexture 54\n");
+    glpoly_install();
+    ConsoleCapture capture;
+    defsLoadAll("main.def");
+    const std::string said = capture.take();
+    const HightileReplacement *a = hightile_find(50, 0, 1);
+    ASSERT_NE(a, nullptr) << said;
+    EXPECT_STREQ(a->fileName, "t50.png");
+    EXPECT_EQ(a->alphaCut, 0.25f);
+    EXPECT_EQ(a->xScale, 0.5f) << "the reciprocal of the script's scale";
+    EXPECT_EQ(a->yScale, 0.25f);
+    EXPECT_EQ(a->flags, HIGHTILE_NOCOMPRESS);
+    ASSERT_NE(hightile_find(50, 3, 1), nullptr);
+    EXPECT_EQ(hightile_find(50, 3, 1)->flags, HIGHTILE_FORCEFILTER);
+    EXPECT_NE(hightile_find(50, 255, 1), nullptr) << "detail map";
+    EXPECT_NE(hightile_find(50, 254, 1), nullptr) << "glow map";
+    EXPECT_EQ(hightile_find(50, 254, 1)->alphaCut, -1.0f);
+    EXPECT_NE(hightile_find(51, 0, 1), nullptr);
+    ASSERT_NE(hightile_findSkybox(52, 0, 1), nullptr);
+    EXPECT_EQ(hightile_findSkybox(52, 0, 1)->flags, HIGHTILE_NOCOMPRESS);
+    EXPECT_NE(hightile_findSkybox(53, 0, 1), nullptr);
+    EXPECT_EQ(hightileHeads[54], nullptr) << "undeftexture";
+    const HightileTint &t = hightileTints[7];
+    EXPECT_EQ(t.r, 10);
+    EXPECT_EQ(t.g, 20);
+    EXPECT_EQ(t.b, 255);
+    EXPECT_EQ(t.shadeR, 1);
+    EXPECT_EQ(t.flags, HICTINT_COLORIZE);
+    EXPECT_EQ(hightileTints[8].flags, 65);
+    EXPECT_EQ(hightileTints[8].b, 3);
 }
 
 } // namespace
