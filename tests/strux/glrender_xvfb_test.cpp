@@ -431,6 +431,20 @@ long fileSize(const char *name)
     return n;
 }
 
+// Copies the read-back pictures side by side, top row first, into a PNG in the build tree to look at.
+void writeStrip(const char *name, const std::vector<std::vector<uint8_t>> &pictures, int32_t w, int32_t h)
+{
+    const int32_t n = (int32_t)pictures.size();
+    std::vector<uint8_t> rgba((size_t)w * n * h * 4);
+    for (int32_t i = 0; i < n; i++)
+        for (int32_t y = 0; y < h; y++)
+            memcpy(&rgba[(((size_t)(h - 1 - y) * n * w) + (size_t)i * w) * 4], &pictures[(size_t)i][(size_t)y * w * 4],
+                   (size_t)w * 4);
+    for (size_t t = 3; t < rgba.size(); t += 4)
+        rgba[t] = 255;
+    glimages::writeFile(std::string(THORNVEL_BINARY_DIR) + "/" + name, glimages::png(w * n, h, rgba, true));
+}
+
 class GlTextures : public ::testing::Test
 {
   protected:
@@ -533,6 +547,7 @@ TEST_F(GlTextures, TintModesReachTheScreen)
                               HICTINT_BLEND_OVERLAY,
                               HICTINT_BLEND_HARDLIGHT,
                               HICTINT_GRAYSCALE | HICTINT_COLORIZE | HICTINT_BLEND_OVERLAY};
+    std::vector<std::vector<uint8_t>> strip;
     for (int32_t i = 0; i < (int32_t)(sizeof modes / sizeof modes[0]); i++)
     {
         SCOPED_TRACE(testing::Message() << "tint flags 0x" << std::hex << modes[i]);
@@ -555,7 +570,9 @@ TEST_F(GlTextures, TintModesReachTheScreen)
                                   << (int)want[2];
             }
         EXPECT_EQ(wrong, 0);
+        strip.push_back(got);
     }
+    writeStrip("gl_tints.png", strip, 32, 32);
 }
 
 // The six faces of a skybox each give their own picture.
@@ -578,6 +595,7 @@ TEST_F(GlTextures, SkyboxFacesReachTheScreen)
         ASSERT_TRUE(glimages::writeFile(names[f], glimages::png(16, 16, rgba, false)));
     }
     ASSERT_EQ(hightile_setSkybox(32, 0, names, 0), 0);
+    std::vector<std::vector<uint8_t>> strip;
     for (int32_t f = 1; f <= 6; f++)
     {
         SCOPED_TRACE(testing::Message() << "face " << f);
@@ -590,7 +608,9 @@ TEST_F(GlTextures, SkyboxFacesReachTheScreen)
         for (size_t t = 0; t < got.size(); t += 4)
             wrong += memcmp(&got[t], &faces[(size_t)f - 1][t], 3) != 0;
         EXPECT_EQ(wrong, 0);
+        strip.push_back(got);
     }
+    writeStrip("gl_skybox.png", strip, 16, 16);
     glpoly_skyboxFace = 0;
 }
 

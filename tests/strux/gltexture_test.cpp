@@ -599,3 +599,35 @@ TEST_F(GlTexture, DefinitionScriptWords)
 }
 
 } // namespace
+
+namespace
+{
+
+// Shade tables go to their place on the palswap sheet; one whose rows would pass the sheet's bottom is refused.
+TEST_F(GlTexture, PalswapSheetPlacesAndRefuses)
+{
+    struct Case
+    {
+        int32_t shades, palette;
+        bool fits;
+    };
+    const Case cases[] = {{32, 0, true}, {32, 255, true}, {64, 255, false}, {64, 247, true}, {2047, 8, false}};
+    for (const Case &c : cases)
+    {
+        SCOPED_TRACE(testing::Message() << c.shades << " shades, table " << c.palette);
+        numshades = (int16_t)c.shades;
+        std::vector<uint8_t> rows((size_t)256 * (c.shades + 1), 7);
+        shadeTables[c.palette] = rows.data();
+        ConsoleCapture capture;
+        const int32_t before = glfake::state().subImageCalls;
+        glpoly_uploadPalswapSheet(c.palette);
+        EXPECT_EQ(glfake::state().subImageCalls - before, c.fits ? 1 : 0);
+        EXPECT_EQ(capture.take(), c.fits ? "" : "GLPoly: palswaps are too large for palswap tilesheet!\n");
+        if (c.palette != 0)
+            shadeTables[c.palette] = nullptr;
+    }
+    shadeTables[0] = table.data();
+    numshades = kShades;
+}
+
+} // namespace
