@@ -242,6 +242,16 @@ void glpoly_uploadTexture(int32_t isNew, int32_t width, int32_t height, int32_t 
     const bool oneLevel = r_texcache == 0 && mipless;
     const GLenum type = GL_UNSIGNED_INT_8_8_8_8_REV;
 
+    if (!isNew && gl.GetTexLevelParameteriv)
+    {
+        // Contents are replaced in place only when the sizes stay; a tile that changed size is allocated again.
+        GLint oldWidth = 0, oldHeight = 0;
+        gl.GetTexLevelParameteriv(GL_TEXTURE_2D, 0, GL_TEXTURE_WIDTH, &oldWidth);
+        gl.GetTexLevelParameteriv(GL_TEXTURE_2D, 0, GL_TEXTURE_HEIGHT, &oldHeight);
+        if (oldWidth != ((width >> skip) > 0 ? width >> skip : 1) ||
+            oldHeight != ((height >> skip) > 0 ? height >> skip : 1))
+            isNew = 1;
+    }
     const uint8_t *level = pixels;
     int32_t w = width, h = height, pw = pictureWidth, ph = pictureHeight;
     int32_t uploaded = 0, buffer = 0;

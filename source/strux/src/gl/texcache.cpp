@@ -336,8 +336,6 @@ void texcache_freeEntries(void)
 
 void texcache_closeCache(void)
 {
-    if (!tc.index)
-        tc.fd = -1; // the descriptor is forgotten with the index
     if (tc.index)
         fclose(tc.index);
     if (tc.fd >= 0)
@@ -382,7 +380,8 @@ void texcache_loadMemcache(void)
     tc.memcache = nullptr;
     tc.memcacheSize = -1;
     const int64_t size = dataFileSize();
-    if (size < 0)
+    // A data file of outside origin may be any size: past the limit, reads come from the file instead.
+    if (size < 0 || size > TEXCACHE_MAX_MEMCACHE)
         return;
     tc.memcache = (uint8_t *)memoryAlloc((size_t)size + 1);
     if (pread(tc.fd, tc.memcache, (size_t)size, 0) != (ssize_t)size)
@@ -401,7 +400,7 @@ void texcache_syncMemcache(void)
     if (!tc.memcache || tc.fd < 0)
         return;
     const int64_t size = dataFileSize();
-    if (size <= tc.memcacheSize)
+    if (size <= tc.memcacheSize || size > TEXCACHE_MAX_MEMCACHE)
         return;
     auto *grown = (uint8_t *)realloc(tc.memcache, (size_t)size);
     if (!grown)

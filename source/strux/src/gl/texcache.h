@@ -36,10 +36,11 @@ enum : int32_t
 
 enum : int32_t
 {
-    TEXCACHE_KEY_SIZE = 25,         // 24 hexadecimal digits and the NUL
-    TEXCACHE_NAME_SIZE = 64,        // the data file's name
-    TEXCACHE_MAX_LEVELS = 16,       // levels of one entry
-    TEXCACHE_MAX_DATA = 0x7FFFFFFF, // offsets are int32: the data file stops growing before 2 GiB
+    TEXCACHE_KEY_SIZE = 25,          // 24 hexadecimal digits and the NUL
+    TEXCACHE_NAME_SIZE = 64,         // the data file's name
+    TEXCACHE_MAX_LEVELS = 16,        // levels of one entry
+    TEXCACHE_MAX_DATA = 0x7FFFFFFF,  // offsets are int32: the data file stops growing before 2 GiB
+    TEXCACHE_MAX_MEMCACHE = 1 << 30, // a larger data file is read from disk, not held in memory
 };
 
 // The data file's name, "textures" unless a mod directory replaced it.
