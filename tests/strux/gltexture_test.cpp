@@ -631,3 +631,45 @@ TEST_F(GlTexture, PalswapSheetPlacesAndRefuses)
 }
 
 } // namespace
+
+namespace
+{
+
+uint8_t twoColours(int32_t x, int32_t)
+{
+    return x == 0 ? 200 : 10; // column 0 fullbright
+}
+
+// Fullbright texels give the record a twin holding only them; a wall tile of odd height is extended to a power of
+// two by repeating its rows.
+TEST_F(GlTexture, FullbrightTwinAndWallHeightExtension)
+{
+    paletteFullbright[200 >> 3] |= 1 << (200 & 7);
+    makeTile(1, 2, 2, twoColours);
+    TextureCacheEntry *r = glpoly_fetchTexture(1, 0, 0, 0);
+    ASSERT_NE(r, nullptr);
+    EXPECT_TRUE(r->flags & PTH_HASFULLBRIGHT);
+    ASSERT_NE(r->fullbright, nullptr);
+    const glfake::Level &twin = level0(r->fullbright);
+    for (int32_t y = 0; y < 2; y++)
+        for (int32_t x = 0; x < 2; x++)
+            EXPECT_EQ(twin.bytes[((size_t)y * 2 + x) * 4 + 3], x == 0 ? 255 : 0) << "texel " << x << "," << y;
+    EXPECT_TRUE(r->fullbright->flags & PTH_HASALPHA);
+
+    r_hightile = 0;
+    r_npotwallmode = 1;
+    makeTile(2, 4, 6, byPosition);
+    TextureCacheEntry *plain = glpoly_fetchTexture(2, 0, 0, 0);
+    EXPECT_FALSE(plain->flags & PTH_NPOTWALL);
+    TextureCacheEntry *wall = glpoly_fetchTexture(2, 0, 0, DAMETH_WALL);
+    EXPECT_NE(plain, wall) << "a wall asks for the extended variant";
+    ASSERT_NE(wall, nullptr);
+    EXPECT_TRUE(wall->flags & PTH_NPOTWALL);
+    const glfake::Level &l = level0(wall);
+    ASSERT_EQ(l.height, 8) << "2 to the power of the height code + 1";
+    for (int32_t y = 6; y < 8; y++)
+        EXPECT_EQ(memcmp(&l.bytes[(size_t)y * 16], &l.bytes[(size_t)(y - 6) * 16], 16), 0) << "row " << y;
+    EXPECT_EQ(glpoly_fetchTexture(2, 0, 0, DAMETH_WALL), wall);
+}
+
+} // namespace
