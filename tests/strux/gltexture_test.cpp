@@ -673,3 +673,37 @@ TEST_F(GlTexture, FullbrightTwinAndWallHeightExtension)
 }
 
 } // namespace
+
+namespace
+{
+
+// During a preload the last decoded picture is kept for the next variant of the same file, untinted: a second
+// tint starts from the picture, not from the first tint's result.
+TEST_F(GlTexture, PreloadKeepsThePictureUntinted)
+{
+    r_texcompr = 0;
+    tileSizes[24] = {8, 8};
+    writePng("keep.png", 8, 8);
+    hightile_setReplacement(24, 0, "keep.png", -1.0f, 1, 1, 1, 1, 0);
+    hightile_setTint(5, 255, 0, 0, 0, 0, 0, HICTINT_COLORIZE);
+    hightile_setTint(6, 255, 255, 255, 0, 0, 0, HICTINT_INVERT);
+    const std::vector<uint8_t> want = glimages::pattern(8, 8, nullptr);
+    glpoly_preloading = 1;
+    TextureCacheEntry *five = glpoly_fetchTexture(24, 5, 0, 0);
+    // The file is gone: the second variant can only come from the kept picture.
+    ASSERT_EQ(::unlink(path("keep.png").c_str()), 0);
+    writeText("keep.png", "not a picture any more");
+    TextureCacheEntry *six = glpoly_fetchTexture(24, 6, 0, 0);
+    glpoly_preloading = 0;
+    ASSERT_TRUE(five && six);
+    ASSERT_TRUE(six->flags & PTH_HIGHTILE);
+    const glfake::Level &l = level0(six);
+    for (size_t i = 0; i < 64; i++)
+    {
+        ASSERT_EQ(l.bytes[i * 4 + 2], 255 - want[i * 4]) << "inverted red of texel " << i;
+        ASSERT_EQ(l.bytes[i * 4 + 1], 255 - want[i * 4 + 1]) << "inverted green of texel " << i;
+    }
+    EXPECT_EQ(level0(five).bytes[2 * 4 + 1], 0) << "colorized by (255, 0, 0): no green";
+}
+
+} // namespace
