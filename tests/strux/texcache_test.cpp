@@ -652,3 +652,35 @@ TEST_F(Texcache, IndependentReaderAgrees)
 }
 
 } // namespace
+
+namespace
+{
+
+// The textures' reset frees the in-memory index and appends what was stored since to the memcache; the renderer's
+// next start reads the index again and serves the new entry.
+TEST_F(Texcache, ResetSyncsTheMemcache)
+{
+    const std::vector<uint8_t> first = entryBytes("LZ41", 4, 4, CACHEAD_COMPRESSED, 0, chain(4, 4, 8));
+    craft({{"first", first}});
+    ConsoleCapture capture;
+    GLuint name = 0;
+    gl.GenTextures(1, &name);
+    gl.BindTexture(GL_TEXTURE_2D, name);
+    gl.TexImage2D(GL_TEXTURE_2D, 0, GL_COMPRESSED_RGBA, 1, 1, 0, GL_BGRA, GL_UNSIGNED_BYTE, "abcd");
+    char key[TEXCACHE_KEY_SIZE];
+    texcache_makeKey(key, "second", 1, 1, 1);
+    TexcacheHeader head{};
+    head.xsiz = head.ysiz = 1;
+    texcache_storeTexture(key, &head);
+    EXPECT_EQ(capture.take(), "");
+    texcache_freeEntries();
+    EXPECT_EQ(capture.take(), "Syncing memcache\n");
+    EXPECT_EQ(texcache_entryCount(), 0);
+    texcache_freeEntries();
+    EXPECT_EQ(capture.take(), "") << "nothing new";
+    EXPECT_EQ(texcache_readIndex(), 0);
+    EXPECT_EQ(load(key).first, 0);
+    EXPECT_EQ(load("first").first, 0);
+}
+
+} // namespace
