@@ -13,6 +13,7 @@
 #include "settings.h"
 #include "sounds.h"
 #include "soundvoices.h"
+#include "spawn.h"
 #include "spritesound.h"
 
 #include <gtest/gtest.h>
@@ -694,7 +695,15 @@ TEST_F(TransporterTest, WaterPassesOnlyWhatMovesThroughTheSurface)
         }
         A_DeleteSprite(s);
     }
-    EXPECT_EQ(g_randomSeed, 17u) << "the first game makes no bubble draw";
+    // The one splash draws in its own set-up; the passage itself draws nothing in the first game.
+    const uint32_t after = g_randomSeed;
+    g_randomSeed = 17;
+    const int probe = place(1, 6100, 1200, sectorArray[1].ceilingz + 300, FIRELASER, 4);
+    const int splash = Spawn_Sprite(probe, WATERSPLASH2);
+    const uint32_t splashOnly = g_randomSeed;
+    A_DeleteSprite(splash);
+    A_DeleteSprite(probe);
+    EXPECT_EQ(after, splashOnly) << "the first game makes no bubble draw";
 }
 
 TEST_F(TransporterTest, TheSequelsDropsPassAStillSpriteOnlyDownward)
