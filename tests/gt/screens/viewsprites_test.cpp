@@ -1,0 +1,499 @@
+// The view sprite pass on render lists filled by hand: actor frames by viewing direction, shadows, the player's
+// own body, corpses, scraps, camera screens, effectors, shades, and what drawing must leave alone.
+#include "viewfixture.h"
+
+#include <string>
+
+namespace
+{
+
+using viewtest::ViewWorld;
+
+struct ViewSprites : ViewWorld
+{
+    int16_t enemy = 0;
+
+    void SetUp() override
+    {
+        ViewWorld::SetUp();
+        enemy = plainTile(4000);
+        for (int k = 0; k < 40; k++)
+            giveTile(enemy + k, 16, 16, (uint8_t)(40 + k));
+        g_tile[enemy].flags |= TILEFLAG_ENEMY_TYPE;
+    }
+
+    // The first tile from n on that no label names, so that no picture case applies.
+    static int16_t plainTile(int32_t n)
+    {
+        while (TileIdMap[n] != 0)
+            n++;
+        return (int16_t)n;
+    }
+
+    // An enemy at (1024, 0) seen from the origin looking east, with an action of the given views.
+    int placeEnemy(int32_t views, int16_t angle, int32_t counter = 0, int32_t flags = 0)
+    {
+        giveActorCode(enemy);
+        const int32_t action = addAction(0, 1, views, flags);
+        const int i = addSprite(enemy, 1024, 0, 0, 1);
+        spriteArray[i].ang = angle;
+        spriteArray[i].extra = 10;
+        g_actor[i].scriptWord[4] = action;
+        g_actor[i].scriptWord[3] = counter;
+        return i;
+    }
+
+    void prepare(int32_t r = 65536, int32_t a = 0) { Screen_PrepareViewSprites(0, 0, -PlayerHeight, a, r); }
+};
+
+TEST_F(ViewSprites, ActorFramesByViewingDirection)
+{
+    const struct Case
+    {
+        int32_t views;
+        int16_t angle;
+        int32_t frame;
+        bool flipped;
+    } cases[] = {
+        // Five views by the bearing: towards the camera frame 0, away frame 4, the sides frame 2.
+        {5, 1024, 0, false},
+        {5, 0, 4, false},
+        {5, 1536, 2, false},
+        {5, 512, 2, true},
+        // Negative views turn the other way.
+        {-5, 512, 2, false},
+        // Seven views: towards 0, away 6 without a flip.
+        {7, 1024, 0, false},
+        {7, 0, 6, false},
+        {7, 512, 3, true},
+        // Eight views by the camera angle, never flipped; two views; three views with the flip.
+        {8, 512, 6, false},
+        {2, 256, 1, false},
+        {3, 0, 0, false},
+        {3, 1536, 3, true},
+        {1, 700, 0, false},
+    };
+    for (const Case &c : cases)
+    {
+        renderSpriteCount = 0;
+        const int i = placeEnemy(c.views, c.angle);
+        Sprite &t = entry(i);
+        // Start from the other flip, except where the rule leaves the bit alone.
+        t.cstat = (c.flipped || c.views == 1 || c.views == 2) ? 0 : 0x4;
+        prepare();
+        const std::string what = std::to_string(c.views) + " views, angle " + std::to_string(c.angle);
+        EXPECT_EQ(enemy + c.frame, t.picnum) << what;
+        EXPECT_EQ(c.flipped, (t.cstat & 0x4) != 0) << what;
+        EXPECT_EQ(t.picnum, g_actor[i].playerResetWord) << what << ": the drawn picture is recorded";
+        spriteDelete(i);
+    }
+}
+
+TEST_F(ViewSprites, FrameCounterWidthWalkAndScriptBounds)
+{
+    // Frame counter 2 of five views: five pictures on per frame.
+    int i = placeEnemy(5, 1024, 2);
+    Sprite *t = &entry(i);
+    prepare();
+    EXPECT_EQ(enemy + 10, t->picnum);
+
+    // A frame without pixels steps back by the views to the last frame that has them.
+    renderSpriteCount = 0;
+    g_actor[i].scriptWord[3] = 5;
+    tileSetSize(enemy + 25, 0, 0);
+    tileSetSize(enemy + 20, 0, 0);
+    t = &entry(i);
+    prepare();
+    EXPECT_EQ(enemy + 15, t->picnum);
+
+    // An action whose words would lie past the script, or a negative one, changes nothing.
+    for (int32_t action : {viewtest::SCRIPT_WORDS - 3, -12})
+    {
+        renderSpriteCount = 0;
+        g_actor[i].scriptWord[4] = action;
+        t = &entry(i);
+        prepare();
+        EXPECT_EQ(enemy, t->picnum) << action;
+    }
+
+    // A start frame that leaves the tiles hides the entry instead of handing the renderer a bad picture.
+    renderSpriteCount = 0;
+    g_actor[i].scriptWord[4] = addAction(40000, 1, 1);
+    g_actor[i].scriptWord[3] = 0;
+    t = &entry(i);
+    prepare();
+    EXPECT_EQ(0, t->xsize);
+    EXPECT_EQ(0, t->ysize);
+    EXPECT_GE(t->picnum, 0);
+}
+
+TEST_F(ViewSprites, ShadowsUnderActors)
+{
+    const struct Case
+    {
+        uint8_t yrepeat, shadowRepeat, entryRepeat;
+        int32_t shadows;
+        int16_t drawn;
+        int32_t wantShadow;
+    } cases[] = {
+        {16, 2, 16, 1, 0, 1},
+        {3, 0, 4, 1, 0, 1},
+        {16, 0, 16, 0, 0, 0},  // r_shadows off
+        {16, 0, 16, 1, -1, 0}, // a negative drawn picture turns the shadow off
+    };
+    for (const Case &c : cases)
+    {
+        renderSpriteCount = 0;
+        g_settings.r_shadows = c.shadows;
+        g_viewSettings.shadowPalette = 4;
+        const int i = placeEnemy(1, 0);
+        spriteArray[i].ysize = c.yrepeat;
+        g_actor[i].playerResetWord = c.drawn;
+        Sprite &t = entry(i);
+        prepare();
+        const std::string what = "y repeat " + std::to_string(c.yrepeat);
+        ASSERT_EQ(1 + c.wantShadow, renderSpriteCount) << what;
+        if (c.wantShadow)
+        {
+            const Sprite &sh = renderSpriteList[1];
+            EXPECT_EQ(99, sh.statnum) << what;
+            EXPECT_EQ(c.shadowRepeat, sh.ysize) << what;
+            EXPECT_EQ(127, sh.shade) << what;
+            EXPECT_TRUE(sh.cstat & 0x2) << what;
+            EXPECT_EQ(0, sh.z) << what;
+            EXPECT_EQ(4, sh.palnum) << what;
+        }
+        EXPECT_EQ(c.entryRepeat, t.ysize) << what;
+        if (c.drawn < 0)
+        {
+            EXPECT_EQ(0, g_actor[i].playerResetWord) << "a negative drawn picture becomes 0";
+        }
+        spriteDelete(i);
+    }
+}
+
+TEST_F(ViewSprites, TheViewersOwnBody)
+{
+    const struct Case
+    {
+        int32_t mirror;
+        uint8_t thirdPerson;
+        bool shown;
+    } cases[] = {{0, 0, false}, {1, 0, true}, {0, 1, true}};
+    for (const Case &c : cases)
+    {
+        renderSpriteCount = 0;
+        g_view.displayMirror = c.mirror;
+        ps().thirdPerson = c.thirdPerson;
+        Sprite &t = entry(player);
+        prepare();
+        EXPECT_EQ(c.shown, t.xsize != 0) << "mirror " << c.mirror << ", third person " << (int)c.thirdPerson;
+        if (c.thirdPerson)
+        {
+            EXPECT_TRUE(t.cstat & 0x2) << "seen through in third person";
+        }
+    }
+    g_view.displayMirror = 0;
+}
+
+TEST_F(ViewSprites, CorpseFrames)
+{
+    const struct Case
+    {
+        int16_t lotag;
+        int32_t floorBelow, add;
+    } cases[] = {{2, 0, 390}, {0, 20000, 60}, {0, 0, 0}};
+    for (const Case &c : cases)
+    {
+        renderSpriteCount = 0;
+        sectorArray[0].lotag = c.lotag;
+        const int corpse = addSprite((int16_t)APLAYER, 512, 0, 0, 10);
+        spriteArray[corpse].ang = 1024;
+        spriteArray[corpse].vely = 0;
+        g_actor[corpse].floorZ = c.floorBelow;
+        ps().colorPalette = 9;
+        Sprite &t = entry(corpse);
+        prepare();
+        EXPECT_EQ(APLAYER + c.add, t.picnum) << "lotag " << c.lotag;
+        EXPECT_EQ(9, t.palnum);
+        spriteDelete(corpse);
+    }
+    sectorArray[0].lotag = 0;
+}
+
+TEST_F(ViewSprites, ScrapPictures)
+{
+    const struct Case
+    {
+        int32_t game;
+        int16_t hitTile;
+        int16_t yvel;
+        int32_t word0;
+        int32_t picture; // -1: SCRAP1 + word 0
+    } cases[] = {
+        {0x01, 0, 30704, 3, -1},
+        {0x40, 0, 30704, 3, 0},
+        {0x40, 0, 55, 3, 55},
+    };
+    for (const Case &c : cases)
+    {
+        selectGame(c.game);
+        renderSpriteCount = 0;
+        const int i = addSprite((int16_t)SCRAP1, 512, 0, 0, 5);
+        spriteArray[i].vely = c.yvel;
+        g_actor[i].hitTile = c.hitTile;
+        g_actor[i].scriptWord[0] = c.word0;
+        Sprite &t = entry(i);
+        prepare();
+        EXPECT_EQ(c.picture < 0 ? SCRAP1 + c.word0 : c.picture, t.picnum) << "game " << c.game;
+        spriteDelete(i);
+    }
+    // In the first game only a blimp's scrap shows its y velocity, 0 above 30703.
+    selectGame(0x01);
+    renderSpriteCount = 0;
+    const int i = addSprite((int16_t)SCRAP1, 512, 0, 0, 5);
+    spriteArray[i].vely = 30704;
+    g_actor[i].hitTile = (int16_t)BLIMP;
+    spriteArray[i].shade = 0;
+    Sprite &t = entry(i);
+    prepare();
+    EXPECT_EQ(0, t.picnum);
+    EXPECT_EQ(-6, t.shade) << "the scrap rule darkens by 6 after the sector shade";
+}
+
+TEST_F(ViewSprites, CameraScreens)
+{
+    giveTile(30713, 64, 64, 1);
+    giveTile(30715, 16, 16, 1);
+    const int camera = addSprite((int16_t)CAMERA1, 0, 2048, -4096, 1);
+    const struct Case
+    {
+        uint8_t xr, yr;
+        int16_t tile;
+        uint8_t wantX, wantY;
+    } cases[] = {{4, 8, 30713, 1, 2}, {5, 8, 30715, 5, 8}};
+    for (const Case &c : cases)
+    {
+        renderSpriteCount = 0;
+        const int screen = addSprite((int16_t)VIEWSCREEN, 1024, 0, -4096, 6);
+        spriteArray[screen].owner = (int16_t)camera;
+        spriteArray[screen].xsize = c.xr;
+        spriteArray[screen].ysize = c.yr;
+        g_view.activeViewScreen = (int16_t)screen;
+        Sprite &t = entry(screen);
+        prepare();
+        EXPECT_EQ(c.tile, t.picnum) << (int)c.xr;
+        EXPECT_EQ(c.wantX, t.xsize) << (int)c.xr;
+        EXPECT_EQ(c.wantY, t.ysize) << (int)c.xr;
+        spriteDelete(screen);
+    }
+
+    // A broken camera shows static with random flips from the drawing's own generator.
+    const uint32_t seed = g_randomSeed;
+    g_actor[camera].scriptWord[0] = 1;
+    for (int k = 0; k < 8; k++)
+    {
+        renderSpriteCount = 0;
+        const int screen = addSprite((int16_t)VIEWSCREEN, 1024, 0, -4096, 6);
+        spriteArray[screen].owner = (int16_t)camera;
+        spriteArray[screen].xsize = 4;
+        spriteArray[screen].ysize = 8;
+        g_view.activeViewScreen = (int16_t)screen;
+        Sprite &t = entry(screen);
+        prepare();
+        EXPECT_EQ(STATIC, t.picnum);
+        EXPECT_EQ(14, t.xsize);
+        EXPECT_EQ(17, t.ysize);
+        EXPECT_EQ(0, t.cstat & ~12);
+        spriteDelete(screen);
+    }
+    EXPECT_EQ(seed, g_randomSeed) << "the static never draws from the gameplay generator";
+}
+
+TEST_F(ViewSprites, EffectorsAndTheLinkedRoom)
+{
+    // An empty list changes nothing, not even the linked-room effector.
+    g_view.linkedRoomEffector = 5;
+    prepare();
+    EXPECT_EQ(5, g_view.linkedRoomEffector);
+
+    const int a = addSprite((int16_t)SECTOREFFECTOR, 100, 0, 0, 3);
+    const int b = addSprite((int16_t)SECTOREFFECTOR, 200, 0, 0, 3);
+    const int c = addSprite((int16_t)SECTOREFFECTOR, 300, 0, 0, 3);
+    spriteArray[a].lotag = 40;
+    spriteArray[b].lotag = 41;
+    spriteArray[c].lotag = 7;
+    Sprite &ta = entry(a);
+    Sprite &tb = entry(b);
+    Sprite &tc = entry(c);
+    prepare();
+    EXPECT_EQ(b, g_view.linkedRoomEffector) << "the highest entry of lotag 40 or 41";
+    EXPECT_EQ(0x8000, ta.cstat);
+    EXPECT_EQ(0x8000, tb.cstat);
+    for (const Sprite *t : {&ta, &tb, &tc})
+        EXPECT_EQ(0, t->xsize) << "effectors are hidden";
+
+    // GT has no linked rooms.
+    selectGame(0x40);
+    renderSpriteCount = 0;
+    entry(a);
+    prepare();
+    EXPECT_EQ(-1, g_view.linkedRoomEffector);
+}
+
+TEST_F(ViewSprites, ShadesAndParentalLock)
+{
+    const struct Case
+    {
+        int32_t lock;
+        uint8_t pal;
+        int8_t shade;
+        bool hidden;
+    } cases[] = {{1, 0, 16, true}, {0, 6, -127, false}, {0, 0, 16, false}};
+    for (const Case &c : cases)
+    {
+        renderSpriteCount = 0;
+        g_settings.parentalLock = c.lock;
+        const int i = addSprite((int16_t)BLOODSPLAT1, 512, 0, 0, 0);
+        spriteArray[i].palnum = c.pal;
+        spriteArray[i].cstat = 0x10;
+        Sprite &t = entry(i);
+        prepare();
+        EXPECT_EQ(c.shade, t.shade) << "lock " << c.lock << " pal " << (int)c.pal;
+        EXPECT_EQ(c.hidden, t.xsize == 0) << "lock " << c.lock << " pal " << (int)c.pal;
+        spriteDelete(i);
+    }
+    g_settings.parentalLock = 0;
+
+    // A plain sprite takes the floor shade; under a sky the first game takes the ceiling's, GT the sprite's own.
+    sectorArray[0].floorshade = 12;
+    sectorArray[0].ceilingshade = -128;
+    const int i = addSprite(plainTile(5000), 512, 0, 0, 0);
+    spriteArray[i].shade = 3;
+    for (const auto &[game, sky, want] : {std::tuple{0x01, 0, 12}, {0x01, 1, -127}, {0x40, 1, 3}})
+    {
+        selectGame(game);
+        sectorArray[0].ceilingflags = (uint16_t)sky;
+        renderSpriteCount = 0;
+        Sprite &t = entry(i);
+        prepare();
+        EXPECT_EQ(want, t.shade) << "game " << game << " sky " << sky;
+    }
+}
+
+TEST_F(ViewSprites, FirstGameItemsWithoutFrames)
+{
+    for (int16_t picture : {(int16_t)CRYSTALAMMO, (int16_t)TRIPBOMB, (int16_t)FORCESPHERE})
+    {
+        renderSpriteCount = 0;
+        giveTile(picture, 16, 16, 5);
+        for (int k = 1; k < 8; k++)
+            giveTile(picture + k, 16, 16, 5);
+        giveActorCode(picture);
+        const int i = addSprite(picture, 1024, 0, 0, 1);
+        g_tile[picture].flags |= 0x1;
+        g_actor[i].scriptWord[4] = addAction(3, 1, 1);
+        g_actor[i].playerResetWord = 77;
+        Sprite &t = entry(i);
+        prepare();
+        EXPECT_EQ(picture, t.picnum) << picture << ": no actor frame";
+        EXPECT_EQ(77, g_actor[i].playerResetWord) << picture << ": no drawn-picture record";
+        EXPECT_EQ(1, renderSpriteCount) << picture << ": no shadow";
+        spriteDelete(i);
+    }
+    // GT's crystal ammo goes on to its frames.
+    selectGame(0x40);
+    renderSpriteCount = 0;
+    const int16_t crystal = (int16_t)CRYSTALAMMO;
+    for (int k = 0; k < 8; k++)
+        giveTile(crystal + k, 16, 16, 5);
+    giveActorCode(crystal);
+    const int i = addSprite(crystal, 1024, 0, 0, 1);
+    g_actor[i].scriptWord[4] = addAction(3, 1, 1);
+    Sprite &t = entry(i);
+    prepare();
+    EXPECT_EQ(crystal + 3, t.picnum);
+}
+
+TEST_F(ViewSprites, PositionsBetweenTics)
+{
+    const int i = placeEnemy(1, 0);
+    spriteArray[i].x = 2000;
+    g_actor[i].prevX = 1000;
+    spriteArray[i].z = -1000;
+    g_actor[i].prevZ = 0;
+    Sprite &t = entry(i);
+    prepare(16384);
+    EXPECT_EQ(1250, t.x) << "a quarter of the way from the last tic's position";
+    EXPECT_EQ(-250, t.z);
+    EXPECT_EQ(2000, spriteArray[i].x) << "the map sprite stays where the tic left it";
+
+    // A player sprite follows its PlayerState, raised to the eye less the sprite offset.
+    g_numPlayers = 2;
+    g_netServerHost = nullptr;
+    ps().thirdPerson = 1;
+    ps().position[0] = 800;
+    ps().previousPosition[0] = 0;
+    spriteArray[player].x = 800;
+    renderSpriteCount = 0;
+    Sprite &tp = entry(player);
+    prepare(32768);
+    EXPECT_EQ(400, tp.x);
+    EXPECT_EQ(-PlayerHeight + 10240, tp.z);
+}
+
+TEST_F(ViewSprites, DrawingLeavesTheGameAlone)
+{
+    // GT: a shade-marked sector, player repeats, a beam, a player's lift offset, and a camera screen.
+    selectGame(0x40);
+    g_tile[enemy].flags |= TILEFLAG_ENEMY_TYPE;
+    g_numPlayers = 2;
+    g_sectorShadeMark[0] = 1;
+    const int i = placeEnemy(5, 0);
+    spriteArray[i].shade = 4;
+    const int beam = addSprite((int16_t)UFOBEAM, 600, 0, 0, 1);
+    Player_Allocate(1);
+    *g_playerState[1] = ps();
+    const int other = addSprite((int16_t)APLAYER, 1500, 300, 4000, 10);
+    spriteArray[other].owner = (int16_t)other;
+    spriteArray[other].vely = 1;
+    spriteArray[other].ysize = 40;
+    spriteArray[other].extra = 50;
+    g_playerState[1]->spriteIndex = (int16_t)other;
+    g_actor[other].floorZ = 0;
+    const uint32_t before = gameStateHash();
+    Sprite &te = entry(i);
+    Sprite &tb = entry(beam);
+    Sprite &to = entry(other);
+    prepare();
+    EXPECT_EQ(before, gameStateHash()) << "the pass edits only its own copies";
+    EXPECT_EQ(16, te.shade) << "the marked sector's shade shows on the entry";
+    EXPECT_TRUE(tb.cstat & 0x8000);
+    EXPECT_EQ(24, to.xsize);
+    EXPECT_EQ(17, to.ysize);
+    EXPECT_EQ(4, spriteArray[i].shade);
+    g_playerState[1]->spriteIndex = -1;
+}
+
+TEST_F(ViewSprites, FloorPalette)
+{
+    sectorArray[0].floorpalnum = 3;
+    const int i = addSprite(plainTile(5000), 0, 0, 0, 0);
+    int16_t owner = (int16_t)i;
+    uint8_t pal = 0;
+    EXPECT_EQ(1, Screen_TakeFloorPalette(&pal, &owner, 0));
+    EXPECT_EQ(3, pal);
+    pal = 0;
+    g_actor[i].flags = 0x40;
+    EXPECT_EQ(0, Screen_TakeFloorPalette(&pal, &owner, 0)) << "the sprite refuses the floor palette";
+    g_actor[i].flags = 0;
+    shadeTableFlags[3] = 1;
+    EXPECT_EQ(0, Screen_TakeFloorPalette(&pal, &owner, 0)) << "the palette does not tint";
+    shadeTableFlags[3] = 0;
+    owner = -1;
+    EXPECT_EQ(0, Screen_TakeFloorPalette(&pal, &owner, 0)) << "no map sprite";
+    EXPECT_EQ(0, Screen_TakeFloorPalette(&pal, &owner, -1));
+    EXPECT_EQ(0, pal);
+}
+
+} // namespace
