@@ -72,6 +72,9 @@ struct ViewWorld : ::testing::Test
         memset(spriteStore, 0, sizeof(spriteStore));
         memset(g_actor, 0, sizeof(g_actor));
         memset(tileDrawnBits, 0, sizeof(tileDrawnBits));
+        // No tile is bound to a voxel model (engineStart's reset).
+        for (int16_t &v : tileVoxelIndex)
+            v = -1;
         world.setFrame(320, 200, 0);
         renderfixture::resetViewState();
         r_usenewaspect = 0;

@@ -1,0 +1,268 @@
+// The player view: the frame's fraction, the camera between tics with its effects and clamps, camera sprites,
+// the visibility steps, the third-person camera, the special passes and a frame that leaves the game alone.
+#include "viewfixture.h"
+
+#include "mirror.h"
+
+#include <string>
+
+namespace
+{
+
+using viewtest::ViewWorld;
+
+struct PlayerView : ViewWorld
+{
+    // The clock d ticks after the last tic (whole ticks, as the 32.32 clock).
+    static void ticksSinceTic(int32_t whole, int32_t half = 0)
+    {
+        g_lastTicClock = {};
+        totalclock.ticks = whole;
+        totalclock.fixed = ((int64_t)whole << 32) + ((int64_t)half << 31);
+    }
+
+    void draw() { Screen_DrawPlayerView(0); }
+};
+
+TEST_F(PlayerView, FractionInWholeDisplayFrames)
+{
+    const struct Case
+    {
+        const char *name;
+        int32_t ticks, half, rate;
+        int16_t pause, crane;
+        uint8_t mode;
+        int32_t demo;
+        int32_t fraction;
+    } cases[] = {
+        {"60 Hz, 2 ticks", 2, 0, 60, 0, -1, PLAYERMODE_GAME, 0, 32768},
+        {"60 Hz, 1.5 ticks: still the first frame", 1, 1, 60, 0, -1, PLAYERMODE_GAME, 0, 0},
+        {"120 Hz, 1 tick", 1, 0, 120, 0, -1, PLAYERMODE_GAME, 0, 16384},
+        {"60 Hz, 6 ticks: clamped", 6, 0, 60, 0, -1, PLAYERMODE_GAME, 0, 65536},
+        {"unknown rate counts as 60", 2, 0, -1, 0, -1, PLAYERMODE_GAME, 0, 32768},
+        {"a rate of 0 counts as 60", 2, 0, 0, 0, -1, PLAYERMODE_GAME, 0, 32768},
+        {"paused", 2, 0, 60, 1, -1, PLAYERMODE_GAME, 0, 65536},
+        {"on a crane", 2, 0, 60, 0, 3, PLAYERMODE_GAME, 0, 65536},
+        {"single player in the menu", 2, 0, 60, 0, -1, PLAYERMODE_GAME | PLAYERMODE_MENU, 0, 65536},
+        {"the menu over a demo", 2, 0, 60, 0, -1, PLAYERMODE_GAME | PLAYERMODE_MENU, 2, 32768},
+    };
+    for (const Case &c : cases)
+    {
+        ticksSinceTic(c.ticks, c.half);
+        videoRefreshRate = c.rate;
+        g_settings.pause = c.pause;
+        g_settings.demoMode = c.demo;
+        ps().craneSprite = c.crane;
+        ps().modeFlags = c.mode;
+        g_viewFraction = -1;
+        draw();
+        EXPECT_EQ(c.fraction, g_viewFraction) << c.name;
+    }
+}
+
+TEST_F(PlayerView, CameraBetweenTicsWithEffects)
+{
+    const struct Case
+    {
+        const char *name;
+        int32_t earthquake;
+        uint8_t pal;
+        int32_t horizon;
+        int32_t dz, dangle, wantHorizon;
+    } cases[] = {
+        {"plain", 0, 0, 100, 0, 0, 100},          {"earthquake 3", 3, 0, 100, -256, 0, 100},
+        {"earthquake 4", 4, 0, 100, 256, 8, 100}, {"palette 1", 0, 1, 100, -4608, 0, 100},
+        {"steep look up", 0, 0, 300, 0, 0, 299},  {"steep look down", 0, 0, -120, 0, 0, -99},
+    };
+    for (const Case &c : cases)
+    {
+        ticksSinceTic(4);
+        g_earthquakeTime = c.earthquake;
+        ps().onGround = 1;
+        spriteArray[player].palnum = c.pal;
+        ps().horizon = ps().previousHorizon = c.horizon << 16;
+        ps().angle = ps().previousAngle = 500 << 16;
+        draw();
+        EXPECT_EQ(-PlayerHeight + c.dz, g_viewCamera.z) << c.name;
+        EXPECT_EQ((500 + c.dangle) << 16, g_viewCamera.angle) << c.name;
+        EXPECT_EQ(c.wantHorizon << 16, g_viewCamera.horizon) << c.name;
+    }
+}
+
+TEST_F(PlayerView, AngleTurnsTheShortWayAcrossZero)
+{
+    ticksSinceTic(1);
+    videoRefreshRate = 60;
+    // Half a tic: 2040 turning 16 units to 8 passes 2048, not back through 1024.
+    ticksSinceTic(2);
+    ps().previousAngle = 2040 << 16;
+    ps().angle = 8 << 16;
+    ps().previousPosition[0] = 0;
+    ps().position[0] = 1000;
+    draw();
+    EXPECT_EQ(32768, g_viewFraction);
+    EXPECT_EQ(2048 << 16, g_viewCamera.angle);
+    EXPECT_EQ(500, g_viewCamera.x);
+}
+
+TEST_F(PlayerView, CameraSpriteView)
+{
+    const struct Case
+    {
+        int16_t yvel;
+        int32_t horizon;
+    } cases[] = {{-5, -100}, {250, 300}, {150, 150}};
+    for (const Case &c : cases)
+    {
+        ticksSinceTic(2);
+        const int camera = addSprite((int16_t)CAMERA1, 1000, 1000, -8000, 1);
+        spriteArray[camera].vely = c.yvel;
+        spriteArray[camera].ang = 200;
+        g_actor[camera].savedPal = 100;
+        ps().cameraSprite = (int16_t)camera;
+        draw();
+        EXPECT_EQ(c.horizon << 16, g_viewCamera.horizon) << c.yvel;
+        EXPECT_EQ(c.yvel, spriteArray[camera].vely) << "the clamp is the view's own";
+        EXPECT_EQ(150 << 16, g_viewCamera.angle) << "half way from the previous angle";
+        spriteDelete(camera);
+    }
+}
+
+TEST_F(PlayerView, VisibilityStepsBackToTheLevels)
+{
+    g_viewSettings.baseVisibility = 512;
+    ps().visibility = 100;
+    ticksSinceTic(10);
+    draw();
+    EXPECT_EQ(203, ps().visibility);
+    EXPECT_EQ(100, engineVisibility) << "the frame drew with the visibility it started with";
+    draw();
+    EXPECT_EQ(203, ps().visibility) << "at most one step per two clock ticks";
+    ticksSinceTic(12);
+    draw();
+    EXPECT_EQ(280, ps().visibility);
+    ps().visibility = 510;
+    ticksSinceTic(20);
+    draw();
+    EXPECT_EQ(512, ps().visibility) << "a step below one unit lands on the base";
+    ps().visibility = -5;
+    draw();
+    EXPECT_EQ(0, engineVisibility);
+}
+
+TEST_F(PlayerView, ThirdPersonCamera)
+{
+    // In the open the camera backs off by the full distance and the distance grows by 1024 a tick.
+    g_viewCamera = {};
+    g_viewCamera.z = -8192;
+    g_viewCamera.sector = 0;
+    g_cameraDistance = 65536;
+    totalclock.ticks = 0;
+    g_cameraClock = 0;
+    EXPECT_EQ(0, Screen_PlaceThirdPersonCamera(&ps(), 0, 100));
+    EXPECT_EQ(-1024, g_viewCamera.x) << "behind the player, looking east";
+    EXPECT_EQ(65536, g_cameraDistance);
+
+    g_cameraDistance = 0;
+    totalclock.ticks = 10;
+    g_viewCamera.x = 0;
+    Screen_PlaceThirdPersonCamera(&ps(), 0, 100);
+    EXPECT_EQ(10240, g_cameraDistance);
+
+    // 512 units from the west wall the camera stops short of it, at about half the distance.
+    g_viewCamera.x = -3584;
+    g_viewCamera.y = 0;
+    g_cameraDistance = 65536;
+    g_cameraClock = totalclock.ticks;
+    Screen_PlaceThirdPersonCamera(&ps(), 0, 100);
+    EXPECT_GT(g_cameraDistance, 28000);
+    EXPECT_LT(g_cameraDistance, 32768);
+    EXPECT_GT(g_viewCamera.x, -4096);
+    EXPECT_EQ(0, g_viewCamera.sector);
+    EXPECT_EQ(0, spriteArray[player].cstat & 0x101);
+}
+
+TEST_F(PlayerView, InterpolatedValuesComeBack)
+{
+    int32_t &floor = sectorArray[0].floorz;
+    Interp_Add(&floor);
+    Interp_RefreshOldValues();
+    floor = 1024;
+    ticksSinceTic(2);
+    draw();
+    EXPECT_EQ(1024, floor);
+    EXPECT_EQ(0, InterpList.applyDepth);
+    Interp_Clear();
+}
+
+TEST_F(PlayerView, HalfTurnFlipsTheWindowInPlace)
+{
+    ticksSinceTic(4);
+    draw();
+    std::vector<uint8_t> plain(world.frame, world.frame + 320 * 200);
+    ps().viewRoll = 1024;
+    world.setFrame(320, 200, 0);
+    draw();
+    int32_t same = 0;
+    for (int32_t y = 0; y < 200; y++)
+        for (int32_t x = 0; x < 320; x++)
+            same += world.frame[y * 320 + x] == plain[(199 - y) * 320 + (319 - x)];
+    EXPECT_EQ(320 * 200, same) << "the view turned by half a turn";
+}
+
+TEST_F(PlayerView, TiltedAndSnapshotViewsGoThroughTheirTiles)
+{
+    ticksSinceTic(4);
+    ps().viewRoll = 100;
+    draw();
+    EXPECT_NE(nullptr, tilePixels[TILE_TILTED_VIEW]);
+    EXPECT_EQ(199, tileLocks[TILE_TILTED_VIEW]);
+    EXPECT_EQ(0, renderTileTargetDepth());
+
+    ps().viewRoll = 0;
+    g_drawingSavePicture = 1;
+    draw();
+    EXPECT_EQ(0, g_drawingSavePicture) << "the snapshot request is taken";
+    ASSERT_NE(nullptr, tilePixels[TILE_SAVE_SNAPSHOT]);
+    EXPECT_EQ(0, renderTileTargetDepth());
+    int32_t drawnTexels = 0;
+    for (int32_t i = 0; i < 320 * 200; i++)
+        drawnTexels += tilePixels[TILE_SAVE_SNAPSHOT][i] != 0;
+    EXPECT_GT(drawnTexels, 320 * 100) << "the view went into the snapshot tile";
+}
+
+TEST_F(PlayerView, AFrameLeavesTheGameAlone)
+{
+    // Enemies, a camera screen with its camera, a mirror seen last frame, third person and a tilt.
+    const int16_t enemy = 4100;
+    giveTile(enemy, 32, 32, renderfixture::colour(1, 30));
+    g_tile[enemy].flags |= TILEFLAG_ENEMY_TYPE;
+    for (int k = 0; k < 3; k++)
+    {
+        const int i = addSprite(enemy, 1500 + 300 * k, -400 + 400 * k, 0, 1);
+        spriteArray[i].extra = 5;
+        g_actor[i].prevX = spriteArray[i].x - 100;
+    }
+    giveTile(VIEWSCREEN, 32, 32, 3);
+    giveTile(CAMERA1, 8, 8, 3);
+    const int camera = addSprite((int16_t)CAMERA1, -2000, 2000, -6000, 1);
+    const int screen = addSprite((int16_t)VIEWSCREEN, 1000, 0, -6000, 6);
+    spriteArray[screen].owner = (int16_t)camera;
+    spriteArray[screen].cstat = 0x10;
+    g_view.activeViewScreen = (int16_t)screen;
+    ps().position[0] = 300;
+    ps().thirdPerson = 1;
+    ps().viewRoll = 64;
+    ps().visibility = 512;
+    ticksSinceTic(2);
+    const uint32_t before = gameStateHash();
+    for (int frame = 0; frame < 3; frame++)
+    {
+        ticksSinceTic(200 + 2 * frame);
+        draw();
+    }
+    EXPECT_EQ(before, gameStateHash());
+    EXPECT_NE(nullptr, tilePixels[30713]) << "the camera screen was rendered";
+}
+
+} // namespace
