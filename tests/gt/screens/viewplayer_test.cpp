@@ -265,4 +265,103 @@ TEST_F(PlayerView, AFrameLeavesTheGameAlone)
     EXPECT_NE(nullptr, tilePixels[30713]) << "the camera screen was rendered";
 }
 
+TEST_F(PlayerView, GeometrySectorsPutEverythingBack)
+{
+    // GT: the camera's room is a geometry sector whose sprites are drawn again in a view sector far east.
+    selectGame(0x40);
+    WorldBuilder b;
+    b.sector(WorldBuilder::box(-4096, -4096, 4096, 4096), -16384, 0);
+    b.sector(WorldBuilder::box(12000, -4096, 20096, 4096), -16384, 0);
+    b.link();
+    renderfixture::dressSector(0);
+    renderfixture::dressSector(1);
+    sectorArray[0].lotag = 848;
+    g_view.geometryCount = 1;
+    g_view.geometry[0] = GeometrySector{0, {1, 1}, {-16000, -16000}, {0, 0}};
+    const int16_t thing = 4300;
+    giveTile(thing, 32, 32, renderfixture::colour(6, 30));
+    for (int k = 0; k < 3; k++)
+        addSprite(thing, 1000 + 500 * k, 200 * k, 0, 0, 0);
+    for (int k = 0; k < 2; k++)
+        addSprite(thing, 14000 + 500 * k, 0, 0, 0, 1);
+    ticksSinceTic(4);
+    const uint32_t before = gameStateHash();
+    draw();
+    EXPECT_EQ(before, gameStateHash()) << "positions, sectors and the order of the sector lists come back";
+    int32_t inRoom = 0;
+    for (int32_t i = spriteLists.sectorHead[0]; i >= 0; i = spriteLists.sectorNext[i])
+        inRoom++;
+    EXPECT_EQ(4, inRoom) << "the player and the three sprites";
+}
+
+// Two rooms side by side for the linked and portal rooms: the viewer's room and a second room east of it.
+void buildTwoRooms()
+{
+    WorldBuilder b;
+    b.sector(WorldBuilder::box(-4096, -4096, 4096, 4096), -16384, 0);
+    b.sector(WorldBuilder::box(12000, -4096, 20096, 4096), -32768, 8192);
+    b.link();
+    renderfixture::dressSector(0);
+    renderfixture::dressSector(1);
+}
+
+TEST_F(PlayerView, LinkedRoomPutsThePlanesBack)
+{
+    buildTwoRooms();
+    g_sectorProtected[1] = 1;
+    const int e = addSprite((int16_t)SECTOREFFECTOR, 0, 0, -16384, 3, 0);
+    const int partner = addSprite((int16_t)SECTOREFFECTOR, 16000, 0, 8192, 3, 1);
+    spriteArray[e].lotag = 40;
+    spriteArray[e].vely = (int16_t)partner;
+    spriteArray[partner].vely = (int16_t)e;
+    for (int looking = 0; looking < 2; looking++)
+    {
+        // Looking up (the effector at the ceiling) and down (at the floor).
+        spriteArray[e].z = looking ? 0 : -16384;
+        g_view.linkedRoomEffector = e;
+        ticksSinceTic(4);
+        const uint32_t before = gameStateHash();
+        draw();
+        EXPECT_EQ(before, gameStateHash()) << "looking " << (looking ? "down" : "up");
+        EXPECT_EQ(0, tileSizes[562].x) << "the portal picture is never drawn";
+        EXPECT_EQ(0, g_view.linkedRoomState);
+    }
+    // A partner that is no live sprite is no linked room.
+    spriteArray[e].vely = -3;
+    g_view.linkedRoomEffector = e;
+    const uint32_t before = gameStateHash();
+    draw();
+    EXPECT_EQ(before, gameStateHash());
+}
+
+TEST_F(PlayerView, PortalRoomsPutThePlanesBack)
+{
+    selectGame(0x80 | 0x40);
+    buildTwoRooms();
+    const int portal = addSprite(200, 0, 0, 0, 15, 0);
+    spriteArray[portal].lotag = 152;
+    spriteArray[portal].hitag = 7;
+    spriteArray[portal].ang = 512;
+    const int s1 = addSprite(1, 0, 0, 0, 0, 0);
+    spriteArray[s1].lotag = 150;
+    spriteArray[s1].hitag = 7;
+    const int s2 = addSprite(1, 16000, 0, 0, 0, 1);
+    spriteArray[s2].lotag = 151;
+    spriteArray[s2].hitag = 7;
+    const int plane = addSprite(1, 16000, 100, 0, 0, 1);
+    spriteArray[plane].lotag = 153;
+    spriteArray[plane].hitag = 7;
+    for (int round = 0; round < 2; round++)
+    {
+        tileDrawnBits[13 >> 3] |= 1 << (13 & 7);
+        ticksSinceTic(4 + round);
+        const uint32_t before = gameStateHash();
+        draw();
+        EXPECT_EQ(before, gameStateHash()) << "round " << round;
+        EXPECT_EQ(-32768, sectorArray[1].ceilingz);
+        // The second round's partner is missing: sprite 0 stands in for it.
+        spriteArray[s2].lotag = 0;
+    }
+}
+
 } // namespace

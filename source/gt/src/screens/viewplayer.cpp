@@ -15,6 +15,7 @@
 #include "gametic.h"
 #include "geometry.h"
 #include "grpinfo.h"
+#include "hooks.h"
 #include "hud.h"
 #include "interp.h"
 #include "levelsetup.h"
@@ -519,7 +520,57 @@ void drawMainView(int32_t r)
     renderMaskedPass();
 }
 
-// GT's geometry sectors: the rooms of a view sector drawn again with their sprites shifted in.
+// GT's geometry sectors: the rooms of a view sector drawn again with the table sectors' sprites shifted in.
+// The shift is undone exactly (positions, sectors and the list order), so the tics never see it.
+struct GeometryShift
+{
+    int32_t count = 0;
+    int16_t sprite[MAX_SPRITES] = {};
+    int16_t sector[MAX_SPRITES] = {};
+    int32_t x[MAX_SPRITES] = {}, y[MAX_SPRITES] = {};
+    SpriteLists lists = {};
+} geometryShift;
+
+void shiftGeometrySprites(int32_t view)
+{
+    GeometryShift &g = geometryShift;
+    g.count = 0;
+    g.lists = spriteLists;
+    const int32_t count = g_view.geometryCount < MAX_GEOMETRY_SECTORS ? g_view.geometryCount : MAX_GEOMETRY_SECTORS;
+    for (int32_t k = 0; k < count; k++)
+    {
+        const GeometrySector &e = g_view.geometry[k];
+        if (!validSector(e.sector) || !validSector(e.viewSector[view]) || e.sector == e.viewSector[view])
+            continue;
+        for (int32_t i = spriteLists.sectorHead[e.sector], next; i >= 0 && g.count < MAX_SPRITES; i = next)
+        {
+            next = spriteLists.sectorNext[i];
+            g.sprite[g.count] = (int16_t)i;
+            g.sector[g.count] = spriteArray[i].sectnum;
+            g.x[g.count] = spriteArray[i].x;
+            g.y[g.count] = spriteArray[i].y;
+            g.count++;
+            spriteChangeSector(i, e.viewSector[view]);
+            spriteTrackedSet(spriteArray[i].x, spriteArray[i].x - e.offsetX[view]);
+            spriteTrackedSet(spriteArray[i].y, spriteArray[i].y - e.offsetY[view]);
+        }
+    }
+}
+
+void unshiftGeometrySprites(void)
+{
+    GeometryShift &g = geometryShift;
+    for (int32_t k = g.count - 1; k >= 0; k--)
+    {
+        Sprite &s = spriteArray[g.sprite[k]];
+        spriteTrackedSet(s.x, g.x[k]);
+        spriteTrackedSet(s.y, g.y[k]);
+        spriteTrackedSet(s.sectnum, g.sector[k]);
+    }
+    spriteLists = g.lists;
+    g.count = 0;
+}
+
 void drawGeometryView(int32_t r)
 {
     const ViewCamera &c = g_viewCamera;
@@ -531,30 +582,11 @@ void drawGeometryView(int32_t r)
     const int32_t count = g_view.geometryCount < MAX_GEOMETRY_SECTORS ? g_view.geometryCount : MAX_GEOMETRY_SECTORS;
     for (int32_t v = 0; v < 2; v++)
     {
-        auto shift = [&](bool in)
-        {
-            for (int32_t k = 0; k < count; k++)
-            {
-                const GeometrySector &g = g_view.geometry[k];
-                const int32_t from = in ? g.sector : g.viewSector[v], to = in ? g.viewSector[v] : g.sector;
-                if (!validSector(from) || !validSector(to))
-                    continue;
-                for (int32_t i = spriteLists.sectorHead[from], next; i >= 0; i = next)
-                {
-                    next = spriteLists.sectorNext[i];
-                    spriteChangeSector(i, to);
-                    const int32_t sign = in ? -1 : 1;
-                    const WorldPosition p = {spriteArray[i].x + sign * g.offsetX[v],
-                                             spriteArray[i].y + sign * g.offsetY[v], spriteArray[i].z};
-                    spriteSetPosition((int16_t)i, &p);
-                }
-            }
-        };
         int32_t g = 0;
         for (int32_t k = 0; k < count; k++)
             if (g_view.geometry[k].sector == c.sector)
                 g = k;
-        shift(true);
+        shiftGeometrySprites(v);
         const GeometrySector &gs = g_view.geometry[g];
         if (validSector(gs.viewSector[v]))
         {
@@ -562,7 +594,7 @@ void drawGeometryView(int32_t r)
             drawrooms(c.x - gs.offsetX[v], c.y - gs.offsetY[v], c.z, c.angle, c.horizon, gs.viewSector[v]);
             renderStackDrawLevels(Screen_PrepareViewSprites, gs.viewSector[v], 0, r);
         }
-        shift(false);
+        unshiftGeometrySprites();
         prepareSprites(c.x, c.y, c.z, c.angle, r);
         renderMaskedPass();
     }
