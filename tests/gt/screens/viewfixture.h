@@ -17,6 +17,7 @@
 #include "interp.h"
 #include "levelsetup.h"
 #include "mainloop.h"
+#include "mirror.h"
 #include "network.h"
 #include "playerstate.h"
 #include "renderfixture.h"
@@ -32,8 +33,39 @@
 #include <deque>
 #include <vector>
 
+extern void (*nullPlatformLockHook)(void);
+
 namespace viewtest
 {
+
+// The frame lock as thornvel's layer does it: the mirror buffer while a mirror is drawn, else the frame.
+struct LockedFrames
+{
+    static uint8_t *&frame()
+    {
+        static uint8_t *f = nullptr;
+        return f;
+    }
+    static void lock(void)
+    {
+        if (!frameTarget.drawingToTile)
+            frameTarget.pixels = renderMirrorActive && videoMirrorBuffer ? videoMirrorBuffer : frame();
+    }
+    std::vector<uint8_t> mirror;
+    // Hands out world's frame from now on, with a mirror buffer of its size.
+    void use(const renderfixture::RenderWorld &world)
+    {
+        mirror.assign((size_t)world.width * world.height, 0);
+        videoMirrorBuffer = mirror.data();
+        frame() = world.frame;
+        nullPlatformLockHook = lock;
+    }
+    ~LockedFrames()
+    {
+        nullPlatformLockHook = nullptr;
+        videoMirrorBuffer = nullptr;
+    }
+};
 
 constexpr int32_t SCRIPT_WORDS = 4096;
 
@@ -41,6 +73,7 @@ struct ViewWorld : ::testing::Test
 {
     renderfixture::RenderWorld world;
     std::deque<std::vector<uint8_t>> pixels;
+    std::vector<int32_t> givenTiles; // tiles pointing at pixels above, forgotten when the test ends
     int32_t scriptUsed = 8;
     int32_t player = -1; // the player's sprite
 
@@ -50,16 +83,25 @@ struct ViewWorld : ::testing::Test
         return words;
     }
 
+    // The view's own tiles come from a memory cache of the test's; other tests see no cache at all.
     static void startCache()
     {
-        static std::vector<uint8_t> memory;
-        if (memory.empty())
+        static std::vector<uint8_t> memory((16 << 20) + 16);
+        uint8_t *p = memory.data();
+        p += (16 - ((uintptr_t)p & 15)) & 15;
+        cacheInit(&engineCache, p, 16 << 20);
+    }
+    static void stopCache()
+    {
+        for (int32_t tile = 30713; tile < MAX_TILES; tile++)
         {
-            memory.resize((16 << 20) + 16);
-            uint8_t *p = memory.data();
-            p += (16 - ((uintptr_t)p & 15)) & 15;
-            cacheInit(&engineCache, p, 16 << 20);
+            tilePixels[tile] = nullptr;
+            tileLocks[tile] = 0;
+            tileSetSize(tile, 0, 0);
         }
+        engineCache.base = nullptr;
+        engineCache.total = 0;
+        engineCache.count = 0;
     }
 
     void SetUp() override
@@ -147,6 +189,14 @@ struct ViewWorld : ::testing::Test
 
     void TearDown() override
     {
+        for (int32_t tile : givenTiles)
+            if (tilePixels[tile] && tileLocks[tile] == 255)
+            {
+                tilePixels[tile] = nullptr;
+                tileLocks[tile] = 0;
+                tileSetSize(tile, 0, 0);
+            }
+        stopCache();
         g_script = nullptr;
         g_scriptSize = 0;
         videoModeMarker = 0;
@@ -170,6 +220,7 @@ struct ViewWorld : ::testing::Test
     {
         pixels.emplace_back((size_t)w * h, colour);
         setTestTile(tile, w, h, pixels.back().data());
+        givenTiles.push_back(tile);
     }
 
     // A map sprite with ActorData at rest (previous position = position, floor and ceiling of its sector).

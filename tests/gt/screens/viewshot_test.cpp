@@ -7,20 +7,10 @@
 #include <string>
 #include <unistd.h>
 
-extern void (*nullPlatformLockHook)(void);
-
 namespace
 {
 
 using viewtest::ViewWorld;
-
-// The frame the lock hands out, as thornvel's layer does: the mirror buffer while a mirror is drawn.
-uint8_t *shotFrame = nullptr;
-void lockShotFrame(void)
-{
-    if (!frameTarget.drawingToTile)
-        frameTarget.pixels = renderMirrorActive && videoMirrorBuffer ? videoMirrorBuffer : shotFrame;
-}
 
 bool havePillow()
 {
@@ -71,14 +61,12 @@ struct ViewShots : ViewWorld
     Scratch scratch;
     int16_t enemy = 4200;
 
-    std::vector<uint8_t> mirrorBuffer = std::vector<uint8_t>(320 * 200);
+    viewtest::LockedFrames frames;
 
     void SetUp() override
     {
         ViewWorld::SetUp();
-        shotFrame = world.frame;
-        videoMirrorBuffer = mirrorBuffer.data();
-        nullPlatformLockHook = lockShotFrame;
+        frames.use(world);
         // Front frame purple, the others cyan: the actor faces the camera.
         giveTile(enemy, 64, 96, renderfixture::colour(5, 31));
         for (int k = 1; k < 5; k++)
@@ -96,14 +84,6 @@ struct ViewShots : ViewWorld
         totalclock.ticks = 8;
         totalclock.fixed = (int64_t)8 << 32;
         g_lastTicClock.fixed = (int64_t)4 << 32;
-    }
-
-    void TearDown() override
-    {
-        nullPlatformLockHook = nullptr;
-        videoMirrorBuffer = nullptr;
-        frameTarget.pixels = world.frame;
-        ViewWorld::TearDown();
     }
 
     std::string shoot(const char *name)
