@@ -8,12 +8,9 @@
 namespace
 {
 
+// Both program forms draw these frames alike (the software renderer in both).
 const golden::Entry goldens[] = {
-#if THORNVEL_GL
-#include "golden/view_golden_gl.inc"
-#else
 #include "golden/view_golden.inc"
-#endif
 };
 
 using viewtest::ViewWorld;
@@ -154,7 +151,7 @@ TEST_F(ViewGolden, Views)
              g_settings.r_size = 16;
          }},
     };
-    golden::Run run(goldens, "view_golden", "view");
+    golden::Run run(goldens, "view_golden", "view", golden::Lists::Shared);
     for (const golden::Size &size : golden::sizes)
         for (const View &v : views)
         {
