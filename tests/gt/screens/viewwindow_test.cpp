@@ -189,6 +189,16 @@ TEST_F(ViewWindowTest, StepsThroughTheLayouts)
     }
 }
 
+TEST_F(ViewWindowTest, KeyStepTellsWhetherTheLayoutChanged)
+{
+    g_settings.r_size = 8;
+    EXPECT_EQ(1, Screen_StepViewSizeKey(4));
+    EXPECT_EQ(12, g_settings.r_size);
+    g_settings.statusBarFlags = 0x08;
+    EXPECT_EQ(0, Screen_StepViewSizeKey(4)) << "no shrinking: nothing changed, no sound";
+    EXPECT_EQ(1, Screen_StepViewSizeKey(-4)) << "the other way still works";
+}
+
 TEST_F(ViewWindowTest, FullWindowDrawsNoBorder)
 {
     giveTile(BIGHOLE, 64, 64, 7);

@@ -12,6 +12,8 @@
 // Moves r_size and the HUD-layout settings one step (+4 shrinks the view, -4 enlarges it), then updates the
 // window.
 void Screen_StepViewSize(int32_t delta);
+// The screen-size keys' step: Screen_StepViewSize, 1 when r_size or a HUD-layout setting changed.
+int32_t Screen_StepViewSizeKey(int32_t delta);
 // Recomputes the view window when the game's video mode is set.
 void Screen_UpdateViewWindow(void);
 // Computes and installs the view window for r_size, the status bar, the HUD scale and the frag bar.

@@ -142,6 +142,18 @@ void Screen_StepViewSize(int32_t delta)
     Screen_UpdateViewWindow();
 }
 
+int32_t Screen_StepViewSizeKey(int32_t delta)
+{
+    const GameSettings &g = g_settings;
+    const int32_t before[4] = {g.r_size, g.hud_statusbarmode, g.hud_althud, g.hud_custom};
+    Screen_StepViewSize(delta);
+    const int32_t after[4] = {g.r_size, g.hud_statusbarmode, g.hud_althud, g.hud_custom};
+    for (int k = 0; k < 4; k++)
+        if (before[k] != after[k])
+            return 1;
+    return 0;
+}
+
 void Screen_UpdateViewWindow(void)
 {
     if (videoModeMarker != 200)
