@@ -3,6 +3,8 @@
 #include "viewfixture.h"
 
 #include "mirror.h"
+#include "gametic.h"
+#include "network.h"
 
 #include <string>
 
@@ -362,6 +364,86 @@ TEST_F(PlayerView, PortalRoomsPutThePlanesBack)
         // The second round's partner is missing: sprite 0 stands in for it.
         spriteArray[s2].lotag = 0;
     }
+}
+
+// The game's state around tics: the map, the lists, ActorData, the players, the generator and the tic counters.
+struct TicState
+{
+    std::vector<Sector> sectors = std::vector<Sector>(MAX_SECTORS);
+    std::vector<Wall> walls = std::vector<Wall>(MAX_WALLS);
+    std::vector<Sprite> sprites = std::vector<Sprite>(MAX_SPRITES);
+    std::vector<ActorData> actors = std::vector<ActorData>(MAX_SPRITES);
+    SpriteLists lists = {};
+    PlayerState player = {};
+    uint32_t seed = 0;
+    void save()
+    {
+        memcpy(sectors.data(), sectorArray, sizeof(Sector) * MAX_SECTORS);
+        memcpy(walls.data(), wallArray, sizeof(Wall) * MAX_WALLS);
+        memcpy(sprites.data(), spriteArray, sizeof(Sprite) * MAX_SPRITES);
+        memcpy(actors.data(), g_actor, sizeof(ActorData) * MAX_SPRITES);
+        lists = spriteLists;
+        player = *g_playerState[0];
+        seed = g_randomSeed;
+    }
+    void restore() const
+    {
+        memcpy(sectorArray, sectors.data(), sizeof(Sector) * MAX_SECTORS);
+        memcpy(wallArray, walls.data(), sizeof(Wall) * MAX_WALLS);
+        memcpy(spriteArray, sprites.data(), sizeof(Sprite) * MAX_SPRITES);
+        memcpy(g_actor, actors.data(), sizeof(ActorData) * MAX_SPRITES);
+        spriteLists = lists;
+        *g_playerState[0] = player;
+        g_randomSeed = seed;
+        g_moveThingsCount = 0;
+        g_everyOtherTime = 0;
+        g_inputReadPos = 0;
+        g_player[0].inputFifoEnd = 0;
+    }
+};
+
+TEST_F(PlayerView, TicsEndAlikeDrawnOrNot)
+{
+    const int16_t enemy = 4100;
+    giveTile(enemy, 32, 32, renderfixture::colour(1, 30));
+    g_tile[enemy].flags |= TILEFLAG_ENEMY_TYPE | 0x1;
+    giveActorCode(enemy);
+    const int32_t action = addAction(0, 1, 5);
+    for (int k = 0; k < 4; k++)
+    {
+        const int i = addSprite(enemy, 1500 + 300 * k, -400 + 300 * k, 0, 1);
+        spriteArray[i].extra = 5;
+        g_actor[i].scriptWord[4] = action;
+    }
+    ps().thirdPerson = 1;
+    ps().visibility = 100;
+    g_ticsEnabled = 1;
+    g_settings.playerCount = 1;
+    TicState start;
+    start.save();
+    const uint32_t begin = gameStateHash();
+    uint32_t ends[2] = {};
+    for (int drawn = 0; drawn < 2; drawn++)
+    {
+        start.restore();
+        for (int tic = 0; tic < 8; tic++)
+        {
+            g_inputFifo[tic][0] = InputRecord{};
+            g_inputFifo[tic][0].velocityX = 600;
+            g_inputFifo[tic][0].turning = 3 << 16;
+            g_player[0].inputFifoEnd = tic + 1;
+            Game_RunTic();
+            if (drawn)
+                for (int frame = 0; frame < 3; frame++)
+                {
+                    ticksSinceTic(frame * 2);
+                    draw();
+                }
+        }
+        ends[drawn] = gameStateHash();
+    }
+    EXPECT_NE(begin, ends[0]) << "the tics ran";
+    EXPECT_EQ(ends[0], ends[1]) << "drawing between the tics changed how they ended";
 }
 
 } // namespace
