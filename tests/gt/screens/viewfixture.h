@@ -114,6 +114,10 @@ struct ViewWorld : ::testing::Test
         memset(spriteStore, 0, sizeof(spriteStore));
         memset(g_actor, 0, sizeof(g_actor));
         memset(tileDrawnBits, 0, sizeof(tileDrawnBits));
+        // Tiles that other tests sized without pixels would be read from ART files the view tests do not have.
+        for (int32_t t = 0; t < MAX_TILES; t++)
+            if (!tilePixels[t] && (tileSizes[t].x || tileSizes[t].y))
+                tileSetSize(t, 0, 0);
         // No tile is bound to a voxel model (engineStart's reset).
         for (int16_t &v : tileVoxelIndex)
             v = -1;
