@@ -203,7 +203,7 @@ TEST_F(PlayerView, HalfTurnFlipsTheWindowInPlace)
     draw();
     std::vector<uint8_t> plain(world.frame, world.frame + 320 * 200);
     ps().viewRoll = 1024;
-    world.setFrame(320, 200, 0);
+    memset(world.frame, 0, 320 * 200);
     draw();
     int32_t same = 0;
     for (int32_t y = 0; y < 200; y++)
