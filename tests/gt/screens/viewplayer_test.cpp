@@ -38,7 +38,11 @@ TEST_F(PlayerView, FractionInWholeDisplayFrames)
         int32_t fraction;
     } cases[] = {
         {"60 Hz, 2 ticks", 2, 0, 60, 0, -1, PLAYERMODE_GAME, 0, 32768},
+#if THORNVEL_GL
+        {"1.5 ticks: a quarter tic per whole tick", 1, 1, 60, 0, -1, PLAYERMODE_GAME, 0, 16384},
+#else
         {"60 Hz, 1.5 ticks: still the first frame", 1, 1, 60, 0, -1, PLAYERMODE_GAME, 0, 0},
+#endif
         {"120 Hz, 1 tick", 1, 0, 120, 0, -1, PLAYERMODE_GAME, 0, 16384},
         {"60 Hz, 6 ticks: clamped", 6, 0, 60, 0, -1, PLAYERMODE_GAME, 0, 65536},
         {"unknown rate counts as 60", 2, 0, -1, 0, -1, PLAYERMODE_GAME, 0, 32768},

@@ -496,4 +496,49 @@ TEST_F(ViewSprites, FloorPalette)
     EXPECT_EQ(0, pal);
 }
 
+TEST_F(ViewSprites, LinkedRoomCopies)
+{
+    const int e = addSprite((int16_t)SECTOREFFECTOR, 100, 100, -8000, 3);
+    const int partner = addSprite((int16_t)SECTOREFFECTOR, 3100, -900, 0, 3);
+    g_actor[partner].ceilingZ = -20000;
+    spriteArray[e].vely = (int16_t)partner;
+    const int below = addSprite(enemy, 400, 300, -2000, 1);
+    spriteArray[below].extra = 9;
+    addSprite(enemy, 400, 300, -9000, 1); // above the effector: not copied
+    renderSpriteCount = 0;
+    Screen_AddSectorSpritesToView(&spriteArray[e]);
+    ASSERT_EQ(2, renderSpriteCount) << "the player's sprite and the one below the effector";
+    const Sprite *copy = nullptr;
+    for (int k = 0; k < renderSpriteCount; k++)
+        if (renderSpriteList[k].owner == below)
+            copy = &renderSpriteList[k];
+    ASSERT_NE(nullptr, copy);
+    EXPECT_EQ(400 + 3000, copy->x);
+    EXPECT_EQ(300 - 1000, copy->y);
+    EXPECT_EQ(-2000 + 8000 - 20000, copy->z);
+    EXPECT_EQ(0, copy->extra);
+
+    // A partner that is no live sprite copies nothing; neither does a full list.
+    renderSpriteCount = 0;
+    spriteArray[e].vely = -1;
+    Screen_AddSectorSpritesToView(&spriteArray[e]);
+    EXPECT_EQ(0, renderSpriteCount);
+    spriteArray[e].vely = (int16_t)partner;
+    renderSpriteCount = renderSpriteCapacity;
+    Screen_AddSectorSpritesToView(&spriteArray[e]);
+    EXPECT_EQ(renderSpriteCapacity, renderSpriteCount);
+    renderSpriteCount = 0;
+}
+
+TEST_F(ViewSprites, PlayerPaletteIsOneByte)
+{
+    Player_Allocate(1);
+    PlayerState &other = *g_playerState[1];
+    Screen_SetPlayerPalette(&other, 300, 0);
+    EXPECT_EQ(0, other.viewPalette) << "a palette above 255 becomes 0";
+    Screen_SetPlayerPalette(&other, 7, 0);
+    EXPECT_EQ(7, other.viewPalette);
+    Screen_SetPlayerPalette(nullptr, 7, 0);
+}
+
 } // namespace

@@ -607,7 +607,13 @@ int32_t frameFraction(const PlayerState *ps)
     if (g_settings.pause || ps->craneSprite >= 0 ||
         (singlePlayer && local && (local->modeFlags & PLAYERMODE_MENU) && g_settings.demoMode != 2))
         return 65536;
+#if THORNVEL_GL
+    // thornvel-gl steps by whole clock ticks, a quarter of a tic each.
+    const int64_t r = (int64_t)(totalclock.ticks - g_lastTicClock.ticks) * 16384;
+    return (int32_t)(r < 0 ? 0 : r > 65536 ? 65536 : r);
+#else
     return Game_FractionOfDelta((totalclock.fixed - g_lastTicClock.fixed) >> 16, videoRefreshRate);
+#endif
 }
 
 void stepVisibility(PlayerState *ps)
@@ -874,7 +880,12 @@ void Screen_DrawPlayerView(int32_t player)
         return;
     const int32_t savedRange = viewWindow.projectionRange, savedAspect = viewWindow.yxAspect;
     renderTileLatchAnimationClock();
-    if (g_redrawBorder)
+    bool border = g_redrawBorder != 0;
+#if THORNVEL_GL
+    // The OpenGL renderer keeps no picture between frames: the border goes in every frame.
+    border = border || renderMode == 3;
+#endif
+    if (border)
     {
         if (g_settings.r_size > 7)
             Screen_DrawViewBorder();
@@ -927,7 +938,20 @@ void Screen_DrawPlayerView(int32_t player)
             }
         }
         else if (tilted)
-            setUpTilt(ps);
+        {
+#if THORNVEL_GL
+            if (renderMode == 3)
+            {
+                // The OpenGL renderer turns the view itself, by the roll between the last two tics.
+                const int32_t turn = ((ps->viewRoll - ps->previousViewRoll + 1024) & 2047) - 1024;
+                if (glRenderer.renderSetViewRoll)
+                    glRenderer.renderSetViewRoll(ps->previousViewRoll + mulscale16(turn, r));
+                ps->previousViewRoll = ps->viewRoll;
+            }
+            else
+#endif
+                setUpTilt(ps);
+        }
         if (drug)
             stepDrugView(ps, w);
 
