@@ -150,7 +150,7 @@ int32_t viewScreenCamera(int32_t screen)
     return screenState.camera >= 0 ? screenState.camera : spriteArray[screen].owner;
 }
 
-void drawMirror(int32_t x, int32_t y, int32_t z, int32_t a, int32_t h, int32_t r)
+void Screen_DrawMirror(int32_t x, int32_t y, int32_t z, int32_t a, int32_t h, int32_t r)
 {
     if (!tileSeen(MIRROR))
         return;
@@ -207,7 +207,7 @@ void drawMirror(int32_t x, int32_t y, int32_t z, int32_t a, int32_t h, int32_t r
     clearTileSeen(MIRROR);
 }
 
-void drawLinkedRoom(int32_t r)
+void Screen_DrawLinkedRoom(int32_t r)
 {
     const int32_t e = g_view.linkedRoomEffector;
     if (!liveSprite(e))
@@ -279,7 +279,7 @@ int32_t firstMarker(int32_t lotag, int32_t hitag)
     return -1;
 }
 
-void drawPortalRooms(int32_t x, int32_t y, int32_t z, int32_t a, int32_t h, int32_t r, const PlayerState *ps)
+void Screen_DrawPortalRooms(int32_t x, int32_t y, int32_t z, int32_t a, int32_t h, int32_t r, const PlayerState *ps)
 {
     for (int32_t i = spriteLists.statusHead[15]; i >= 0; i = spriteLists.statusNext[i])
     {
@@ -729,7 +729,7 @@ void drawCameraSpriteView(PlayerState *ps, int32_t r)
     c.horizon = horizon << 16;
     c.sector = s.sectnum;
     if (!Game_IsGt() && (GameFlags & GAMEBIT_BRAX))
-        drawLinkedRoom(r);
+        Screen_DrawLinkedRoom(r);
     renderStackPrepare();
     drawrooms(s.x, s.y, s.z - 1024, angle, horizon << 16, s.sectnum);
     renderStackDrawLevels(Screen_PrepareViewSprites, s.sectnum, 0, r);
@@ -957,11 +957,11 @@ void Screen_DrawPlayerView(int32_t player)
 
         placePlayerCamera(ps, r);
         const ViewCamera &c = g_viewCamera;
-        drawMirror(c.x, c.y, c.z, c.angle, c.horizon, r);
+        Screen_DrawMirror(c.x, c.y, c.z, c.angle, c.horizon, r);
         if (first)
-            drawLinkedRoom(r);
+            Screen_DrawLinkedRoom(r);
         if (Game_IsHt())
-            drawPortalRooms(c.x, c.y, c.z, c.angle, c.horizon, r, ps);
+            Screen_DrawPortalRooms(c.x, c.y, c.z, c.angle, c.horizon, r, ps);
         g_view.projectionRange = viewWindow.projectionRange;
         g_view.projectionAspect = viewWindow.yxAspect;
 
