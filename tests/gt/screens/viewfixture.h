@@ -169,6 +169,10 @@ struct ViewWorld : ::testing::Test
         memset(g_sectorProtected, 0, sizeof(g_sectorProtected));
         Interp_Clear();
         Screen_SeedCosmeticRandom(7);
+        // The crosshair's colours are known: the window's set-up then reads no tile from an ART file.
+        g_crosshairDefaultColor = {255, 255, 255};
+        g_crosshairColor = {-1, -1, -1};
+        g_crosshairLastKey = -1 - 256 - 65536; // the key of that colour: already applied
 
         giveTile(APLAYER, 32, 64, renderfixture::colour(4, 28));
         Player_Allocate(0);

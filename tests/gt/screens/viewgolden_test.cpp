@@ -1,6 +1,8 @@
 // Golden frames of the player view at three screen sizes: a room with actors, a mirror that shows the player, a
 // camera screen, the third-person camera, a tilted view and a reduced window inside its border.
 #include "golden.h"
+#include "imagedata.h"
+#include "samplelabels.h"
 #include "viewfixture.h"
 
 #include <functional>
@@ -11,6 +13,7 @@ namespace
 // Both program forms draw these frames alike (the software renderer in both).
 const golden::Entry goldens[] = {
 #include "golden/view_golden.inc"
+#include "golden/view_golden_sample.inc"
 };
 
 using viewtest::ViewWorld;
@@ -164,6 +167,112 @@ TEST_F(ViewGolden, Views)
             Screen_UpdateViewWindow();
             drawFrames();
             run.frame(world, v.name, size);
+        }
+    run.finish();
+}
+
+// The sample level of a game kind, its pictures and its colours, seen from the player start.
+struct SampleLevelGolden : ViewWorld
+{
+    viewtest::LockedFrames frames;
+    std::vector<datawriter::ArtFile> art;
+    datawriter::PaletteDat dat = datawriter::samplePaletteDat();
+
+    void load(datawriter::GameKind kind, int32_t flags)
+    {
+        selectGame(flags);
+        for (int i = 0; i < 768; i++)
+            world.palette[i] = (uint8_t)(dat.colors[i] * 4);
+        memcpy(shadeTables[0], dat.shades.data(), dat.shades.size() < 33 * 256 ? dat.shades.size() : 33 * 256);
+        memcpy(blendTables[0], dat.blend.data(), 65536);
+        art = datawriter::sampleSetArt(kind);
+        for (datawriter::ArtFile &a : art)
+            for (size_t i = 0; i < a.tiles.size(); i++)
+            {
+                setTestTile(a.first + (int32_t)i, a.tiles[i].width, a.tiles[i].height, a.tiles[i].pixels.data());
+                givenTiles.push_back(a.first + (int32_t)i);
+            }
+        const datawriter::MapImage m = datawriter::sampleLevelMap(kind);
+        static_assert(sizeof(datawriter::MapSectorRecord) == sizeof(Sector));
+        static_assert(sizeof(datawriter::MapWallRecord) == sizeof(Wall));
+        static_assert(sizeof(datawriter::MapSpriteRecord) == sizeof(Sprite));
+        sectorCount = (int16_t)m.sectors.size();
+        wallCount = (int16_t)m.walls.size();
+        memcpy(sectorArray, m.sectors.data(), sizeof(Sector) * m.sectors.size());
+        memcpy(wallArray, m.walls.data(), sizeof(Wall) * m.walls.size());
+        memset(spriteArray, 0, sizeof(Sprite) * MAX_SPRITES);
+        renderfixture::finishWorld(0);
+        // The map's APLAYER is the start: the player stands there, that sprite becomes the player's own.
+        datawriter::MapSpriteRecord start = {};
+        start.x = m.startX;
+        start.y = m.startY;
+        start.z = m.startZ + PlayerHeight;
+        start.ang = m.startAngle;
+        start.sectnum = m.startSector;
+        for (const datawriter::MapSpriteRecord &r : m.sprites)
+        {
+            if (r.picnum == APLAYER)
+            {
+                start = r;
+                continue;
+            }
+            const int i = spriteInsert(r.sectnum, r.statnum);
+            memcpy(&spriteArray[i], &r, sizeof(Sprite));
+            g_actor[i] = ActorData{};
+            g_actor[i].prevX = r.x;
+            g_actor[i].prevY = r.y;
+            g_actor[i].prevZ = r.z;
+            g_actor[i].floorZ = sectorArray[r.sectnum].floorz;
+        }
+        Player_Allocate(0);
+        PlayerState &p = ps();
+        p = PlayerState{};
+        player = spriteInsert(start.sectnum, 10);
+        memcpy(&spriteArray[player], &start, sizeof(Sprite));
+        spriteArray[player].picnum = (int16_t)APLAYER;
+        spriteArray[player].owner = (int16_t)player;
+        spriteArray[player].statnum = 10;
+        spriteArray[player].extra = 100;
+        p.position[0] = p.previousPosition[0] = start.x;
+        p.position[1] = p.previousPosition[1] = start.y;
+        p.position[2] = p.previousPosition[2] = start.z - PlayerHeight;
+        p.angle = p.previousAngle = start.ang << 16;
+        p.horizon = p.previousHorizon = 100 << 16;
+        p.sector = start.sectnum;
+        p.spriteIndex = (int16_t)player;
+        p.cameraSprite = p.craneSprite = -1;
+        p.ceilingZ = sectorArray[start.sectnum].ceilingz;
+        p.floorZ = sectorArray[start.sectnum].floorz;
+        p.visibility = 512;
+        p.modeFlags = PLAYERMODE_GAME;
+        g_actor[player].floorZ = p.floorZ;
+        g_actor[player].ceilingZ = p.ceilingZ;
+    }
+};
+
+TEST_F(SampleLevelGolden, FromThePlayerStart)
+{
+    const struct Kind
+    {
+        const char *name;
+        datawriter::GameKind kind;
+        int32_t flags;
+    } kinds[] = {{"view-sample-first", datawriter::GameKind::Brax, 0x01},
+                 {"view-sample-gt", datawriter::GameKind::Gt, 0x40}};
+    golden::Run run(goldens, "view_golden_sample", "view", golden::Lists::Shared);
+    for (const golden::Size &size : golden::sizes)
+        for (const Kind &k : kinds)
+        {
+            world.setFrame(size.width, size.height, 0);
+            frames.use(world);
+            load(k.kind, k.flags);
+            Screen_UpdateViewWindow();
+            totalclock.ticks = 400;
+            totalclock.fixed = (int64_t)400 << 32;
+            g_lastTicClock.ticks = 396;
+            g_lastTicClock.fixed = (int64_t)396 << 32;
+            Screen_DrawPlayerView(0);
+            run.frame(world, k.name, size);
         }
     run.finish();
 }
