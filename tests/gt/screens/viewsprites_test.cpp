@@ -541,4 +541,99 @@ TEST_F(ViewSprites, PlayerPaletteIsOneByte)
     Screen_SetPlayerPalette(nullptr, 7, 0);
 }
 
+TEST_F(ViewSprites, LateCasesByPicture)
+{
+    struct Case
+    {
+        const char *name;
+        int32_t game;
+        int32_t *picture; // the label's variable, read after the game is chosen
+        int32_t word0, word1;
+        int32_t wantPicture; // offset from the label's tile; -1000 when the entry is hidden
+        int32_t wantShade;   // 999: unchanged
+        uint16_t cstatSet, cstatClear;
+    };
+    const Case cases[] = {
+        {"shotgun shell, word 0 above 2", 0x01, &SHOTGUNSHELL, 3, 0, 0, 999, 0xC, 0x10},
+        {"shotgun shell, word 0 of 2", 0x01, &SHOTGUNSHELL, 2, 0, 0, 999, 0x8, 0x4},
+        {"shell, odd counter", 0x01, &SHELL, 1, 0, 1, 999, 0xC, 0},
+        {"water splash frame", 0x01, &WATERSPLASH2, 0, 3, 3, 999, 0, 0},
+        {"water splash past the tiles", 0x01, &WATERSPLASH2, 0, 40000, -1000, 999, 0, 0},
+        {"small smoke is full-bright in the first game", 0x01, &SMALLSMOKE, 0, 0, 0, 999, 0x2400, 0},
+        {"small smoke in GT", 0x40, &SMALLSMOKE, 0, 0, 0, 999, 0, 0x2400},
+        {"a flame on the floor", 0x01, &FIRE, 0, 0, 0, -127, 0x2480, 0},
+        {"GT's flame keeps its bits", 0x40, &FIRE, 0, 0, 0, -127, 0x80, 0x2400},
+        {"cool explosion: a picture on by half the shade", 0x01, &COOLEXPLOSION1, 0, 0, 3, -127, 0x2400, 0},
+        {"freeze blast", 0x01, &FREEZEBLAST, 0, 0, 0, -127, 0x2400, 0},
+        {"GT marks some tiles full-bright", 0x40, &GTTILE1878, 0, 0, 0, -127, 0, 0},
+        {"HT-only brightness does nothing in GT", 0x40, &GTTILE3668, 0, 0, 0, 999, 0, 0},
+        {"HT's brightness", 0xC0, &GTTILE3668, 0, 0, 0, -127, 0, 0},
+        {"mud frame", 0x40, &MUD, 0, 2, 2, 999, 0, 0},
+    };
+    for (const Case &c : cases)
+    {
+        selectGame(c.game);
+        renderSpriteCount = 0;
+        const int16_t tile = (int16_t)*c.picture;
+        giveTile(tile, 16, 16, 3);
+        const int i = addSprite(tile, 900, 0, -2000, 5);
+        spriteArray[i].shade = 7;
+        spriteArray[i].cstat = 0x14;
+        g_actor[i].scriptWord[0] = c.word0;
+        g_actor[i].scriptWord[1] = c.word1;
+        sectorArray[0].floorshade = 7;
+        Sprite &t = entry(i);
+        prepare();
+        if (c.wantPicture == -1000)
+        {
+            EXPECT_EQ(0, t.xsize) << c.name;
+        }
+        else
+        {
+            EXPECT_EQ(tile + c.wantPicture, t.picnum) << c.name;
+        }
+        if (c.wantShade != 999)
+        {
+            EXPECT_EQ(c.wantShade, t.shade) << c.name;
+        }
+        EXPECT_EQ(c.cstatSet, t.cstat & c.cstatSet) << c.name;
+        EXPECT_EQ(0, t.cstat & c.cstatClear) << c.name;
+        spriteDelete(i);
+    }
+}
+
+TEST_F(ViewSprites, ExplosionFlashAndTrails)
+{
+    // An explosion's flash lights the viewer's view for one frame: display state, stepped back by the view.
+    giveTile(EXPLOSION2, 16, 16, 3);
+    const int boom = addSprite((int16_t)EXPLOSION2, 900, 0, -2000, 5);
+    entry(boom);
+    prepare();
+    EXPECT_EQ(-127, ps().visibility);
+
+    // A trail copies its owner's look; the viewer's own trail in the main view is not drawn as his.
+    renderSpriteCount = 0;
+    const int owner = placeEnemy(1, 300);
+    spriteArray[owner].palnum = 5;
+    spriteArray[owner].shade = -9;
+    spriteArray[owner].cstat = 0x100;
+    g_actor[owner].playerResetWord = (int16_t)(enemy + 2);
+    giveTile(FRAMEEFFECT1, 16, 16, 3);
+    const int trailSprite = addSprite((int16_t)FRAMEEFFECT1, 1000, 50, 0, 5);
+    spriteArray[trailSprite].owner = (int16_t)owner;
+    Sprite &t = entry(trailSprite);
+    prepare();
+    EXPECT_EQ(enemy + 2, t.picnum) << "the owner's drawn picture";
+    EXPECT_EQ(5, t.palnum);
+    EXPECT_EQ(-9, t.shade);
+    EXPECT_EQ(300, t.ang);
+    EXPECT_EQ(0x102, t.cstat);
+
+    renderSpriteCount = 0;
+    spriteArray[trailSprite].owner = (int16_t)player;
+    Sprite &own = entry(trailSprite);
+    prepare();
+    EXPECT_EQ(-1, own.owner) << "the viewer's own trail";
+}
+
 } // namespace
