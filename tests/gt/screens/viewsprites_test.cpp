@@ -636,4 +636,101 @@ TEST_F(ViewSprites, ExplosionFlashAndTrails)
     EXPECT_EQ(-1, own.owner) << "the viewer's own trail";
 }
 
+TEST_F(ViewSprites, EarlyCasesByPicture)
+{
+    totalclock.ticks = 0x35; // clock >> 4 is 3
+    struct Case
+    {
+        const char *name;
+        int32_t game;
+        int32_t *picture;
+        int16_t angle;       // the map sprite faces this way, seen from the west
+        int32_t word3;       // frame counter
+        int32_t wantPicture; // offset from the label's tile
+        bool flipped;
+    };
+    const Case cases[] = {
+        {"rocket towards the viewer", 0x01, &RPG, 1024, 0, 0, false},
+        {"rocket seen from its side", 0x01, &RPG, 512, 0, 3, true},
+        {"recon car, fast frames", 0x01, &RECON, 1024, 65, 7, false},
+        {"shrinker spark by the clock", 0x01, &SHRINKSPARK, 0, 0, 3, false},
+        {"GT's shrinker spark runs eight frames", 0x40, &SHRINKSPARK, 0, 0, 3, false},
+        {"grow spark", 0x01, &GROWSPARK, 0, 0, 3, false},
+        {"GT's grow spark has no case", 0x40, &GROWSPARK, 0, 0, 0, false},
+        {"GT's spit by the clock", 0x40, &SPIT, 0, 0, 3, false},
+        {"the first game's spit has no case", 0x01, &SPIT, 0, 0, 0, false},
+        {"HT's empty boat turns", 0xC0, &EMPTYBOAT, 1024, 0, 0, false},
+        {"GT's empty boat has no case", 0x40, &EMPTYBOAT, 512, 0, 0, false},
+    };
+    for (const Case &c : cases)
+    {
+        selectGame(c.game);
+        renderSpriteCount = 0;
+        const int16_t tile = (int16_t)*c.picture;
+        for (int k = 0; k < 16; k++)
+            giveTile(tile + k, 16, 16, 3);
+        const int i = addSprite(tile, 1024, 0, -2000, 4);
+        spriteArray[i].ang = c.angle;
+        g_actor[i].scriptWord[3] = c.word3;
+        Sprite &t = entry(i);
+        t.cstat = 0;
+        prepare();
+        EXPECT_EQ(tile + c.wantPicture, t.picnum) << c.name;
+        EXPECT_EQ(c.flipped, (t.cstat & 0x4) != 0) << c.name;
+        spriteDelete(i);
+    }
+
+    // Crystal ammo pulses by the sine of the clock.
+    selectGame(0x01);
+    renderSpriteCount = 0;
+    giveTile(CRYSTALAMMO, 16, 16, 3);
+    const int crystal = addSprite((int16_t)CRYSTALAMMO, 1024, 0, 0, 0);
+    Sprite &t = entry(crystal);
+    prepare();
+    EXPECT_EQ(SineTable[(0x35 << 4) & 2047] >> 10, t.shade);
+
+    // A bubble in slime turns green.
+    renderSpriteCount = 0;
+    sectorArray[0].floorpicnum = (int16_t)FLOORSLIME;
+    giveTile(WATERBUBBLE, 16, 16, 3);
+    const int bubble = addSprite((int16_t)WATERBUBBLE, 1024, 0, 0, 0);
+    Sprite &b = entry(bubble);
+    prepare();
+    EXPECT_EQ(7, b.palnum);
+}
+
+TEST_F(ViewSprites, OtherPlayersCarryWeaponsAndTypingIcons)
+{
+    g_numPlayers = 2;
+    Player_Allocate(1);
+    PlayerState &other = *g_playerState[1];
+    other = PlayerState{};
+    const int body = addSprite((int16_t)APLAYER, 1500, 0, 0, 10);
+    spriteArray[body].owner = (int16_t)body;
+    spriteArray[body].vely = 1;
+    spriteArray[body].extra = 60;
+    other.spriteIndex = (int16_t)body;
+    other.cameraSprite = other.craneSprite = -1;
+    other.currentWeapon = 3;
+    other.position[2] = -9000;
+    InputRecord typing = {};
+    typing.movement = 0x80;
+    g_player[1].input = &typing;
+    Sprite &t = entry(body);
+    prepare();
+    ASSERT_GE(renderSpriteCount, 3);
+    const Sprite &weapon = renderSpriteList[1];
+    const Sprite &icon = renderSpriteList[2];
+    EXPECT_EQ(WeaponPickupTiles[3], weapon.picnum);
+    EXPECT_EQ(99, weapon.statnum);
+    EXPECT_EQ(-9000 - 3072, weapon.z);
+    EXPECT_EQ(16, weapon.xsize);
+    EXPECT_EQ(RESPAWNMARKERGREEN, icon.picnum);
+    EXPECT_EQ(20, icon.palnum);
+    EXPECT_EQ(-9000 - 5120, icon.z);
+    EXPECT_NE(0, t.xsize) << "another player's body is drawn";
+    g_player[1].input = nullptr;
+    other.spriteIndex = -1;
+}
+
 } // namespace
