@@ -450,4 +450,30 @@ TEST_F(PlayerView, TicsEndAlikeDrawnOrNot)
     EXPECT_EQ(ends[0], ends[1]) << "drawing between the tics changed how they ended";
 }
 
+TEST_F(PlayerView, HtDrugViewWidensInSteps)
+{
+    selectGame(0xC0);
+    ps().drugMode = 3;
+    ps().drugStage = 0;
+    ps().drugTimer = 0;
+    ticksSinceTic(10);
+    draw();
+    // Five steps of two clock ticks each: the viewing range widens by 5000 a step from 65536.
+    EXPECT_EQ(5, ps().drugRampStep);
+    EXPECT_EQ(10, ps().drugTimer);
+    EXPECT_EQ(65536 + 5 * 5000, ps().drugViewRange);
+    EXPECT_EQ(65536 + 5 * 5000, viewWindow.projectionRange);
+
+    // Past three times the range the pulse begins; a paused game steps nothing.
+    ps().drugRampStep = 27;
+    ticksSinceTic(12);
+    draw();
+    EXPECT_EQ(2, ps().drugStage);
+    EXPECT_EQ(3 * 65536, ps().drugViewRange);
+    g_settings.pause = 1;
+    ticksSinceTic(40);
+    draw();
+    EXPECT_EQ(12, ps().drugTimer);
+}
+
 } // namespace
