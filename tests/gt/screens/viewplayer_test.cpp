@@ -268,7 +268,9 @@ TEST_F(PlayerView, AFrameLeavesTheGameAlone)
         draw();
     }
     EXPECT_EQ(before, gameStateHash());
-    EXPECT_NE(nullptr, tilePixels[30713]) << "the camera screen was rendered";
+    ASSERT_NE(nullptr, tilePixels[30713]) << "the camera screen was rendered";
+    EXPECT_EQ(128, tileSizes[30713].x) << "even repeats: four times the screen's picture";
+    EXPECT_EQ(128, tileSizes[30713].y);
 }
 
 TEST_F(PlayerView, GeometrySectorsPutEverythingBack)
@@ -474,6 +476,20 @@ TEST_F(PlayerView, HtDrugViewWidensInSteps)
     ticksSinceTic(40);
     draw();
     EXPECT_EQ(12, ps().drugTimer);
+}
+
+TEST_F(PlayerView, PausedCameraSitsAtTheCurrentTic)
+{
+    ps().previousPosition[0] = -400;
+    ps().position[0] = 400;
+    ps().previousAngle = 100 << 16;
+    ps().angle = 300 << 16;
+    g_settings.pause = 1;
+    ticksSinceTic(1);
+    draw();
+    EXPECT_EQ(65536, g_viewFraction);
+    EXPECT_EQ(400, g_viewCamera.x);
+    EXPECT_EQ(300 << 16, g_viewCamera.angle);
 }
 
 } // namespace
