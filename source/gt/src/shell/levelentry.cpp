@@ -483,7 +483,7 @@ int32_t Game_EnterLevel(int32_t mode)
         osdWriteFormatted("^23User Map: %s\n", g_bootMapName);
     else
         osdWriteFormatted("^23E%dL%d: %s\n", g_settings.episode + 1, g_settings.level + 1, record->name);
-    Screen_DrawPlayerView(g_myPlayer, 65536);
+    Screen_DrawPlayerView(g_myPlayer);
     Net_WaitForPlayers();
     return 0;
 }

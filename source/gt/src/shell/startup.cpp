@@ -7,6 +7,7 @@
 #include "config.h"
 #include "consolecmds.h"
 #include "control.h"
+#include "funckeys.h"
 #include "game.h"
 #include "gamedef.h"
 #include "gamestate.h"
@@ -27,6 +28,7 @@
 #include "rts.h"
 #include "savegame.h"
 #include "sounddevice.h"
+#include "view.h"
 
 #include "mixer.h"
 
@@ -216,6 +218,7 @@ void startControls(void)
         if (f < 52 || f > 55)
             Control_ResetFunction(f, 0);
     g_buildLocalInput = Control_ComposeLocalInput;
+    g_functionKeyHooks.stepViewSize = Screen_StepViewSizeKey;
     Config_ReadMouseSettings();
     Config_ReadJoystickSettings();
     controlJoystickEnabled = g_settings.in_joystick && (inputDevices & INPUT_JOYSTICK) ? 1 : 0;
