@@ -25,6 +25,7 @@
 #include "settings.h"
 #include "tilelabels.h"
 #include "view.h"
+#include "spawn.h"
 #include "worldbuilder.h"
 
 #include <gtest/gtest.h>
@@ -166,7 +167,7 @@ struct ViewWorld : ::testing::Test
         g_cameraClock = 0;
         g_randomSeed = 1234;
         memset(g_sectorShadeMark, 0, sizeof(g_sectorShadeMark));
-        memset(g_sectorProtected, 0, sizeof(g_sectorProtected));
+        memset(g_sectorViewFlags, 0, sizeof(g_sectorViewFlags));
         Interp_Clear();
         Screen_SeedCosmeticRandom(7);
         // The crosshair's colours are known: the window's set-up then reads no tile from an ART file.

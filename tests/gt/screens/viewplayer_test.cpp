@@ -2,6 +2,7 @@
 // the visibility steps, the third-person camera, the special passes and a frame that leaves the game alone.
 #include "viewfixture.h"
 
+#include "effectors.h"
 #include "mirror.h"
 #include "gametic.h"
 #include "network.h"
@@ -136,7 +137,7 @@ TEST_F(PlayerView, CameraSpriteView)
 
 TEST_F(PlayerView, VisibilityStepsBackToTheLevels)
 {
-    g_viewSettings.baseVisibility = 512;
+    g_defaultVisibility = 512;
     ps().visibility = 100;
     ticksSinceTic(10);
     draw();
@@ -316,7 +317,7 @@ void buildTwoRooms()
 TEST_F(PlayerView, LinkedRoomPutsThePlanesBack)
 {
     buildTwoRooms();
-    g_sectorProtected[1] = 1;
+    g_sectorViewFlags[1] = 1;
     const int e = addSprite((int16_t)SECTOREFFECTOR, 0, 0, -16384, 3, 0);
     const int partner = addSprite((int16_t)SECTOREFFECTOR, 16000, 0, 8192, 3, 1);
     spriteArray[e].lotag = 40;

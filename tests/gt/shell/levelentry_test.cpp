@@ -26,6 +26,7 @@
 #include "palette.h"
 #include "tables.h"
 #include "tiles.h"
+#include "view.h"
 
 #include <cstring>
 #include <functional>
@@ -449,8 +450,8 @@ TEST_F(LevelEntry, GtMarkersFillTheSectorEffectTables)
     ASSERT_EQ(1, g_torchCount);
     EXPECT_EQ(4, g_torches.sector[0]);
     EXPECT_EQ(2, g_torches.type[0]);
-    EXPECT_EQ(1, g_sectorShadeMarks[2]);
-    EXPECT_EQ(0, g_sectorShadeMarks[3]);
+    EXPECT_EQ(1, g_sectorShadeMark[2]);
+    EXPECT_EQ(0, g_sectorShadeMark[3]);
     EXPECT_EQ(4, g_sectorLocks[3]);
     EXPECT_EQ(1, g_levelThunder);
     EXPECT_EQ(1, g_levelNukeButton);
@@ -472,7 +473,7 @@ TEST_F(LevelEntry, GtMarkersFillTheSectorEffectTables)
     ASSERT_EQ(0, enter(0, 1));
     EXPECT_EQ(512, engineVisibility);
     EXPECT_EQ(0, g_jailDoorCount + g_minecartCount + g_ambientEffectCount + g_lightningCount + g_torchCount);
-    EXPECT_EQ(0, g_sectorShadeMarks[2] + g_sectorLocks[3] + g_levelThunder + g_levelNukeButton);
+    EXPECT_EQ(0, g_sectorShadeMark[2] + g_sectorLocks[3] + g_levelThunder + g_levelNukeButton);
 }
 
 // HT: the GTTILE19 links with the offsets of their partners, palettes 100 and 101, the sky records, and the
@@ -512,13 +513,13 @@ TEST_F(LevelEntry, SequelLinksPalettesSkiesAndTheSlingBladeLevel)
     p0->ownedWeapons = 0xff;
     ASSERT_EQ(0, enter(0, 2));
 
-    ASSERT_EQ(1, g_geometryLinkCount);
-    EXPECT_EQ(0, g_geometryLinks[0].sector);
-    EXPECT_EQ(1, g_geometryLinks[0].viewSector[0]);
-    EXPECT_EQ(2, g_geometryLinks[0].viewSector[1]);
-    EXPECT_EQ(1000 - 5100, g_geometryLinks[0].offsetX[0]);
-    EXPECT_EQ(1000 - 9300, g_geometryLinks[0].offsetX[1]);
-    EXPECT_EQ(0, g_geometryLinks[0].offsetY[1]);
+    ASSERT_EQ(1, g_view.geometryCount);
+    EXPECT_EQ(0, g_view.geometry[0].sector);
+    EXPECT_EQ(1, g_view.geometry[0].viewSector[0]);
+    EXPECT_EQ(2, g_view.geometry[0].viewSector[1]);
+    EXPECT_EQ(1000 - 5100, g_view.geometry[0].offsetX[0]);
+    EXPECT_EQ(1000 - 9300, g_view.geometry[0].offsetX[1]);
+    EXPECT_EQ(0, g_view.geometry[0].offsetY[1]);
     EXPECT_EQ(0, spriteArray[hidden].palnum);
     EXPECT_EQ(0, spriteArray[marked].palnum);
     EXPECT_EQ(1, spriteArray[marked].hitag);

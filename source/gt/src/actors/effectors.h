@@ -16,5 +16,5 @@ void World_SquishEnemies(int effector, int guts);
 // One tic of a rising or falling type-31 floor towards the goal.
 void World_StepEffectorFloor(int effector, int setFloor, int32_t goal, int32_t direction, int32_t difference);
 
-// The visibility the lightning gives the viewed player back.
+// The level's base visibility: what the lightning gives the viewed player back and the view steps toward.
 extern int32_t g_defaultVisibility;

@@ -27,7 +27,6 @@ struct ViewSettings
     int32_t customHudCount = 0; // custom HUD layouts; hud_custom stays below it
     int32_t screenTilting = 1;  // the view rolls with the player's viewRoll
     int32_t shadowPalette = 0;  // palette of the floor shadows
-    int32_t baseVisibility = 512;
 };
 extern ViewSettings g_viewSettings;
 
@@ -73,14 +72,13 @@ struct ViewState
     int32_t visibilityClock = 0;     // clock of the last visibility step
     int32_t projectionRange = 0;     // the projection the world was drawn with, for the coordinate display
     int32_t projectionAspect = 0;
-    uint8_t htFog = 0; // HT: the level's fog holds the visibility at its base
     int32_t geometryCount = 0;
     GeometrySector geometry[MAX_GEOMETRY_SECTORS] = {};
 };
 extern ViewState g_view;
-// Per sector: GT shade marks (the sector of a marker sprite) and the first game's protected sectors.
+// Per sector: GT shade marks (the sector of a marker sprite). The first game's protected sectors are the spawn
+// set-up's g_sectorViewFlags, HT's fog flag its g_levelFlags[3] (actors/spawn.h).
 extern uint8_t g_sectorShadeMark[MAX_SECTORS];
-extern uint8_t g_sectorProtected[MAX_SECTORS];
 
 // Reserved tiles of the view.
 constexpr int16_t TILE_CAMERA_SCREEN_LARGE = 30713; // camera screen at four times the picture size

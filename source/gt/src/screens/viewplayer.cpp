@@ -2,6 +2,9 @@
 // camera-screen passes, the third-person camera, the tilted and snapshot views, and the view palette.
 #include "view.h"
 
+#include "spawn.h"
+#include "effectors.h"
+
 #include "actordata.h"
 #include "actorphysics.h"
 #include "baselayer.h"
@@ -45,7 +48,6 @@ int32_t g_cameraDistance = 0, g_cameraClock = 0;
 ViewCamera g_viewCamera;
 ViewState g_view;
 uint8_t g_sectorShadeMark[MAX_SECTORS];
-uint8_t g_sectorProtected[MAX_SECTORS];
 
 namespace
 {
@@ -244,7 +246,7 @@ void Screen_DrawLinkedRoom(int32_t r)
     tileSetSize(LINKED_ROOM_PORTAL, 0, 0);
     for (int32_t s = 0; s < sectorCount; s++)
     {
-        if (g_sectorProtected[s] && es.lotag != 41)
+        if (g_sectorViewFlags[s] && es.lotag != 41)
             continue;
         saveSectorPlane(s, level == 0);
         Sector &sec = sectorArray[s];
@@ -618,7 +620,7 @@ int32_t frameFraction(const PlayerState *ps)
 
 void stepVisibility(PlayerState *ps)
 {
-    const int32_t base = g_viewSettings.baseVisibility;
+    const int32_t base = g_defaultVisibility;
     const int32_t d = base - ps->visibility;
     const int32_t now = clockNow();
     if (now < g_view.visibilityClock)
@@ -900,8 +902,8 @@ void Screen_DrawPlayerView(int32_t player)
     }
     const int32_t r = frameFraction(ps);
     g_viewFraction = r;
-    if (Game_IsHt() && g_view.htFog)
-        ps->visibility = (int16_t)g_viewSettings.baseVisibility;
+    if (Game_IsHt() && g_levelFlags[3])
+        ps->visibility = (int16_t)g_defaultVisibility;
     if (ps->visibility <= 0)
         engineVisibility = 0;
     else if (g_numPlayers <= 1)
@@ -983,7 +985,7 @@ void Screen_DrawPlayerView(int32_t player)
             finishTilt();
     }
     Interp_Restore();
-    if (!(Game_IsHt() && g_view.htFog))
+    if (!(Game_IsHt() && g_levelFlags[3]))
         stepVisibility(ps);
     if (r_usenewaspect)
     {
