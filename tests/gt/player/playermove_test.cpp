@@ -1,5 +1,6 @@
 // The per-tic movement rules: fixed inputs on rooms built by code, compared tic by tic in positions, velocities,
 // horizon, health, flags and the draws each tic takes.
+#include "world.h"
 #include "playerworld.h"
 
 #include "demo.h"
@@ -627,3 +628,23 @@ TEST_F(PlayerMove, OpeningTagsAsTheMovementNeedsThem)
 }
 
 } // namespace
+
+// GT's sleeping-actor pass starts from the player the tic ran last: its number, in HT always 1; other games leave
+// the value alone.
+TEST_F(PlayerMove, GtTicsLeaveTheirPlayerForTheSleepingActors)
+{
+    const struct
+    {
+        int32_t game;
+        int32_t expected;
+    } cases[] = {{0x01, -7}, {0x40, 0}, {0xC0, 1}};
+    for (const auto &c : cases)
+    {
+        selectGame(c.game);
+        standIn();
+        g_gtWorldUpdateValue = -7;
+        tic(input(0));
+        EXPECT_EQ(g_gtWorldUpdateValue, c.expected) << "game " << c.game;
+    }
+    g_gtWorldUpdateValue = 0;
+}

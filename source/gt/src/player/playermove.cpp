@@ -1,6 +1,7 @@
 // One player's tic: entry, sector type, bounds, damage, level-end counters, death, look, and the closing steps.
 #include "playerlogic.h"
 #include "playermovepriv.h"
+#include "world.h"
 #include "sectorhit.h"
 #include "sectors.h"
 #include "weapons.h"
@@ -847,6 +848,8 @@ void Player_ProcessTic(int32_t player)
     // 1
     ps->levelTime++;
     t.bits = ps->cheatPhase > 0 ? 0 : input->bits;
+    if (t.gt)
+        g_gtWorldUpdateValue = t.ht ? 1 : player;
     // 2: the vehicles' rules come with the vehicles.
     // 3
     if (ps->sector == -1)
