@@ -18,6 +18,7 @@
 #include "../gameflags.h"
 #include "actordata.h"
 #include "gametiles.h"
+#include "glrenderer.h"
 #include "mapfile.h"
 #include "maprecords.h"
 #include "mirror.h"
@@ -28,8 +29,10 @@
 #include "tiles.h"
 #include "view.h"
 
+#include <array>
 #include <cstring>
 #include <functional>
+#include <vector>
 
 namespace
 {
@@ -567,6 +570,55 @@ TEST_F(LevelEntry, CloudySkiesBeyondTheListOnlyWarn)
     EXPECT_EQ(255, g_cloudySkySectors[255]);
     EXPECT_EQ(0, g_playerState[0]->parallaxSector);
 }
+
+#if THORNVEL_GL
+// With the OpenGL renderer in use the precache also prepares each marked tile's textures: the palettes with shade
+// tables from 0 on, then the detail and glow maps; sprites ask for masked textures.
+TEST_F(LevelEntry, PrecacheAlsoPreparesTheRenderersTextures)
+{
+    static std::vector<std::array<int32_t, 3>> calls;
+    calls.clear();
+    datawriter::MapImage m = twoRooms();
+    for (datawriter::MapSectorRecord &sec : m.sectors)
+        sec.floorpicnum = sec.ceilingpicnum = 3100;
+    for (datawriter::MapWallRecord &w : m.walls)
+        w.picnum = 3100;
+    m.addSprite(1, 5000, 1000, 0, 3200);
+    writeMap("level.map", m);
+    setLevel(0, "TEXTURES", "/level.map");
+    tileSizes[3200] = {16, 16};
+    int32_t palettes = 0;
+    while (palettes <= 250 && shadeTables[palettes])
+        palettes++;
+    const int32_t savedMode = renderMode;
+    auto *savedPreload = glRenderer.glpoly_preloadTile;
+    renderMode = 3;
+    glRenderer.glpoly_preloadTile = [](int32_t tile, int32_t palette, int32_t flags) {
+        calls.push_back({tile, palette, flags});
+    };
+    const int32_t result = enter(0, 0);
+    renderMode = savedMode;
+    glRenderer.glpoly_preloadTile = savedPreload;
+    tileSizes[3200] = {0, 0};
+    ASSERT_EQ(0, result);
+
+    std::vector<std::array<int32_t, 3>> surface, sprite;
+    for (const auto &c : calls)
+    {
+        if (c[0] == 3100)
+            surface.push_back(c);
+        else if (c[0] == 3200)
+            sprite.push_back(c);
+    }
+    ASSERT_EQ((size_t)palettes + 2, surface.size());
+    for (int32_t p = 0; p < palettes; p++)
+        EXPECT_EQ((std::array<int32_t, 3>{3100, p, 0}), surface[p]);
+    EXPECT_EQ((std::array<int32_t, 3>{3100, 255, 0}), surface[palettes]);
+    EXPECT_EQ((std::array<int32_t, 3>{3100, 254, 0}), surface[palettes + 1]);
+    ASSERT_EQ((size_t)palettes + 2, sprite.size());
+    EXPECT_EQ(1, sprite[0][2]) << "sprites ask for masked textures";
+}
+#endif
 
 TEST(LevelHelpers, FindByMapNameIgnoresCaseAndNeverReportsVolume7)
 {

@@ -17,9 +17,11 @@
 #include "view.h"
 
 #include "baselayer.h"
+#include "glrenderer.h"
 #include "maprecords.h"
 #include "mirror.h"
 #include "osd.h"
+#include "palette.h"
 #include "sectorquery.h"
 #include "tiles.h"
 
@@ -603,6 +605,23 @@ void Game_MarkTilePrecache(int32_t tile, int32_t kind)
     }
 }
 
+#if THORNVEL_GL
+namespace
+{
+// The OpenGL renderer's textures of a marked tile: every palette that has a shade table from 0 on (at most 250),
+// then the detail (255) and glow (254) maps, which the renderer makes only while their settings are on.
+void preloadGlTextures(int32_t tile, int32_t sprite)
+{
+    if (renderMode < 3 || !glRenderer.glpoly_preloadTile)
+        return;
+    for (int32_t palette = 0; palette <= 250 && shadeTables[palette]; palette++)
+        glRenderer.glpoly_preloadTile(tile, palette, sprite);
+    glRenderer.glpoly_preloadTile(tile, 255, sprite);
+    glRenderer.glpoly_preloadTile(tile, 254, sprite);
+}
+} // namespace
+#endif
+
 void Game_PrecacheTiles(void)
 {
     const uint64_t startMs = timerMilliseconds();
@@ -648,6 +667,9 @@ void Game_PrecacheTiles(void)
             const int32_t tile = byte * 8 + bit;
             if (!tilePixels[tile])
                 tileEnsureLoaded(tile);
+#if THORNVEL_GL
+            preloadGlTextures(tile, (g_precacheBits[1][byte] >> bit) & 1);
+#endif
             if ((++done & 7) == 0)
             {
                 sysProcessEvents();

@@ -1005,6 +1005,9 @@ void glpoly_preloadTile(int32_t tile, int32_t palette, int32_t flags)
         return;
     if (palette <= 251 && !shadeTables[palette])
         return;
+    // The detail and glow maps are made only while they are drawn.
+    if ((palette == 255 && !r_detailmapping) || (palette == 254 && !r_glowmapping))
+        return;
     glpoly_preloading = 1;
     glpoly_fetchTexture(tile, palette, 0, (flags & 1) ? (DAMETH_MASK | DAMETH_CLAMPED) : 0);
     glpoly_preloading = 0;
