@@ -273,3 +273,23 @@ void Actor_SpillGuts(int sprite, int16_t tile, int count)
                         (int16_t)zvel, (int16_t)sprite, LOOSE);
     }
 }
+
+void Spawn_ScrapPieces(int sprite, int count)
+{
+    if (count <= 0 || !validSprite(sprite))
+        return;
+    const Sprite &s = spriteArray[sprite];
+    const uint8_t size = Game_IsGt() ? 16 : 48;
+    for (int k = 0; k < count; k++)
+    {
+        int32_t zvel = -512 - r(2047);
+        int32_t xvel = 64 + r(63);
+        int32_t angle = r(2047);
+        int32_t tile = SCRAP6 + r(15);
+        int32_t z = sub32(sub32(s.z, 2048), r(8191));
+        int32_t y = add32(s.y, r(255) - 128);
+        int32_t x = add32(s.x, r(255) - 128);
+        Spawn_NewSprite(s.sectnum, x, y, z, (int16_t)tile, -8, size, size, (int16_t)angle, (int16_t)xvel, (int16_t)zvel,
+                        (int16_t)sprite, LOOSE);
+    }
+}

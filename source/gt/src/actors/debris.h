@@ -22,3 +22,5 @@ void Spawn_FlutteringPieces(int sprite, int16_t tile, int count);
 void Actor_ScatterGuts(int sprite, int16_t tile, int count);
 // Gibs of the tile from a crushed actor.
 void Actor_SpillGuts(int sprite, int16_t tile, int count);
+// Scrap thrown from a machine or fixture that breaks: seven draws a piece (48 x 48 pieces, 16 x 16 in GT).
+void Spawn_ScrapPieces(int sprite, int count);

@@ -32,3 +32,5 @@ extern int32_t g_rabbitCount;    // rabbits the mother may still spawn
 extern int32_t g_fakeBubbaCount; // fake-bubba appearances so far
 extern int32_t g_banjoSound;     // the banjo sound now current, 0 none
 extern int32_t g_htChaseAngle;   // HT: the angle actors with move flag 0x4000 take
+// The view screen whose camera picture is drawn, -1 none; set by the use key, released by the screen's fixture.
+extern int32_t g_cameraScreenSprite;
