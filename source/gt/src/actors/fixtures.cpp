@@ -48,14 +48,14 @@ void craneMove(int i)
     Actor_MoveClipped(i, &change, CLIPTYPE_ACTOR);
 }
 
-// Raising toward the crane's top; returns nothing, the tail follows.
-void craneRaise(int i, int32_t top)
+// Raising toward the crane's top; at the top the crane goes on to the given state and stops.
+void craneRaise(int i, int32_t top, int32_t nextState)
 {
     Sprite &s = spriteArray[i];
     ActorData &a = g_actor[i];
     if (s.z < top)
     {
-        a.scriptWord[0] = 6;
+        a.scriptWord[0] = nextState;
         spriteTrackedSet(s.velx, 0);
     }
     else
@@ -187,7 +187,7 @@ void crane(int i)
             sw[0] = 5;
         break;
     case 5:
-        craneRaise(i, entry[2][0]);
+        craneRaise(i, entry[2][0], 6);
         break;
     case 6:
     {
@@ -226,7 +226,8 @@ void crane(int i)
     case 8:
         if (s.picnum <= CRANE + 1 && floor - s.z > 8192)
             spriteTrackedAddShort(&s.picnum, 1);
-        craneRaise(i, entry[2][0]);
+        // Empty at the top it waits one tic (state 9) before looking for a load again.
+        craneRaise(i, entry[2][0], 9);
         break;
     case 9:
         sw[0] = 0;
