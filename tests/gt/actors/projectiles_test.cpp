@@ -69,23 +69,29 @@ TEST_F(ProjectileTest, RocketsExplodeOnWallsFloorsAndNearTheirTargets)
     {
         const char *name;
         int16_t ang, xvel, zvel;
-        bool target; // a sprite 200 ahead that the rocket tracks
+        bool target; // a sprite 300 ahead that the rocket tracks
+        bool solid;  // a sprite 300 ahead that blocks shots, untracked
         bool bottom; // the first game's floor blast
     };
     const Case cases[] = {
-        {"west into the wall", 1024, 800, 0, false, false},
-        {"down into the floor", 0, 0, 4000, false, true},
-        {"near its target", 0, 100, 0, true, false},
+        {"west into the wall", 1024, 800, 0, false, false, false},
+        {"down into the floor", 0, 0, 4000, false, false, true},
+        {"near its target", 0, 100, 0, true, false, false},
+        {"into a sprite", 0, 400, 0, false, true, false},
     };
     for (const Case &c : cases)
     {
         SetUp();
         const int i = shot(0, 600, 2048, -4096, RPG, c.ang, c.xvel, c.zvel);
         int target = -1;
-        if (c.target)
+        if (c.target || c.solid)
         {
             target = mapSprite(0, 900, 2048, -4096, LIZTROOP, 1);
-            spriteArray[i].vely = (int16_t)target;
+            if (c.target)
+                spriteArray[i].vely = (int16_t)target;
+            tileSizes[LIZTROOP] = {32, 64};
+            spriteArray[target].cstat = c.solid ? 0x101 : 0;
+            spriteArray[target].clipdist = 32;
         }
         int tics = 0;
         WorldPosition last = {};
@@ -105,8 +111,9 @@ TEST_F(ProjectileTest, RocketsExplodeOnWallsFloorsAndNearTheirTargets)
         {
             EXPECT_FALSE(withTile(SMALLSMOKE).empty()) << c.name << ": a rocket smokes in the air";
         }
-        if (c.target)
+        if (target >= 0)
         {
+            EXPECT_EQ(1, spriteArray[target].statnum) << c.name;
             EXPECT_GE(g_actor[target].hitDamage, 0) << c.name << ": the blast reaches the target";
         }
     }
