@@ -191,13 +191,32 @@ TEST_F(ProjectileTest, HomingRocketsTurnByThePlainDifference)
     EXPECT_EQ(300, spriteArray[b].ang);
     EXPECT_EQ(0, spriteArray[b].velz);
 
-    // A rocket big enough smokes.
-    SetUp();
-    selectGame(0xC0);
-    const int c = shot(0, 1000, 2048, -4096, RPG2, 0, 0, 0);
-    spriteArray[c].xsize = 32;
-    World_MoveProjectiles();
-    EXPECT_EQ(1u, withTile(SMALLSMOKE).size());
+    // A rocket big enough smokes, then draws once: (d & 15) = 2 throws money. Seeds until both outcomes are seen.
+    bool money = false, none = false;
+    for (uint32_t seed = 1; seed < 200 && !(money && none); seed++)
+    {
+        SetUp();
+        selectGame(0xC0);
+        const int c = shot(0, 1000, 2048, -4096, RPG2, 0, 0, 0);
+        spriteArray[c].xsize = 32;
+        // The smoke's own set-up draws: counted on a probe.
+        g_randomSeed = seed;
+        A_DeleteSprite(Spawn_Sprite(c, SMALLSMOKE));
+        int smokeDraws = 0;
+        while (seedAfter(seed, smokeDraws) != g_randomSeed && smokeDraws < 64)
+            smokeDraws++;
+        g_randomSeed = seed;
+        World_MoveProjectiles();
+        EXPECT_EQ(1u, withTile(SMALLSMOKE).size());
+        const bool throws = (drawAfter(seed, smokeDraws + 1) & 15) == 2;
+        EXPECT_EQ(throws ? 1u : 0u, withTile(MONEY).size()) << "seed " << seed;
+        if (!throws)
+        {
+            EXPECT_EQ(seedAfter(seed, smokeDraws + 1), g_randomSeed) << "seed " << seed;
+        }
+        (throws ? money : none) = true;
+    }
+    EXPECT_TRUE(money && none);
 }
 
 TEST_F(ProjectileTest, FreezeBlastsBounceOffWallsAndPlanes)
