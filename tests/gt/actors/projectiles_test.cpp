@@ -265,6 +265,60 @@ TEST_F(ProjectileTest, FreezeBlastsBounceOffWallsAndPlanes)
     EXPECT_TRUE(gone(f));
 }
 
+TEST_F(ProjectileTest, GtShrinkerBlastsSpendTheirStrengthOnWalls)
+{
+    struct Case
+    {
+        const char *name;
+        int32_t game;
+        int16_t extra;
+        int wallTile;    // 0 plain, 1 the GT tile that swallows the blast
+        bool cheerOwner; // owned by a cheerleader
+        bool survives, circle;
+    };
+    const Case cases[] = {
+        {"strength left", 0x40, 30, 0, false, true, false},
+        {"spent", 0x40, 0, 0, false, false, true},
+        {"swallowed", 0x40, 30, 1, false, false, false},
+        {"spent, HT cheerleader's", 0xC0, 0, 0, true, false, false},
+        {"spent, GT cheerleader's", 0x40, 0, 0, true, false, true},
+    };
+    for (const Case &c : cases)
+    {
+        SetUp();
+        selectGame(c.game);
+        tileSizes[SHRINKSPARK] = {64, 64};
+        if (c.wallTile)
+            wallArray[3].picnum = (int16_t)(GTTILE3643 + 1);
+        const int owner = mapSprite(1, 7000, 2000, 0, CHEER, 1);
+        const int i = shot(0, 300, 2048, -4096, SHRINKSPARK, 1024, 800, 0);
+        spriteArray[i].extra = c.extra;
+        spriteArray[i].vely = 3;
+        spriteArray[i].xsize = 20;
+        if (c.cheerOwner)
+            spriteArray[i].owner = (int16_t)owner;
+        for (int t = 0; t < 10 && !gone(i) && spriteArray[i].ang == 1024; t++)
+            World_MoveProjectiles();
+        EXPECT_EQ(c.survives, !gone(i)) << c.name;
+        if (c.survives)
+        {
+            EXPECT_EQ(c.extra - 20, spriteArray[i].extra) << c.name;
+            EXPECT_EQ(2, spriteArray[i].vely) << c.name;
+            EXPECT_EQ(0, spriteArray[i].ang) << c.name;
+        }
+        const std::vector<int> circles = withTile(CIRCLESTUCK);
+        ASSERT_EQ(c.circle ? 1u : 0u, circles.size()) << c.name;
+        if (c.circle)
+        {
+            const Sprite &k = spriteArray[circles[0]];
+            EXPECT_EQ(8, k.xsize);
+            EXPECT_EQ(16, k.cstat);
+            EXPECT_EQ((20 * 64) >> 7, k.clipdist);
+        }
+        EXPECT_TRUE(withTile(EXPLOSION2).empty()) << c.name << ": GT shrinker blasts leave no explosion";
+    }
+}
+
 TEST_F(ProjectileTest, TheSlopedBounceFollowsThePlane)
 {
     struct Case
