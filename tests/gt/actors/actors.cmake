@@ -1,5 +1,5 @@
-# The actor core: tile tables, sprite creation and set-up, debris, the physics helpers, damage and the
-# interpolation list; in thornvel-gl the missed-write check over a world update loop.
+# The actor core: tile tables, sprite creation and set-up, debris, the physics helpers, damage, the
+# interpolation list, projectiles and fixtures; in thornvel-gl the missed-write check over a world update loop.
 thornvel_test(gt_actors_tests
   SOURCES
     ${CMAKE_CURRENT_LIST_DIR}/gametiles_test.cpp
@@ -21,9 +21,12 @@ thornvel_test(gt_actors_tests
     ${CMAKE_CURRENT_LIST_DIR}/effectorlights_test.cpp
     ${CMAKE_CURRENT_LIST_DIR}/effectorscene_test.cpp
     ${CMAKE_CURRENT_LIST_DIR}/effectorsample_test.cpp
+    ${CMAKE_CURRENT_LIST_DIR}/projectiles_test.cpp
+    ${CMAKE_CURRENT_LIST_DIR}/fixtures_test.cpp
   GL_SOURCES
     ${CMAKE_CURRENT_LIST_DIR}/changesweep_test.cpp
     ${CMAKE_CURRENT_LIST_DIR}/spawnsweep_test.cpp
+    ${CMAKE_CURRENT_LIST_DIR}/passsweep_test.cpp
   DEPS gt_actors
   LIBS thornvel_datawriter
 )

@@ -1,6 +1,7 @@
 // Golden frames of the player view at three screen sizes: a room with actors, a mirror that shows the player, a
 // camera screen, the third-person camera, a tilted view and a reduced window inside its border.
 #include "golden.h"
+#include "playerlogic.h"
 #include "imagedata.h"
 #include "samplelabels.h"
 #include "viewfixture.h"
@@ -84,7 +85,7 @@ struct ViewGolden : ViewWorld
         spriteArray[screen].xsize = 64;
         spriteArray[screen].ysize = 64;
         spriteArray[screen].owner = (int16_t)camera;
-        g_view.activeViewScreen = (int16_t)screen;
+        g_cameraScreenSprite = (int16_t)screen;
 
         giveTile(BIGHOLE, 64, 64, renderfixture::colour(7, 10));
         patternTile(VIEWBORDER, 64, 4, 0);

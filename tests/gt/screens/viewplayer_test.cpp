@@ -1,6 +1,7 @@
 // The player view: the frame's fraction, the camera between tics with its effects and clamps, camera sprites,
 // the visibility steps, the third-person camera, the special passes and a frame that leaves the game alone.
 #include "viewfixture.h"
+#include "playerlogic.h"
 
 #include "effectors.h"
 #include "mirror.h"
@@ -256,7 +257,7 @@ TEST_F(PlayerView, AFrameLeavesTheGameAlone)
     const int screen = addSprite((int16_t)VIEWSCREEN, 1000, 0, -6000, 6);
     spriteArray[screen].owner = (int16_t)camera;
     spriteArray[screen].cstat = 0x10;
-    g_view.activeViewScreen = (int16_t)screen;
+    g_cameraScreenSprite = (int16_t)screen;
     ps().position[0] = 300;
     ps().thirdPerson = 1;
     ps().viewRoll = 64;

@@ -1,6 +1,7 @@
 // The view sprite pass on render lists filled by hand: actor frames by viewing direction, shadows, the player's
 // own body, corpses, scraps, camera screens, effectors, shades, and what drawing must leave alone.
 #include "viewfixture.h"
+#include "playerlogic.h"
 
 #include <string>
 
@@ -279,7 +280,7 @@ TEST_F(ViewSprites, CameraScreens)
         spriteArray[screen].owner = (int16_t)camera;
         spriteArray[screen].xsize = c.xr;
         spriteArray[screen].ysize = c.yr;
-        g_view.activeViewScreen = (int16_t)screen;
+        g_cameraScreenSprite = (int16_t)screen;
         Sprite &t = entry(screen);
         prepare();
         EXPECT_EQ(c.tile, t.picnum) << (int)c.xr;
@@ -298,7 +299,7 @@ TEST_F(ViewSprites, CameraScreens)
         spriteArray[screen].owner = (int16_t)camera;
         spriteArray[screen].xsize = 4;
         spriteArray[screen].ysize = 8;
-        g_view.activeViewScreen = (int16_t)screen;
+        g_cameraScreenSprite = (int16_t)screen;
         Sprite &t = entry(screen);
         prepare();
         EXPECT_EQ(STATIC, t.picnum);

@@ -1,5 +1,5 @@
 # Actors and spawning: the game's tile tables, sprite creation and set-up, debris, the physics helpers, damage,
-# the interpolation list, the world update.
+# the interpolation list, the world update, projectiles and fixtures.
 thornvel_library(gt_actors
   SOURCES
     ${CMAKE_CURRENT_LIST_DIR}/tilelabels.cpp
@@ -26,6 +26,9 @@ thornvel_library(gt_actors
     ${CMAKE_CURRENT_LIST_DIR}/effectorlights.cpp
     ${CMAKE_CURRENT_LIST_DIR}/actormove.cpp
     ${CMAKE_CURRENT_LIST_DIR}/projectiles.cpp
+    ${CMAKE_CURRENT_LIST_DIR}/projectilehits.cpp
+    ${CMAKE_CURRENT_LIST_DIR}/fixtures.cpp
+    ${CMAKE_CURRENT_LIST_DIR}/fixtureblasts.cpp
   INCLUDES ${CMAKE_CURRENT_LIST_DIR}
   DEPS gt_script gt_shell gt_player gt_sound gt_net audio_mixer strux_engine strux_defs strux_console
 )

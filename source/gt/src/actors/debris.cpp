@@ -283,10 +283,18 @@ int Spawn_ScrapPiece(int sprite)
     const int32_t xvel = 64 + r(63);
     const int32_t angle = r(2047);
     const int32_t tile = SCRAP6 + r(15);
-    const int32_t z = s.z - 2048 - r(8191);
-    const int32_t y = s.y + r(255) - 128;
-    const int32_t x = s.x + r(255) - 128;
+    const int32_t z = sub32(sub32(s.z, 2048), r(8191));
+    const int32_t y = add32(s.y, r(255) - 128);
+    const int32_t x = add32(s.x, r(255) - 128);
     const uint8_t size = Game_IsGt() ? 16 : 48;
     return Spawn_NewSprite(s.sectnum, x, y, z, (int16_t)tile, -8, size, size, (int16_t)angle, (int16_t)xvel,
                            (int16_t)zvel, (int16_t)sprite, LOOSE);
+}
+
+void Spawn_ScrapPieces(int sprite, int count)
+{
+    if (!validSprite(sprite))
+        return;
+    for (int k = 0; k < count; k++)
+        Spawn_ScrapPiece(sprite);
 }

@@ -22,5 +22,8 @@ void Spawn_FlutteringPieces(int sprite, int16_t tile, int count);
 void Actor_ScatterGuts(int sprite, int16_t tile, int count);
 // Gibs of the tile from a crushed actor.
 void Actor_SpillGuts(int sprite, int16_t tile, int count);
-// One scrap piece flung from the sprite (seven draws); the new sprite, or -1 for a sprite not in use.
+// One scrap piece flung from the sprite (seven draws; 48 x 48, 16 x 16 in GT); the new sprite, or -1 for a
+// sprite not in use.
 int Spawn_ScrapPiece(int sprite);
+// Scrap thrown from a machine or fixture that breaks: count pieces.
+void Spawn_ScrapPieces(int sprite, int count);

@@ -22,6 +22,7 @@
 
 int32_t g_restorePalette = 0;
 int32_t g_windTime = 0;
+int32_t g_cameraScreenSprite = -1;
 int32_t g_rabbitCount = 0;
 int32_t g_fakeBubbaCount = 0;
 int32_t g_banjoSound = 0;

@@ -62,3 +62,5 @@ extern int32_t g_ufoTimer;
 extern int32_t g_htEndSequence;
 // HT: the level's pistons sound as they stop.
 extern int32_t g_htPistonSound;
+// The view screen whose camera picture is drawn, -1 none; set by the use key, released by the screen's fixture.
+extern int32_t g_cameraScreenSprite;

@@ -65,6 +65,23 @@ void Sector_TriggerRespawns(int32_t tag)
 }
 
 // The sector-animation list and the lightning come with the sector operations; until then nothing moves.
+void Sector_Operate(int32_t sector, int32_t sprite)
+{
+    (void)sector;
+    (void)sprite;
+}
+
+void Sector_TriggerMasterSwitches(int32_t lotag)
+{
+    (void)lotag;
+}
+
+int32_t Sector_IsActivatorBusy(int32_t lotag)
+{
+    (void)lotag;
+    return 0;
+}
+
 void Sector_RunAnimations(void) {}
 
 void Sector_UpdateLightning(void) {}

@@ -62,6 +62,12 @@ int32_t Sector_IsOpeningTag(int32_t lotag);
 void Sector_SlideWallsStep(int32_t wall, int32_t sector, int32_t player);
 // Triggers the respawners of that tag.
 void Sector_TriggerRespawns(int32_t tag);
+// Opens or closes the sector by its type, for the sprite.
+void Sector_Operate(int32_t sector, int32_t sprite);
+// Sets yvel 1 on every waiting master switch (status 6, yvel 0) with that lotag.
+void Sector_TriggerMasterSwitches(int32_t lotag);
+// 1 when an activator of that lotag still has its sector animating or its effector running, else 0.
+int32_t Sector_IsActivatorBusy(int32_t lotag);
 // Steps every entry of the sector-animation list (doors, lifts, floors on their way).
 void Sector_RunAnimations(void);
 // GT: the lightning flashes of a level that has them.

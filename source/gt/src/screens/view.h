@@ -68,7 +68,6 @@ struct ViewState
     int32_t displayMirror = 0;       // 0 normal view, 1 mirror pass, 3 camera-screen pass
     int32_t linkedRoomEffector = -1; // first game: the effector of the linked room seen, -1 none
     int32_t linkedRoomState = 0;     // 0 none, 1 looking up into the linked room, 2 looking down
-    int16_t activeViewScreen = -1;   // the sprite that shows a camera's picture
     int32_t visibilityClock = 0;     // clock of the last visibility step
     int32_t projectionRange = 0;     // the projection the world was drawn with, for the coordinate display
     int32_t projectionAspect = 0;

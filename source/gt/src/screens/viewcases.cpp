@@ -1,6 +1,7 @@
 // The view sprite cases by picture: the early cases that choose how an entry ends (camera screens, players,
 // jibs, scraps, turning rockets and vehicles) and the late ones after the shadow (flames, explosions, trails).
 #include "view.h"
+#include "playerlogic.h"
 
 #include "actordata.h"
 #include "actorphysics.h"
@@ -119,7 +120,7 @@ CaseEnd cameraScreen(Sprite &t, const Sprite &s, int32_t owner)
         shift = 2;
     }
     const Sprite *camera = ownerSprite(s);
-    if (liveSprite(g_view.activeViewScreen) && camera && g_actor[s.owner].scriptWord[0] == 1)
+    if (liveSprite(g_cameraScreenSprite) && camera && g_actor[s.owner].scriptWord[0] == 1)
     {
         t.picnum = STATIC;
         // The static's flips come from the drawing's own generator, never the game's.
@@ -127,7 +128,7 @@ CaseEnd cameraScreen(Sprite &t, const Sprite &s, int32_t owner)
         t.xsize = (uint8_t)(t.xsize + 10);
         t.ysize = (uint8_t)(t.ysize + 9);
     }
-    else if (owner == g_view.activeViewScreen && g_view.displayMirror != 3 && tilePixels[tile] && tileLocks[tile] > 200)
+    else if (owner == g_cameraScreenSprite && g_view.displayMirror != 3 && tilePixels[tile] && tileLocks[tile] > 200)
     {
         t.picnum = tile;
         t.xsize = (uint8_t)(t.xsize >> shift);

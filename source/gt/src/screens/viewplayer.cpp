@@ -1,6 +1,7 @@
 // The player view: the camera between the last two tics with its effects, the mirror, linked-room, portal and
 // camera-screen passes, the third-person camera, the tilted and snapshot views, and the view palette.
 #include "view.h"
+#include "playerlogic.h"
 
 #include "spawn.h"
 #include "effectors.h"
@@ -815,7 +816,7 @@ int32_t Screen_PlaceThirdPersonCamera(PlayerState *ps, int32_t a, int32_t h)
 
 void Screen_RenderCameraScreen(int32_t r)
 {
-    const int32_t v = g_view.activeViewScreen;
+    const int32_t v = g_cameraScreenSprite;
     if (!liveSprite(v))
         return;
     const int32_t now = clockNow();
