@@ -16,41 +16,46 @@ JailDoorSector g_jailDoors;
 int32_t g_jailDoorCount = 0;
 
 // The level set-up scan fills the wall, cycler and torch tables; until it exists they stay empty.
-void Sector_CheckPlayerSector(int32_t player)
-{
-    (void)player;
-}
-
 void Sector_AnimateWalls(void) {}
 
 void Sector_UpdateCyclers(void) {}
 
 void Sector_FlickerTorches(void) {}
 
-// Doors, lifts, activators and respawners come with the sector logic; until then nothing operates.
-void Sector_OperateWithActivators(int32_t sector, int32_t sprite)
-{
-    (void)sector;
-    (void)sprite;
-}
-
-int32_t Sector_IsOperableTag(int32_t lotag)
-{
-    (void)lotag;
-    return 0;
-}
-
-int32_t Sector_IsOpeningTag(int32_t lotag)
-{
-    const int32_t type = lotag & 0xff;
-    return (type >= 15 && type <= 19) || type == 26 || (type == 22 && !Game_IsGt());
-}
-
 void Sector_SlideWallsStep(int32_t wall, int32_t sector, int32_t player)
 {
     (void)wall;
     (void)sector;
     (void)player;
+}
+
+// Switches, keys, activators, respawners and force fields come with the switches and activators; until then
+// nothing is a switch, every door opens without a key and no tag fires.
+int32_t Sector_ActivateSwitch(int32_t player, int32_t index, int32_t kind)
+{
+    (void)player;
+    (void)index;
+    (void)kind;
+    return 0;
+}
+
+int32_t Sector_IsUseTriggerTile(int32_t picnum)
+{
+    (void)picnum;
+    return 0;
+}
+
+int32_t Player_HasKeyFor(int32_t player, int32_t sector)
+{
+    (void)player;
+    (void)sector;
+    return 1;
+}
+
+int32_t Sector_KeyByte(int32_t sector)
+{
+    (void)sector;
+    return 0;
 }
 
 void Sector_OperateActivators(int32_t lotag, int32_t player)
@@ -64,30 +69,7 @@ void Sector_TriggerRespawns(int32_t tag)
     (void)tag;
 }
 
-// The sector-animation list and the lightning come with the sector operations; until then nothing moves.
-void Sector_RunAnimations(void) {}
-
 void Sector_UpdateLightning(void) {}
-
-// Door sounds, the animation list's search, linked effectors and force fields come with the sector operations;
-// until then they do nothing and no animation runs.
-void Sector_PlayOperateSound(int32_t sector, int32_t sprite)
-{
-    (void)sector;
-    (void)sprite;
-}
-
-int32_t Sector_FindAnimation(const int32_t *value)
-{
-    (void)value;
-    return -1;
-}
-
-void Sector_StartLinkedEffectors(int32_t effector, int32_t flag)
-{
-    (void)effector;
-    (void)flag;
-}
 
 void Sector_ToggleForceFields(int32_t sprite, int32_t lotag)
 {
