@@ -61,6 +61,32 @@ TEST_F(SectorAnim, TheReferencesNameMapValuesAndTheListIsChecked)
             EXPECT_EQ(Sector_AnimationValue(got), r.value);
         }
     }
+    // The saved offsets: as if the wall records followed all 4096 sector records.
+    const struct
+    {
+        int16_t kind, index;
+        int32_t offset;
+    } saved[] = {
+        {ANIM_CEILING_Z, 0, 4},
+        {ANIM_FLOOR_Z, 2, 2 * 40 + 8},
+        {ANIM_WALL_X, 0, 4096 * 40},
+        {ANIM_WALL_Y, 16383, 4096 * 40 + 16383 * 32 + 4},
+        {-1, -1, 0},
+        {-1, -1, 4096 * 40 + 2},
+        {-1, -1, 4096 * 40 + 16384 * 32},
+        {-1, -1, -4},
+    };
+    for (const auto &r : saved)
+    {
+        const SectorAnimationRef back = Sector_AnimationRefFromOffset(r.offset);
+        EXPECT_EQ(back.kind, r.kind) << r.offset;
+        EXPECT_EQ(back.index, r.index) << r.offset;
+        if (r.kind >= 0)
+        {
+            EXPECT_EQ(Sector_AnimationRefToOffset(ref(r.kind, r.index)), r.offset);
+        }
+    }
+    EXPECT_EQ(Sector_AnimationRefToOffset(ref(7, 0)), -1);
     Sector_SetAnimation(0, ref(ANIM_FLOOR_Z, 0), 100, 1);
     Sector_SetAnimation(1, ref(ANIM_WALL_X, 5), 100, 1);
     EXPECT_EQ(Sector_CheckAnimations(), 0);

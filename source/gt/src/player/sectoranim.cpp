@@ -13,6 +13,7 @@
 #include "tilelabels.h"
 
 #include <algorithm>
+#include <cstddef>
 #include <cstdlib>
 
 SectorAnimationList g_animations = {};
@@ -110,6 +111,52 @@ SectorAnimationRef Sector_AnimationRefOf(const int32_t *value)
         if (value == &wallArray[w].x)
             return {ANIM_WALL_X, w};
         if (value == &wallArray[w].y)
+            return {ANIM_WALL_Y, w};
+    }
+    return {-1, -1};
+}
+
+int32_t Sector_AnimationRefToOffset(SectorAnimationRef ref)
+{
+    constexpr int32_t walls = MAX_SECTORS * (int32_t)sizeof(Sector);
+    switch (ref.kind)
+    {
+    case ANIM_CEILING_Z:
+    case ANIM_FLOOR_Z:
+        if (ref.index < 0 || ref.index >= MAX_SECTORS)
+            return -1;
+        return ref.index * (int32_t)sizeof(Sector) +
+               (int32_t)(ref.kind == ANIM_CEILING_Z ? offsetof(Sector, ceilingz) : offsetof(Sector, floorz));
+    case ANIM_WALL_X:
+    case ANIM_WALL_Y:
+        if (ref.index < 0 || ref.index >= MAX_WALLS)
+            return -1;
+        return walls + ref.index * (int32_t)sizeof(Wall) +
+               (int32_t)(ref.kind == ANIM_WALL_X ? offsetof(Wall, x) : offsetof(Wall, y));
+    default:
+        return -1;
+    }
+}
+
+SectorAnimationRef Sector_AnimationRefFromOffset(int32_t offset)
+{
+    constexpr int32_t walls = MAX_SECTORS * (int32_t)sizeof(Sector);
+    if (offset >= 0 && offset < walls)
+    {
+        const int16_t s = (int16_t)(offset / (int32_t)sizeof(Sector));
+        const int32_t field = offset % (int32_t)sizeof(Sector);
+        if (field == (int32_t)offsetof(Sector, ceilingz))
+            return {ANIM_CEILING_Z, s};
+        if (field == (int32_t)offsetof(Sector, floorz))
+            return {ANIM_FLOOR_Z, s};
+    }
+    else if (offset >= walls && offset < walls + MAX_WALLS * (int32_t)sizeof(Wall))
+    {
+        const int16_t w = (int16_t)((offset - walls) / (int32_t)sizeof(Wall));
+        const int32_t field = (offset - walls) % (int32_t)sizeof(Wall);
+        if (field == (int32_t)offsetof(Wall, x))
+            return {ANIM_WALL_X, w};
+        if (field == (int32_t)offsetof(Wall, y))
             return {ANIM_WALL_Y, w};
     }
     return {-1, -1};

@@ -115,6 +115,11 @@ extern SectorAnimationList g_animations;
 int32_t *Sector_AnimationValue(SectorAnimationRef ref);
 // The reference of a sector height or wall coordinate of the map; kind -1 for any other address.
 SectorAnimationRef Sector_AnimationRefOf(const int32_t *value);
+// The saved form of a reference: its byte offset from the first sector record, the wall records counted as if
+// they followed all 4096 sector records; -1 for a reference that names nothing.
+int32_t Sector_AnimationRefToOffset(SectorAnimationRef ref);
+// The reference a saved offset names; kind -1 when it names no height or wall coordinate.
+SectorAnimationRef Sector_AnimationRefFromOffset(int32_t offset);
 // Adds or replaces the entry of the value; its index, or -1 when the list is full or the reference names nothing.
 int32_t Sector_SetAnimation(int32_t sector, SectorAnimationRef value, int32_t goal, int32_t speed);
 // The same for a value given by its address in the map.
