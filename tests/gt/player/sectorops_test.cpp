@@ -453,3 +453,34 @@ TEST_F(SectorOps, GtMovesWallsAndJailDoors)
 }
 
 } // namespace
+
+namespace
+{
+
+TEST_F(SectorOps, TheBunchHeightReachesOnlyAGroupThatExists)
+{
+    SectorWorld::rooms({{-16384, 0}, {-16384, 0}, {-16384, 0}});
+    auto stack = [](int s, int cf, uint8_t group)
+    {
+        Sector &sec = sectorArray[s];
+        (cf ? sec.floorflags : sec.ceilingflags) |= SECTOR_STACKED;
+        (cf ? sec.floorxpan : sec.ceilingxpan) = group;
+    };
+    stack(0, 1, 0); // room 0's floor looks into room 1's ceiling
+    stack(1, 0, 0);
+    stack(2, 1, 1); // a floor group without a ceiling: past the count
+    stackRebuildGroups(0);
+    ASSERT_EQ(stackGroupCount, 1);
+    Sector_SetBunchZ(0, 1, 2000);
+    EXPECT_EQ(sectorArray[0].floorz, 2000);
+    EXPECT_EQ(sectorArray[1].ceilingz, 2000);
+    Sector_SetBunchZ(2, 1, 3000);
+    EXPECT_EQ(sectorArray[2].floorz, 0);
+    Sector_SetBunchZ(1, 1, 5000);
+    EXPECT_EQ(sectorArray[1].floorz, 0) << "an unstacked plane has no group";
+    Sector_SetBunchZ(9, 1, 5000);
+    Sector_SetBunchZ(0, 2, 5000);
+    EXPECT_EQ(sectorArray[0].floorz, 2000);
+}
+
+} // namespace

@@ -82,7 +82,8 @@ void Sector_SetBunchZ(int32_t sector, int32_t cf, int32_t height)
     if (sector < 0 || sector >= sectorCount || (cf != 0 && cf != 1))
         return;
     const int group = stackGetSectorGroup(sector, cf);
-    if (group < 0 || group >= MAX_STACK_GROUPS)
+    // Only a group that exists: below the number of groups.
+    if (group < 0 || group >= stackGroupCount || group >= MAX_STACK_GROUPS)
         return;
     // Both chains of the group take the height, whichever plane chose it; a chain walks at most every sector.
     int steps = 0;
