@@ -265,3 +265,83 @@ TEST_F(UseKey, FountainsAndToiletsServeThePlayer)
 }
 
 } // namespace
+
+namespace
+{
+
+TEST_F(UseKey, GtLeavesTheWorldUpdateItsValue)
+{
+    selectGame(0x40);
+    rooms({{-16384, 0}});
+    stand(1700);
+    const int plug = sprite(0, 1, PLUG, 2040, 0, -4096);
+    spriteArray[plug].lotag = 1;
+    g_gtWorldUpdateValue = 77;
+    use(OPEN);
+    EXPECT_EQ(g_gtWorldUpdateValue, 0) << "a found sprite leaves the player number";
+
+    clearSprites();
+    rooms({{-16384, 0}});
+    stand(1800);
+    use(OPEN);
+    EXPECT_EQ(g_gtWorldUpdateValue, -1) << "the search beside a wall";
+}
+
+TEST_F(UseKey, TheSequelsMirrorAnswersWithoutTheGameplayGenerator)
+{
+    const struct
+    {
+        const char *name;
+        int viewed, players;
+        bool busy;
+        size_t sounds;
+    } rows[] = {
+        {"the viewed player alone", 0, 1, false, 1},
+        {"one of its sounds already plays", 0, 1, true, 0},
+        {"another player's view", 1, 1, false, 0},
+        {"more than one player", 0, 2, false, 0},
+    };
+    for (const auto &r : rows)
+    {
+        SCOPED_TRACE(r.name);
+        selectGame(0xc0);
+        clearSprites();
+        rooms({{-16384, 0, 0}, {-16384, 0, 20}});
+        sectorArray[1].ceilingz = 0;
+        PlayerState &ps = stand();
+        const int w = sectorArray[0].firstwall + 1; // the wall at x = 2048, facing the door
+        wallArray[w].maskpicnum = (int16_t)MIRROR;
+        g_viewPlayer = r.viewed;
+        g_numPlayers = r.players;
+        if (r.busy)
+            playing(257, ps.spriteIndex);
+        takeSounds();
+        EXPECT_EQ(use(OPEN), 0);
+        EXPECT_EQ(takeSounds().size(), r.sounds);
+        EXPECT_EQ(sectorArray[1].lotag, 20) << "the mirror ends the routine before the door";
+        g_sounds[257].slots[0] = VoiceSlot{-1, 0, 65535, 0};
+    }
+    g_viewPlayer = 0;
+    g_numPlayers = 1;
+}
+
+TEST_F(UseKey, AWarpElevatorTriesTheOtherWayWhenTheFirstHasNoPartner)
+{
+    rooms({{-16384, 0, 15}, {-16384, 8192}});
+    sectorArray[0].hitag = 5;
+    sectorArray[1].hitag = 4;
+    const int i = effector(0, 17, 40);
+    const int j = effector(1, 17, 40);
+    g_actor[i].scriptWord[2] = sectorArray[0].floorz;
+    PlayerState &ps = stand();
+    Sector_Operate(0, ps.spriteIndex);
+    EXPECT_EQ(g_actor[i].scriptWord[0], 1) << "down had no partner (hitag 6); up has (hitag 4)";
+    EXPECT_EQ(g_actor[j].scriptWord[1], 1);
+    EXPECT_EQ(takeSounds(), (std::vector<std::string>{"play 71 @" + std::to_string(i)}));
+    // Not a player: nothing.
+    g_actor[i].scriptWord[0] = 0;
+    Sector_Operate(0, j);
+    EXPECT_EQ(g_actor[i].scriptWord[0], 0);
+}
+
+} // namespace
