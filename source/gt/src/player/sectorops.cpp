@@ -3,13 +3,17 @@
 
 #include "actordata.h"
 #include "changecount.h"
+#include "conscript.h"
+#include "gametiles.h"
 #include "gamestate.h"
 #include "grpinfo.h"
 #include "maprecords.h"
 #include "osd.h"
 #include "playerstate.h"
+#include "screentext.h"
 #include "sectorquery.h"
 #include "sounds.h"
+#include "spawn.h"
 #include "spritesound.h"
 #include "tilelabels.h"
 
@@ -610,4 +614,103 @@ void Sector_OperateWithActivators(int32_t sector, int32_t sprite)
     }
     if (Game_IsGt() ? sectorArray[sector].lotag != 22 : found == 0)
         Sector_Operate(sector, sprite);
+}
+
+void Sector_OperateActivators(int32_t tag, int32_t player)
+{
+    // The light cyclers of the tag come with the level set-up scan's cycler list.
+    int32_t k = -1;
+    forEachInStatus(8,
+                    [&](int j, Sprite &a)
+                    {
+                        if (a.lotag != tag || !sectorIndex(a.sectnum))
+                            return;
+                        Sector &S = sectorArray[a.sectnum];
+                        if (a.picnum == ACTIVATORLOCKED)
+                        {
+                            sectorTrackedSet(S.lotag, (int16_t)(S.lotag ^ 0x4000));
+                            if (player >= 0 && player < g_numPlayers && player < MAX_PLAYERS && g_playerState[player])
+                                Text_ShowQuote(S.lotag & 0x4000 ? 4 : 8, g_playerState[player]);
+                            return;
+                        }
+                        if (a.picnum != ACTIVATOR)
+                            return;
+                        const bool closed = S.floorz == S.ceilingz;
+                        if ((a.hitag == 1 && !closed) || (a.hitag == 2 && closed))
+                            return;
+                        if (S.lotag <= 2)
+                            for (int e = spriteLists.sectorHead[a.sectnum]; e >= 0; e = spriteLists.sectorNext[e])
+                            {
+                                const Sprite &t = spriteArray[e];
+                                if (t.statnum != 3)
+                                    continue;
+                                if (t.lotag == 31 || t.lotag == 32 || t.lotag == 36 || (t.lotag == 18 && !Game_IsHt()))
+                                {
+                                    g_actor[e].scriptWord[0] = 1 - g_actor[e].scriptWord[0];
+                                    Sector_PlayOperateSound(a.sectnum, e);
+                                }
+                            }
+                        if (k == -1 && (S.lotag & 0xff) == 22)
+                            k = Sector_PlayOperateSound(a.sectnum, j);
+                        Sector_Operate(a.sectnum, j);
+                    });
+    Sector_TriggerRespawns(tag);
+}
+
+void Sector_TriggerRespawns(int32_t tag)
+{
+    forEachInStatus(11,
+                    [&](int j, Sprite &r)
+                    {
+                        if (r.lotag != tag)
+                            return;
+                        if (r.picnum == RESPAWN)
+                        {
+                            const bool enemy = r.hitag >= 0 && r.hitag < GAME_TILE_COUNT &&
+                                               (g_tile[r.hitag].flags & TILEFLAG_ENEMY_MASK) != 0;
+                            if (g_settings.monstersOff && enemy)
+                                return;
+                            const int star = Spawn_Sprite(j, TRANSPORTERSTAR);
+                            if (star >= 0)
+                                spriteTrackedAddInt(&spriteArray[star].z, -8192);
+                            spriteTrackedSet(r.extra, (int16_t)54);
+                        }
+                        else if (Game_IsHt() && r.picnum == GTTILE7424 && !g_settings.monstersOff)
+                            spriteChangeStatus(j, 119);
+                    });
+}
+
+void Sector_TriggerMasterSwitches(int32_t tag)
+{
+    forEachInStatus(6,
+                    [&](int, Sprite &m)
+                    {
+                        if (m.picnum == MASTERSWITCH && m.lotag == tag && m.vely == 0)
+                            spriteTrackedSet(m.vely, (int16_t)1);
+                    });
+}
+
+int32_t Sector_IsActivatorBusy(int32_t tag)
+{
+    for (int a = spriteLists.statusHead[8]; a >= 0; a = spriteLists.statusNext[a])
+    {
+        const Sprite &act = spriteArray[a];
+        if (act.lotag != tag || !sectorIndex(act.sectnum))
+            continue;
+        for (int32_t k = 0; k < g_animations.count; k++)
+            if (g_animations.sector[k] == act.sectnum)
+                return 1;
+        for (int e = spriteLists.statusHead[3]; e >= 0; e = spriteLists.statusNext[e])
+        {
+            const Sprite &t = spriteArray[e];
+            if (t.sectnum != act.sectnum)
+                continue;
+            const ActorData &d = g_actor[e];
+            if (((t.lotag == 20 || t.lotag == 31 || t.lotag == 32) && d.scriptWord[0] != 0) ||
+                ((t.lotag == 11 || t.lotag == 30) && d.scriptWord[4] != 0) ||
+                (!Game_IsHt() && t.lotag == 18 && d.scriptWord[0] != 0))
+                return 1;
+        }
+    }
+    return 0;
 }

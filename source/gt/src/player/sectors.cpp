@@ -29,8 +29,8 @@ void Sector_SlideWallsStep(int32_t wall, int32_t sector, int32_t player)
     (void)player;
 }
 
-// Switches, keys, activators, respawners and force fields come with the switches and activators; until then
-// nothing is a switch, every door opens without a key and no tag fires.
+// Switches, keys and force fields come with the switches; until then nothing is a switch and every door opens
+// without a key.
 int32_t Sector_ActivateSwitch(int32_t player, int32_t index, int32_t kind)
 {
     (void)player;
@@ -58,19 +58,10 @@ int32_t Sector_KeyByte(int32_t sector)
     return 0;
 }
 
-void Sector_OperateActivators(int32_t lotag, int32_t player)
-{
-    (void)lotag;
-    (void)player;
-}
-
-void Sector_TriggerRespawns(int32_t tag)
-{
-    (void)tag;
-}
-
 void Sector_UpdateLightning(void) {}
 
+// The force-field walls are the animated-wall list's, which the level set-up scan fills; until it exists there
+// are none to toggle.
 void Sector_ToggleForceFields(int32_t sprite, int32_t lotag)
 {
     (void)sprite;

@@ -62,6 +62,10 @@ int32_t Sector_IsOpeningTag(int32_t lotag);
 void Sector_SlideWallsStep(int32_t wall, int32_t sector, int32_t player);
 // Triggers the respawners of that tag.
 void Sector_TriggerRespawns(int32_t tag);
+// Starts the idle master switches of that tag.
+void Sector_TriggerMasterSwitches(int32_t tag);
+// 1 while a sector of an activator of that tag still moves.
+int32_t Sector_IsActivatorBusy(int32_t tag);
 // Steps every entry of the sector-animation list (doors, lifts, floors on their way).
 void Sector_RunAnimations(void);
 // GT: the lightning flashes of a level that has them.
