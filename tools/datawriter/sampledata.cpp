@@ -133,6 +133,66 @@ MapImage samplePlayerMap(GameKind kind)
     return m;
 }
 
+MapImage sampleDoorMap(GameKind kind)
+{
+    MapImage m;
+    m.version = 7;
+    struct Cell
+    {
+        int32_t ceilingz, floorz;
+        int16_t lotag, hitag;
+    };
+    const Cell cells[] = {
+        {-16384, 0, 0, 0},       // the start
+        {0, 0, 20, 0},           // ceiling door, closed
+        {-16384, 0, 0, 0},       //
+        {-16384, -4096, 16, 0},  // lift
+        {-16384, 0, 0, 0},       //
+        {-20480, -8192, 18, 0},  // elevator
+        {-16384, 0, 0, 0},       //
+        {-8192, -8192, 22, 0},   // splitting door, closed
+        {-16384, 0, 0, 0},       //
+        {-16384, -16384, 21, 0}, // floor door, closed
+        {-16384, 0, 32767, 0},   // secret
+        {-16384, 0, 10071, 0},   // sound sector: ELEVATOR_ON
+        {-16384, 0, -1, 0},      // the exit
+    };
+    std::vector<int> sectors;
+    for (size_t k = 0; k < sizeof(cells) / sizeof(cells[0]); k++)
+    {
+        const int32_t x = (int32_t)k * 2048;
+        const int s = m.addRoom(x, 0, x + 2048, 2048, cells[k].ceilingz, cells[k].floorz);
+        m.sectors[s].lotag = cells[k].lotag;
+        m.sectors[s].hitag = cells[k].hitag;
+        m.sectors[s].extra = 256;
+        sectors.push_back(s);
+    }
+    const int lonely = m.addRoom(0, 8192, 2048, 10240, -8192, -8192);
+    m.sectors[lonely].lotag = 22;
+    m.linkWalls();
+    retexture(m);
+    const int16_t sfx = (int16_t)labelTile(kind, "MUSICANDSFX");
+    for (int door : {sectors[1], sectors[3], sectors[5], sectors[7], sectors[9], lonely})
+    {
+        const MapWallRecord &corner = m.walls[m.sectors[door].firstwall];
+        const int q = m.addSprite(door, corner.x + 1024, corner.y + 1024, 0, sfx);
+        m.sprites[q].lotag = 71; // ELEVATOR_ON
+        m.sprites[q].hitag = 73; // ELEVATOR_OFF
+        m.sprites[q].cstat = (int16_t)0x8000;
+    }
+    m.startX = 1024;
+    m.startY = 1024;
+    m.startZ = -10240;
+    m.startSector = (int16_t)sectors[0];
+    m.addSprite(sectors[0], 1024, 1024, 0, (int16_t)labelTile(kind, "APLAYER"));
+    const int screen = m.addSprite(sectors[0], 200, 1024, -8192, (int16_t)labelTile(kind, "VIEWSCREEN"));
+    m.sprites[screen].hitag = 1;
+    m.sprites[screen].cstat = 0x10;
+    const int camera = m.addSprite(sectors[0], 1800, 200, -12000, (int16_t)labelTile(kind, "CAMERA1"));
+    m.sprites[camera].lotag = 1;
+    return m;
+}
+
 uint32_t crc32Of(const Bytes &data)
 {
     uint32_t crc = 0xFFFFFFFFu;

@@ -117,6 +117,11 @@ MapImage sampleWorldMap(GameKind kind);
 // passage exactly 14336 high, a sloped room, a slime floor, a wading pool (lotag 1) and a shaft 600,000 deep; apart
 // from them, a room under water (lotag 2).
 MapImage samplePlayerMap(GameKind kind);
+// The kind's doors and lifts, from west to east along y = 1024, each between two halls: a ceiling door (20) with
+// its sound sprite, a floor lift (16), an elevator (18), a splitting door (22) and a floor door (21), then a secret
+// sector, a sound sector and the level exit (lotag -1); the player starts in the first hall beside a camera screen
+// and its camera. Apart from them, a splitting door with no neighbour at all.
+MapImage sampleDoorMap(GameKind kind);
 // The set's ART files: surfaces, the console font and cursor, the actors' frames; no two cover one tile.
 std::vector<ArtFile> sampleSetArt(GameKind kind);
 // The .grpinfo text describing the group bytes.

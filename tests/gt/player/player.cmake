@@ -18,3 +18,24 @@ if(THORNVEL_TESTS)
     target_link_options(gt_player_tests${sfx} PRIVATE -Wl,--undefined=videoModeMarker)
   endforeach()
 endif()
+# Doors, lifts, the sector-animation list, the sector triggers and the use key, with the sound layer recorded.
+thornvel_test(gt_sector_tests
+  SOURCES
+    ${CMAKE_CURRENT_LIST_DIR}/soundrecorder.cpp
+    ${CMAKE_CURRENT_LIST_DIR}/sectoranim_test.cpp
+    ${CMAKE_CURRENT_LIST_DIR}/sectorops_test.cpp
+    ${CMAKE_CURRENT_LIST_DIR}/usekey_test.cpp
+    ${CMAKE_CURRENT_LIST_DIR}/doormap_test.cpp
+    ${CMAKE_CURRENT_LIST_DIR}/activators_test.cpp
+  GL_SOURCES
+    ${CMAKE_CURRENT_LIST_DIR}/sectorwrites_test.cpp
+  DEPS gt_player gt_actors
+  LIBS thornvel_datawriter
+)
+if(THORNVEL_TESTS)
+  foreach(form IN LISTS THORNVEL_FORMS)
+    thornvel_form_suffix(${form} sfx)
+    target_include_directories(gt_sector_tests${sfx} PRIVATE ${PROJECT_SOURCE_DIR}/tests/strux)
+    target_link_options(gt_sector_tests${sfx} PRIVATE -Wl,--undefined=videoModeMarker)
+  endforeach()
+endif()

@@ -7,6 +7,9 @@ thornvel_library(gt_player
     ${CMAKE_CURRENT_LIST_DIR}/playermovez.cpp
     ${CMAKE_CURRENT_LIST_DIR}/playermovewalk.cpp
     ${CMAKE_CURRENT_LIST_DIR}/sectors.cpp
+    ${CMAKE_CURRENT_LIST_DIR}/sectoranim.cpp
+    ${CMAKE_CURRENT_LIST_DIR}/sectorops.cpp
+    ${CMAKE_CURRENT_LIST_DIR}/usekey.cpp
     ${CMAKE_CURRENT_LIST_DIR}/sectorhit.cpp
     ${CMAKE_CURRENT_LIST_DIR}/weapons.cpp
   INCLUDES ${CMAKE_CURRENT_LIST_DIR}

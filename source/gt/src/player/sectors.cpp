@@ -16,35 +16,11 @@ JailDoorSector g_jailDoors;
 int32_t g_jailDoorCount = 0;
 
 // The level set-up scan fills the wall, cycler and torch tables; until it exists they stay empty.
-void Sector_CheckPlayerSector(int32_t player)
-{
-    (void)player;
-}
-
 void Sector_AnimateWalls(void) {}
 
 void Sector_UpdateCyclers(void) {}
 
 void Sector_FlickerTorches(void) {}
-
-// Doors, lifts, activators and respawners come with the sector logic; until then nothing operates.
-void Sector_OperateWithActivators(int32_t sector, int32_t sprite)
-{
-    (void)sector;
-    (void)sprite;
-}
-
-int32_t Sector_IsOperableTag(int32_t lotag)
-{
-    (void)lotag;
-    return 0;
-}
-
-int32_t Sector_IsOpeningTag(int32_t lotag)
-{
-    const int32_t type = lotag & 0xff;
-    return (type >= 15 && type <= 19) || type == 26 || (type == 22 && !Game_IsGt());
-}
 
 void Sector_SlideWallsStep(int32_t wall, int32_t sector, int32_t player)
 {
@@ -53,59 +29,39 @@ void Sector_SlideWallsStep(int32_t wall, int32_t sector, int32_t player)
     (void)player;
 }
 
-void Sector_OperateActivators(int32_t lotag, int32_t player)
+// Switches, keys and force fields come with the switches; until then nothing is a switch and every door opens
+// without a key.
+int32_t Sector_ActivateSwitch(int32_t player, int32_t index, int32_t kind)
 {
-    (void)lotag;
     (void)player;
-}
-
-void Sector_TriggerRespawns(int32_t tag)
-{
-    (void)tag;
-}
-
-// The sector-animation list and the lightning come with the sector operations; until then nothing moves.
-void Sector_Operate(int32_t sector, int32_t sprite)
-{
-    (void)sector;
-    (void)sprite;
-}
-
-void Sector_TriggerMasterSwitches(int32_t lotag)
-{
-    (void)lotag;
-}
-
-int32_t Sector_IsActivatorBusy(int32_t lotag)
-{
-    (void)lotag;
+    (void)index;
+    (void)kind;
     return 0;
 }
 
-void Sector_RunAnimations(void) {}
+int32_t Sector_IsUseTriggerTile(int32_t picnum)
+{
+    (void)picnum;
+    return 0;
+}
+
+int32_t Player_HasKeyFor(int32_t player, int32_t sector)
+{
+    (void)player;
+    (void)sector;
+    return 1;
+}
+
+int32_t Sector_KeyByte(int32_t sector)
+{
+    (void)sector;
+    return 0;
+}
 
 void Sector_UpdateLightning(void) {}
 
-// Door sounds, the animation list's search, linked effectors and force fields come with the sector operations;
-// until then they do nothing and no animation runs.
-void Sector_PlayOperateSound(int32_t sector, int32_t sprite)
-{
-    (void)sector;
-    (void)sprite;
-}
-
-int32_t Sector_FindAnimation(const int32_t *value)
-{
-    (void)value;
-    return -1;
-}
-
-void Sector_StartLinkedEffectors(int32_t effector, int32_t flag)
-{
-    (void)effector;
-    (void)flag;
-}
-
+// The force-field walls are the animated-wall list's, which the level set-up scan fills; until it exists there
+// are none to toggle.
 void Sector_ToggleForceFields(int32_t sprite, int32_t lotag)
 {
     (void)sprite;
@@ -117,7 +73,8 @@ void Sector_SetBunchZ(int32_t sector, int32_t cf, int32_t height)
     if (sector < 0 || sector >= sectorCount || (cf != 0 && cf != 1))
         return;
     const int group = stackGetSectorGroup(sector, cf);
-    if (group < 0 || group >= MAX_STACK_GROUPS)
+    // Only a group that exists: below the number of groups.
+    if (group < 0 || group >= stackGroupCount || group >= MAX_STACK_GROUPS)
         return;
     // Both chains of the group take the height, whichever plane chose it; a chain walks at most every sector.
     int steps = 0;

@@ -52,7 +52,7 @@ void Sector_FlickerTorches(void);
 
 // Opens or closes the sector as a door or lift, with its activators, for the sprite.
 void Sector_OperateWithActivators(int32_t sector, int32_t sprite);
-// Non-zero when the lotag is a door or lift type.
+// 1 when the low byte of the lotag is a type the use key operates (9, 15 to 23, 25, 26, 29; GT also 41).
 int32_t Sector_IsOperableTag(int32_t lotag);
 // Operates every activator with that lotag (player or -1).
 void Sector_OperateActivators(int32_t lotag, int32_t player);
@@ -62,25 +62,106 @@ int32_t Sector_IsOpeningTag(int32_t lotag);
 void Sector_SlideWallsStep(int32_t wall, int32_t sector, int32_t player);
 // Triggers the respawners of that tag.
 void Sector_TriggerRespawns(int32_t tag);
-// Opens or closes the sector by its type, for the sprite.
-void Sector_Operate(int32_t sector, int32_t sprite);
-// Sets yvel 1 on every waiting master switch (status 6, yvel 0) with that lotag.
-void Sector_TriggerMasterSwitches(int32_t lotag);
-// 1 when an activator of that lotag still has its sector animating or its effector running, else 0.
-int32_t Sector_IsActivatorBusy(int32_t lotag);
+// Starts the idle master switches of that tag.
+void Sector_TriggerMasterSwitches(int32_t tag);
+// 1 while a sector of an activator of that tag still moves.
+int32_t Sector_IsActivatorBusy(int32_t tag);
 // Steps every entry of the sector-animation list (doors, lifts, floors on their way).
 void Sector_RunAnimations(void);
 // GT: the lightning flashes of a level that has them.
 void Sector_UpdateLightning(void);
 
-// The sector's door or lift sound on the sprite (the first MUSICANDSFX of the sector below lotag 1000 chooses it).
-void Sector_PlayOperateSound(int32_t sector, int32_t sprite);
-// The index of the sector-animation entry that moves the value (a sector height), -1 when none.
+// Toggles the sector's sound sprite (the first MUSICANDSFX of the sector with lotag 0 to 999) and starts or stops
+// its sounds at the sprite (at the sound sprite itself for -1); the opening sound, or -1 without a sound sprite.
+int32_t Sector_PlayOperateSound(int32_t sector, int32_t sprite);
+// The index of the sector-animation entry that moves the value (a sector height or a wall coordinate), -1 when none.
 int32_t Sector_FindAnimation(const int32_t *value);
-// Starts the other effectors of the effector's hitag.
-void Sector_StartLinkedEffectors(int32_t effector, int32_t flag);
+// Starts the warp elevators linked to the lotag-17 effector in the direction (-1 or +1): 0 when started, 1 when no
+// partner qualifies.
+int32_t Sector_StartLinkedEffectors(int32_t effector, int32_t direction);
+// At level entry: the marked warp elevators give their heights to their partners.
+void Sector_AlignLinkedEffectors(void);
 // Gives the height to every sector of the stacked-sector group of the plane (0 ceiling, 1 floor), when it has one:
 // the ceilings of the group's ceiling chain and the floors of its floor chain.
 void Sector_SetBunchZ(int32_t sector, int32_t cf, int32_t height);
 // Switches the force-field walls of the tag on or off (-1 matches any).
 void Sector_ToggleForceFields(int32_t sprite, int32_t lotag);
+
+// The sector-animation list: values moving toward a goal by a step each tic. A value is named by a tagged
+// reference (what it is and the sector or wall it belongs to), never a pointer, so savegames keep it as it is.
+constexpr int32_t MAX_SECTOR_ANIMATIONS = 1024;
+enum SectorAnimationKind : int16_t
+{
+    ANIM_CEILING_Z = 0, // index: a sector
+    ANIM_FLOOR_Z = 1,   // index: a sector
+    ANIM_WALL_X = 2,    // index: a wall
+    ANIM_WALL_Y = 3,    // index: a wall
+};
+struct SectorAnimationRef
+{
+    int16_t kind;  // SectorAnimationKind
+    int16_t index; // the sector or wall
+};
+static_assert(sizeof(SectorAnimationRef) == 4);
+// Entries 0 to count - 1 are live, in no particular order; a value has at most one entry. Emptied at level entry,
+// replaced by a savegame load (which checks it with Sector_CheckAnimations).
+struct SectorAnimationList
+{
+    SectorAnimationRef value[MAX_SECTOR_ANIMATIONS];
+    int16_t sector[MAX_SECTOR_ANIMATIONS]; // whose operate sound plays when the entry finishes
+    int32_t goal[MAX_SECTOR_ANIMATIONS];
+    int32_t velocity[MAX_SECTOR_ANIMATIONS]; // per clock unit; four of them make a tic
+    int32_t count;
+};
+extern SectorAnimationList g_animations;
+
+// The value the reference names in the map now, null when it names nothing there.
+int32_t *Sector_AnimationValue(SectorAnimationRef ref);
+// The reference of a sector height or wall coordinate of the map; kind -1 for any other address.
+SectorAnimationRef Sector_AnimationRefOf(const int32_t *value);
+// The saved form of a reference: its byte offset from the first sector record, the wall records counted as if
+// they followed all 4096 sector records; -1 for a reference that names nothing.
+int32_t Sector_AnimationRefToOffset(SectorAnimationRef ref);
+// The reference a saved offset names; kind -1 when it names no height or wall coordinate.
+SectorAnimationRef Sector_AnimationRefFromOffset(int32_t offset);
+// Adds or replaces the entry of the value; its index, or -1 when the list is full or the reference names nothing.
+int32_t Sector_SetAnimation(int32_t sector, SectorAnimationRef value, int32_t goal, int32_t speed);
+// The same for a value given by its address in the map.
+int32_t Sector_SetAnimationAt(int32_t sector, int32_t *value, int32_t goal, int32_t speed);
+// The index of the live entry of the reference, -1 when none.
+int32_t Sector_FindAnimationRef(SectorAnimationRef value);
+// Empties the list; at level entry.
+void Sector_ClearAnimations(void);
+// 0 when every live entry names a value and a sector of the loaded map, -1 (and the list emptied) otherwise.
+int32_t Sector_CheckAnimations(void);
+
+// Operates the sector by its type (lotag & 0x3fff); the sprite is the operating one or -1.
+void Sector_Operate(int32_t sector, int32_t sprite);
+// The sector's sound sprite, and its lotag in sound; -1 and sound -1 when it has none.
+int32_t Sector_FindSoundSprite(int32_t sector, int32_t *sound);
+// 1 when a sprite of the sector is an effector of lotag 13.
+int32_t Sector_HasLotag13Effector(int32_t sector);
+// Set by the combined door; the next operate sound outside GT is skipped.
+extern bool g_operateSoundSkip;
+
+// The filter of the use key's nearest-tag search: accepts every sprite.
+int32_t Sector_NearTagFilter(int32_t tile);
+
+struct PlayerState;
+// Traces along the player's rounded angle: the wall hit (-1 none) and the 2D distance to the hit point,
+// 2147483647 when no wall was hit.
+int32_t Player_TraceDistance(const PlayerState *ps, int32_t *wall);
+// The switch that a player uses (kind 1: a sprite, 0: a wall); non-zero when it was a switch and acted.
+int32_t Sector_ActivateSwitch(int32_t player, int32_t index, int32_t kind);
+// 1 when a wall of that picture works as a switch.
+int32_t Sector_IsUseTriggerTile(int32_t picnum);
+// GT: 1 when the player holds the key the sector needs.
+int32_t Player_HasKeyFor(int32_t player, int32_t sector);
+// GT: the sector's key byte.
+int32_t Sector_KeyByte(int32_t sector);
+
+// Per sprite: set when a player used it (GT cows).
+extern uint8_t g_spriteUsedFlags[];
+// HT: the next level is chosen for this level already. Reset at level entry. (The first episode's ending being
+// due is g_htEndSequence, playerlogic.h.)
+extern uint8_t g_levelChangeChosen;

@@ -12,6 +12,7 @@
 #include "music.h"
 #include "playerlogic.h"
 #include "playerstate.h"
+#include "sectors.h"
 
 #include "actordata.h"
 #include "gametiles.h"
@@ -341,6 +342,8 @@ int32_t Game_EnterLevel(int32_t mode)
     g_settings.cameraSprite = -1;
     g_settings.endOfGame = 0;
     Interp_Clear();
+    Sector_ClearAnimations();
+    g_levelChangeChosen = 0;
     Spawn_ResetLevel();
     p0->parallaxSector = -1;
 
@@ -380,7 +383,8 @@ int32_t Game_EnterLevel(int32_t mode)
         }
     }
 
-    // 16: the map's start is always a spawn point.
+    // 16: the linked elevators aligned; the map's start is always a spawn point.
+    Sector_AlignLinkedEffectors();
     if (p0->sector >= 0 && p0->sector < sectorCount)
         Spawn_NewSprite(p0->sector, p0->position[0], p0->position[1], p0->position[2], (int16_t)APLAYER, 0, 0, 0,
                         (int16_t)(p0->angle >> 16), 0, 0, 0, 10);

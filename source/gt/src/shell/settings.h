@@ -104,6 +104,7 @@ struct GameSettings
     int32_t musicEpisode, musicLevel;
     // ---- the level ends ----
     int16_t secretLevel; // the secret level an end button leads to (1 to 64), 0 none
+    uint8_t noExits;     // multiplayer: the level-end button kills whoever presses it
 };
 
 extern GameSettings g_settings;

@@ -1,0 +1,19 @@
+// The sound layer of the door tests: what is started and stopped on sprites, recorded.
+#include "sectorworld.h"
+
+std::vector<std::string> &soundCalls()
+{
+    static std::vector<std::string> calls;
+    return calls;
+}
+
+int32_t S_PlaySpriteSound(int32_t sound, int32_t sprite)
+{
+    soundCalls().push_back("play " + std::to_string(sound) + " @" + std::to_string(sprite));
+    return -1;
+}
+
+void S_StopSpriteSound(int32_t sound, int32_t sprite)
+{
+    soundCalls().push_back("stop " + std::to_string(sound) + " @" + std::to_string(sprite));
+}
