@@ -8,6 +8,7 @@ thornvel_library(gt_player
     ${CMAKE_CURRENT_LIST_DIR}/playermovewalk.cpp
     ${CMAKE_CURRENT_LIST_DIR}/sectors.cpp
     ${CMAKE_CURRENT_LIST_DIR}/sectorhit.cpp
+    ${CMAKE_CURRENT_LIST_DIR}/switchtiles.cpp
     ${CMAKE_CURRENT_LIST_DIR}/weapons.cpp
     ${CMAKE_CURRENT_LIST_DIR}/weaponfire.cpp
     ${CMAKE_CURRENT_LIST_DIR}/aim.cpp

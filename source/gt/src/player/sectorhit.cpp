@@ -21,23 +21,3 @@ void Sector_HitCeiling(int32_t sector)
 {
     (void)sector;
 }
-
-int32_t Sector_TryActivateSwitch(int32_t player, int32_t index, int32_t kind)
-{
-    (void)player;
-    (void)index;
-    (void)kind;
-    return 0;
-}
-
-int32_t Sector_IsUseTriggerTile(int32_t tile)
-{
-    (void)tile;
-    return 0;
-}
-
-int32_t Sector_IsSwitchTile(int32_t tile)
-{
-    (void)tile;
-    return 0;
-}
