@@ -602,3 +602,66 @@ TEST_F(Weapons, SixHundredTicsOfFiringReplay)
 }
 
 } // namespace
+
+namespace
+{
+
+// Outside input that the shots must survive: a shooter standing on the player, a player number out of range.
+TEST_F(Weapons, EnemyOnThePlayerAndStrangePlayerNumbers)
+{
+    PlayerState &ps = standIn(0x01);
+    const Sprite &me = spriteArray[ps.spriteIndex];
+    const int e = enemy(me.x, me.y, me.z);
+    for (int32_t *tile : {&SHOTSPARK1, &RPG, &FIRELASER, &SHRINKER, &KNEE})
+        Weapon_Shoot(e, *tile); // distance 0 counts as 1: no division fault
+    EXPECT_GE(countTile(RPG), 1);
+
+    SetUp();
+    PlayerState &p0 = standIn(0x01);
+    p0.autoAim = 0;
+    p0.position[0] = 1000;
+    spriteArray[p0.spriteIndex].vely = 99; // above 15: player 0
+    const int k = Weapon_Shoot(p0.spriteIndex, RPG);
+    ASSERT_GE(k, 0);
+    EXPECT_EQ(spriteArray[k].x, 1000 + SineTable[(348 + 512) & 2047] / 448) << "leaves from player 0's view";
+    spriteArray[p0.spriteIndex].vely = -3;
+    EXPECT_GE(Weapon_Shoot(p0.spriteIndex, RPG), 0);
+}
+
+// HT: a shot down into a water surface goes on below from the linked effector's sector; without a link the
+// first trace stands.
+TEST_F(Weapons, HtShotContinuesThroughWater)
+{
+    selectGame(0xC0);
+    WorldBuilder b;
+    const int top = b.sector(WorldBuilder::box(-4096, -4096, 4096, 4096), -32768, 0);
+    const int below = b.sector(WorldBuilder::box(20000, -4096, 28192, 4096), 0, 32768);
+    sectorArray[top].lotag = 160;
+    sector = top;
+    PlayerState &ps = addPlayer(0, top, 0, 0, -10240);
+    ps.autoAim = 0;
+    ps.horizon = 0; // looking steeply down
+    auto effectorIn = [&](int sect, int32_t x)
+    {
+        const int i = spriteInsert(sect, 3);
+        spriteArray[i] = Sprite{};
+        spriteArray[i].picnum = (int16_t)SECTOREFFECTOR;
+        spriteArray[i].lotag = 7;
+        spriteArray[i].x = x;
+        spriteArray[i].sectnum = (int16_t)sect;
+        spriteArray[i].statnum = 3;
+        return i;
+    };
+    const int upper = effectorIn(top, 0);
+    spriteArray[upper].owner = -1;
+    HitInfo hit{};
+    const WorldPosition start = {0, 0, -10240};
+    ASSERT_EQ(Weapon_HitscanThroughWater(ps.spriteIndex, 0x101, &start, 4000, 0, &hit), 0);
+    EXPECT_EQ(hit.sector, top) << "no linked effector: the first trace";
+    spriteArray[upper].owner = (int16_t)effectorIn(below, 24096);
+    ASSERT_EQ(Weapon_HitscanThroughWater(ps.spriteIndex, 0x101, &start, 4000, 0, &hit), 0);
+    EXPECT_EQ(hit.sector, below) << "the shot goes on under the surface";
+    EXPECT_GT(hit.x, 20000);
+}
+
+} // namespace
