@@ -665,3 +665,68 @@ TEST_F(Weapons, HtShotContinuesThroughWater)
 }
 
 } // namespace
+
+namespace
+{
+
+TEST_F(Weapons, TripBombPlacementReachAndDoors)
+{
+    struct Case
+    {
+        const char *what;
+        int32_t wallX;
+        int16_t lotag;
+        int placed;
+    };
+    const Case cases[] = {
+        {"a wall 280 away", 280, 0, 1},
+        {"a wall 300 away is too far", 300, 0, 0},
+        {"a door's wall", 280, 3, 0},
+    };
+    for (const Case &c : cases)
+    {
+        SetUp();
+        selectGame(0x01);
+        WorldBuilder b;
+        sector = b.sector(WorldBuilder::box(-4096, -4096, c.wallX, 4096), -32768, 0);
+        sectorArray[sector].lotag = c.lotag;
+        PlayerState &ps = addPlayer(0, sector, 0, 0, -10240);
+        EXPECT_EQ(Weapon_CanPlantTripBomb(&ps), c.placed) << c.what;
+        ps.ammo[TRIPBOMB_WEAPON] = 2;
+        const int k = Weapon_Shoot(ps.spriteIndex, HANDHOLDINGLASER);
+        EXPECT_EQ(k >= 0, c.placed == 1) << c.what;
+        if (k >= 0)
+        {
+            EXPECT_EQ(spriteArray[k].picnum, TRIPBOMB);
+            EXPECT_EQ(spriteArray[k].hitag, k);
+            EXPECT_EQ(spriteArray[k].cstat, 16);
+            EXPECT_EQ(ps.ammo[TRIPBOMB_WEAPON], 1);
+        }
+    }
+}
+
+// HT: a rider killed in a multiplayer game leaves the bike with its fuel where mounting reads it.
+TEST_F(Weapons, HtTossedBikeKeepsItsFuelInExtra)
+{
+    PlayerState &ps = standIn(0xC0);
+    if (!Game_IsHt())
+        GTEST_SKIP() << "this form runs HT as another kind";
+    addPlayer(1, sector, 2000, 0, -10240);
+    g_numPlayers = 2;
+    ps.onMotorcycle = 1;
+    ps.ownedWeapons |= 1u << MOTORCYCLE_WEAPON;
+    ps.ammo[MOTORCYCLE_WEAPON] = 37;
+    ps.currentWeapon = (int8_t)MOTORCYCLE_WEAPON;
+    Player_TossWeapon(0);
+    int bike = -1;
+    for (int i = 0; i < MAX_SPRITES; i++)
+        if (spriteArray[i].statnum != SPRITE_FREE && spriteArray[i].picnum == EMPTYBIKE)
+            bike = i;
+    ASSERT_GE(bike, 0);
+    EXPECT_EQ(spriteArray[bike].extra, 37);
+    EXPECT_EQ(ps.onMotorcycle, 0);
+    EXPECT_FALSE(ps.ownedWeapons & (1u << MOTORCYCLE_WEAPON));
+    EXPECT_EQ(ps.horizon, 100 << 16);
+}
+
+} // namespace
