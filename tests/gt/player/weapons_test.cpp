@@ -730,3 +730,25 @@ TEST_F(Weapons, HtTossedBikeKeepsItsFuelInExtra)
 }
 
 } // namespace
+
+namespace
+{
+
+TEST_F(Weapons, GtBurntOutDynamiteGibsUnlessGodMode)
+{
+    for (int god : {0, 1})
+    {
+        SetUp();
+        PlayerState &ps = standIn(0x40);
+        g_settings.godMode = (uint8_t)god;
+        give(ps, HANDREMOTE_WEAPON, 0);
+        ps.dynamiteLit = 1;
+        ps.dynamiteFuse = 0;
+        fire(0);
+        EXPECT_EQ(health(), god ? 100 : 0) << "god mode " << god;
+        EXPECT_EQ(ps.dynamiteLit, god ? 0 : 1);
+        EXPECT_EQ(ps.dynamiteFuse, god ? 45 : 0);
+    }
+}
+
+} // namespace
