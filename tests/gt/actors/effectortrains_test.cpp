@@ -300,7 +300,12 @@ TEST_F(Trains, BossPlatformHeadsForTheLocatorNearestThePlayer)
     run(2);
     EXPECT_EQ(spriteArray[e].owner, nearest);
     EXPECT_EQ(spriteArray[e].velx, 256);
-    EXPECT_EQ(drawsBetween(seed, g_randomSeed), 3);
+    int shots = 0;
+    for (int i = 0; i < MAX_SPRITES; i++)
+        shots += spriteArray[i].statnum != SPRITE_FREE &&
+                 (spriteArray[i].picnum == RPG || spriteArray[i].picnum == FIRELASER);
+    // One draw a tic, and each shot it fires takes two more (its spread and its damage bonus).
+    EXPECT_EQ(drawsBetween(seed, g_randomSeed), 3 + 2 * shots);
     EXPECT_EQ(spriteArray[e].x, 2560 + 3 * 256);
 
     spriteListsInitDefault();

@@ -4,6 +4,7 @@ thornvel_test(gt_player_tests
     ${CMAKE_CURRENT_LIST_DIR}/playerstate_test.cpp
     ${CMAKE_CURRENT_LIST_DIR}/playermove_test.cpp
     ${CMAKE_CURRENT_LIST_DIR}/playermap_test.cpp
+    ${CMAKE_CURRENT_LIST_DIR}/weapons_test.cpp
   GL_SOURCES
     ${CMAKE_CURRENT_LIST_DIR}/playerwrites_test.cpp
   DEPS gt_player gt_actors

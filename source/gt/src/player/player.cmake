@@ -11,7 +11,11 @@ thornvel_library(gt_player
     ${CMAKE_CURRENT_LIST_DIR}/sectorops.cpp
     ${CMAKE_CURRENT_LIST_DIR}/usekey.cpp
     ${CMAKE_CURRENT_LIST_DIR}/sectorhit.cpp
+    ${CMAKE_CURRENT_LIST_DIR}/switchtiles.cpp
     ${CMAKE_CURRENT_LIST_DIR}/weapons.cpp
+    ${CMAKE_CURRENT_LIST_DIR}/weaponfire.cpp
+    ${CMAKE_CURRENT_LIST_DIR}/aim.cpp
+    ${CMAKE_CURRENT_LIST_DIR}/actionkeys.cpp
   INCLUDES ${CMAKE_CURRENT_LIST_DIR}
   DEPS strux_defs strux_console strux_engine strux_collision gt_net gt_shell gt_actors gt_script gt_sound gt_screens
        audio_mixer

@@ -428,12 +428,6 @@ void Player_Gib(PlayerState *ps)
         Actor_ScatterGuts(ps->spriteIndex, (int16_t)JIBS6, 8);
 }
 
-// The action keys, timers, death and inventory choice come with their own rules; until then they do nothing.
-void Player_ProcessActionKeys(int32_t player)
-{
-    (void)player;
-}
-
 int32_t Player_UpdateTimers(int32_t player)
 {
     (void)player;
@@ -441,37 +435,6 @@ int32_t Player_UpdateTimers(int32_t player)
 }
 
 void Player_ProcessDeath(int32_t player)
-{
-    (void)player;
-}
-
-void Player_PickInventoryItem(PlayerState *ps)
-{
-    (void)ps;
-}
-
-void Player_AddAmmo(PlayerState *ps, int32_t weapon, int32_t amount)
-{
-    if (!ps || weapon < 0 || weapon > 16)
-        return;
-    int64_t total = (int64_t)ps->ammo[weapon] + amount;
-    if (total > ps->maxAmmo[weapon])
-        total = ps->maxAmmo[weapon];
-    if (total < 0)
-        total = 0;
-    ps->ammo[weapon] = (int16_t)total;
-}
-
-void Player_AddWeapon(PlayerState *ps, int32_t weapon)
-{
-    if (!ps || weapon < 0 || weapon > 16)
-        return;
-    ps->ownedWeapons |= 1u << weapon;
-    ps->currentWeapon = (int16_t)weapon;
-}
-
-// Weapon pickups come with the weapon rules; until then nothing is dropped.
-void Player_TossWeapon(int32_t player)
 {
     (void)player;
 }

@@ -23,8 +23,10 @@ void Player_Gib(PlayerState *ps);
 int32_t Player_UpdateTimers(int32_t player);
 // The first tic of a dead player. Until death handling exists, nothing happens.
 void Player_ProcessDeath(int32_t player);
-// Chooses the next inventory item that has something left. Until inventory choice exists, nothing changes.
+// Selects the first item with an amount left in the order 1, 2, 4, 3, 5, 6, 7; 0 when all are empty.
 void Player_PickInventoryItem(PlayerState *ps);
+// Honours a pending weapon request, or leaves a weapon that has run dry for the next by the weapon order.
+void Player_PickNextWeapon(PlayerState *ps);
 
 // GT: the limits of the alien spawner, set at every inventory and level reset.
 extern int32_t g_gtSpawnLimit, g_gtSpawnCount, g_gtSpawnAllowance;
@@ -42,7 +44,7 @@ extern int32_t g_restorePalette;
 void Player_AddAmmo(PlayerState *ps, int32_t weapon, int32_t amount);
 // Gives the weapon and selects it.
 void Player_AddWeapon(PlayerState *ps, int32_t weapon);
-// Drops the current weapon's pickup.
+// What a dying player leaves behind: a vehicle, the weapon's pickup or an explosion, GT's keys.
 void Player_TossWeapon(int32_t player);
 // Puts the player back at a spawn point with full health, new-game weapons and inventory.
 void Player_Respawn(int32_t player);

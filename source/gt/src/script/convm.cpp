@@ -64,7 +64,7 @@ const ConVMServices g_conDefaultServices = {
     S_SpriteHasSound,
     Text_ShowQuote,
     Menu_ShowForPlayer,
-    Weapon_Shoot,
+    Weapon_ShootService,
     Weapon_SpriteTargetDistance,
     Weapon_SpriteFrontDistance,
     Player_AddAmmo,
