@@ -11,9 +11,7 @@ void Sector_HitSprite(int32_t i, int32_t j);
 void Sector_HitWall(int32_t sprite, int32_t wall, const WorldPosition *pos, int32_t atwith);
 // The ceiling of the sector is hit.
 void Sector_HitCeiling(int32_t sector);
-// Uses the switch (a wall, or a sprite when kind is 1) for the player; 0 for a negative index. Nothing switches yet.
+// Uses the switch (a wall, or a sprite when kind is 1) for the player; 0 for a negative index.
 int32_t Sector_TryActivateSwitch(int32_t player, int32_t index, int32_t kind);
-// 1 for the door pictures a wall's use key opens. None yet.
-int32_t Sector_IsUseTriggerTile(int32_t tile);
 // GT: 1 for the blocking-door wall pictures. None yet.
 int32_t Sector_IsSwitchTile(int32_t tile);

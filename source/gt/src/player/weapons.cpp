@@ -6,6 +6,7 @@
 #include "playerstate.h"
 #include "sectorhit.h"
 #include "weaponspriv.h"
+#include "sectors.h"
 
 #include "concompile.h"
 #include "settings.h"
