@@ -18,6 +18,10 @@ thornvel_library(gt_actors
     ${CMAKE_CURRENT_LIST_DIR}/world.cpp
     ${CMAKE_CURRENT_LIST_DIR}/effectors.cpp
     ${CMAKE_CURRENT_LIST_DIR}/actormove.cpp
+    ${CMAKE_CURRENT_LIST_DIR}/actormovelists.cpp
+    ${CMAKE_CURRENT_LIST_DIR}/actormovecreatures.cpp
+    ${CMAKE_CURRENT_LIST_DIR}/actormoveexplosives.cpp
+    ${CMAKE_CURRENT_LIST_DIR}/actormovemachines.cpp
     ${CMAKE_CURRENT_LIST_DIR}/projectiles.cpp
   INCLUDES ${CMAKE_CURRENT_LIST_DIR}
   DEPS gt_script gt_shell gt_player gt_sound gt_net audio_mixer strux_engine strux_defs strux_console

@@ -50,3 +50,30 @@ void Sector_TriggerRespawns(int32_t tag)
 void Sector_RunAnimations(void) {}
 
 void Sector_UpdateLightning(void) {}
+
+int32_t g_gtSwitchFlag = 0;
+
+// The jail doors, mine carts, the animation list and the tag operations come with the sector operations.
+void Sector_MoveJailDoors(void) {}
+void Sector_MoveMinecarts(void) {}
+int32_t Sector_FindAnimation(const int32_t *field)
+{
+    (void)field;
+    return -1;
+}
+int32_t Sector_StartAnimation(int32_t sector, int32_t *field, int32_t target, int32_t speed)
+{
+    (void)sector;
+    (void)field;
+    (void)target;
+    (void)speed;
+    return -1;
+}
+void Sector_ToggleForceFields(int32_t lotag)
+{
+    (void)lotag;
+}
+void Sector_TriggerMasterSwitches(int32_t lotag)
+{
+    (void)lotag;
+}

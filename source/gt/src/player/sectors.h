@@ -62,3 +62,16 @@ void Sector_TriggerRespawns(int32_t tag);
 void Sector_RunAnimations(void);
 // GT: the lightning flashes of a level that has them.
 void Sector_UpdateLightning(void);
+
+// GT: 0 at level entry, 1 when the level has a sector of lotag 142 or a switch turned it on.
+extern int32_t g_gtSwitchFlag;
+// GT: one tic of the level's jail doors and of its mine carts.
+void Sector_MoveJailDoors(void);
+void Sector_MoveMinecarts(void);
+// The entry of the sector-animation list that moves the field, or -1.
+int32_t Sector_FindAnimation(const int32_t *field);
+// Starts moving the field towards the target at the speed; the entry, or -1 when the list is full.
+int32_t Sector_StartAnimation(int32_t sector, int32_t *field, int32_t target, int32_t speed);
+// Toggles the force fields, and triggers the master switches, of that lotag.
+void Sector_ToggleForceFields(int32_t lotag);
+void Sector_TriggerMasterSwitches(int32_t lotag);
