@@ -87,7 +87,7 @@ void resetLane(int i)
         spriteTrackedSet(p.clipdist, 48);
         // One draw serves both bits of the turn.
         const int32_t r = draw();
-        spriteTrackedSet(p.ang, (int16_t)((p.ang - ((r & 32) - (r & 64))) & 2047));
+        spriteTrackedSet(p.ang, (int16_t)((spriteArray[k].ang - ((r & 32) - (r & 64))) & 2047));
         if (p.lotag >= 0 && p.lotag < 10)
             standing[p.lotag] = true;
     }
