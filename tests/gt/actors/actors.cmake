@@ -12,6 +12,7 @@ thornvel_test(gt_actors_tests
     ${CMAKE_CURRENT_LIST_DIR}/actorphysics_test.cpp
     ${CMAKE_CURRENT_LIST_DIR}/actormove_test.cpp
     ${CMAKE_CURRENT_LIST_DIR}/actormover_test.cpp
+    ${CMAKE_CURRENT_LIST_DIR}/actorbehaviour_test.cpp
     ${CMAKE_CURRENT_LIST_DIR}/actorsearch_test.cpp
     ${CMAKE_CURRENT_LIST_DIR}/actorwater_test.cpp
     ${CMAKE_CURRENT_LIST_DIR}/damage_test.cpp

@@ -9,6 +9,7 @@
 #include "concompile.h"
 #include "gametic.h"
 #include "sectors.h"
+#include "tiles.h"
 
 #include <gtest/gtest.h>
 
@@ -25,6 +26,9 @@ struct MoverWorld : PhysicsWorld
         g_everyOtherTime = 0;
         g_markerRespawnTime = 128;
         g_settings.playerCount = 1;
+        // Every tile has a size, so that a sprite's own height keeps its floor query off itself.
+        for (TileSize &t : tileSizes)
+            t = {16, 16};
         player = addPlayer(0, 0, 3000, 3000, 0);
     }
     void TearDown() override
