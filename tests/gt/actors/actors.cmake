@@ -20,6 +20,7 @@ thornvel_test(gt_actors_tests
   GL_SOURCES
     ${CMAKE_CURRENT_LIST_DIR}/changesweep_test.cpp
     ${CMAKE_CURRENT_LIST_DIR}/spawnsweep_test.cpp
+    ${CMAKE_CURRENT_LIST_DIR}/moversweep_test.cpp
   DEPS gt_actors
   LIBS thornvel_datawriter
 )
