@@ -2,9 +2,16 @@
 // cameras, targets, vehicles, respawn markers, billiard balls and the GT bowling, hens and conveyor objects.
 #include "moverworld.h"
 
+#include "conpriv.h"
+#include "conscript.h"
+#include "datawriter.h"
+#include "mapfile.h"
 #include "network.h"
+#include "samplelabels.h"
+#include "sounds.h"
 #include "tilelabels.h"
 
+#include <cstdlib>
 #include <vector>
 
 using Behaviour = MoverWorld;
@@ -527,4 +534,85 @@ TEST_F(Behaviour, HtParkedBikesSitBelowTheWaterSurface)
     tics(1);
     EXPECT_EQ(g_actor[bike].floorZ + 4096, spriteArray[bike].z);
     EXPECT_EQ(g_actor[boat].floorZ - 256, spriteArray[boat].z) << "a boat rests on the floor";
+}
+
+// ---- the sample data ----
+
+TEST_F(Behaviour, TheSampleLevelsMachinesRunInEveryGameKind)
+{
+    for (int k = 0; k < datawriter::gameKindCount; k++)
+    {
+        const datawriter::GameKindInfo &kind = datawriter::gameKinds[k];
+        SetUp();
+        selectGame(kind.gameFlags);
+        datawriter::Bytes bytes = datawriter::mapFileBytes(datawriter::sampleLevelMap(kind.kind));
+        WorldPosition start;
+        int16_t angle, sector;
+        ASSERT_EQ(0, mapLoadFromMemory(bytes.data(), (int32_t)bytes.size(), "sample7.map", MAP_LOAD_NO_EXTRAS, &start,
+                                       &angle, &sector))
+            << kind.name;
+        for (int i = 0; i < MAX_SPRITES; i++)
+            if (spriteArray[i].statnum != SPRITE_FREE)
+                Spawn_Sprite(-1, i);
+        player = addPlayer(0, sector, start.x, start.y, start.z);
+        SCOPED_TRACE(kind.name);
+        const int bomb = firstOfTile(HEAVYHBOMB), reactor = firstOfTile(REACTOR), camera = firstOfTile(CAMERA1),
+                  marker = firstOfTile(RESPAWNMARKERRED);
+        // The map's bomb and reactor sleep until a player comes near; here they are woken at once.
+        for (int i : {bomb, reactor, camera, marker})
+        {
+            ASSERT_GE(i, 0);
+            if (spriteArray[i].statnum == 2)
+                spriteChangeStatus(i, 1);
+            EXPECT_EQ(1, spriteArray[i].statnum) << "tile " << spriteArray[i].picnum;
+        }
+        const int16_t cameraAngle = spriteArray[camera].ang;
+        tics(1);
+        EXPECT_EQ((cameraAngle + 8) & 2047, spriteArray[camera].ang & 2047);
+        tics(g_markerRespawnTime);
+        EXPECT_FALSE(used(marker)) << "the marker's time has run";
+        EXPECT_EQ(REACTOR, spriteArray[reactor].picnum);
+        // The Tez game's pipe bomb burns down its strength and goes off by itself.
+#if THORNVEL_GL
+        const bool tez = false;
+#else
+        const bool tez = (GameFlags & GAMEBIT_TEZ) != 0;
+#endif
+        if (tez)
+        {
+            EXPECT_FALSE(used(bomb));
+            EXPECT_GE(countTile(EXPLOSION2), 1);
+        }
+        else
+        {
+            EXPECT_TRUE(used(bomb));
+            EXPECT_EQ(8, g_actor[bomb].scriptWord[0]) << "the bomb counted its first tics";
+        }
+    }
+}
+
+TEST_F(Behaviour, TheSampleDroneReachesTheTailAndRunsItsScript)
+{
+    const std::string text = datawriter::defsConText(datawriter::GameKind::Brax) + "\ndefine DRON_RECOG " +
+                             std::to_string(DRON_RECOG) + "\ndefine SQUISHED " + std::to_string(SQUISHED) + "\n" +
+                             datawriter::sampleActorScript();
+    // The compiler replaces the script it finds; the fixture's own words are not its to free.
+    g_script = nullptr;
+    g_scriptSize = CON_INITIAL_SCRIPT_SIZE;
+    ASSERT_EQ(0, Con_CompileFromText("GAME.CON", text.data(), (int32_t)text.size()));
+    GameTiles_InitIdMap();
+    GameTiles_SetDefaultFlags();
+    spriteArray[player].x = 1024;
+    spriteArray[player].y = 3000;
+    ps0().previousPosition[0] = ps0().position[0] = 1024;
+    ps0().previousPosition[1] = ps0().position[1] = 3000;
+    const int drone = actorAt(0, 3500, 3000, -8192, DRONE);
+    spriteArray[drone].extra = 30;
+    g_actor[drone].ceilingZ = -32768;
+    tics(1);
+    EXPECT_EQ(0x201, spriteArray[drone].hitag) << "the script chose its move";
+    EXPECT_EQ(1024, spriteArray[drone].ang) << "and faced the player";
+    EXPECT_NE(0, g_actor[drone].scriptWord[4]) << "an action";
+    free(g_script);
+    g_script = nullptr;
 }

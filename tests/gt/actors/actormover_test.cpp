@@ -519,3 +519,30 @@ TEST_F(Mover, SlotMachinesPayEachPrizeOncePerLevel)
         A_DeleteSprite(i);
     }
 }
+
+TEST_F(Mover, TheTremorShakesEveryConnectedPlayerWhenItRunsOut)
+{
+    selectGame(0xC0);
+    g_settings.playerCount = 2;
+    addPlayer(1, 1, 6000, 2000, 2048);
+    linkPlayers({0, 1});
+    g_settings.tremorPhase = 5;
+    g_settings.tremorRedraw = 0;
+    Player_Extra(&ps0()).tremorTics = 2;
+    tics(1);
+    EXPECT_EQ(1, Player_Extra(&ps0()).tremorTics);
+    EXPECT_EQ(0, Player_Extra(&ps0()).shake);
+    tics(1);
+    EXPECT_EQ(8, Player_Extra(&ps0()).shake);
+    EXPECT_EQ(8, Player_Extra(g_playerState[1]).shake);
+    EXPECT_EQ(1, g_settings.tremorRedraw);
+    EXPECT_EQ(6, g_settings.tremorPhase);
+    EXPECT_EQ(6, g_settings.tremorPhaseShown);
+    Player_Extra(&ps0()).tremorTics = 1;
+    tics(1);
+    EXPECT_EQ(0, g_settings.tremorPhase) << "the phase goes round after 6";
+    tics(5);
+    EXPECT_EQ(0, g_settings.tremorPhase) << "a countdown at 0 stays there";
+    Player_Extra(&ps0()) = PlayerExtraState{};
+    Player_Extra(g_playerState[1]) = PlayerExtraState{};
+}

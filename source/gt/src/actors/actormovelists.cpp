@@ -431,6 +431,24 @@ void moveSlotMachine(int i, bool second)
     spriteTrackedSet(s.picnum, (int16_t)(base + frames[second][prize]));
 }
 
+// The local player's tremor: when its countdown runs out every connected player shakes.
+void countDownTremor(void)
+{
+    PlayerState *local = playerOf(g_myPlayer);
+    if (local == nullptr)
+        return;
+    PlayerExtraState &extra = Player_Extra(local);
+    if (extra.tremorTics == 0 || --extra.tremorTics != 0)
+        return;
+    int steps = 0;
+    for (int p = 0; p >= 0 && p < MAX_PLAYERS && steps < MAX_PLAYERS; p = g_playerListNext[p], steps++)
+        if (PlayerState *ps = playerOf(p))
+            Player_Extra(ps).shake = 8;
+    g_settings.tremorRedraw = 1;
+    g_settings.tremorPhase = g_settings.tremorPhase >= 6 ? 0 : g_settings.tremorPhase + 1;
+    g_settings.tremorPhaseShown = g_settings.tremorPhase;
+}
+
 void moveSoundPost(int i)
 {
     if (spriteArray[i].lotag == 5 && !S_IsPlayingOnSprite(i, 330))
@@ -458,6 +476,7 @@ void moveHtLists(void)
 {
     walk(117, [](int i) { moveBobber(i, true); });
     walk(118, [](int i) { moveBobber(i, false); });
+    countDownTremor();
     resizeEnemies();
     walk(121, movePig);
     walk(119, moveRabbitSpawner);

@@ -99,6 +99,11 @@ struct GameSettings
     int32_t followAngle;
     int32_t followSpeed; // scroll speed and turn the input builder gives the map while it does not follow
     int32_t followTurn;
+
+    // ---- HT: the tremor ----
+    uint8_t tremorRedraw;     // 1 when a tremor has shaken the players
+    int32_t tremorPhase;      // counts 0 to 6 and round, one step per tremor
+    int32_t tremorPhaseShown; // the phase the view draws
 };
 
 extern GameSettings g_settings;
