@@ -5,6 +5,7 @@
 #include "conpriv.h"
 #include "conscript.h"
 #include "datawriter.h"
+#include "demo.h"
 #include "mapfile.h"
 #include "network.h"
 #include "samplelabels.h"
@@ -523,6 +524,26 @@ TEST_F(Behaviour, GtHenStandsHatchAndBallsComeToRest)
     tics(1);
     EXPECT_FALSE(used(stand));
     EXPECT_EQ(1, countTile(HEN));
+}
+
+TEST_F(Behaviour, GtRestingHenStandsAreClearedWhileADemoPlays)
+{
+    selectGame(0x40);
+    giveScript(HENSTAND);
+    for (int32_t handle : {-1, 3})
+    {
+        g_demoPlaybackHandle = handle;
+        const int stand = actorAt(0, 2000, 2000, 0, HENSTAND);
+        spriteArray[stand].lotag = 50;
+        tics(1);
+        EXPECT_EQ(handle < 0, used(stand)) << handle;
+        if (used(stand))
+        {
+            EXPECT_EQ(1, g_actor[stand].scriptWord[0]) << "its script runs";
+            A_DeleteSprite(stand);
+        }
+    }
+    g_demoPlaybackHandle = -1;
 }
 
 TEST_F(Behaviour, HtParkedBikesSitBelowTheWaterSurface)

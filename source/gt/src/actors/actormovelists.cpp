@@ -268,7 +268,7 @@ void moveBobber(int i, bool big)
         if (s.extra < -103)
         {
             // The lotag names the tile that takes its place; one outside the tiles spawns nothing.
-            if (s.lotag > 0 && s.lotag < MAX_TILES)
+            if (s.lotag >= 0 && s.lotag < MAX_TILES)
                 Spawn_Sprite(i, s.lotag);
             spriteDelete(i);
             return;

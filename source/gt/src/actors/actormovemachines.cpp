@@ -6,6 +6,7 @@
 #include "collision.h"
 #include "concompile.h"
 #include "damage.h"
+#include "demo.h"
 #include "gametic.h"
 #include "gametiles.h"
 #include "geometry.h"
@@ -407,7 +408,15 @@ bool moveBowling(int i)
         return false;
     }
     if (s.velx == 0)
+    {
+        // A resting hen stand is cleared away while a demo plays back.
+        if (id == TILEID_HENSTAND && g_demoPlaybackHandle >= 0)
+        {
+            A_DeleteSprite(i);
+            return false;
+        }
         return true;
+    }
     Actor_ApplyGravity(i);
     const int32_t r = moveForward(i);
     if ((r & 0xC000) == 0x8000)
