@@ -283,6 +283,16 @@ MapImage sampleLevelMap(GameKind kind)
     m.sprites[respawn].hitag = (int16_t)labelTile(kind, "TEDDYBEAR");
     m.sprites[respawn].lotag = 6;
     m.sprites[respawn].cstat = 0x8000;
+
+    // A room of the objects the actor mover moves by their tiles: a pipe bomb, a reactor, a sweeping camera and
+    // a respawn marker.
+    const int machines = m.addRoom(20480, 8192, 22528, 10240, -16384, 0);
+    int bomb = m.addSprite(machines, 20992, 8704, 0, (int16_t)labelTile(kind, "HEAVYHBOMB"));
+    m.sprites[bomb].cstat = 0x101;
+    m.addSprite(machines, 22016, 8704, 0, (int16_t)labelTile(kind, "REACTOR"));
+    int camera = m.addSprite(machines, 20992, 9728, -8192, (int16_t)labelTile(kind, "CAMERA1"));
+    m.sprites[camera].hitag = 32;
+    m.addSprite(machines, 22016, 9728, 0, (int16_t)labelTile(kind, "RESPAWNMARKERRED"));
     return m;
 }
 

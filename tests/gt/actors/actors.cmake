@@ -11,6 +11,8 @@ thornvel_test(gt_actors_tests
     ${CMAKE_CURRENT_LIST_DIR}/debris_test.cpp
     ${CMAKE_CURRENT_LIST_DIR}/actorphysics_test.cpp
     ${CMAKE_CURRENT_LIST_DIR}/actormove_test.cpp
+    ${CMAKE_CURRENT_LIST_DIR}/actormover_test.cpp
+    ${CMAKE_CURRENT_LIST_DIR}/actorbehaviour_test.cpp
     ${CMAKE_CURRENT_LIST_DIR}/actorsearch_test.cpp
     ${CMAKE_CURRENT_LIST_DIR}/actorwater_test.cpp
     ${CMAKE_CURRENT_LIST_DIR}/damage_test.cpp
@@ -27,6 +29,7 @@ thornvel_test(gt_actors_tests
     ${CMAKE_CURRENT_LIST_DIR}/changesweep_test.cpp
     ${CMAKE_CURRENT_LIST_DIR}/spawnsweep_test.cpp
     ${CMAKE_CURRENT_LIST_DIR}/passsweep_test.cpp
+    ${CMAKE_CURRENT_LIST_DIR}/moversweep_test.cpp
   DEPS gt_actors
   LIBS thornvel_datawriter
 )

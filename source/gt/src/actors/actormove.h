@@ -2,3 +2,8 @@
 #pragma once
 
 void G_MoveActors(void);
+
+#include <cstdint>
+
+// HT: the slot machines' prizes given on this level, bits 1, 2, 4 and 8; cleared at level entry.
+extern uint8_t g_slotMachinePrizes;

@@ -25,6 +25,10 @@ thornvel_library(gt_actors
     ${CMAKE_CURRENT_LIST_DIR}/effectorplanes.cpp
     ${CMAKE_CURRENT_LIST_DIR}/effectorlights.cpp
     ${CMAKE_CURRENT_LIST_DIR}/actormove.cpp
+    ${CMAKE_CURRENT_LIST_DIR}/actormovelists.cpp
+    ${CMAKE_CURRENT_LIST_DIR}/actormovecreatures.cpp
+    ${CMAKE_CURRENT_LIST_DIR}/actormoveexplosives.cpp
+    ${CMAKE_CURRENT_LIST_DIR}/actormovemachines.cpp
     ${CMAKE_CURRENT_LIST_DIR}/projectiles.cpp
     ${CMAKE_CURRENT_LIST_DIR}/projectilehits.cpp
     ${CMAKE_CURRENT_LIST_DIR}/fixtures.cpp

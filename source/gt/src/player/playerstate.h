@@ -212,6 +212,8 @@ struct PlayerExtraState
     uint8_t statusRefresh = 0;   // the status bar is to be drawn afresh
     // The player's weapon order from its options, one byte per entry: 0 weapon 9, n weapon n - 1.
     uint8_t weaponOrder[10] = {3, 4, 5, 7, 8, 6, 0, 2, 9, 1};
+    uint16_t tremorTics = 0; // HT: tics until the tremor shakes every player, 0 none
+    uint8_t shake = 0;       // HT: the view's shake
 };
 // The extra state of the player whose record ps is; a scratch record for any other.
 PlayerExtraState &Player_Extra(const PlayerState *ps);

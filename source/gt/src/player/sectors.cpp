@@ -86,3 +86,10 @@ void Sector_SetBunchZ(int32_t sector, int32_t cf, int32_t height)
          s = StackGroupChains.next[s][1], steps++)
         sectorTrackedSet(sectorArray[s].floorz, height);
 }
+
+int32_t g_gtSwitchFlag = 0;
+
+// The jail doors and mine carts move with the sector effects; until then they stand.
+void Sector_MoveJailDoors(void) {}
+
+void Sector_MoveMinecarts(void) {}

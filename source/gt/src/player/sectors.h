@@ -165,3 +165,8 @@ extern uint8_t g_spriteUsedFlags[];
 // HT: the next level is chosen for this level already. Reset at level entry. (The first episode's ending being
 // due is g_htEndSequence, playerlogic.h.)
 extern uint8_t g_levelChangeChosen;
+// GT: 0 at level entry, 1 when the level has a sector of lotag 142 or a switch turned it on.
+extern int32_t g_gtSwitchFlag;
+// GT: one tic of the level's jail doors and of its mine carts.
+void Sector_MoveJailDoors(void);
+void Sector_MoveMinecarts(void);

@@ -105,6 +105,10 @@ struct GameSettings
     // ---- the level ends ----
     int16_t secretLevel; // the secret level an end button leads to (1 to 64), 0 none
     uint8_t noExits;     // multiplayer: the level-end button kills whoever presses it
+    // ---- HT: the tremor ----
+    uint8_t tremorRedraw;     // 1 when a tremor has shaken the players
+    int32_t tremorPhase;      // counts 0 to 6 and round, one step per tremor
+    int32_t tremorPhaseShown; // the phase the view draws
 };
 
 extern GameSettings g_settings;
