@@ -2,6 +2,21 @@ thornvel_test(gt_net_tests
   SOURCES ${CMAKE_CURRENT_LIST_DIR}/netconnect_test.cpp
   DEPS gt_net
 )
+# The snapshot engine and the game's snapshot tables, on the world update loop of the actor tests.
+thornvel_test(gt_snapshot_tests
+  SOURCES ${CMAKE_CURRENT_LIST_DIR}/snapshot_test.cpp
+  DEPS gt_actors gt_net
+  LIBS thornvel_datawriter
+)
+if(THORNVEL_TESTS)
+  foreach(form IN LISTS THORNVEL_FORMS)
+    thornvel_form_suffix(${form} sfx)
+    target_include_directories(gt_snapshot_tests${sfx} PRIVATE ${PROJECT_SOURCE_DIR}/tests/strux
+                               ${PROJECT_SOURCE_DIR}/tests/gt/actors)
+    target_link_options(gt_snapshot_tests${sfx} PRIVATE -Wl,--undefined=videoModeMarker)
+  endforeach()
+endif()
+
 # The console capture of the engine's tests.
 if(THORNVEL_TESTS)
   foreach(form IN LISTS THORNVEL_FORMS)

@@ -25,3 +25,9 @@ extern int32_t g_quickSaveRequest;
 
 // The byte version of the running save format: 337 with a game script of version 14 or higher, else 336.
 uint16_t G_SaveByteVersion(void);
+
+// Rebuilds what the snapshot tables do not hold after a load: after a savegame (true), or after a demo load or a
+// restore from the snapshot (false).
+void G_RestoreAfterLoad(bool afterSavegame);
+// Rebuilds the frame-interpolation list from the effectors and the sector animations.
+void Interp_RebuildAfterLoad(void);

@@ -4,6 +4,7 @@ thornvel_library(gt_player
     ${CMAKE_CURRENT_LIST_DIR}/playerstate.cpp
     ${CMAKE_CURRENT_LIST_DIR}/playerlogic.cpp
     ${CMAKE_CURRENT_LIST_DIR}/sectors.cpp
+    ${CMAKE_CURRENT_LIST_DIR}/sectoreffects.cpp
     ${CMAKE_CURRENT_LIST_DIR}/sectorhit.cpp
     ${CMAKE_CURRENT_LIST_DIR}/weapons.cpp
   INCLUDES ${CMAKE_CURRENT_LIST_DIR}

@@ -1,0 +1,5 @@
+// The level and game state words that savegames keep.
+#include "levelstate.h"
+
+LevelSaveState g_levelState = {};
+GeometryLinkTable g_geometryLinks = {};
