@@ -26,6 +26,7 @@ GOALS = {
     "stacked/320x200": ("fps", 5000),
     "grid/320x200": ("fps", 5000),
     "soundupdate/128": ("ms", 0.1),
+    "snapshotdiff/2000": ("ms", 2.0),
 }
 FRAME = re.compile(r"^(sprites|stacked|grid)/(\d+)x(\d+)$")
 

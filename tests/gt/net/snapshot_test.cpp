@@ -714,4 +714,32 @@ TEST_F(GameSnapshot, AStateThatIsNotSoundIsRefusedAndTheKeptStatePutBack)
     }
 }
 
+#if THORNVEL_GL
+int32_t g_testModelClock = 0;
+int32_t testModelClock(void)
+{
+    return g_testModelClock;
+}
+
+TEST_F(GameSnapshot, ModelAnimationTimesAreStoredRelativeToTheModelClock)
+{
+    svModelAnimClock = testModelClock;
+    g_testModelClock = 1000;
+    spriteExtArray[1].modelAnimTime = 1500;
+    spriteExtArray[2].modelAnimTime = 1000; // equal to the clock: stored as 1, so that it stays set
+    spriteExtArray[3].modelAnimTime = 0;
+    const Bytes file = saveFile();
+    EXPECT_EQ(1500, spriteExtArray[1].modelAnimTime) << "the live times are put back after writing";
+    EXPECT_EQ(1001, spriteExtArray[2].modelAnimTime) << "the stored 1 comes back one millisecond later";
+    g_testModelClock = 3000;
+    ASSERT_EQ(0, load(file));
+    EXPECT_EQ(3500, spriteExtArray[1].modelAnimTime);
+    EXPECT_EQ(3001, spriteExtArray[2].modelAnimTime);
+    EXPECT_EQ(0, spriteExtArray[3].modelAnimTime);
+    svModelAnimClock = nullptr;
+    for (int i = 1; i < 4; i++)
+        spriteExtArray[i].modelAnimTime = 0;
+}
+#endif
+
 } // namespace

@@ -433,8 +433,15 @@ int32_t sv_makeblockdiff(const SaveFieldSpec *table, uint8_t **snapCursor, uint8
         const uint32_t w = unitWidth(sp->size);
         const int64_t n = bytes / w;
         const uint32_t iw = indexWidth(n);
+        // Most of the state is unchanged between diffs: whole runs of units are compared at once.
+        constexpr int64_t kRunUnits = 64;
         for (int64_t u = 0; u < n; u++)
         {
+            if (u % kRunUnits == 0 && u + kRunUnits <= n && !memcmp(p + u * w, live + u * w, (size_t)(kRunUnits * w)))
+            {
+                u += kRunUnits - 1;
+                continue;
+            }
             uint8_t *snap = p + u * w;
             const uint8_t *now = live + u * w;
             if (!memcmp(snap, now, w))
