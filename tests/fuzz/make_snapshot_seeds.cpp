@@ -24,9 +24,9 @@ int main(int argc, char **argv)
     fclose(f);
     for (int packed = 0; packed < 2; packed++)
     {
+        snapshotWorldSetUp();
         svdiffpacked = (uint8_t)packed;
         sv_allocbuffers(false);
-        snapshotWorldSetUp();
         sv_writeplayerblocks(nullptr, svsnapshot);
         FILE *d =
             fopen((dir + (packed ? "/fuzz_snapshotdiff/packed.bin" : "/fuzz_snapshotdiff/plain.bin")).c_str(), "wb");
