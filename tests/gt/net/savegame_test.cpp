@@ -7,7 +7,9 @@
 #include "gametic.h"
 #include "conscript.h"
 #include "files_fixture.h"
+#include "interp.h"
 #include "levelstate.h"
+#include "sectoreffects.h"
 #include "mainloop.h"
 #include "network.h"
 #include "snapshot.h"
@@ -519,6 +521,64 @@ TEST_F(Savegame, ThePreviewShowsThePictureOrNothing)
     EXPECT_EQ(1, G_LoadSaveHeaderNew("p.qsv", &header));
     EXPECT_EQ("G_LoadSaveHeaderNew(): failed reading screenshot in \"p.qsv\"\n", console.take());
     tilePixels[SAVE_PREVIEW_TILE] = nullptr;
+}
+
+int32_t interpIndex(const int32_t *value)
+{
+    for (int32_t k = 0; k < InterpList.count; k++)
+        if (InterpList.values[k] == value)
+            return k;
+    return -1;
+}
+
+TEST_F(Savegame, TheInterpolationListIsRebuiltFromEffectorsAndAnimations)
+{
+    // By effector lotag: which heights of its sector are registered, or its walls.
+    struct Case
+    {
+        int16_t lotag;
+        int sector;
+        bool ceiling, floor, walls;
+    } cases[] = {
+        {32, 10, true, false, false},  {17, 11, true, true, false}, {25, 12, true, true, false},
+        {31, 13, false, true, false},  {5, 14, false, false, true}, {30, 15, false, false, true},
+        {99, 48, false, false, false},
+    };
+    for (const Case &c : cases)
+    {
+        const int i = WorldLoop::mapSprite(c.sector, 100, 100, 0, SECTOREFFECTOR, 3);
+        spriteArray[i].lotag = c.lotag;
+    }
+    g_sectorAnims.count = 1;
+    g_sectorAnims.sector[0] = 20;
+    g_sectorAnims.valueOffset[0] = Sector_HeightOffset(20, 0);
+    Interp_RebuildAfterLoad();
+    for (const Case &c : cases)
+    {
+        const Sector &sec = sectorArray[c.sector];
+        EXPECT_EQ(c.ceiling, interpIndex(&sec.ceilingz) >= 0) << "lotag " << c.lotag;
+        EXPECT_EQ(c.floor, interpIndex(&sec.floorz) >= 0) << "lotag " << c.lotag;
+        EXPECT_EQ(c.walls, interpIndex(&wallArray[sec.firstwall].x) >= 0) << "lotag " << c.lotag;
+        if (c.ceiling && c.floor)
+            EXPECT_LT(interpIndex(&sec.floorz), interpIndex(&sec.ceilingz)) << "the floor first";
+    }
+    const int32_t anim = interpIndex(&sectorArray[20].ceilingz);
+    EXPECT_EQ(InterpList.count - 1, anim) << "the animation values come last";
+    for (int32_t k = 0; k < InterpList.count; k++)
+        EXPECT_EQ(*InterpList.values[k], InterpList.oldValues[k]);
+    g_sectorAnims.count = 0;
+}
+
+TEST_F(Savegame, AmbientSoundsStartAgainAfterALoad)
+{
+    const int i = WorldLoop::mapSprite(5, 200, 200, 0, MUSICANDSFX, 11);
+    g_actor[i].scriptWord[0] = 1;
+    g_settings.snd_enabled = 1;
+    SaveEntry e = named("s.qsv", "Sound");
+    ASSERT_EQ(0, G_SavePlayer(&e, 0));
+    ASSERT_EQ(0, G_RestoreSavedGame(&e));
+    EXPECT_EQ(0, g_actor[i].scriptWord[0]);
+    EXPECT_EQ(1, g_actor[i].scriptWord[1]);
 }
 
 } // namespace

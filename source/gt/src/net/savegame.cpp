@@ -7,6 +7,7 @@
 #include "gametic.h"
 #include "levelsetup.h"
 #include "view.h"
+#include "actordata.h"
 #include "conscript.h"
 #include "funckeys.h"
 #include "gamestate.h"
@@ -25,6 +26,7 @@
 #include "screenshot.h"
 #include "screentext.h"
 #include "sectoreffects.h"
+#include "tilelabels.h"
 #include "snapshot.h"
 #include "sounddevice.h"
 #include "tiles.h"
@@ -864,7 +866,16 @@ void G_RestoreAfterLoad(bool afterSavegame)
         if (ps)
             Player_UpdateViewPalette(ps);
         g_restorePalette = -1;
+        // Ambient sound emitters start their sound again when the sound effects are on.
+        for (int32_t i = spriteLists.statusHead[11], steps = 0; i >= 0 && steps < MAX_SPRITES;
+             i = spriteLists.statusNext[i], steps++)
+            if (spriteArray[i].picnum == MUSICANDSFX)
+            {
+                g_actor[i].scriptWord[0] = 0;
+                g_actor[i].scriptWord[1] = g_settings.snd_enabled;
+            }
         Screen_UpdateViewWindow();
+        MV_SetEchoLevel(0);
         Interp_RebuildAfterLoad();
         g_moveThingsCount = 0;
     }
