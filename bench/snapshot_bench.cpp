@@ -1,7 +1,8 @@
-// The snapshot engine on a running world of 2,000 awake actors: the diff of one tic's changes, and the whole
-// tables written to a file and read back.
+// The snapshot engine on a running world of 2,000 awake actors: the diff of one tic's changes, the whole tables
+// written to a file and read back, and a savegame of it saved and loaded.
 #include "network.h"
 #include "playerstate.h"
+#include "savegame.h"
 #include "snapshot.h"
 #include "worldloop.h"
 
@@ -9,6 +10,7 @@
 
 #include <cstdlib>
 #include <string>
+#include <unistd.h>
 #include <vector>
 
 namespace
@@ -103,6 +105,28 @@ void SnapshotRead(benchmark::State &state)
     state.counters["file bytes"] = (double)bytes.size();
 }
 BENCHMARK(SnapshotRead)->Name("snapshotread/2000")->Unit(benchmark::kMillisecond);
+
+// A whole savegame of the same world written and loaded again, in a folder of its own.
+void SaveAndLoad(benchmark::State &state, bool load)
+{
+    world();
+    g_settings.playerCount = 1;
+    g_settings.cameraSprite = -1;
+    // Saves are named relative to the working folder.
+    const std::string path = scratchFile();
+    if (chdir(path.substr(0, path.size() - 10).c_str()) != 0)
+        state.SkipWithError("no folder");
+    SaveEntry e = {};
+    snprintf(e.fileName, sizeof(e.fileName), "bench.qsv");
+    snprintf(e.name, sizeof(e.name), "Bench");
+    if (G_SavePlayer(&e, 0))
+        state.SkipWithError("the save failed");
+    for (auto _ : state)
+        if ((load ? G_RestoreSavedGame(&e) : G_SavePlayer(&e, 0)) != 0)
+            state.SkipWithError(load ? "the load failed" : "the save failed");
+}
+BENCHMARK_CAPTURE(SaveAndLoad, save, false)->Name("savegame/save/2000")->Unit(benchmark::kMillisecond);
+BENCHMARK_CAPTURE(SaveAndLoad, load, true)->Name("savegame/load/2000")->Unit(benchmark::kMillisecond);
 
 } // namespace
 

@@ -4,3 +4,7 @@ thornvel_fuzzer(fuzz_snapshot SOURCES ${CMAKE_CURRENT_LIST_DIR}/snapshot_fuzz.cp
                 LIBS thornvel_datawriter)
 thornvel_fuzzer(fuzz_snapshotdiff SOURCES ${CMAKE_CURRENT_LIST_DIR}/snapshotdiff_fuzz.cpp DEPS gt_actors gt_net
                 LIBS thornvel_datawriter)
+thornvel_fuzzer(fuzz_savegame SOURCES ${CMAKE_CURRENT_LIST_DIR}/savegame_fuzz.cpp DEPS gt_actors gt_net
+                LIBS thornvel_datawriter)
+thornvel_fuzzer(fuzz_saveheader SOURCES ${CMAKE_CURRENT_LIST_DIR}/saveheader_fuzz.cpp DEPS gt_actors gt_net
+                LIBS thornvel_datawriter)

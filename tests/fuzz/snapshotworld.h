@@ -6,6 +6,9 @@
 
 #include "network.h"
 #include "playerstate.h"
+#include "conscript.h"
+#include "savegame.h"
+#include "tiles.h"
 #include "snapshot.h"
 
 inline WorldLoop &snapshotWorld(void)
@@ -30,4 +33,18 @@ inline void snapshotWorldSetUp(void)
     svsnapsiz = 0;
     for (const SaveFieldSpec *t : svTables)
         svsnapsiz += sv_blocksize(t);
+}
+
+// The world as a single-player game that saves and loads: quotes the loader shows, a preview tile of its own.
+inline void savegameWorldSetUp(void)
+{
+    snapshotWorldSetUp();
+    g_settings.playerCount = 1;
+    g_settings.gameMessages = 1;
+    g_settings.cameraSprite = -1;
+    g_playerState[0]->modeFlags = PLAYERMODE_GAME;
+    for (int q : {114, 122, 124})
+        Con_EnsureQuoteBuffer(q);
+    static uint8_t preview[SAVE_PICTURE_COLUMNS * SAVE_PICTURE_ROWS];
+    tilePixels[SAVE_PREVIEW_TILE] = preview;
 }
