@@ -714,6 +714,23 @@ TEST_F(GameSnapshot, AStateThatIsNotSoundIsRefusedAndTheKeptStatePutBack)
     }
 }
 
+TEST_F(GameSnapshot, ACountAboveItsCapacityInAFileIsRefused)
+{
+    std::vector<uint8_t> kept((size_t)sv_imagesize());
+    sv_captureimage(kept.data());
+    const uint32_t hash = sv_statehash();
+    // The ring's storage is followed by its write position inside one record, so that 1025 entries can be
+    // written without leaving the record.
+    g_spriteQueueSize = DELETION_RING_MAX + 1;
+    const Bytes file = saveFile();
+    sv_restoreimage(kept.data());
+    ConsoleCapture console;
+    EXPECT_EQ(-6, load(file));
+    EXPECT_NE(std::string::npos, console.take().find("count 1025 exceeds 1024"));
+    sv_restoreimage(kept.data());
+    EXPECT_EQ(hash, sv_statehash());
+}
+
 #if THORNVEL_GL
 int32_t g_testModelClock = 0;
 int32_t testModelClock(void)
