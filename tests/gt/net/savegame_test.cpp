@@ -560,7 +560,9 @@ TEST_F(Savegame, TheInterpolationListIsRebuiltFromEffectorsAndAnimations)
         EXPECT_EQ(c.floor, interpIndex(&sec.floorz) >= 0) << "lotag " << c.lotag;
         EXPECT_EQ(c.walls, interpIndex(&wallArray[sec.firstwall].x) >= 0) << "lotag " << c.lotag;
         if (c.ceiling && c.floor)
+        {
             EXPECT_LT(interpIndex(&sec.floorz), interpIndex(&sec.ceilingz)) << "the floor first";
+        }
     }
     const int32_t anim = interpIndex(&sectorArray[20].ceilingz);
     EXPECT_EQ(InterpList.count - 1, anim) << "the animation values come last";

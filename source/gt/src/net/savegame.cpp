@@ -131,22 +131,22 @@ void printVersionMismatch(const SaveHeader &h)
                       h.byteVersion, h.userVersion, h.scriptCrc);
 }
 
-// A map name from a file: terminated within its 256 bytes and, normalised, a relative path inside the game's
-// folders.
+// A map name from a file: terminated within its 256 bytes and without a ".." component. Leading slashes name
+// the root of the game's files (the file system drops them), never the host's.
 bool safeMapName(const char *name, char out[256])
 {
     if (!memchr(name, 0, 256))
         return false;
     memcpy(out, name, 256);
-    if (!out[0])
-        return true;
-    if (out[0] == '/' || out[0] == '\\' || strchr(out, '\\') || strchr(out, ':'))
-        return false;
-    for (const char *p = out; *p; p++)
-        if (p[0] == '.' && p[1] == '.' && (p == out || p[-1] == '/') && (p[2] == 0 || p[2] == '/'))
+    char folded[256];
+    memcpy(folded, out, 256);
+    for (char *p = folded; *p; p++)
+        if (*p == '\\')
+            *p = '/';
+    for (const char *p = folded; *p; p++)
+        if (p[0] == '.' && p[1] == '.' && (p == folded || p[-1] == '/') && (p[2] == 0 || p[2] == '/'))
             return false;
-    pathNormalize(out, 0);
-    return out[0] != '/' && strncmp(out, "..", 2) != 0;
+    return true;
 }
 
 int32_t readInt32(GroupHandle h, int32_t *value)
