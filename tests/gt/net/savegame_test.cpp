@@ -8,6 +8,7 @@
 #include "conscript.h"
 #include "files_fixture.h"
 #include "interp.h"
+#include "levelsetup.h"
 #include "levelstate.h"
 #include "sectoreffects.h"
 #include "mainloop.h"
@@ -99,6 +100,8 @@ struct Savegame : ::testing::Test
         ps->sector = 0;
         ps->modeFlags = PLAYERMODE_GAME;
         g_spriteQueueSize = 64;
+        g_spawnPointCount = 0;
+        g_sectorAnims.count = 0;
         g_scriptTextCrc = 0x12345678;
         g_scriptVersion = 13;
         g_settings.episode = 0;

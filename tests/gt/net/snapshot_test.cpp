@@ -136,6 +136,7 @@ struct SnapshotEngine : ::testing::Test
         svplainmax = 8;
         svdiffpacked = 0;
         fillSynthetic(0);
+        syn.hooks = 0;
     }
     void TearDown() override
     {
@@ -402,6 +403,8 @@ struct GameSnapshot : ::testing::Test
         g_playerState[0]->spriteIndex = (int16_t)loop.blasts[0];
         g_playerState[0]->sector = 0;
         g_spriteQueueSize = 64;
+        g_spawnPointCount = 0;
+        g_sectorAnims.count = 0;
         svplainmax = 8;
         svdiffpacked = 0;
         svsnapsiz = 0;

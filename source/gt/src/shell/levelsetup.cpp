@@ -1,5 +1,6 @@
 // The level set-up scan and the level precache.
 #include "levelsetup.h"
+#include "sectoreffects.h"
 
 #include "game.h"
 #include "gamestate.h"
@@ -281,6 +282,8 @@ void Game_ScanLevel(void)
     PlayerState *p0 = g_playerState[0];
     g_cyclerCount = g_animatedWallCount = g_mirrorCount = 0;
     g_spawnPointCount = 0;
+    // Every list of moving sectors and sector effects starts empty on a new level.
+    g_sectorAnims.count = g_jailDoors.count = g_minecarts.count = g_lightning.count = 0;
     g_precacheCount = 0;
     p0->secretsTotal = 0;
     scanSectors(p0);
