@@ -476,6 +476,29 @@ TEST_F(Savegame, TheSaveListOrdersNumbersAndPrunes)
     EXPECT_TRUE(exists(file("mine.qsv")));
 }
 
+TEST_F(Savegame, PurgingDeletesOnlyRegularFilesAndTitlesEndInTheirField)
+{
+    // A damaged save reached through a link: the listing shows it, the purge leaves link and target alone.
+    const std::string outside = file("outside.bin");
+    writeBytes(outside, Bytes(64, 1));
+    ASSERT_EQ(0, symlink(outside.c_str(), file("link.qsv").c_str()));
+    saveAs("full.qsv", "x", 0);
+    Bytes b = readBytes(file("full.qsv"));
+    memset(&b[36], 'T', 32); // a title without its terminator
+    writeBytes(file("full.qsv"), b);
+    G_CollectSaveList();
+    ASSERT_EQ(2, g_saveList.count);
+    EXPECT_STREQ("full.qsv", g_saveList.entries[0].fileName);
+    EXPECT_EQ(std::string(31, 'T'), g_saveList.entries[0].name) << "at most 31 characters";
+    EXPECT_EQ(1, g_saveList.entries[1].unusable);
+    EXPECT_EQ(0, g_saveList.entries[1].onDisk);
+    G_PurgeObsoleteSaves();
+    struct stat st;
+    EXPECT_EQ(0, lstat(file("link.qsv").c_str(), &st)) << "the link is not a regular file of the folder";
+    EXPECT_TRUE(exists(outside));
+    EXPECT_TRUE(exists(file("full.qsv")));
+}
+
 TEST_F(Savegame, PruningKeepsTheNewestAutomaticSaves)
 {
     for (int i = 1; i <= 5; i++)
