@@ -476,6 +476,60 @@ TEST_F(Savegame, TheSaveListOrdersNumbersAndPrunes)
     EXPECT_TRUE(exists(file("mine.qsv")));
 }
 
+TEST_F(Savegame, ADemoStartCarriesItsSnapshotAndItsSizeIsChecked)
+{
+    run(5, 0);
+    FILE *f = fopen(file("demo.qdm").c_str(), "wb");
+    ASSERT_NE(nullptr, f);
+    ASSERT_EQ(0, sv_saveandmakesnapshot(f, nullptr, -1, 1, 1, 3, 0));
+    fclose(f);
+    const Bytes start(svsnapshot, svsnapshot + svsnapsiz);
+    sv_freebuffers();
+    const Bytes good = readBytes(file("demo.qdm"));
+    const uint8_t demo[] = {8, 1, 1, 3, 0, 0, 0, 0};
+    EXPECT_EQ(0, memcmp(&good[24], demo, 8));
+    EXPECT_EQ(0, memcmp(&good[36], "Demo ", 5)) << "a dated title";
+    EXPECT_EQ(0u, readLE32(&good[328]));
+    struct Case
+    {
+        const char *what;
+        int32_t snapshotSize; // 0: as written
+        uint8_t minor;
+        int32_t code;
+        const char *message;
+    } cases[] = {
+        {"as written", 0, 7, 0, ""},
+        {"a smaller size", svsnapsiz - 4, 7, 5, "doloadplayer2() returned"},
+        {"a larger size", svsnapsiz + 4, 7, 6, "p-(snapshot end)=-4!"},
+        {"a huge size", 0x7FFFFFF0, 7, 6, "internal error"},
+        {"another version", 0, 6, -3,
+         "Incompatible file version. Expected 1.7.336.0.12345678, found 1.6.336.0.12345678"},
+    };
+    for (const Case &c : cases)
+    {
+        Bytes b = good;
+        if (c.snapshotSize)
+            writeLE32(&b[32], (uint32_t)c.snapshotSize);
+        b[12] = c.minor;
+        writeBytes(file("demo.qdm"), b);
+        GroupHandle h = groupFileOpen("demo.qdm", 0);
+        ASSERT_GE(h, 0);
+        SaveHeader header;
+        console.take();
+        EXPECT_EQ(c.code, sv_loadsnapshot(h, -1, &header)) << c.what;
+        groupFileClose(h);
+        EXPECT_NE(std::string::npos, console.take().find(c.message)) << c.what;
+        if (c.code == 0)
+        {
+            ASSERT_NE(nullptr, svstartsnapshot);
+            EXPECT_EQ(0, memcmp(start.data(), svstartsnapshot, start.size())) << "the start snapshot as written";
+        }
+        else
+            EXPECT_EQ(nullptr, svsnapshot) << c.what << ": the buffers are freed";
+        sv_freebuffers();
+    }
+}
+
 TEST_F(Savegame, PurgingDeletesOnlyRegularFilesAndTitlesEndInTheirField)
 {
     // A damaged save reached through a link: the listing shows it, the purge leaves link and target alone.
