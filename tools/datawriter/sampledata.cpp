@@ -156,6 +156,44 @@ MapImage sampleLevelMap(GameKind kind)
         kept.push_back(s);
     }
     m.sprites = kept;
+
+    // Rooms apart from the rest (nothing links them to it), each with a moving or lit sector and its effector:
+    // a sliding door, a floor that rises and falls, a rotating sector with its pivot, a transporter pair, a
+    // flickering light; beside them a sound emitter and a respawner.
+    const int16_t effector = (int16_t)labelTile(kind, "SECTOREFFECTOR");
+    auto placeEffector = [&](int sector, int32_t x, int32_t y, int32_t z, int16_t type, int16_t tag)
+    {
+        int e = m.addSprite(sector, x, y, z, effector);
+        m.sprites[e].lotag = type;
+        m.sprites[e].hitag = tag;
+        m.sprites[e].cstat = 0x8000;
+        return e;
+    };
+    const int slide = m.addRoom(20480, 0, 22528, 2048, -16384, 0);
+    m.sectors[slide].lotag = 25;
+    placeEffector(slide, 21504, 1024, 0, 15, 1);
+    const int rising = m.addRoom(24576, 0, 26624, 2048, -16384, 0);
+    m.sectors[rising].lotag = 31;
+    const int riser = placeEffector(rising, 25600, 1024, -1024, 31, 2);
+    m.sprites[riser].ang = 1536; // starts where the map has its floor
+    const int turning = m.addRoom(28672, 0, 30720, 2048, -16384, 0);
+    placeEffector(turning, 29696, 1024, 0, 0, 3);
+    placeEffector(turning, 29696, 1024, 0, 1, 3);
+    const int here = m.addRoom(20480, 4096, 22528, 6144, -16384, 0);
+    const int there = m.addRoom(24576, 4096, 26624, 6144, -16384, 0);
+    placeEffector(here, 21504, 5120, 0, 7, 4);
+    placeEffector(there, 25600, 5120, 0, 7, 4);
+    const int lit = m.addRoom(28672, 4096, 30720, 6144, -16384, 0);
+    m.sectors[lit].floorshade = 8;
+    placeEffector(lit, 29696, 5120, 0, 4, 5);
+    int sound = m.addSprite(lit, 29000, 4500, 0, (int16_t)labelTile(kind, "MUSICANDSFX"));
+    m.sprites[sound].lotag = 3;
+    m.sprites[sound].hitag = 1000;
+    m.sprites[sound].cstat = 0x8000;
+    int respawn = m.addSprite(lit, 30000, 5500, 0, (int16_t)labelTile(kind, "RESPAWN"));
+    m.sprites[respawn].hitag = (int16_t)labelTile(kind, "TEDDYBEAR");
+    m.sprites[respawn].lotag = 6;
+    m.sprites[respawn].cstat = 0x8000;
     return m;
 }
 

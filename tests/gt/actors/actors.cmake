@@ -5,6 +5,9 @@ thornvel_test(gt_actors_tests
     ${CMAKE_CURRENT_LIST_DIR}/gametiles_test.cpp
     ${CMAKE_CURRENT_LIST_DIR}/actordata_test.cpp
     ${CMAKE_CURRENT_LIST_DIR}/spawn_test.cpp
+    ${CMAKE_CURRENT_LIST_DIR}/spawnactors_test.cpp
+    ${CMAKE_CURRENT_LIST_DIR}/spawneffectors_test.cpp
+    ${CMAKE_CURRENT_LIST_DIR}/spawnmarkers_test.cpp
     ${CMAKE_CURRENT_LIST_DIR}/debris_test.cpp
     ${CMAKE_CURRENT_LIST_DIR}/actorphysics_test.cpp
     ${CMAKE_CURRENT_LIST_DIR}/actormove_test.cpp
@@ -14,6 +17,7 @@ thornvel_test(gt_actors_tests
     ${CMAKE_CURRENT_LIST_DIR}/interp_test.cpp
   GL_SOURCES
     ${CMAKE_CURRENT_LIST_DIR}/changesweep_test.cpp
+    ${CMAKE_CURRENT_LIST_DIR}/spawnsweep_test.cpp
   DEPS gt_actors
   LIBS thornvel_datawriter
 )

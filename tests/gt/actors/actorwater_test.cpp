@@ -230,13 +230,16 @@ TEST_F(WaterTest, FinishTheChange)
                 }
             EXPECT_EQ(splash ? 1 : 0, splashes) << c.name << " " << seed;
             ASSERT_EQ((size_t)c.bubbles, bubbles.size()) << c.name;
-            EXPECT_EQ(seedAfter(seed, 1 + c.bubbles), g_randomSeed) << c.name;
-            // The bubbles take the free indices in order, one after each draw.
+            // A splash draws its size when it is set up.
+            const int splashDraws = splash ? 1 : 0;
+            EXPECT_EQ(seedAfter(seed, 1 + splashDraws + c.bubbles), g_randomSeed) << c.name;
+            // The bubbles take the free indices in order, one after each draw; a bubble of the player's sprite
+            // starts 4096 above it.
             for (int k = 0; k < c.bubbles; k++)
             {
-                int32_t r = (int32_t)((seedAfter(seed, 2 + k) >> 16) & 16383);
+                int32_t r = (int32_t)((seedAfter(seed, 2 + splashDraws + k) >> 16) & 16383);
                 int bubble = bubbles[k];
-                EXPECT_EQ(spriteArray[s].z + r, spriteArray[bubble].z) << c.name << " bubble " << k;
+                EXPECT_EQ(spriteArray[s].z - 4096 + r, spriteArray[bubble].z) << c.name << " bubble " << k;
             }
         }
 }

@@ -18,14 +18,14 @@ TEST_F(SpawnTest, SpawnedSpriteStandsAtItsSpawner)
 {
     int j = mapSprite(1, 6000, 1000, 1536, DRONE);
     spriteArray[j].ang = 700;
-    int i = Spawn_Sprite(j, BLOOD);
+    int i = Spawn_Sprite(j, TEDDYBEAR);
     ASSERT_GE(i, 0);
     const Sprite &s = spriteArray[i];
     EXPECT_EQ(6000, s.x);
     EXPECT_EQ(1000, s.y);
     EXPECT_EQ(1536, s.z);
     EXPECT_EQ(1, s.sectnum);
-    EXPECT_EQ(BLOOD, s.picnum);
+    EXPECT_EQ(TEDDYBEAR, s.picnum);
     EXPECT_EQ(j, s.owner);
     EXPECT_EQ(DRONE, g_actor[i].hitTile);
     // No case and no actor code: the sprite stays as created, status 0, size 0, angle 0.
@@ -85,7 +85,7 @@ TEST_F(SpawnTest, MapMoveFlagsFillAnEmptyHitagOnly)
 
 TEST_F(SpawnTest, TileWithoutCaseOrScriptIsReturnedUntouched)
 {
-    int m = mapSprite(1, 5000, 1000, 2048, BLOOD, 9);
+    int m = mapSprite(1, 5000, 1000, 2048, TEDDYBEAR, 9);
     spriteArray[m].xsize = 0;
     EXPECT_EQ(m, Spawn_Sprite(-1, m));
     EXPECT_EQ(9, spriteArray[m].statnum) << "the status the map gave it";
@@ -122,16 +122,16 @@ TEST_F(SpawnTest, WallAndFloorSpritesOfTheMap)
         int16_t statusAfter;
     };
     const Case cases[] = {
-        {&BLOOD, 0x10, 127, 0, 5, 1, 0, 0x10, 0, 32, 0},       // shade 127: nothing changes
+        {&TEDDYBEAR, 0x10, 127, 0, 5, 1, 0, 0x10, 0, 32, 0},   // shade 127: nothing changes
         {&DIPSWITCH, 0x10, 0, 0, 0, 1, 0, 0x111, 0, 32, 0},    // a plain switch blocks
         {&DIPSWITCH, 0x10, 0, 3, 0, 1, 0, 0x8000, 3, 0, 0},    // a coloured switch alone is hidden
         {&DIPSWITCH, 0x10, 0, 3, 0, 2, 0, 0x111, 0, 32, 0},    // it stays in a game type with flag 0x10
         {&DIPSWITCH, 0x10, 0, 3, 0, 2, 1, 0x8000, 3, 0, 0},    // and goes in one without
         {&ACCESSSWITCH, 0x10, 0, 3, 0, 1, 0, 0x111, 3, 32, 0}, // access switches keep their colour
-        {&BLOOD, 0x20, 0, 0, 4, 1, 0, 0x121, 0, 32, 12},       // a hitag makes a faller
+        {&TEDDYBEAR, 0x20, 0, 0, 4, 1, 0, 0x121, 0, 32, 12},   // a hitag makes a faller
         {&DIPSWITCH, 0x20, 0, 0, 4, 1, 0, 0x121, 0, 32, 12},   // a floor switch is no wall switch
-        {&BLOOD, 0x11, 0, 0, 0, 1, 0, 0x111, 0, 32, 0},        // otherwise the common steps go on
-        {&CRACK2, 0x10, 127, 0, 0, 1, 0, 0x10, 0, 32, 0},      // cracks are no such sprites
+        {&TEDDYBEAR, 0x11, 0, 0, 0, 1, 0, 0x111, 0, 32, 0},    // otherwise the common steps go on
+        {&CRACK2, 0x10, 127, 0, 0, 1, 0, 0x11, 0, 32, 6},      // cracks are no such sprites: their own case
     };
     g_impactDamage = 77;
     for (const Case &c : cases)
@@ -364,8 +364,9 @@ TEST_F(SpawnTest, SampleMapOfEveryKindComesAlive)
             }
         }
         EXPECT_EQ(1, removed) << kind.name;
-        // GT counts only enemies whose flags say so; the snake's do not.
-        EXPECT_EQ(kind.gameFlags & 0x40 ? 0 : 1, g_playerState[0]->enemiesTotal) << kind.name;
+        // The two kept drones count; GT counts only enemies whose flags say so: the drones' built-in flags do,
+        // the snake's do not.
+        EXPECT_EQ(kind.gameFlags & 0x40 ? 2 : 3, g_playerState[0]->enemiesTotal) << kind.name;
     }
 }
 

@@ -11,12 +11,16 @@
 #include "mainloop.h"
 #include "mapwriter.h"
 #include "playerstate.h"
+#include "sectors.h"
+#include "spritesound.h"
 
 #include "../gameflags.h"
 #include "actordata.h"
 #include "gametiles.h"
 #include "mapfile.h"
 #include "maprecords.h"
+#include "mirror.h"
+#include "engine.h"
 #include "network.h"
 #include "palette.h"
 #include "tables.h"
@@ -216,6 +220,8 @@ TEST_F(LevelEntry, SpawnPointsBeyondThePlayersStayHidden)
     g_playerListNext[0] = 1;
     g_numPlayers = 2;
     g_peakPlayerCount = 2;
+    // Start sprites are spawn points of network games only (single player keeps the map's start alone).
+    g_settings.playerCount = 2;
     ASSERT_EQ(0, enter(0, 0));
     ASSERT_EQ(5, g_spawnPointCount);
     int visible = 0, hidden = 0;
@@ -233,6 +239,7 @@ TEST_F(LevelEntry, SpawnPointsBeyondThePlayersStayHidden)
     }
     EXPECT_NE(g_playerState[0]->spriteIndex, g_playerState[1]->spriteIndex);
     g_playerListNext[0] = -1;
+    g_settings.playerCount = 1;
 }
 
 // The map's limits end the program with their messages.
@@ -280,6 +287,8 @@ TEST_F(LevelEntry, TableOverflowsEndTheProgram)
         c.fill(m);
         writeMap("level.map", m);
         setLevel(0, "FULL", "/level.map");
+        // Start sprites are spawn points of network games only.
+        g_settings.playerCount = 2;
         if (c.overflows)
             EXPECT_EXIT(
                 {
@@ -292,6 +301,7 @@ TEST_F(LevelEntry, TableOverflowsEndTheProgram)
                 << c.name;
         else
             EXPECT_EQ(0, enter(0, 0)) << c.name;
+        g_settings.playerCount = 1;
     }
 }
 
@@ -324,6 +334,201 @@ TEST_F(LevelEntry, MirrorsNeedASectorBehindAndSwitchTagsAreUnsigned)
     EXPECT_EQ(MIRROR, sectorArray[1].ceilingpicnum);
     EXPECT_EQ(MIRROR, wallArray[sectorArray[1].firstwall].picnum);
     EXPECT_EQ(0x40, g_switchTagBits[65534 >> 3]);
+}
+
+// GT markers: jail doors pair with the sectors of their hitag, mine carts take their marker, partner and sound,
+// ambient sounds are numbered into the emitters, lightning, torches, shade marks and locks fill their tables.
+TEST_F(LevelEntry, GtMarkersFillTheSectorEffectTables)
+{
+    selectGame(0x40); // GT
+    datawriter::MapImage m;
+    for (int r = 0; r < 5; r++)
+        m.addRoom(r * 4096, 0, r * 4096 + 4096, 4096, -16384, 0);
+    m.linkWalls();
+    m.startX = 1024;
+    m.startY = 1024;
+    m.startSector = 0;
+    m.sectors[1].lotag = 41; // the jail door's control room
+    m.sectors[1].hitag = 5;
+    m.sectors[2].lotag = 30; // a door that moves in y - step
+    m.sectors[2].hitag = 5;
+    m.sectors[3].lotag = 42; // a mine cart
+    m.sectors[3].hitag = 20;
+    m.sectors[4].floorshade = 9;
+    m.sectors[4].ceilingpicnum = (int16_t)GTTILE2577;
+    auto put = [&](int sector, int16_t tile, int16_t lotag, int16_t hitag)
+    {
+        const int i = m.addSprite(sector, sector * 4096 + 2000, 2000, 0, tile);
+        m.sprites[i].lotag = lotag;
+        m.sprites[i].hitag = hitag;
+        return i;
+    };
+    put(1, (int16_t)GTTILE11, 3, 30);
+    put(1, (int16_t)GTTILE38, 77, 0);
+    put(3, (int16_t)GTTILE64, 2, 9);
+    put(3, (int16_t)GTTILE66, 88, 0);
+    put(2, (int16_t)GTTILE65, 3, 0); // names sector 3: the cart's inner sector is 2
+    const int sfx = put(0, (int16_t)SOUNDFX, 41, 9000);
+    put(4, (int16_t)GTTILE35, 0, 0);
+    put(4, (int16_t)GTTILE18, 2, 0);
+    put(2, (int16_t)GTTILE68, 0, 0);
+    put(3, (int16_t)GTTILE34, 4, 0);
+    put(0, (int16_t)NUKEBUTTON, 0, 0);
+    writeMap("level.map", m);
+    setLevel(0, "JAIL", "/level.map");
+    g_ambientSoundNumbers[0] = g_ambientSoundDistances[0] = 0;
+    engineVisibility = 1234;
+    g_playerState[0]->visibility = 512;
+    ASSERT_EQ(0, enter(0, 0));
+    EXPECT_EQ(1234, engineVisibility); // a thunder level keeps its lighting for the lightning
+
+    ASSERT_EQ(1, g_jailDoorCount);
+    EXPECT_EQ(2, g_jailDoors.sector[0]);
+    EXPECT_EQ(48, g_jailDoors.distance[0]);
+    EXPECT_EQ(30, g_jailDoors.speed[0]);
+    EXPECT_EQ(5, g_jailDoors.tag[0]);
+    EXPECT_EQ(30, g_jailDoors.direction[0]);
+    EXPECT_EQ(0, g_jailDoors.state[0]);
+    EXPECT_EQ(77, g_jailDoors.sound[0]);
+    ASSERT_EQ(1, g_minecartCount);
+    EXPECT_EQ(3, g_minecarts.sector[0]);
+    EXPECT_EQ(32, g_minecarts.distance[0]);
+    EXPECT_EQ(32, g_minecarts.remaining[0]);
+    EXPECT_EQ(9, g_minecarts.speed[0]);
+    EXPECT_EQ(20, g_minecarts.direction[0]);
+    EXPECT_EQ(1, g_minecarts.state[0]);
+    EXPECT_EQ(88, g_minecarts.sound[0]);
+    EXPECT_EQ(2, g_minecarts.innerSector[0]);
+
+    ASSERT_EQ(1, g_ambientEffectCount);
+    EXPECT_EQ(41, g_ambientSoundNumbers[0]);
+    EXPECT_EQ(9000, g_ambientSoundDistances[0]);
+    EXPECT_EQ(SOUNDFX, spriteArray[sfx].picnum);
+    EXPECT_EQ(0, spriteArray[sfx].ang);
+    EXPECT_EQ(0, spriteArray[sfx].lotag);
+    EXPECT_EQ(0, spriteArray[sfx].hitag);
+    ASSERT_EQ(1, g_lightningCount);
+    EXPECT_EQ(4, g_lightnings.sector[0]);
+    EXPECT_EQ(9, g_lightnings.shade[0]);
+    ASSERT_EQ(1, g_torchCount);
+    EXPECT_EQ(4, g_torches.sector[0]);
+    EXPECT_EQ(2, g_torches.type[0]);
+    EXPECT_EQ(1, g_sectorShadeMarks[2]);
+    EXPECT_EQ(0, g_sectorShadeMarks[3]);
+    EXPECT_EQ(4, g_sectorLocks[3]);
+    EXPECT_EQ(1, g_levelThunder);
+    EXPECT_EQ(1, g_levelNukeButton);
+
+    // Every marker but the emitter and the button is gone.
+    for (int16_t tile : {GTTILE11, GTTILE38, GTTILE64, GTTILE65, GTTILE66, GTTILE35, GTTILE18, GTTILE68, GTTILE34})
+        for (int i = 0; i < MAX_SPRITES; i++)
+        {
+            if (spriteArray[i].statnum < MAX_STATUS)
+            {
+                EXPECT_NE(tile, spriteArray[i].picnum) << "sprite " << i;
+            }
+        }
+
+    // The next level starts its tables afresh.
+    datawriter::MapImage plain = twoRooms();
+    writeMap("plain.map", plain);
+    setLevel(1, "PLAIN", "/plain.map");
+    ASSERT_EQ(0, enter(0, 1));
+    EXPECT_EQ(512, engineVisibility);
+    EXPECT_EQ(0, g_jailDoorCount + g_minecartCount + g_ambientEffectCount + g_lightningCount + g_torchCount);
+    EXPECT_EQ(0, g_sectorShadeMarks[2] + g_sectorLocks[3] + g_levelThunder + g_levelNukeButton);
+}
+
+// HT: the GTTILE19 links with the offsets of their partners, palettes 100 and 101, the sky records, and the
+// third level of the first episode starting with the sling blade.
+TEST_F(LevelEntry, SequelLinksPalettesSkiesAndTheSlingBladeLevel)
+{
+    selectGame(0xC0); // HT
+    datawriter::MapImage m;
+    for (int r = 0; r < 3; r++)
+        m.addRoom(r * 4096, 0, r * 4096 + 4096, 4096, -16384, 0);
+    m.linkWalls();
+    m.startX = 1024;
+    m.startY = 1024;
+    m.startSector = 0;
+    m.sectors[1].ceilingpicnum = 3000;
+    m.sectors[2].ceilingpicnum = 3001;
+    auto put = [&](int sector, int32_t x, int16_t tile, int16_t lotag, int16_t hitag)
+    {
+        const int i = m.addSprite(sector, x, 2000, 0, tile);
+        m.sprites[i].lotag = lotag;
+        m.sprites[i].hitag = hitag;
+        return i;
+    };
+    put(0, 1000, (int16_t)GTTILE19, 6, 0);
+    put(1, 5100, (int16_t)GTTILE19, 6, 1);
+    put(2, 9300, (int16_t)GTTILE19, 6, 2);
+    const int hidden = put(0, 1500, (int16_t)RPGSPRITE, 0, 0);
+    const int marked = put(0, 1600, 3500, 0, 0); // a plain picture: its set-up keeps its status
+    m.sprites[hidden].palnum = 100;
+    m.sprites[marked].palnum = 101;
+    writeMap("level.map", m);
+    setLevel(2, "LINKS", "/level.map");
+    tileSizes[3000] = {512, 128};
+    tileSizes[3001] = {1024, 128};
+    PlayerState *p0 = g_playerState[0];
+    p0->ammo[PISTOL_WEAPON] = 40;
+    p0->ownedWeapons = 0xff;
+    ASSERT_EQ(0, enter(0, 2));
+
+    ASSERT_EQ(1, g_geometryLinkCount);
+    EXPECT_EQ(0, g_geometryLinks[0].sector);
+    EXPECT_EQ(1, g_geometryLinks[0].viewSector[0]);
+    EXPECT_EQ(2, g_geometryLinks[0].viewSector[1]);
+    EXPECT_EQ(1000 - 5100, g_geometryLinks[0].offsetX[0]);
+    EXPECT_EQ(1000 - 9300, g_geometryLinks[0].offsetX[1]);
+    EXPECT_EQ(0, g_geometryLinks[0].offsetY[1]);
+    EXPECT_EQ(0, spriteArray[hidden].palnum);
+    EXPECT_EQ(0, spriteArray[marked].palnum);
+    EXPECT_EQ(1, spriteArray[marked].hitag);
+    EXPECT_EQ(118, spriteArray[marked].statnum);
+    for (int i = 0; i < MAX_SPRITES; i++)
+    {
+        if (spriteArray[i].statnum < MAX_STATUS)
+        {
+            EXPECT_NE(GTTILE19, spriteArray[i].picnum);
+        }
+    }
+
+    const ParallaxSky *two = renderGetParallaxSky(3000);
+    EXPECT_EQ(0x8000, two->horizfrac);
+    EXPECT_EQ(1, two->lognumtiles);
+    const ParallaxSky *one = renderGetParallaxSky(3001);
+    EXPECT_EQ(0x8000, one->horizfrac);
+    EXPECT_EQ(0, one->lognumtiles);
+
+    EXPECT_EQ(SLINGBLADE_WEAPON, p0->currentWeapon);
+    EXPECT_EQ(1, p0->ammo[SLINGBLADE_WEAPON]);
+    EXPECT_EQ(0, p0->ammo[PISTOL_WEAPON]);
+    EXPECT_EQ((1u << KNEE_WEAPON) | (1u << SLINGBLADE_WEAPON), p0->ownedWeapons);
+    tileSizes[3000] = tileSizes[3001] = {0, 0};
+}
+
+// The first game lists at most 256 cloudy-sky ceilings and warns of the rest.
+TEST_F(LevelEntry, CloudySkiesBeyondTheListOnlyWarn)
+{
+    datawriter::MapImage m;
+    for (int r = 0; r < 258; r++)
+    {
+        const int s =
+            m.addRoom((r % 16) * 2048, (r / 16) * 2048, (r % 16) * 2048 + 2048, (r / 16) * 2048 + 2048, -16384, 0);
+        m.sectors[s].ceilingflags = 1;
+        m.sectors[s].ceilingpicnum = (int16_t)CLOUDYSKIES;
+    }
+    m.startX = m.startY = 1024;
+    m.startSector = 0;
+    writeMap("level.map", m);
+    setLevel(0, "CLOUDS", "/level.map");
+    ASSERT_EQ(0, enter(0, 0));
+    EXPECT_NE(std::string::npos, log.take().find("Map warning: have 2 unhandled CLOUDYSKIES ceilings."));
+    EXPECT_EQ(256, g_cloudySkyCount);
+    EXPECT_EQ(255, g_cloudySkySectors[255]);
+    EXPECT_EQ(0, g_playerState[0]->parallaxSector);
 }
 
 TEST(LevelHelpers, FindByMapNameIgnoresCaseAndNeverReportsVolume7)

@@ -7,6 +7,9 @@ thornvel_library(gt_actors
     ${CMAKE_CURRENT_LIST_DIR}/actorscript.cpp
     ${CMAKE_CURRENT_LIST_DIR}/actordata.cpp
     ${CMAKE_CURRENT_LIST_DIR}/spawn.cpp
+    ${CMAKE_CURRENT_LIST_DIR}/spawnactors.cpp
+    ${CMAKE_CURRENT_LIST_DIR}/spawneffectors.cpp
+    ${CMAKE_CURRENT_LIST_DIR}/spawnmarkers.cpp
     ${CMAKE_CURRENT_LIST_DIR}/debris.cpp
     ${CMAKE_CURRENT_LIST_DIR}/actorphysics.cpp
     ${CMAKE_CURRENT_LIST_DIR}/actorsounds.cpp

@@ -1,6 +1,7 @@
 // The spawn entry: a new sprite of a tile at its spawner, or a map sprite readied in place, given its identity
-// by the common set-up and the per-tile cases.
+// by the common set-up, then by the per-tile cases of the other spawn files or the default set-up.
 #include "spawn.h"
+#include "spawncases.h"
 
 #include "actordata.h"
 #include "actorphysics.h"
@@ -12,12 +13,25 @@
 #include "gametiles.h"
 #include "grpinfo.h"
 #include "playerstate.h"
+#include "tables.h"
+#include "tiles.h"
 
 #include <cassert>
 
-MovingSectorPointTable g_movingSectorPoints = {};
+#include <cstring>
 
-namespace
+MovingSectorPointTable g_movingSectorPoints = {};
+uint8_t g_levelFlags[4] = {};
+uint8_t g_sectorViewFlags[MAX_SECTORS] = {};
+
+void Spawn_ResetLevel(void)
+{
+    g_movingSectorPoints.count = 0;
+    memset(g_levelFlags, 0, sizeof(g_levelFlags));
+    memset(g_sectorViewFlags, 0, sizeof(g_sectorViewFlags));
+}
+
+namespace spawn
 {
 
 int32_t effectiveFlags(int i)
@@ -34,6 +48,47 @@ void removeFromPlay(int i)
     spriteTrackedSet(s.ysize, 0);
     spriteChangeStatus(i, 5);
 }
+
+void countEnemy(void)
+{
+    PlayerState *ps = g_myPlayer >= 0 && g_myPlayer < MAX_PLAYERS ? g_playerState[g_myPlayer] : nullptr;
+    if (ps)
+        ps->enemiesTotal++;
+}
+
+PlayerState *playerOfSpawner(int j)
+{
+    const int16_t p = spriteArray[j].vely;
+    // Any value outside the player slots (negatives too) names player 0.
+    return g_playerState[p >= 0 && p < MAX_PLAYERS ? p : 0];
+}
+
+int32_t tileWidth(const Sprite &s)
+{
+    return s.picnum >= 0 && s.picnum < TILE_COUNT ? tileSizes[s.picnum].x : 0;
+}
+
+void setSize(int i, int x, int y)
+{
+    spriteTrackedSet(spriteArray[i].xsize, x);
+    spriteTrackedSet(spriteArray[i].ysize, y);
+}
+
+void moveOnce(int i, int32_t zvel)
+{
+    const Sprite &s = spriteArray[i];
+    WorldPosition change = {s.velx * SineTable[(s.ang + 512) & 2047] / 16384, s.velx * SineTable[s.ang & 2047] / 16384,
+                            zvel};
+    Actor_MoveClipped(i, &change, CLIPTYPE_ACTOR);
+}
+
+} // namespace spawn
+
+namespace
+{
+
+using spawn::effectiveFlags;
+using spawn::removeFromPlay;
 
 // A wall or floor sprite of the map that the set-up handles on its own (step b of readying). Returns true when
 // the sprite is done.
@@ -127,8 +182,10 @@ void normaliseTile(Sprite &s)
         spriteTrackedSet(s.picnum, (int16_t)SIDEBOLT1);
 }
 
+} // namespace
+
 // The set-up of a tile without a built-in case.
-int defaultSetup(int j, int i)
+int spawn::defaultSetup(int j, int i)
 {
     Sprite &s = spriteArray[i];
     ActorData &a = g_actor[i];
@@ -163,11 +220,7 @@ int defaultSetup(int j, int i)
         if (flags & TILEFLAG_STAYPUT)
             a.stayPutSector = s.sectnum;
         if (!Game_IsGt() || (flags & TILEFLAG_COUNTED))
-        {
-            PlayerState *ps = g_myPlayer >= 0 && g_myPlayer < MAX_PLAYERS ? g_playerState[g_myPlayer] : nullptr;
-            if (ps)
-                ps->enemiesTotal++;
-        }
+            spawn::countEnemy();
         spriteTrackedSet(s.clipdist, 80);
         if (j >= 0)
         {
@@ -187,8 +240,6 @@ int defaultSetup(int j, int i)
         spriteTrackedSet(s.ang, spriteArray[j].ang);
     return i;
 }
-
-} // namespace
 
 int Spawn_ApplyTileActorDefaults(int sprite, int32_t tile, int force)
 {
@@ -241,9 +292,13 @@ int Spawn_Sprite(int j, int tileOrSprite)
         spriteChangeStatus(i, 121);
         return i;
     }
-    switch (GameTiles_IdOf(s.picnum))
+    const int16_t id = GameTiles_IdOf(s.picnum);
+    if (id == TILEID_SECTOREFFECTOR)
     {
-    default: // a tile without a case of its own
-        return defaultSetup(j, i);
+        spawn::setupEffector(j, i);
+        return i;
     }
+    if (id != 0 && (spawn::setupActorTile(j, i, id) || spawn::setupMarkerTile(j, i, id)))
+        return i;
+    return spawn::defaultSetup(j, i);
 }

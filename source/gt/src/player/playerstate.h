@@ -208,6 +208,7 @@ struct PlayerExtraState
     uint8_t stompMarker = 0;     // 255 once a stomp has been marked
     uint8_t wacked = 0;          // GT: set by wackplayer
     int16_t endingCounter = 0;   // HT: tics of the game's ending, started by mamaend
+    uint8_t markerSeen = 0;      // HT: set by the level's GTTILE6144 marker
 };
 // The extra state of the player whose record ps is; a scratch record for any other.
 PlayerExtraState &Player_Extra(const PlayerState *ps);

@@ -1,7 +1,14 @@
 // The sector logic that runs every tic: the sector under each player, animated walls, light cyclers, torches.
 #include "sectors.h"
 
+TorchEffect g_torches;
 int32_t g_torchCount = 0;
+LightningEffect g_lightnings;
+int32_t g_lightningCount = 0;
+MinecartSector g_minecarts;
+int32_t g_minecartCount = 0;
+JailDoorSector g_jailDoors;
+int32_t g_jailDoorCount = 0;
 
 // The level set-up scan fills the wall, cycler and torch tables; until it exists they stay empty.
 void Sector_CheckPlayerSector(int32_t player)

@@ -3,8 +3,47 @@
 
 #include <cstdint>
 
-// The torch records of the level (GT).
+// The GT sector effects the level set-up scan collects; each list is emptied and refilled at level entry.
+constexpr int32_t MAX_TORCHES = 64;
+constexpr int32_t MAX_LIGHTNINGS = 64;
+constexpr int32_t MAX_MINECARTS = 16;
+constexpr int32_t MAX_JAIL_DOORS = 32;
+
+// Type 0 floor, ceiling and walls; 1 ceiling and walls; 2 floor and walls; 3 walls; 4 ceiling; 5 floor.
+struct TorchEffect
+{
+    int32_t sector[MAX_TORCHES], shade[MAX_TORCHES], type[MAX_TORCHES];
+};
+struct LightningEffect
+{
+    int32_t sector[MAX_LIGHTNINGS], shade[MAX_LIGHTNINGS];
+};
+// Directions move wall points: 10 y + step, 20 x - step, 30 y - step, 40 x + step.
+struct MinecartSector
+{
+    int32_t speed[MAX_MINECARTS], distance[MAX_MINECARTS], remaining[MAX_MINECARTS], direction[MAX_MINECARTS];
+    int32_t state[MAX_MINECARTS];       // 1 or 2
+    int32_t sector[MAX_MINECARTS];      // whose walls move
+    int32_t innerSector[MAX_MINECARTS]; // whose enemies stay centred; -1 none
+    int32_t sound[MAX_MINECARTS];
+};
+struct JailDoorSector
+{
+    int32_t sound[MAX_JAIL_DOORS], speed[MAX_JAIL_DOORS], distance[MAX_JAIL_DOORS], remaining[MAX_JAIL_DOORS];
+    int32_t direction[MAX_JAIL_DOORS];
+    int32_t state[MAX_JAIL_DOORS];  // 0 closed, 1 opening, 2 open, 3 closing
+    int32_t sector[MAX_JAIL_DOORS]; // whose walls move
+    int32_t tag[MAX_JAIL_DOORS];    // the hitag the jail-door operation matches
+};
+
+extern TorchEffect g_torches;
 extern int32_t g_torchCount;
+extern LightningEffect g_lightnings;
+extern int32_t g_lightningCount;
+extern MinecartSector g_minecarts;
+extern int32_t g_minecartCount;
+extern JailDoorSector g_jailDoors;
+extern int32_t g_jailDoorCount;
 
 void Sector_CheckPlayerSector(int32_t player);
 void Sector_AnimateWalls(void);

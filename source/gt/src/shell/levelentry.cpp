@@ -17,10 +17,12 @@
 #include "actordata.h"
 #include "gametiles.h"
 #include "interp.h"
+#include "spawn.h"
 #include "network.h"
 #include "view.h"
 
 #include "baselayer.h"
+#include "engine.h"
 #include "mapfile.h"
 #include "maphack.h"
 #include "mirror.h"
@@ -336,6 +338,7 @@ int32_t Game_EnterLevel(int32_t mode)
     g_settings.cameraSprite = -1;
     g_settings.endOfGame = 0;
     Interp_Clear();
+    Spawn_ResetLevel();
     p0->parallaxSector = -1;
 
     // 12: weapons and inventory.
@@ -354,9 +357,25 @@ int32_t Game_EnterLevel(int32_t mode)
     if (Game_IsGt())
         Game_ComposeGridTiles();
 
-    // 14-15: the scan and the sky.
+    // 14-15: the scan, the palette and visibility of a level without thunder, and the sky.
     Game_ScanLevel();
+    if (Game_IsGt() && !g_levelThunder)
+    {
+        paletteSetCurrent(g_settings.brightness / 4, 0, 0);
+        engineVisibility = p0->visibility;
+    }
     Game_SelectLevelSky();
+    if (Game_IsHt())
+    {
+        Sector_SetupSkyRecords();
+        if (g_settings.episode == 0 && g_settings.level == 2)
+        {
+            resetPlayerWeaponsToKnee(p0);
+            p0->ownedWeapons |= 1u << SLINGBLADE_WEAPON;
+            p0->ammo[SLINGBLADE_WEAPON] = 1;
+            p0->currentWeapon = (int8_t)SLINGBLADE_WEAPON;
+        }
+    }
 
     // 16: the map's start is always a spawn point.
     if (p0->sector >= 0 && p0->sector < sectorCount)

@@ -7,6 +7,8 @@
 #include "grpinfo.h"
 #include "levelentry.h"
 #include "playerstate.h"
+#include "sectors.h"
+#include "spritesound.h"
 
 #include "actordata.h"
 #include "conscript.h"
@@ -16,6 +18,7 @@
 
 #include "baselayer.h"
 #include "maprecords.h"
+#include "mirror.h"
 #include "osd.h"
 #include "sectorquery.h"
 #include "tiles.h"
@@ -33,6 +36,15 @@ SpawnPoint g_spawnPoints[MAX_SPAWN_POINTS];
 int32_t g_spawnPointCount = 0;
 uint8_t g_precacheBits[2][30720 / 8];
 int32_t g_precacheCount = 0;
+int32_t g_ambientEffectCount = 0;
+GeometryLink g_geometryLinks[MAX_GEOMETRY_LINKS];
+int32_t g_geometryLinkCount = 0;
+uint8_t g_sectorShadeMarks[MAX_SECTORS];
+uint8_t g_sectorLocks[MAX_SECTORS];
+int16_t g_cloudySkySectors[MAX_CLOUDY_SKY_SECTORS];
+int32_t g_cloudySkyCount = 0;
+int32_t g_levelThunder = 0;
+int32_t g_levelNukeButton = 0;
 
 namespace
 {
@@ -77,11 +89,97 @@ bool isSwitchTile(int32_t tile)
     return false;
 }
 
+// The first sprite of the tile in the sector, or -1.
+int32_t findInSector(int32_t sector, int16_t id)
+{
+    for (int32_t i = spriteLists.sectorHead[sector]; i >= 0; i = spriteLists.sectorNext[i])
+        if (idIs(spriteArray[i].picnum, id))
+            return i;
+    return -1;
+}
+
+// GT lotag 41: the door's marker and sound give every other sector of the same hitag a jail door.
+void addJailDoors(int32_t s)
+{
+    int32_t distance = 0, speed = 0, sound = 0;
+    const int32_t marker = findInSector(s, TILEID_GTTILE11);
+    if (marker >= 0)
+    {
+        distance = spriteArray[marker].lotag * 16;
+        speed = spriteArray[marker].hitag;
+        A_DeleteSprite(marker);
+    }
+    const int32_t soundMarker = findInSector(s, TILEID_GTTILE38);
+    if (soundMarker >= 0)
+    {
+        sound = spriteArray[soundMarker].lotag;
+        A_DeleteSprite(soundMarker);
+    }
+    const int16_t hitag = sectorArray[s].hitag;
+    for (int32_t o = 0; o < sectorCount; o++)
+    {
+        if (o == s || sectorArray[o].hitag != hitag)
+            continue;
+        if (g_jailDoorCount >= MAX_JAIL_DOORS)
+            Game_Exit("\nToo many jaildoor sectors");
+        const int32_t k = g_jailDoorCount++;
+        g_jailDoors.distance[k] = distance;
+        g_jailDoors.speed[k] = speed;
+        g_jailDoors.tag[k] = hitag;
+        g_jailDoors.sector[k] = o;
+        g_jailDoors.remaining[k] = 0;
+        g_jailDoors.state[k] = 0;
+        g_jailDoors.direction[k] = sectorArray[o].lotag;
+        g_jailDoors.sound[k] = sound;
+    }
+}
+
+// GT lotag 42: the cart's marker, the partner markers that name this sector and the sound marker.
+void addMinecart(int32_t s)
+{
+    int32_t distance = 0, speed = 0, sound = 0, inner = -1;
+    const int32_t marker = findInSector(s, TILEID_GTTILE64);
+    if (marker >= 0)
+    {
+        distance = spriteArray[marker].lotag * 16;
+        speed = spriteArray[marker].hitag;
+        A_DeleteSprite(marker);
+    }
+    for (int32_t i = 0; i < MAX_SPRITES; i++)
+        if (spriteArray[i].statnum < MAX_STATUS && idIs(spriteArray[i].picnum, TILEID_GTTILE65) &&
+            spriteArray[i].lotag == s)
+        {
+            inner = spriteArray[i].sectnum;
+            A_DeleteSprite(i);
+        }
+    const int32_t soundMarker = findInSector(s, TILEID_GTTILE66);
+    if (soundMarker >= 0)
+    {
+        sound = spriteArray[soundMarker].lotag;
+        A_DeleteSprite(soundMarker);
+    }
+    if (g_minecartCount >= MAX_MINECARTS)
+        Game_Exit("\nToo many minecart sectors");
+    const int32_t k = g_minecartCount++;
+    g_minecarts.distance[k] = distance;
+    g_minecarts.speed[k] = speed;
+    g_minecarts.sector[k] = s;
+    g_minecarts.direction[k] = sectorArray[s].hitag;
+    g_minecarts.remaining[k] = distance;
+    g_minecarts.state[k] = 1;
+    g_minecarts.sound[k] = sound;
+    g_minecarts.innerSector[k] = inner;
+}
+
 void scanSectors(PlayerState *p0)
 {
+    const bool gt = Game_IsGt();
+    int32_t unhandledClouds = 0;
     for (int32_t s = 0; s < sectorCount; s++)
     {
         Sector &sec = sectorArray[s];
+        if (gt && idIs(sec.ceilingpicnum, TILEID_GTTILE2577))
+            g_levelThunder = 1;
         sec.extra = 256;
         if (sec.lotag == 20 || sec.lotag == 22)
         {
@@ -89,10 +187,21 @@ void scanSectors(PlayerState *p0)
                 sec.lotag = (int16_t)((uint16_t)sec.lotag | 0x8000);
             continue;
         }
+        if (gt && sec.lotag == 41)
+            addJailDoors(s);
+        else if (gt && sec.lotag == 42)
+            addMinecart(s);
         if (sec.ceilingflags & 1)
         {
             if (idIs(sec.ceilingpicnum, TILEID_LA) && !tilePixels[sec.ceilingpicnum])
                 markRange(sec.ceilingpicnum, sec.ceilingpicnum + 4, 0);
+            if (!gt && idIs(sec.ceilingpicnum, TILEID_CLOUDYSKIES))
+            {
+                if (g_cloudySkyCount < MAX_CLOUDY_SKY_SECTORS)
+                    g_cloudySkySectors[g_cloudySkyCount++] = (int16_t)s;
+                else
+                    unhandledClouds++;
+            }
             if (p0->parallaxSector < 0)
                 p0->parallaxSector = (int16_t)s;
         }
@@ -104,6 +213,8 @@ void scanSectors(PlayerState *p0)
             p0->exitY = wallArray[sec.firstwall].y;
         }
     }
+    if (unhandledClouds)
+        osdWriteFormatted("^21Map warning: have %d unhandled CLOUDYSKIES ceilings.\n", unhandledClouds);
 }
 
 void scanMarkers(PlayerState *p0)
@@ -138,9 +249,112 @@ void scanMarkers(PlayerState *p0)
             sectorArray[sp.sectnum].extra = sp.lotag;
             A_DeleteSprite(i);
         }
+        else if (idIs(sp.picnum, TILEID_NUKEBUTTON))
+        {
+            if (Game_IsGt())
+                g_levelNukeButton = 1;
+        }
+        else if (Game_IsGt() && idIs(sp.picnum, TILEID_SOUNDFX))
+        {
+            if (g_ambientEffectCount >= MAX_AMBIENT_EFFECTS)
+                Game_Exit("\nToo many ambient effects");
+            g_ambientSoundDistances[g_ambientEffectCount] = sp.hitag;
+            g_ambientSoundNumbers[g_ambientEffectCount] = sp.lotag;
+            sp.ang = (int16_t)g_ambientEffectCount++;
+            sp.lotag = sp.hitag = 0;
+        }
+        else if (idIs(sp.picnum, TILEID_GTTILE68))
+        {
+            g_sectorShadeMarks[sp.sectnum] = 1;
+            A_DeleteSprite(i);
+        }
         else if (idIs(sp.picnum, TILEID_GTTILE67))
             sp.cstat |= 0x8000;
+        else if (idIs(sp.picnum, TILEID_GTTILE35))
+        {
+            if (g_lightningCount >= MAX_LIGHTNINGS)
+                Game_Exit("\nToo many lightnin effects");
+            g_lightnings.sector[g_lightningCount] = sp.sectnum;
+            g_lightnings.shade[g_lightningCount] = sectorArray[sp.sectnum].floorshade;
+            g_lightningCount++;
+            A_DeleteSprite(i);
+        }
+        else if (Game_IsGt() && idIs(sp.picnum, TILEID_GTTILE18))
+        {
+            if (g_torchCount >= MAX_TORCHES)
+                Game_Exit("\nToo many torch effects");
+            g_torches.sector[g_torchCount] = sp.sectnum;
+            g_torches.shade[g_torchCount] = sectorArray[sp.sectnum].floorshade;
+            g_torches.type[g_torchCount] = sp.lotag;
+            g_torchCount++;
+            A_DeleteSprite(i);
+        }
         i = next;
+    }
+}
+
+// HT: the geometry links of the GTTILE19 sprites and the network-only and status-118 palettes.
+void scanSequelMarkers(void)
+{
+    for (int32_t i = 0; i < MAX_SPRITES; i++)
+    {
+        const Sprite &sp = spriteArray[i];
+        if (sp.statnum >= MAX_STATUS || !idIs(sp.picnum, TILEID_GTTILE19) || sp.hitag != 0)
+            continue;
+        if (g_geometryLinkCount >= MAX_GEOMETRY_LINKS)
+            Game_Exit("\nToo many geometry effects");
+        GeometryLink &link = g_geometryLinks[g_geometryLinkCount++];
+        link = {sp.sectnum, {-1, -1}, {0, 0}, {0, 0}};
+        for (int32_t j = 0; j < MAX_SPRITES; j++)
+        {
+            const Sprite &o = spriteArray[j];
+            if (j == i || o.statnum >= MAX_STATUS || !idIs(o.picnum, TILEID_GTTILE19) || o.lotag != sp.lotag)
+                continue;
+            if (o.hitag == 1 || o.hitag == 2)
+            {
+                const int32_t k = o.hitag - 1;
+                link.viewSector[k] = o.sectnum;
+                link.offsetX[k] = sp.x - o.x;
+                link.offsetY[k] = sp.y - o.y;
+            }
+        }
+    }
+    for (int32_t i = 0; i < MAX_SPRITES; i++)
+    {
+        Sprite &sp = spriteArray[i];
+        if (sp.statnum >= MAX_STATUS)
+            continue;
+        if (sp.palnum == 100)
+        {
+            if (Game_IsNetworkGame())
+                A_DeleteSprite(i);
+            else
+                sp.palnum = 0;
+        }
+        else if (sp.palnum == 101)
+        {
+            sp.hitag = 1;
+            sp.palnum = 0;
+            spriteChangeStatus((int16_t)i, 118);
+        }
+    }
+}
+
+// GT after the sprites' set-up: the link markers go, the lock markers give their sectors' lock numbers.
+void removeGtMarkers(void)
+{
+    for (int32_t i = 0; i < MAX_SPRITES; i++)
+    {
+        const Sprite &sp = spriteArray[i];
+        if (sp.statnum >= MAX_STATUS)
+            continue;
+        if (idIs(sp.picnum, TILEID_GTTILE19))
+            A_DeleteSprite(i);
+        else if (idIs(sp.picnum, TILEID_GTTILE34))
+        {
+            g_sectorLocks[sp.sectnum] = (uint8_t)sp.lotag;
+            A_DeleteSprite(i);
+        }
     }
 }
 
@@ -285,12 +499,42 @@ void Game_ScanLevel(void)
     // Every list of moving sectors and sector effects starts empty on a new level.
     g_sectorAnims.count = g_jailDoors.count = g_minecarts.count = g_lightning.count = 0;
     g_precacheCount = 0;
+    g_torchCount = g_lightningCount = g_minecartCount = g_jailDoorCount = 0;
+    g_ambientEffectCount = g_geometryLinkCount = g_cloudySkyCount = 0;
+    g_levelThunder = g_levelNukeButton = 0;
+    memset(g_sectorShadeMarks, 0, sizeof(g_sectorShadeMarks));
+    memset(g_sectorLocks, 0, sizeof(g_sectorLocks));
     p0->secretsTotal = 0;
     scanSectors(p0);
     scanMarkers(p0);
+    if (Game_IsHt())
+        scanSequelMarkers();
     spawnSprites();
+    if (Game_IsGt())
+        removeGtMarkers();
     scanSwitches();
     scanWalls();
+}
+
+void Sector_SetupSkyRecords(void)
+{
+    for (int32_t s = 0; s < MAX_SECTORS; s++)
+    {
+        const int32_t tile = sectorArray[s].ceilingpicnum;
+        if (tile < 0 || tile >= MAX_TILES || tile == LA || tile == MOONSKY1 || tile == BIGORBIT1)
+            continue;
+        if (tileSizes[tile].x != 512 && tileSizes[tile].x != 1024)
+            continue;
+        ParallaxSky *sky = renderGetParallaxSky(tile);
+        sky->horizfrac = 0x8000;
+        if (tileSizes[tile].x == 512)
+        {
+            sky->lognumtiles = 1;
+            sky->tileOffsets[0] = 0;
+        }
+        else
+            sky->lognumtiles = 0;
+    }
 }
 
 void Game_PlacePlayers(int32_t mode)

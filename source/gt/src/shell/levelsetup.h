@@ -2,12 +2,17 @@
 // the players their spawn points; and the precache of the tiles the level shows.
 #pragma once
 
+#include "maprecords.h"
+
 #include <cstdint>
 
 constexpr int32_t MAX_CYCLERS = 1024;
 constexpr int32_t MAX_ANIMATED_WALLS = 512;
 constexpr int32_t MAX_MIRRORS = 64;
 constexpr int32_t MAX_SPAWN_POINTS = 16;
+constexpr int32_t MAX_AMBIENT_EFFECTS = 64;
+constexpr int32_t MAX_GEOMETRY_LINKS = 64;
+constexpr int32_t MAX_CLOUDY_SKY_SECTORS = 256;
 
 struct CyclerRecord
 {
@@ -41,6 +46,33 @@ extern MirrorRecord g_mirrors[MAX_MIRRORS];
 extern int32_t g_mirrorCount;
 extern SpawnPoint g_spawnPoints[MAX_SPAWN_POINTS];
 extern int32_t g_spawnPointCount;
+
+// GT: the level's ambient sounds (the sound and distance tables are the sound layer's), numbered in the
+// emitters' angle fields.
+extern int32_t g_ambientEffectCount;
+// HT: a sector seen with two other sectors' views, each moved by its offset.
+struct GeometryLink
+{
+    int16_t sector;
+    int16_t viewSector[2];
+    int32_t offsetX[2], offsetY[2];
+};
+extern GeometryLink g_geometryLinks[MAX_GEOMETRY_LINKS];
+extern int32_t g_geometryLinkCount;
+// GT: 1 for a sector whose weapon shade is 16 (its GTTILE68 marker); cleared at level entry.
+extern uint8_t g_sectorShadeMarks[MAX_SECTORS];
+// GT: the lock number of each sector (its GTTILE34 marker's lotag), read by the key checks.
+extern uint8_t g_sectorLocks[MAX_SECTORS];
+// The first game's sectors whose parallaxed ceiling shows the cloudy sky.
+extern int16_t g_cloudySkySectors[MAX_CLOUDY_SKY_SECTORS];
+extern int32_t g_cloudySkyCount;
+// GT level flags the scan sets: a GTTILE2577 ceiling (thunder and lightning), a nuke button.
+extern int32_t g_levelThunder;
+extern int32_t g_levelNukeButton;
+
+// HT: the sky records of the ceilings' tiles other than LA, MOONSKY1 and BIGORBIT1: a 512-wide tile two panels
+// at half speed, a 1024-wide tile one panel at half speed.
+void Sector_SetupSkyRecords(void);
 
 // Steps of the scan before the map's start sprite is added: sectors, markers, sprite set-up, switches, walls.
 void Game_ScanLevel(void);
