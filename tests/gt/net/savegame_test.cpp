@@ -11,6 +11,7 @@
 #include "levelsetup.h"
 #include "levelstate.h"
 #include "sectoreffects.h"
+#include "sectors.h"
 #include "mainloop.h"
 #include "network.h"
 #include "snapshot.h"
@@ -102,6 +103,8 @@ struct Savegame : ::testing::Test
         g_spriteQueueSize = 64;
         g_spawnPointCount = 0;
         g_sectorAnims.count = 0;
+        g_geometryLinkCount = g_cloudySkyCount = g_jailDoorCount = g_minecartCount = 0;
+        g_lightningCount = g_torchCount = g_ambientEffectCount = 0;
         g_scriptTextCrc = 0x12345678;
         g_scriptVersion = 13;
         g_settings.episode = 0;

@@ -66,6 +66,13 @@ struct SnapshotStashes
     Sprite *sprites = spriteStore;
     SpriteExt *spriteExts = spriteExtStore;
     uint8_t *spriteBytes = g_spriteSpecialHit;
+    // The level keeps its geometry links as records; the tables carry them as seven arrays of int32.
+    struct
+    {
+        int32_t sector[MAX_GEOMETRY_LINKS], viewSector1[MAX_GEOMETRY_LINKS], x1[MAX_GEOMETRY_LINKS];
+        int32_t y1[MAX_GEOMETRY_LINKS], x2[MAX_GEOMETRY_LINKS], y2[MAX_GEOMETRY_LINKS];
+        int32_t viewSector2[MAX_GEOMETRY_LINKS];
+    } geometry = {};
 } st;
 
 uint8_t *svquotestash = nullptr;
@@ -95,9 +102,43 @@ void sv_rebuildstack(void)
 
 void sv_emptyhook(void) {}
 
+void packGeometryLinks(void)
+{
+    for (int32_t i = 0; i < MAX_GEOMETRY_LINKS; i++)
+    {
+        const GeometryLink &g = g_geometryLinks[i];
+        st.geometry.sector[i] = g.sector;
+        st.geometry.viewSector1[i] = g.viewSector[0];
+        st.geometry.x1[i] = g.offsetX[0];
+        st.geometry.y1[i] = g.offsetY[0];
+        st.geometry.x2[i] = g.offsetX[1];
+        st.geometry.y2[i] = g.offsetY[1];
+        st.geometry.viewSector2[i] = g.viewSector[1];
+    }
+}
+
+void unpackGeometryLinks(void)
+{
+    for (int32_t i = 0; i < MAX_GEOMETRY_LINKS; i++)
+    {
+        GeometryLink &g = g_geometryLinks[i];
+        g.sector = (int16_t)st.geometry.sector[i];
+        g.viewSector[0] = (int16_t)st.geometry.viewSector1[i];
+        g.offsetX[0] = st.geometry.x1[i];
+        g.offsetY[0] = st.geometry.y1[i];
+        g.offsetX[1] = st.geometry.x2[i];
+        g.offsetY[1] = st.geometry.y2[i];
+        g.viewSector[1] = (int16_t)st.geometry.viewSector2[i];
+    }
+}
+
 // The value references are kept as offsets in memory too, so the conversions have nothing to convert; reading
-// checks that every live entry names a height or a wall point of the level.
-void sv_animptrstooffsets(void) {}
+// checks that every live entry names a height or a wall point of the level. The table's first save hook also
+// packs the geometry links for their rows, and its first load hook after them (the fog mode's) unpacks them.
+void sv_animptrstooffsets(void)
+{
+    packGeometryLinks();
+}
 
 void sv_animoffsetstoptrs(void)
 {
@@ -110,6 +151,7 @@ void sv_animoffsetstoptrs(void)
 
 void sv_restorefogmode(void)
 {
+    unpackGeometryLinks();
     Game_SetFogMode(g_levelState.byteWords[7] ? 2 : 0);
 }
 
@@ -344,14 +386,14 @@ const SaveFieldSpec svgm_anms[] = {
     row(N, &g_spriteQueueSize, 4, 1),
     counted(SV_COUNT32, DeletionRing.sprites, 2, &g_spriteQueueSize, DELETION_RING_MAX),
     row(0, automapSectorSeen, sizeof(automapSectorSeen), 1),
-    row(N, &g_levelState.cloudCount, 4, 1),
-    row(0, g_levelState.cloudSectors, sizeof(g_levelState.cloudSectors), 1),
+    row(N, &g_cloudySkyCount, 4, 1),
+    row(0, g_cloudySkySectors, sizeof(g_cloudySkySectors), 1),
     row(0, &g_levelState.cloudX, 2, 1),
     row(0, &g_levelState.cloudY, 2, 1),
-    row(0, &g_levelState.levelWords[0], 4, 1),
-    row(0, &g_levelState.levelWords[1], 4, 1),
+    row(0, &g_levelThunder, 4, 1),
+    row(0, &g_levelNukeButton, 4, 1),
     row(0, g_levelState.wallFlags, 1, MAX_WALLS),
-    row(0, g_levelState.sectorFlags, 1, MAX_SECTORS),
+    row(0, g_sectorLocks, 1, MAX_SECTORS),
     row(0, g_jailDoors.sound, 4, MAX_JAIL_DOORS),
     row(0, g_jailDoors.speed, 4, MAX_JAIL_DOORS),
     row(0, g_jailDoors.distance, 4, MAX_JAIL_DOORS),
@@ -360,8 +402,8 @@ const SaveFieldSpec svgm_anms[] = {
     row(0, g_jailDoors.state, 4, MAX_JAIL_DOORS),
     row(0, g_jailDoors.sector, 4, MAX_JAIL_DOORS),
     row(0, g_jailDoors.tag, 4, MAX_JAIL_DOORS),
-    row(0, &g_jailDoors.count, 4, 1),
-    row(0, g_levelState.sectorViewFlags, 1, MAX_SECTORS),
+    row(0, &g_jailDoorCount, 4, 1),
+    row(0, g_sectorShadeMarks, 1, MAX_SECTORS),
     row(0, g_minecarts.speed, 4, MAX_MINECARTS),
     row(0, g_minecarts.distance, 4, MAX_MINECARTS),
     row(0, g_minecarts.remaining, 4, MAX_MINECARTS),
@@ -370,8 +412,8 @@ const SaveFieldSpec svgm_anms[] = {
     row(0, g_minecarts.sector, 4, MAX_MINECARTS),
     row(0, g_minecarts.innerSector, 4, MAX_MINECARTS),
     row(0, g_minecarts.sound, 4, MAX_MINECARTS),
-    row(0, &g_minecarts.count, 4, 1),
-    row(0, &g_levelState.levelEntryWord, 4, 1),
+    row(0, &g_minecartCount, 4, 1),
+    row(0, &g_ambientEffectCount, 4, 1),
     row(0, g_ambientSoundNumbers, 2, AMBIENT_SOUND_SLOTS),
     row(0, g_ambientSoundDistances, 2, AMBIENT_SOUND_SLOTS),
     row(0, &g_levelState.inventoryWords[0], 4, 1),
@@ -382,17 +424,17 @@ const SaveFieldSpec svgm_anms[] = {
     row(0, g_torches.shade, 4, MAX_TORCHES),
     row(0, g_torches.type, 4, MAX_TORCHES),
     row(0, &g_torchCount, 4, 1),
-    row(0, g_lightning.sector, 4, MAX_LIGHTNING),
-    row(0, g_lightning.shade, 4, MAX_LIGHTNING),
-    row(0, &g_lightning.count, 4, 1),
-    row(0, g_geometryLinks.sector, 4, MAX_GEOMETRY_LINKS),
-    row(0, g_geometryLinks.sectorWarp, 4, MAX_GEOMETRY_LINKS),
-    row(0, g_geometryLinks.x, 4, MAX_GEOMETRY_LINKS),
-    row(0, g_geometryLinks.y, 4, MAX_GEOMETRY_LINKS),
-    row(0, g_geometryLinks.x2, 4, MAX_GEOMETRY_LINKS),
-    row(0, g_geometryLinks.y2, 4, MAX_GEOMETRY_LINKS),
-    row(0, g_geometryLinks.sectorWarp2, 4, MAX_GEOMETRY_LINKS),
-    row(0, &g_geometryLinks.count, 4, 1),
+    row(0, g_lightnings.sector, 4, MAX_LIGHTNINGS),
+    row(0, g_lightnings.shade, 4, MAX_LIGHTNINGS),
+    row(0, &g_lightningCount, 4, 1),
+    row(0, st.geometry.sector, 4, MAX_GEOMETRY_LINKS),
+    row(0, st.geometry.viewSector1, 4, MAX_GEOMETRY_LINKS),
+    row(0, st.geometry.x1, 4, MAX_GEOMETRY_LINKS),
+    row(0, st.geometry.y1, 4, MAX_GEOMETRY_LINKS),
+    row(0, st.geometry.x2, 4, MAX_GEOMETRY_LINKS),
+    row(0, st.geometry.y2, 4, MAX_GEOMETRY_LINKS),
+    row(0, st.geometry.viewSector2, 4, MAX_GEOMETRY_LINKS),
+    row(0, &g_geometryLinkCount, 4, 1),
     row(0, &g_windTime, 4, 1),
     row(0, &g_earthquakeTime, 4, 1),
     row(0, &g_levelState.shortWords[0], 2, 1),
@@ -513,8 +555,7 @@ void checkSprites(Checker &c)
     const int32_t listed = walkLists(c, spriteLists.statusHead, MAX_STATUS + 1, spriteLists.statusPrev,
                                      spriteLists.statusNext, true, onStatus);
     c.check(!c.ok || listed == MAX_SPRITES, "sprites on status lists", 0, listed);
-    walkLists(c, spriteLists.sectorHead, MAX_SECTORS, spriteLists.sectorPrev, spriteLists.sectorNext, false,
-              onSector);
+    walkLists(c, spriteLists.sectorHead, MAX_SECTORS, spriteLists.sectorPrev, spriteLists.sectorNext, false, onSector);
     c.check(inRange(spriteLists.sectorHead[MAX_SECTORS], -1, MAX_SPRITES - 1), "no-sector list head", 0,
             spriteLists.sectorHead[MAX_SECTORS]);
     int32_t inUse = 0;
@@ -524,8 +565,8 @@ void checkSprites(Checker &c)
         if (s.statnum == SPRITE_FREE)
             continue;
         inUse++;
-        if (!c.check(s.sectnum == SPRITE_NO_SECTOR || inRange(s.sectnum, 0, sectorCount - 1), "sector of sprite",
-                     i, s.sectnum))
+        if (!c.check(s.sectnum == SPRITE_NO_SECTOR || inRange(s.sectnum, 0, sectorCount - 1), "sector of sprite", i,
+                     s.sectnum))
             break;
         c.check(s.sectnum == SPRITE_NO_SECTOR || onSector[i], "sprite missing from its sector list", i, s.sectnum);
         const ActorData &a = g_actor[i];
@@ -568,12 +609,13 @@ void checkEffects(Checker &c)
     c.count(g_mirrorCount, MAX_MIRRORS, "mirror count");
     c.count(g_spawnPointCount, MAX_SPAWN_POINTS, "start point count");
     c.count(g_sectorAnims.count, MAX_SECTOR_ANIMATIONS, "sector animation count");
-    c.count(g_jailDoors.count, MAX_JAIL_DOORS, "jail door count");
-    c.count(g_minecarts.count, MAX_MINECARTS, "minecart count");
+    c.count(g_jailDoorCount, MAX_JAIL_DOORS, "jail door count");
+    c.count(g_minecartCount, MAX_MINECARTS, "minecart count");
     c.count(g_torchCount, MAX_TORCHES, "torch count");
-    c.count(g_lightning.count, MAX_LIGHTNING, "lightning count");
-    c.count(g_geometryLinks.count, MAX_GEOMETRY_LINKS, "geometry link count");
-    c.count(g_levelState.cloudCount, MAX_CLOUD_SECTORS, "cloud sector count");
+    c.count(g_lightningCount, MAX_LIGHTNINGS, "lightning count");
+    c.count(g_geometryLinkCount, MAX_GEOMETRY_LINKS, "geometry link count");
+    c.count(g_cloudySkyCount, MAX_CLOUDY_SKY_SECTORS, "cloudy sky sector count");
+    c.count(g_ambientEffectCount, AMBIENT_SOUND_SLOTS, "ambient sound count");
     c.count(g_spriteQueueSize, DELETION_RING_MAX, "deletion ring size");
     c.check(inRange(DeletionRing.writePosition, 0, DELETION_RING_MAX - 1), "deletion ring position", 0,
             DeletionRing.writePosition);
@@ -596,25 +638,25 @@ void checkEffects(Checker &c)
         c.check(Sector_ValueAtOffset(g_sectorAnims.valueOffset[i]) != nullptr, "value of sector animation", i,
                 g_sectorAnims.valueOffset[i]);
     }
-    for (int32_t i = 0; i < g_jailDoors.count; i++)
+    for (int32_t i = 0; i < g_jailDoorCount; i++)
         c.sector(g_jailDoors.sector[i], "sector of jail door", i);
-    for (int32_t i = 0; i < g_minecarts.count; i++)
+    for (int32_t i = 0; i < g_minecartCount; i++)
     {
         c.sector(g_minecarts.sector[i], "sector of minecart", i);
-        c.sector(g_minecarts.innerSector[i], "inner sector of minecart", i);
+        c.sector(g_minecarts.innerSector[i], "inner sector of minecart", i, true);
     }
     for (int32_t i = 0; i < g_torchCount; i++)
         c.sector(g_torches.sector[i], "sector of torch", i);
-    for (int32_t i = 0; i < g_lightning.count; i++)
-        c.sector(g_lightning.sector[i], "sector of lightning", i);
-    for (int32_t i = 0; i < g_geometryLinks.count; i++)
+    for (int32_t i = 0; i < g_lightningCount; i++)
+        c.sector(g_lightnings.sector[i], "sector of lightning", i);
+    for (int32_t i = 0; i < g_geometryLinkCount; i++)
     {
-        c.sector(g_geometryLinks.sector[i], "sector of geometry link", i);
-        c.sector(g_geometryLinks.sectorWarp[i], "warp sector of geometry link", i);
-        c.sector(g_geometryLinks.sectorWarp2[i], "second warp sector of geometry link", i);
+        c.sector(g_geometryLinks[i].sector, "sector of geometry link", i);
+        c.sector(g_geometryLinks[i].viewSector[0], "first view sector of geometry link", i, true);
+        c.sector(g_geometryLinks[i].viewSector[1], "second view sector of geometry link", i, true);
     }
-    for (int32_t i = 0; i < g_levelState.cloudCount; i++)
-        c.sector(g_levelState.cloudSectors[i], "cloud sector", i);
+    for (int32_t i = 0; i < g_cloudySkyCount; i++)
+        c.sector(g_cloudySkySectors[i], "cloudy sky sector", i);
     for (int32_t i = 0; i < g_spriteQueueSize; i++)
         c.check(inRange(DeletionRing.sprites[i], -1, MAX_SPRITES - 1), "deletion ring entry", i,
                 DeletionRing.sprites[i]);

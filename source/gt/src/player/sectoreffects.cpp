@@ -1,13 +1,9 @@
-// The sector effect lists and the offsets that name the values sector animations move.
+// The sector animation list and the offsets that name the values it moves.
 #include "sectoreffects.h"
 
 #include "maprecords.h"
 
 SectorAnimationList g_sectorAnims = {};
-JailDoorTable g_jailDoors = {};
-MinecartTable g_minecarts = {};
-TorchTable g_torches = {};
-LightningTable g_lightning = {};
 
 static_assert(sizeof(Sector) == 40 && sizeof(Wall) == 32 && ANIM_WALLS_OFFSET == MAX_SECTORS * 40);
 

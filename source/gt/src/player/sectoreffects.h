@@ -1,5 +1,4 @@
-// The sector effect lists that run every tic and that savegames keep: the sector animations, GT's jail doors,
-// minecarts, torches and lightning.
+// The sector animations: the heights and wall points that doors, lifts and moving walls move toward their goals.
 #pragma once
 
 #include <cstdint>
@@ -22,37 +21,3 @@ int32_t Sector_HeightOffset(int32_t sector, int32_t cf);
 int32_t Sector_WallPointOffset(int32_t wall, int32_t xy);
 // The value an offset names inside the live sectors and walls, or null when it names none.
 int32_t *Sector_ValueAtOffset(int32_t offset);
-
-constexpr int32_t MAX_JAIL_DOORS = 32;
-struct JailDoorTable
-{
-    int32_t sound[MAX_JAIL_DOORS], speed[MAX_JAIL_DOORS], distance[MAX_JAIL_DOORS], remaining[MAX_JAIL_DOORS];
-    int32_t direction[MAX_JAIL_DOORS], state[MAX_JAIL_DOORS], sector[MAX_JAIL_DOORS], tag[MAX_JAIL_DOORS];
-    int32_t count;
-};
-extern JailDoorTable g_jailDoors;
-
-constexpr int32_t MAX_MINECARTS = 16;
-struct MinecartTable
-{
-    int32_t speed[MAX_MINECARTS], distance[MAX_MINECARTS], remaining[MAX_MINECARTS], direction[MAX_MINECARTS];
-    int32_t state[MAX_MINECARTS], sector[MAX_MINECARTS], innerSector[MAX_MINECARTS], sound[MAX_MINECARTS];
-    int32_t count;
-};
-extern MinecartTable g_minecarts;
-
-// The count of the torches is g_torchCount (sectors.h).
-constexpr int32_t MAX_TORCHES = 64;
-struct TorchTable
-{
-    int32_t sector[MAX_TORCHES], shade[MAX_TORCHES], type[MAX_TORCHES];
-};
-extern TorchTable g_torches;
-
-constexpr int32_t MAX_LIGHTNING = 64;
-struct LightningTable
-{
-    int32_t sector[MAX_LIGHTNING], shade[MAX_LIGHTNING];
-    int32_t count;
-};
-extern LightningTable g_lightning;

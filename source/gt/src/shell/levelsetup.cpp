@@ -496,8 +496,8 @@ void Game_ScanLevel(void)
     PlayerState *p0 = g_playerState[0];
     g_cyclerCount = g_animatedWallCount = g_mirrorCount = 0;
     g_spawnPointCount = 0;
-    // Every list of moving sectors and sector effects starts empty on a new level.
-    g_sectorAnims.count = g_jailDoors.count = g_minecarts.count = g_lightning.count = 0;
+    // Sectors on their way stop with the level.
+    g_sectorAnims.count = 0;
     g_precacheCount = 0;
     g_torchCount = g_lightningCount = g_minecartCount = g_jailDoorCount = 0;
     g_ambientEffectCount = g_geometryLinkCount = g_cloudySkyCount = 0;

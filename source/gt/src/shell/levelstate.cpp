@@ -2,4 +2,3 @@
 #include "levelstate.h"
 
 LevelSaveState g_levelState = {};
-GeometryLinkTable g_geometryLinks = {};
