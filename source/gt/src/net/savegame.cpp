@@ -5,6 +5,7 @@
 #include "concompile.h"
 #include "config.h"
 #include "gametic.h"
+#include "grpinfo.h"
 #include "levelsetup.h"
 #include "view.h"
 #include "actordata.h"
@@ -893,6 +894,8 @@ void G_RestoreAfterLoad(bool afterSavegame)
         Net_WaitForPlayers();
     }
     Game_ResetClocks(1);
+    if (Game_IsHt())
+        Sector_SetupSkyRecords();
 }
 
 // ---- hooks ----
