@@ -1,233 +1,169 @@
-// The world model's hot paths: loading a 4096-sector map, point-in-sector searches and slope heights.
-#include "cache1d.h"
+// One tic of the world update on a 1,000-room map with 500, 2,000 and 8,000 sprites, three in four of them asleep
+// and the rest loose debris, beside the walk of the same lists with the nearest-player search that no tic can do
+// without.
+#include "actordata.h"
+#include "actorphysics.h"
 #include "divide.h"
-#include "mapfile.h"
-#include "mapwriter.h"
-#include "sectorquery.h"
+#include "gamestate.h"
+#include "gametiles.h"
+#include "grpinfo.h"
+#include "playerstate.h"
+#include "settings.h"
 #include "tables.h"
+#include "tilelabels.h"
+#include "world.h"
+#include "worldbuilder.h"
 
 #include <benchmark/benchmark.h>
 
-#include <cmath>
-#include <cstdio>
-#include <cstdlib>
 #include <cstring>
-#include <random>
-#include <string>
-#include <unistd.h>
-#include <vector>
 
 namespace
 {
 
-constexpr int kSide = 64; // 64 x 64 rooms of 256 units: 4096 sectors, 16384 walls
+constexpr int kColumns = 40, kRows = 25, kSide = 512; // 1,000 rooms
+constexpr int kRebuildTics = 64;                      // the sleepers wake and the debris settles: start again
 
-// A 4096-sector grid map on disk, found through the search path; made once per process.
-struct GridMap
+void join(int w, int s, int v, int t)
 {
-    std::string directory, name = "grid4096.map";
-    datawriter::Bytes bytes;
-    GridMap()
+    wallArray[w].backwall = (int16_t)v;
+    wallArray[w].backsector = (int16_t)t;
+    wallArray[v].backwall = (int16_t)w;
+    wallArray[v].backsector = (int16_t)s;
+}
+
+int place(int sector, int32_t x, int32_t y, int32_t z, int32_t tile, int16_t status)
+{
+    const int i = spriteInsert(sector, status);
+    Sprite &s = spriteArray[i];
+    s = Sprite{};
+    s.x = x;
+    s.y = y;
+    s.z = z;
+    s.picnum = (int16_t)tile;
+    s.xsize = s.ysize = 32;
+    s.clipdist = 32;
+    s.sectnum = (int16_t)sector;
+    s.statnum = status;
+    s.owner = -1;
+    s.extra = 30;
+    g_actor[i] = ActorData{};
+    g_actor[i].ceilingZ = -16384;
+    g_actor[i].stayPutSector = -1;
+    g_actor[i].hitDamage = -1;
+    return i;
+}
+
+void build(int sprites)
+{
+    static bool once = false;
+    if (!once)
     {
         engineBuildTables();
         divideTableInit();
-        datawriter::MapImage m;
-        m.version = 8;
-        for (int row = 0; row < kSide; row++)
-            for (int col = 0; col < kSide; col++)
-            {
-                int s = m.addRoom(col * 256, row * 256, col * 256 + 256, row * 256 + 256, -8192, 0);
-                if ((row + col) % 3 == 0)
-                {
-                    m.sectors[s].floorflags = 0x2;
-                    m.sectors[s].floorslope = (int16_t)(32 * (col % 7) - 96);
-                }
-                m.addSprite(s, col * 256 + 128, row * 256 + 128, 0, 1);
-            }
-        for (int row = 0; row < kSide; row++)
-            for (int col = 0; col < kSide; col++)
-            {
-                int s = row * kSide + col, w = m.sectors[s].firstwall;
-                if (col + 1 < kSide)
-                {
-                    int t = s + 1, v = m.sectors[t].firstwall;
-                    m.walls[w + 1].backwall = (int16_t)(v + 3);
-                    m.walls[w + 1].backsector = (int16_t)t;
-                    m.walls[v + 3].backwall = (int16_t)(w + 1);
-                    m.walls[v + 3].backsector = (int16_t)s;
-                }
-                if (row + 1 < kSide)
-                {
-                    int t = s + kSide, v = m.sectors[t].firstwall;
-                    m.walls[w + 2].backwall = (int16_t)v;
-                    m.walls[w + 2].backsector = (int16_t)t;
-                    m.walls[v].backwall = (int16_t)(w + 2);
-                    m.walls[v].backsector = (int16_t)s;
-                }
-            }
-        bytes = datawriter::mapFileBytes(m);
-        char templ[] = "/tmp/thornvel-bench-XXXXXX";
-        directory = mkdtemp(templ);
-        datawriter::writeFile(directory + "/" + name, bytes);
-        searchPathAdd(directory.c_str(), 0);
-        WorldPosition start;
-        int16_t angle, sector;
-        if (mapLoadFile(name.c_str(), MAP_LOAD_NO_EXTRAS, &start, &angle, &sector) != 0)
-            abort();
+        once = true;
     }
-    ~GridMap()
-    {
-        unlink((directory + "/" + name).c_str());
-        rmdir(directory.c_str());
-    }
-};
+    sectorArray = sectorStore;
+    wallArray = wallStore;
+    spriteArray = spriteStore;
+    memset(spriteStore, 0, sizeof(spriteStore));
+    memset(g_actor, 0, sizeof(g_actor));
+    spriteListsInitDefault();
+    GameFlags = 0x01;
+    GameTiles_InitIdMap();
+    GameTiles_SetDefaultFlags();
+    g_settings = GameSettings{};
+    g_settings.playerCount = 1;
+    g_numPlayers = 1;
+    g_myPlayer = 0;
+    g_randomSeed = 17;
 
-GridMap &grid()
-{
-    static GridMap g;
-    return g;
-}
-
-void MapLoadOurs(benchmark::State &state)
-{
-    GridMap &g = grid();
-    WorldPosition start;
-    int16_t angle, sector;
-    for (auto _ : state)
-        benchmark::DoNotOptimize(mapLoadFile(g.name.c_str(), MAP_LOAD_NO_EXTRAS, &start, &angle, &sector));
-    state.SetBytesProcessed((int64_t)state.iterations() * (int64_t)g.bytes.size());
-}
-BENCHMARK(MapLoadOurs)->Name("mapload4096/ours");
-
-// The floor: reading the same file's bytes into memory and copying the records.
-void MapLoadReference(benchmark::State &state)
-{
-    GridMap &g = grid();
-    std::vector<uint8_t> buffer(g.bytes.size()), records(g.bytes.size());
-    std::string path = g.directory + "/" + g.name;
-    for (auto _ : state)
-    {
-        FILE *f = fopen(path.c_str(), "rb");
-        size_t n = fread(buffer.data(), 1, buffer.size(), f);
-        fclose(f);
-        memcpy(records.data(), buffer.data(), n);
-        benchmark::DoNotOptimize(records.data());
-    }
-    state.SetBytesProcessed((int64_t)state.iterations() * (int64_t)g.bytes.size());
-}
-BENCHMARK(MapLoadReference)->Name("mapload4096/reference");
-
-std::vector<std::pair<int32_t, int32_t>> points()
-{
-    std::mt19937 rng(9);
-    std::vector<std::pair<int32_t, int32_t>> p(1024);
-    for (auto &q : p)
-        q = {(int32_t)(rng() % (kSide * 256)), (int32_t)(rng() % (kSide * 256))};
-    return p;
-}
-
-// A moving sprite's search: from the sector it was in, one room away.
-void FindSectorOurs(benchmark::State &state)
-{
-    grid();
-    auto p = points();
-    size_t i = 0;
-    for (auto _ : state)
-    {
-        auto [x, y] = p[i++ & 1023];
-        int16_t s = (int16_t)((y / 256) * kSide + x / 256);
-        if (x >= 256)
-            s--;
-        sectorFindForPoint(x, y, &s);
-        benchmark::DoNotOptimize(s);
-    }
-    state.SetItemsProcessed((int64_t)state.iterations());
-}
-BENCHMARK(FindSectorOurs)->Name("findsector_near/ours");
-
-// The same question by a plain floating-point crossing test over the two candidate sectors.
-void FindSectorReference(benchmark::State &state)
-{
-    grid();
-    auto p = points();
-    size_t i = 0;
-    auto inside = [](int s, double px, double py)
-    {
-        bool in = false;
-        const Sector &sec = sectorArray[s];
-        for (int w = sec.firstwall; w < sec.firstwall + sec.wallcount; w++)
+    WorldBuilder b;
+    for (int row = 0; row < kRows; row++)
+        for (int col = 0; col < kColumns; col++)
+            b.sector(WorldBuilder::box(col * kSide, row * kSide, (col + 1) * kSide, (row + 1) * kSide), -16384, 0);
+    for (int row = 0; row < kRows; row++)
+        for (int col = 0; col < kColumns; col++)
         {
-            const Wall &a = wallArray[w], &b = wallArray[a.nextpoint];
-            if ((a.y < py) != (b.y < py) && a.x + (py - a.y) * (b.x - a.x) / (double)(b.y - a.y) < px)
-                in = !in;
+            const int s = row * kColumns + col;
+            if (col + 1 < kColumns)
+                join(s * 4 + 1, s, (s + 1) * 4 + 3, s + 1);
+            if (row + 1 < kRows)
+                join(s * 4 + 2, s, (s + kColumns) * 4 + 0, s + kColumns);
         }
-        return in;
-    };
-    for (auto _ : state)
-    {
-        auto [x, y] = p[i++ & 1023];
-        int s = (y / 256) * kSide + x / 256;
-        int found = x >= 256 && inside(s - 1, x, y) ? s - 1 : inside(s, x, y) ? s : -1;
-        benchmark::DoNotOptimize(found);
-    }
-    state.SetItemsProcessed((int64_t)state.iterations());
-}
-BENCHMARK(FindSectorReference)->Name("findsector_near/reference");
 
-// With no start sector: the full scan from the last sector.
-void FindSectorFullScan(benchmark::State &state)
-{
-    grid();
-    auto p = points();
-    size_t i = 0;
-    for (auto _ : state)
-    {
-        auto [x, y] = p[i++ & 1023];
-        int16_t s = -1;
-        sectorFindForPoint(x, y, &s);
-        benchmark::DoNotOptimize(s);
-    }
-    state.SetItemsProcessed((int64_t)state.iterations());
-}
-BENCHMARK(FindSectorFullScan)->Name("findsector_scan/ours");
+    Player_Allocate(0);
+    PlayerState &ps = *g_playerState[0];
+    ps = PlayerState{};
+    const int centre = (kRows / 2) * kColumns + kColumns / 2;
+    const int32_t px = (kColumns / 2) * kSide + 256, py = (kRows / 2) * kSide + 256;
+    const int me = place(centre, px, py, 0, APLAYER, 10);
+    spriteArray[me].extra = 100;
+    spriteArray[me].owner = (int16_t)me;
+    ps.spriteIndex = (int16_t)me;
+    ps.sector = (int16_t)centre;
+    ps.cameraSprite = -1;
+    ps.lastAttacker = -1;
+    ps.decoySprite = -1;
+    ps.position[0] = ps.previousPosition[0] = px;
+    ps.position[1] = ps.previousPosition[1] = py;
+    ps.position[2] = ps.previousPosition[2] = -PlayerHeight;
 
-void SlopeHeightOurs(benchmark::State &state)
-{
-    grid();
-    auto p = points();
-    size_t i = 0;
-    for (auto _ : state)
+    const int32_t debris[] = {BLOODSPLAT1, MONEY, SHELL, JIBS2, SCRAP3, NEON1};
+    for (int k = 0; k < sprites - 1; k++)
     {
-        auto [x, y] = p[i++ & 1023];
-        const Sector *s = &sectorArray[(y / 256) * kSide + x / 256];
-        int32_t c, f;
-        sectorCeilingFloorZAt(s, x, y, &c, &f);
-        benchmark::DoNotOptimize(c + f);
+        const int s = (k * 7919) % (kColumns * kRows);
+        const int32_t x = (s % kColumns) * kSide + 64 + (k % 6) * 64;
+        const int32_t y = (s / kColumns) * kSide + 64 + (k % 5) * 80;
+        if (k % 4 != 3)
+            place(s, x, y, 0, k % 2 ? LIZTROOP : TEDDYBEAR, 2);
+        else
+        {
+            const int i = place(s, x, y, -4096, debris[(k / 4) % 6], 5);
+            spriteArray[i].velx = 30;
+            spriteArray[i].ang = (int16_t)((k * 131) & 2047);
+        }
     }
-    state.SetItemsProcessed((int64_t)state.iterations());
 }
-BENCHMARK(SlopeHeightOurs)->Name("slopeheight/ours");
 
-// The plane height in double precision with a library square root.
-void SlopeHeightReference(benchmark::State &state)
+void WorldOurs(benchmark::State &state)
 {
-    grid();
-    auto p = points();
-    size_t i = 0;
+    const int sprites = (int)state.range(0);
+    build(sprites);
+    int tic = 0;
     for (auto _ : state)
     {
-        auto [x, y] = p[i++ & 1023];
-        const Sector &s = sectorArray[(y / 256) * kSide + x / 256];
-        const Wall &w = wallArray[s.firstwall], &e = wallArray[w.nextpoint];
-        double dx = e.x - w.x, dy = e.y - w.y;
-        double d = (dx * (y - w.y) - dy * (x - w.x)) / std::sqrt(dx * dx + dy * dy);
-        double f = s.floorflags & 2 ? s.floorz + s.floorslope * d / 256.0 : s.floorz;
-        double c = s.ceilingflags & 2 ? s.ceilingz + s.ceilingslope * d / 256.0 : s.ceilingz;
-        benchmark::DoNotOptimize(c + f);
+        if (++tic % kRebuildTics == 0)
+        {
+            state.PauseTiming();
+            build(sprites);
+            state.ResumeTiming();
+        }
+        g_globalRandom = (int32_t)(Game_NextSeed() >> 16);
+        G_MoveWorld();
     }
-    state.SetItemsProcessed((int64_t)state.iterations());
 }
-BENCHMARK(SlopeHeightReference)->Name("slopeheight/reference");
+BENCHMARK(WorldOurs)->Name("worldupdate/ours")->Arg(500)->Arg(2000)->Arg(8000);
+
+// Every list walked, and the nearest player of every sleeper found.
+void WorldReference(benchmark::State &state)
+{
+    build((int)state.range(0));
+    for (auto _ : state)
+    {
+        int32_t sum = 0;
+        for (int list = 0; list < 16; list++)
+            for (int i = spriteLists.statusHead[list]; i >= 0; i = spriteLists.statusNext[i])
+            {
+                int32_t d = 0;
+                if (list == 2)
+                    sum += Actor_NearestPlayer(i, &d) + d;
+                sum += spriteArray[i].shade;
+            }
+        benchmark::DoNotOptimize(sum);
+    }
+}
+BENCHMARK(WorldReference)->Name("worldupdate/reference")->Arg(500)->Arg(2000)->Arg(8000);
 
 } // namespace
 

@@ -166,21 +166,32 @@ function(thornvel_test name)
   endforeach()
 endfunction()
 
-# thornvel_fuzzer(name SOURCES ... DEPS our libs ... [LIBS external ...] [PRIVATE_HEADERS our libs ...]): a
-# libFuzzer target (form sw), built only with -DTHORNVEL_FUZZ=ON under clang; the shared test fixtures
-# (tests/strux) are on its include path. Seeds: tests/fuzz/corpus/<name>/ when it exists; tools/fuzz runs them.
+# thornvel_fuzzer(name SOURCES ... DEPS our libs ... [LIBS external ...] [PRIVATE_HEADERS our libs ...] [FORM gl]):
+# a libFuzzer target (form sw; FORM gl: of thornvel-gl's libraries, made when the build has that form), built only
+# with -DTHORNVEL_FUZZ=ON under clang; the shared test fixtures (tests/strux) are on its include path. Seeds:
+# tests/fuzz/corpus/<name>/ when it exists; tools/fuzz runs them.
 function(thornvel_fuzzer name)
   if(NOT THORNVEL_FUZZ)
     return()
   endif()
-  cmake_parse_arguments(A "" "" "SOURCES;DEPS;LIBS;PRIVATE_HEADERS" ${ARGN})
+  cmake_parse_arguments(A "" "FORM" "SOURCES;DEPS;LIBS;PRIVATE_HEADERS" ${ARGN})
+  # FORM gl: a target of thornvel-gl's libraries, made only when the build has that form.
+  set(sfx "")
+  if(A_FORM STREQUAL "gl")
+    if(NOT "gl" IN_LIST THORNVEL_FORMS)
+      return()
+    endif()
+    set(sfx "_gl")
+  elseif(NOT "sw" IN_LIST THORNVEL_FORMS)
+    return()
+  endif()
   add_executable(${name} ${A_SOURCES})
   target_include_directories(${name} PRIVATE ${PROJECT_SOURCE_DIR}/tests/strux)
   foreach(d IN LISTS A_DEPS)
-    target_link_libraries(${name} PRIVATE ${d})
+    target_link_libraries(${name} PRIVATE ${d}${sfx})
   endforeach()
-  set_target_properties(${name} PROPERTIES THORNVEL_PLATFORM test_platform)
-  target_link_libraries(${name} PRIVATE ${A_LIBS} test_platform)
+  set_target_properties(${name} PROPERTIES THORNVEL_PLATFORM test_platform${sfx})
+  target_link_libraries(${name} PRIVATE ${A_LIBS} test_platform${sfx})
   thornvel_private_headers(${name} ${A_PRIVATE_HEADERS})
   target_link_options(${name} PRIVATE -fsanitize=fuzzer)
   set_property(GLOBAL APPEND PROPERTY THORNVEL_FUZZERS ${name})

@@ -253,6 +253,12 @@ void MUSIC_ResumeSong(void)
         Mix_ResumeMusic();
 }
 
+void MUSIC_PauseSong(void)
+{
+    if (Mix_PlayingMusic() && !Mix_PausedMusic())
+        Mix_PauseMusic();
+}
+
 void MUSIC_ApplyVolume(int32_t volume)
 {
     if (volume < 0)

@@ -12,6 +12,8 @@ int32_t MUSIC_PlaySong(const uint8_t *song, int32_t size, int32_t loop);
 // Halts and frees the current song. -1 while SDL_mixer's audio is closed.
 int32_t MUSIC_HaltSong(void);
 void MUSIC_ResumeSong(void);
+// Pauses the music while it plays.
+void MUSIC_PauseSong(void);
 // 0..255 (clamped); SDL_mixer's music volume is half of it.
 void MUSIC_ApplyVolume(int32_t volume);
 // Clears the music command, halts the song and removes this run's song file. 0.

@@ -5,6 +5,7 @@
 #include "glrenderer.h"
 #include "voxelcube.h"
 
+#include <cmath>
 #include <cstdlib>
 #include <cstring>
 #include <fstream>
@@ -724,8 +725,9 @@ TEST_F(DefsTest, OpenGlDefinersReceiveTheValues)
     glRenderer.hightile_setReplacement =
         [](int32_t tile, int32_t pal, const char *file, float, float xs, float, float, float, int32_t flags)
     {
+        // The script's scale arrives as its reciprocal.
         GlCalls::log() += "replace " + std::to_string(tile) + " " + std::to_string(pal) + " " + file + " " +
-                          std::to_string((int)xs) + " " + std::to_string(flags) + "\n";
+                          std::to_string((int)lroundf(1.0f / xs)) + " " + std::to_string(flags) + "\n";
         return 0;
     };
     glRenderer.hightile_setTint = [](int32_t pal, int32_t r, int32_t, int32_t, int32_t, int32_t, int32_t sb, int32_t)

@@ -1,11 +1,16 @@
 # The OpenGL renderer's logic without a GL context: the sheet packer, the r_ variables, render-mode control and
-# the capability detection on given driver strings (form gl only: the renderer exists only there).
+# the capability detection on given driver strings, the replacement definitions, the texture cache files and the
+# tile textures on a GL stand-in (form gl only: the renderer exists only there).
 if("gl" IN_LIST THORNVEL_FORMS)
   thornvel_test(strux_gl_tests
     SOURCES
       ${CMAKE_CURRENT_LIST_DIR}/sheetpack_test.cpp
       ${CMAKE_CURRENT_LIST_DIR}/glsetup_test.cpp
+      ${CMAKE_CURRENT_LIST_DIR}/hightile_test.cpp
+      ${CMAKE_CURRENT_LIST_DIR}/texcache_test.cpp
+      ${CMAKE_CURRENT_LIST_DIR}/gltexture_test.cpp
     DEPS strux_gl
+    LIBS PkgConfig::XXHASH ZLIB::ZLIB
     FORMS gl
   )
 endif()
@@ -14,7 +19,10 @@ endif()
 if("gl" IN_LIST THORNVEL_FORMS)
   add_executable(strux_gl_window_tests ${CMAKE_CURRENT_LIST_DIR}/glrender_xvfb_test.cpp)
   target_include_directories(strux_gl_window_tests PRIVATE ${CMAKE_CURRENT_LIST_DIR})
-  target_link_libraries(strux_gl_window_tests PRIVATE strux_gl_gl platform_sdl12_gl GTest::gtest GTest::gtest_main)
+  target_compile_definitions(strux_gl_window_tests PRIVATE THORNVEL_SOURCE_DIR="${PROJECT_SOURCE_DIR}"
+    THORNVEL_BINARY_DIR="${PROJECT_BINARY_DIR}")
+  target_link_libraries(strux_gl_window_tests PRIVATE strux_gl_gl platform_sdl12_gl ZLIB::ZLIB GTest::gtest
+    GTest::gtest_main)
   set_target_properties(strux_gl_window_tests PROPERTIES THORNVEL_PLATFORM platform_sdl12_gl)
   add_test(NAME gl.strux.GlRendererUnderXvfb
            COMMAND ${PROJECT_SOURCE_DIR}/tests/platform/xvfb-test $<TARGET_FILE:strux_gl_window_tests>)

@@ -2,7 +2,8 @@
 // header and starts the renderer, a palette-shaded tile read back from the back buffer before the swap, the bind
 // cache after a delete, the compile and link logs, and the vertex stream drawing one image whatever its length
 // and kind. ctest runs it twice: as the driver comes, and with sync objects, buffer storage, texture_rg and
-// GL 3 withheld (the orphaning stream and GL_LUMINANCE sheets).
+// GL 3 withheld (the orphaning stream and GL_LUMINANCE sheets). Replacement textures go through the texture
+// cache: llvmpipe compresses them, a second start uploads the stored levels and draws the same picture.
 #include <gtest/gtest.h>
 
 #include "sdl12layer.h"
@@ -15,6 +16,11 @@
 #include "glrenderer.h"
 #include "glsetup.h"
 #include "glstate.h"
+#include "gltexture.h"
+#include "glimages.h"
+#include "hightile.h"
+#include "texcache.h"
+#include "cache1d.h"
 #include "palette.h"
 #include "sheetpack.h"
 #include "tiles.h"
@@ -23,6 +29,7 @@
 #include <cstdlib>
 #include <cstring>
 #include <string>
+#include <unistd.h>
 #include <vector>
 
 namespace
@@ -66,6 +73,11 @@ void start(void)
     if (started)
         return;
     started = true;
+    // The renderer's start opens the texture cache files in the working directory: one of the test's own.
+    static char folder[] = "/tmp/thornvel-glwindow-XXXXXX";
+    ASSERT_NE(mkdtemp(folder), nullptr);
+    ASSERT_EQ(chdir(folder), 0);
+    atexit([] { (void)!system((std::string("rm -rf '") + folder + "'").c_str()); });
     divideTableInit();
     glpoly_install();
     glRenderer.frameShaderPresent = presentNothing;
@@ -357,6 +369,249 @@ TEST(GlRenderer, FailedFenceWaitDropsTheFrameAndResetsAtItsEnd)
     EXPECT_EQ(renderMode, 3);
     r_drawpolyVertsBufferLength = 30000;
     r_persistentStreamBuffer = 1;
+}
+
+// Draws a texture 1:1 into the lower left corner with the fixed-function path and reads it back.
+std::vector<uint8_t> drawTexture(uint32_t texture, int32_t w, int32_t h)
+{
+    gl.UseProgram(0);
+    glpoly_currentProgram = 0;
+    glpoly_bindStreamBuffer();
+    gl.UseProgram(0);
+    glpoly_currentProgram = 0;
+    ortho();
+    gl.Disable(GL_BLEND);
+    gl.Enable(GL_TEXTURE_2D);
+    gl.Color4f(1, 1, 1, 1);
+    gl.ClearColor(0, 0, 0, 1);
+    gl.Clear(GL_COLOR_BUFFER_BIT);
+    glpoly_setActiveTexture(GL_TEXTURE0);
+    glpoly_bindTexture(GL_TEXTURE_2D, texture);
+    const float x = (float)w, y = (float)h;
+    const float v[20] = {0, 0, 0, 0, 0, x, 0, 0, 1, 0, x, y, 0, 1, 1, 0, y, 0, 0, 1};
+    glpoly_drawStream(v, 4);
+    return readBack(w, h);
+}
+
+std::vector<std::vector<uint8_t>> compressedLevels(uint32_t texture)
+{
+    std::vector<std::vector<uint8_t>> levels;
+    glpoly_bindTexture(GL_TEXTURE_2D, texture);
+    for (int32_t level = 0; level < 16; level++)
+    {
+        GLint compressed = 0, size = 0, w = 0, h = 0;
+        gl.GetTexLevelParameteriv(GL_TEXTURE_2D, level, GL_TEXTURE_COMPRESSED, &compressed);
+        gl.GetTexLevelParameteriv(GL_TEXTURE_2D, level, GL_TEXTURE_COMPRESSED_IMAGE_SIZE, &size);
+        gl.GetTexLevelParameteriv(GL_TEXTURE_2D, level, GL_TEXTURE_WIDTH, &w);
+        gl.GetTexLevelParameteriv(GL_TEXTURE_2D, level, GL_TEXTURE_HEIGHT, &h);
+        if (compressed != GL_TRUE || size <= 0)
+            break;
+        levels.emplace_back((size_t)size);
+        gl.GetCompressedTexImage(GL_TEXTURE_2D, level, levels.back().data());
+        if (w <= 1 && h <= 1)
+            break;
+    }
+    return levels;
+}
+
+std::string cwdFile(const char *name)
+{
+    char here[4096] = {};
+    return std::string(getcwd(here, sizeof here) ? here : ".") + "/" + name;
+}
+
+long fileSize(const char *name)
+{
+    FILE *f = fopen(name, "rb");
+    if (!f)
+        return -1;
+    fseek(f, 0, SEEK_END);
+    const long n = ftell(f);
+    fclose(f);
+    return n;
+}
+
+// Copies the read-back pictures side by side, top row first, into a PNG in the build tree to look at.
+void writeStrip(const char *name, const std::vector<std::vector<uint8_t>> &pictures, int32_t w, int32_t h)
+{
+    const int32_t n = (int32_t)pictures.size();
+    std::vector<uint8_t> rgba((size_t)w * n * h * 4);
+    for (int32_t i = 0; i < n; i++)
+        for (int32_t y = 0; y < h; y++)
+            memcpy(&rgba[(((size_t)(h - 1 - y) * n * w) + (size_t)i * w) * 4], &pictures[(size_t)i][(size_t)y * w * 4],
+                   (size_t)w * 4);
+    for (size_t t = 3; t < rgba.size(); t += 4)
+        rgba[t] = 255;
+    glimages::writeFile(std::string(THORNVEL_BINARY_DIR) + "/" + name, glimages::png(w * n, h, rgba, true));
+}
+
+class GlTextures : public ::testing::Test
+{
+  protected:
+    void SetUp() override
+    {
+        start();
+        ASSERT_EQ(renderMode, 3);
+        searchPathClear();
+        char here[4096] = {};
+        ASSERT_NE(getcwd(here, sizeof here), nullptr);
+        searchPathAdd(here, 0);
+        videoHardwareGamma = 1; // colours as the pictures give them
+        r_texfilter = 0;
+        r_hightile = 1;
+        hightile_resetAll();
+    }
+    void TearDown() override
+    {
+        glpoly_skyboxFace = 0;
+        r_texcompr = 1;
+        r_texcache = 2;
+        hightile_resetAll();
+    }
+};
+
+// llvmpipe makes the generic compressed format DXT5; the second start takes the same levels from the cache and
+// draws the same picture, and the independent reader agrees with the files.
+TEST_F(GlTextures, SecondStartLoadsReplacementsFromTheCache)
+{
+    ASSERT_EQ(glinfo.textureCompression, 1) << "llvmpipe offers texture compression";
+    tileSizes[30] = {32, 32};
+    const std::vector<uint8_t> picture = glimages::png(64, 64, glimages::pattern(64, 64, nullptr), false);
+    ASSERT_TRUE(glimages::writeFile("rep.png", picture));
+    ASSERT_EQ(hightile_setReplacement(30, 0, "rep.png", -1.0f, 1, 1, 1, 1, 0), 0);
+    r_texcompr = 1;
+    r_texcache = 2;
+    ConsoleCapture capture;
+    TextureCacheEntry *first = glpoly_fetchTexture(30, 0, 0, 0);
+    ASSERT_NE(first, nullptr) << capture.take();
+    glpoly_bindTexture(GL_TEXTURE_2D, first->glName);
+    GLint format = 0;
+    gl.GetTexLevelParameteriv(GL_TEXTURE_2D, 0, GL_TEXTURE_INTERNAL_FORMAT, &format);
+    EXPECT_EQ(format, GL_COMPRESSED_RGBA_S3TC_DXT5_EXT);
+    EXPECT_EQ(texcache_entryCount(), 1) << capture.take();
+    const std::vector<std::vector<uint8_t>> levels = compressedLevels(first->glName);
+    EXPECT_EQ(levels.size(), 7u) << "64 x 64 down to 1 x 1";
+    const std::vector<uint8_t> image = drawTexture(first->glName, 64, 64);
+    const long stored = fileSize("textures");
+    ASSERT_GT(stored, 20);
+
+    // The second start.
+    glpoly_resetTextures();
+    glpoly_initRenderer();
+    capture.take();
+    TextureCacheEntry *second = glpoly_fetchTexture(30, 0, 0, 0);
+    ASSERT_NE(second, nullptr);
+    EXPECT_EQ(capture.take().find("cache miss"), std::string::npos);
+    EXPECT_EQ(fileSize("textures"), stored) << "nothing stored again: the texture came from the cache";
+    EXPECT_TRUE(compressedLevels(second->glName) == levels) << "the stored levels uploaded as they were";
+    EXPECT_TRUE(drawTexture(second->glName, 64, 64) == image) << "the first start's picture";
+    EXPECT_EQ(second->xScale, 2.0f);
+
+    // The Python reader recomputes the key and unpacks the levels the driver gave.
+    if (system("/usr/bin/python3 -c 'import xxhash, lz4.block' >/dev/null 2>&1") != 0)
+        GTEST_SKIP() << "needs python3-xxhash and python3-lz4";
+    std::string line = "x rep.png " + std::to_string(picture.size()) + " 0 0";
+    char key[TEXCACHE_KEY_SIZE];
+    ASSERT_NE(texcache_makeKey(key, "rep.png", (int32_t)picture.size(), 0, 0), nullptr);
+    line[0] = 0;
+    line = std::string(key) + line.substr(1);
+    for (const std::vector<uint8_t> &l : levels)
+    {
+        line += " ";
+        static const char hex[] = "0123456789abcdef";
+        for (uint8_t b : l)
+            line += {hex[b >> 4], hex[b & 15]};
+    }
+    FILE *m = fopen("manifest", "wb");
+    ASSERT_NE(m, nullptr);
+    fprintf(m, "%s\n", line.c_str());
+    fclose(m);
+    const std::string command = "/usr/bin/python3 " + std::string(THORNVEL_SOURCE_DIR) +
+                                "/tests/strux/texcache_reader.py " + cwdFile("textures") + " " + cwdFile("manifest");
+    EXPECT_EQ(system(command.c_str()), 0) << command;
+}
+
+// Each tint mode reaches the screen exactly as the tint formulas give it; uncompressed, so texels stay exact.
+TEST_F(GlTextures, TintModesReachTheScreen)
+{
+    r_texcompr = 0;
+    tileSizes[31] = {16, 16};
+    const std::vector<uint8_t> rgba = glimages::pattern(32, 32, nullptr);
+    ASSERT_TRUE(glimages::writeFile("tint.png", glimages::png(32, 32, rgba, false)));
+    ASSERT_EQ(hightile_setReplacement(31, 0, "tint.png", -1.0f, 1, 1, 1, 1, 0), 0);
+    const uint16_t modes[] = {0,
+                              HICTINT_GRAYSCALE,
+                              HICTINT_INVERT,
+                              HICTINT_COLORIZE,
+                              HICTINT_BLEND_SCREEN,
+                              HICTINT_BLEND_OVERLAY,
+                              HICTINT_BLEND_HARDLIGHT,
+                              HICTINT_GRAYSCALE | HICTINT_COLORIZE | HICTINT_BLEND_OVERLAY};
+    std::vector<std::vector<uint8_t>> strip;
+    for (int32_t i = 0; i < (int32_t)(sizeof modes / sizeof modes[0]); i++)
+    {
+        SCOPED_TRACE(testing::Message() << "tint flags 0x" << std::hex << modes[i]);
+        const int32_t palette = 1 + i;
+        hightile_setTint(palette, 200, 90, 30, 0, 0, 0, modes[i]);
+        TextureCacheEntry *r = glpoly_fetchTexture(31, palette, 0, 0);
+        ASSERT_NE(r, nullptr);
+        const std::vector<uint8_t> got = drawTexture(r->glName, 32, 32);
+        int32_t wrong = 0;
+        for (int32_t y = 0; y < 32; y++)
+            for (int32_t x = 0; x < 32; x++)
+            {
+                const uint8_t *s = &rgba[((size_t)y * 32 + x) * 4];
+                uint8_t want[3] = {s[0], s[1], s[2]};
+                hightile_tintTexel(&want[0], &want[1], &want[2], hightileTints[palette], modes[i]);
+                const uint8_t *g = &got[((size_t)y * 32 + x) * 4];
+                if (memcmp(g, want, 3) && wrong++ < 3)
+                    ADD_FAILURE() << "texel " << x << "," << y << ": got " << (int)g[0] << " " << (int)g[1] << " "
+                                  << (int)g[2] << " want " << (int)want[0] << " " << (int)want[1] << " "
+                                  << (int)want[2];
+            }
+        EXPECT_EQ(wrong, 0);
+        strip.push_back(got);
+    }
+    writeStrip("gl_tints.png", strip, 32, 32);
+}
+
+// The six faces of a skybox each give their own picture.
+TEST_F(GlTextures, SkyboxFacesReachTheScreen)
+{
+    r_texcompr = 0;
+    tileSizes[32] = {64, 64};
+    const char *names[6] = {"ft.png", "rt.png", "bk.png", "lf.png", "up.png", "dn.png"};
+    std::vector<std::vector<uint8_t>> faces;
+    for (int32_t f = 0; f < 6; f++)
+    {
+        std::vector<uint8_t> rgba((size_t)16 * 16 * 4, 255);
+        for (size_t t = 0; t < rgba.size(); t += 4)
+        {
+            rgba[t] = (uint8_t)(40 * f);
+            rgba[t + 1] = (uint8_t)(t / 4);
+            rgba[t + 2] = (uint8_t)(255 - 40 * f);
+        }
+        faces.push_back(rgba);
+        ASSERT_TRUE(glimages::writeFile(names[f], glimages::png(16, 16, rgba, false)));
+    }
+    ASSERT_EQ(hightile_setSkybox(32, 0, names, 0), 0);
+    std::vector<std::vector<uint8_t>> strip;
+    for (int32_t f = 1; f <= 6; f++)
+    {
+        SCOPED_TRACE(testing::Message() << "face " << f);
+        glpoly_skyboxFace = f;
+        TextureCacheEntry *r = glpoly_fetchTexture(32, 0, 0, DAMETH_CLAMPED);
+        ASSERT_NE(r, nullptr);
+        EXPECT_EQ(r->xScale, 16.0f / 64.0f);
+        const std::vector<uint8_t> got = drawTexture(r->glName, 16, 16);
+        int32_t wrong = 0;
+        for (size_t t = 0; t < got.size(); t += 4)
+            wrong += memcmp(&got[t], &faces[(size_t)f - 1][t], 3) != 0;
+        EXPECT_EQ(wrong, 0);
+        strip.push_back(got);
+    }
+    writeStrip("gl_skybox.png", strip, 16, 16);
+    glpoly_skyboxFace = 0;
 }
 
 } // namespace

@@ -9,11 +9,15 @@
 #include "glrenderer.h"
 #include "glsetup.h"
 #include "glstate.h"
+#include "texcache.h"
 
 #include <algorithm>
+#include <climits>
 #include <cmath>
 #include <cstring>
 #include <string>
+#include <sys/stat.h>
+#include <unistd.h>
 #include <vector>
 
 namespace
@@ -363,13 +367,30 @@ TEST_F(GlSetup, ViewRollAndFogDensity)
 // sets the mode again (the headless stand-in refuses, so the failure message shows), an equal one does nothing.
 TEST_F(GlSetup, DownsizeResetsTheModeOnlyAfterItsFirstValue)
 {
+    // The change discards the texture cache files and opens them again, in a folder of the test's own.
+    char folder[] = "/tmp/thornvel-glsetup-XXXXXX";
+    ASSERT_NE(mkdtemp(folder), nullptr);
+    char home[PATH_MAX] = {};
+    ASSERT_NE(getcwd(home, sizeof home), nullptr);
+    ASSERT_EQ(chdir(folder), 0);
+    const std::string stale = std::string(folder) + "/textures";
+    FILE *f = fopen(stale.c_str(), "wb");
+    ASSERT_NE(f, nullptr);
+    fputs("old", f);
+    fclose(f);
     videoModeMarker = 200;
     EXPECT_EQ(run("r_downsize 2"), "r_downsize 2\n");
-    EXPECT_EQ(run("r_downsize 3"), "r_downsize 3\nrestartvid: Reset failed...\n");
+    EXPECT_EQ(run("r_downsize 3"), "r_downsize 3\nOpened \"textures\" as cache file\nrestartvid: Reset failed...\n");
+    struct stat st;
+    EXPECT_EQ(stat(stale.c_str(), &st), 0);
+    EXPECT_EQ(st.st_size, 0) << "the data file is made again, empty";
     EXPECT_EQ(r_downsize, 3) << "still remembered";
     EXPECT_EQ(run("r_downsize 3"), "r_downsize 3\n");
     videoModeMarker = 0;
     EXPECT_EQ(run("r_downsize 0"), "r_downsize 0\n") << "outside the 3D mode";
+    texcache_closeCache();
+    ASSERT_EQ(chdir(home), 0);
+    EXPECT_EQ(system((std::string("rm -rf '") + folder + "'").c_str()), 0);
 }
 
 // Without a GL library every entry point is missing: detection and start do nothing, and nothing is called

@@ -24,7 +24,14 @@ int sysProcessEvents(void)
 }
 void videoCollectModes(void) {}
 void videoApplyVsyncSetting(void) {}
-void videoLockFrame(void) {}
+// Called at every frame lock when set, so that tests can hand out the frame as a platform layer does (the mirror
+// buffer while a mirror is drawn).
+void (*nullPlatformLockHook)(void) = nullptr;
+void videoLockFrame(void)
+{
+    if (nullPlatformLockHook)
+        nullPlatformLockHook();
+}
 void videoUnlockFrame(void) {}
 // Called at every showframe when set, so that tests can see the frame as it is shown.
 void (*nullPlatformShowHook)(void) = nullptr;

@@ -104,6 +104,35 @@ void retexture(MapImage &m)
 
 } // namespace
 
+MapImage samplePlayerMap(GameKind kind)
+{
+    MapImage m;
+    m.version = 7;
+    const int start = m.addRoom(0, 0, 4096, 2048, -32768, 0);
+    const int passage = m.addRoom(4096, 0, 6144, 2048, -14336, 0);
+    const int slope = m.addRoom(6144, 0, 8192, 2048, -32768, 0);
+    const int slime = m.addRoom(8192, 0, 10240, 2048, -32768, 0);
+    const int pool = m.addRoom(10240, 0, 12288, 2048, -32768, 1024);
+    const int shaft = m.addRoom(12288, 0, 14336, 2048, -32768, 600000);
+    const int deep = m.addRoom(0, 4096, 4096, 8192, -32768, 0);
+    m.sectors[slope].floorflags = 0x2;
+    m.sectors[slope].floorslope = 256;
+    m.sectors[slime].floorpicnum = (int16_t)labelTile(kind, "FLOORSLIME");
+    m.sectors[pool].lotag = 1;
+    m.sectors[deep].lotag = 2;
+    (void)passage;
+    (void)shaft;
+    m.linkWalls();
+    m.startX = 1024;
+    m.startY = 1024;
+    m.startZ = -10240;
+    m.startSector = (int16_t)start;
+    const int16_t player = (int16_t)labelTile(kind, "APLAYER");
+    m.addSprite(start, 1024, 1024, 0, player);
+    m.addSprite(start, 1024, 1536, 0, player);
+    return m;
+}
+
 uint32_t crc32Of(const Bytes &data)
 {
     uint32_t crc = 0xFFFFFFFFu;
@@ -197,6 +226,82 @@ MapImage sampleLevelMap(GameKind kind)
     return m;
 }
 
+MapImage sampleWorldMap(GameKind kind)
+{
+    // A hall with the player start, sleeping enemies, loose debris, a hanging sign and an emitter with a
+    // respawner; a room east of it reached by a floor teleporter; a pool whose surface leads under water.
+    MapImage m;
+    m.version = 7;
+    const int hall = m.addRoom(0, 0, 4096, 4096, -16384, 0);
+    const int east = m.addRoom(8192, 0, 12288, 4096, -16384, 1024);
+    const int pool = m.addRoom(0, 8192, 4096, 12288, -16384, 0);
+    const int under = m.addRoom(8192, 8192, 12288, 12288, 0, 16384);
+    m.linkWalls();
+    retexture(m);
+    m.sectors[pool].lotag = 1;
+    m.sectors[under].lotag = 2;
+    m.startX = 1024;
+    m.startY = 2048;
+    m.startZ = -4096;
+    m.startSector = (int16_t)hall;
+
+    auto place = [&](int sector, int32_t x, int32_t y, int32_t z, const char *label, int16_t status)
+    {
+        const int32_t tile = labelTile(kind, label);
+        if (tile <= 0)
+            return -1;
+        const int s = m.addSprite(sector, x, y, z, (int16_t)tile, status);
+        m.sprites[s].cstat = 0x101;
+        return s;
+    };
+    place(hall, 1024, 2048, 0, "APLAYER", 10);
+    const char *const sleepers[] = {"DRONE", "DRONE", "TEDDYBEAR"};
+    for (int k = 0; k < 3; k++)
+        if (int s = place(hall, 3000 + 300 * k, 600 + 1200 * k, 0, sleepers[k], 2); s >= 0)
+            m.sprites[s].ang = 1024;
+    const char *const debris[] = {"MONEY", "JIBS1", "BLOODSPLAT1", "SCRAP2", "GLASSPIECES", "SHELL"};
+    for (int k = 0; k < 6; k++)
+        if (int s = place(hall, 600 + 500 * k, 3600, -6000 - 400 * k, debris[k], 5); s >= 0)
+        {
+            m.sprites[s].cstat = 0;
+            m.sprites[s].xsize = m.sprites[s].ysize = 24;
+            m.sprites[s].velx = (int16_t)(40 + 8 * k);
+            m.sprites[s].ang = (int16_t)(300 * k);
+        }
+    // The sign hangs on the hall's west wall until a blast brings it down.
+    const int sign = m.addSprite(hall, 16, 2048, -8192, (int16_t)surface(3));
+    m.sprites[sign].cstat = 0x10;
+    m.sprites[sign].hitag = 4;
+    if (int s = place(hall, 2048, 1024, 0, "MUSICANDSFX", 11); s >= 0)
+    {
+        m.sprites[s].cstat = 0;
+        m.sprites[s].lotag = 1001; // a reverb zone
+        m.sprites[s].hitag = 3000;
+    }
+    if (int s = place(hall, 2048, 3072, 0, "RESPAWN", 11); s >= 0)
+    {
+        m.sprites[s].cstat = 0;
+        m.sprites[s].hitag = (int16_t)labelTile(kind, "TEDDYBEAR");
+        m.sprites[s].extra = 58;
+    }
+    // Two pairs of transporters, each pair of one hitag.
+    const struct
+    {
+        int sector;
+        int32_t x, y, z;
+        int16_t hitag;
+    } ends[] = {
+        {hall, 3584, 3584, 0, 1}, {east, 10240, 2048, 1024, 1}, {pool, 2048, 10240, 0, 2}, {under, 10240, 10240, 0, 2}};
+    for (const auto &e : ends)
+        if (int s = place(e.sector, e.x, e.y, e.z, "SECTOREFFECTOR", 9); s >= 0)
+        {
+            m.sprites[s].cstat = 0;
+            m.sprites[s].lotag = 7;
+            m.sprites[s].hitag = e.hitag;
+        }
+    return m;
+}
+
 std::vector<ArtFile> sampleSetArt(GameKind kind)
 {
     std::vector<ArtFile> files = {surfaceArt(), fontArt()};
@@ -232,6 +337,8 @@ std::vector<NamedFile> sampleSetFiles(GameKind kind)
     retexture(actors);
     files.push_back({"sample7.map", mapFileBytes(sampleLevelMap(kind))});
     files.push_back({"actors.map", mapFileBytes(actors)});
+    files.push_back({"world.map", mapFileBytes(sampleWorldMap(kind))});
+    files.push_back({"player.map", mapFileBytes(samplePlayerMap(kind))});
     return files;
 }
 
@@ -276,7 +383,8 @@ bool writeSampleSets(const std::string &directory)
         const Bytes group = groupFileBytes(sampleSetFiles(info.kind));
         const std::string base = dir + "/" + info.name;
         if (!writeFile(base + ".grp", group) ||
-            !writeFile(base + ".grpinfo", bytesOf(sampleGrpinfoText(info.kind, group))))
+            !writeFile(base + ".grpinfo", bytesOf(sampleGrpinfoText(info.kind, group))) ||
+            !writeSampleSetMusic(dir, info.kind))
             return false;
         // The player's own configuration stays; a new one opens a window rather than taking the screen.
         struct stat st;

@@ -105,16 +105,29 @@ std::string sampleSetGroupName(GameKind kind);
 // The .grpinfo symbol of a kind's GameFlags ("GAMEFLAG_GT", ...).
 const char *sampleSetFlagSymbol(GameKind kind);
 // Every file of a kind's group: GAME.CON and its includes with the kind's label numbers, sounds and music,
-// palette.dat and lookup.dat, the surface, console-font and actor tiles, and the maps sample7.map and actors.map.
+// palette.dat and lookup.dat, the surface, console-font and actor tiles, and the maps sample7.map, actors.map,
+// world.map and player.map.
 std::vector<NamedFile> sampleSetFiles(GameKind kind);
 // The kind's level map: rooms, a door and a ramp, with the player start and props numbered for the kind.
 MapImage sampleLevelMap(GameKind kind);
+// The kind's world-update map: sleeping enemies, loose debris, a hanging sign, an emitter and a respawner, a floor
+// teleporter pair and a water surface over an underwater room.
+MapImage sampleWorldMap(GameKind kind);
+// The kind's course for the player rules, from west to east along y = 1024: a room with two player starts, a
+// passage exactly 14336 high, a sloped room, a slime floor, a wading pool (lotag 1) and a shaft 600,000 deep; apart
+// from them, a room under water (lotag 2).
+MapImage samplePlayerMap(GameKind kind);
 // The set's ART files: surfaces, the console font and cursor, the actors' frames; no two cover one tile.
 std::vector<ArtFile> sampleSetArt(GameKind kind);
 // The .grpinfo text describing the group bytes.
 std::string sampleGrpinfoText(GameKind kind, const Bytes &group);
 // The standard CRC-32 of the bytes.
 uint32_t crc32Of(const Bytes &data);
+// The loose music and taunt files beside a kind's group in its folder: the kind's default taunt bank (eleven
+// tones); in GT and HT the CD tracks track02.ogg to track10.ogg; in the first game a user map maps/e1.map with
+// maps/e1.ogg beside it, a replacement music/title.ogg of the title song and kick_wav.flac of the kick sound.
+// The Ogg and FLAC files are encoded by oggenc and flac.
+bool writeSampleSetMusic(const std::string &setDirectory, GameKind kind);
 // Writes every kind's set into <directory>/<kind>/, with a windowed 1024 x 768 thornvel.cfg where none is.
 bool writeSampleSets(const std::string &directory);
 

@@ -90,6 +90,20 @@ ModSong sampleModSong(void);
 // Images that carry only a format's signature: "IT", "S3M", "XM" or "MTM".
 Bytes moduleSignatureBytes(const std::string &kind);
 
+// ---- taunt banks ---------------------------------------------------------
+
+struct RtsLumpImage
+{
+    std::string name; // written into the entry's 8 bytes, cut there or NUL-padded
+    Bytes data;
+};
+// "IWAD", the lump count and the directory offset; the lumps' data from byte 12, the 16-byte entries after them.
+Bytes rtsBankBytes(const std::vector<RtsLumpImage> &lumps);
+// The pitch of the sample bank's entry n: 300 + 100 n Hz.
+double sampleTauntPitch(int n);
+// Eleven lumps, entry n a second of its own pitch (16-bit mono WAV at 48000 Hz, half scale).
+std::vector<RtsLumpImage> sampleTauntLumps(int count = 11);
+
 // ---- the sample set ------------------------------------------------------
 
 // The loop tags of the compressed sample sounds, in the files' frames.

@@ -6,6 +6,11 @@ thornvel_test(gt_screens_tests
     ${CMAKE_CURRENT_LIST_DIR}/hud_test.cpp
     ${CMAKE_CURRENT_LIST_DIR}/statusbar_test.cpp
     ${CMAKE_CURRENT_LIST_DIR}/hudgolden_test.cpp
+    ${CMAKE_CURRENT_LIST_DIR}/viewwindow_test.cpp
+    ${CMAKE_CURRENT_LIST_DIR}/viewsprites_test.cpp
+    ${CMAKE_CURRENT_LIST_DIR}/viewplayer_test.cpp
+    ${CMAKE_CURRENT_LIST_DIR}/viewshot_test.cpp
+    ${CMAKE_CURRENT_LIST_DIR}/viewgolden_test.cpp
   DEPS gt_screens gt_script strux_render
   LIBS thornvel_datawriter
 )

@@ -10,6 +10,7 @@
 #include "levelsetup.h"
 #include "mainloop.h"
 #include "mapwriter.h"
+#include "music.h"
 #include "playerstate.h"
 #include "sectors.h"
 #include "spritesound.h"
@@ -25,6 +26,7 @@
 #include "palette.h"
 #include "tables.h"
 #include "tiles.h"
+#include "view.h"
 
 #include <cstring>
 #include <functional>
@@ -202,6 +204,41 @@ TEST_F(LevelEntry, UserMapsPlayAsTheirTableLevelOrAsUserMap)
     EXPECT_NE(std::string::npos, log.take().find("^23User Map: /other.map\n"));
     EXPECT_STREQ("/other.map - Thornvel", g_windowTitle);
     EXPECT_STREQ("/other.map", g_savedBootMapName);
+}
+
+// Entering a level makes its music current; a user map takes the song beside it; GT moves to its next CD track.
+TEST_F(LevelEntry, LevelMusicBecomesCurrentAndUserMapsFindTheirSong)
+{
+    writeMap("level.map", twoRooms());
+    writeMap("other.map", twoRooms());
+    tree.write("work/other.ogg", "a song");
+    setLevel(2, "DOCKS", "/level.map");
+    free(g_levels[2].musicFileName);
+    g_levels[2].musicFileName = strdup("/docks.mid");
+    // Music off: the slots are recorded and nothing is opened.
+    g_settings.mus_enabled = 0;
+    g_musicSlot = -1;
+    ASSERT_EQ(0, enter(0, 2));
+    EXPECT_EQ(2, g_musicSlot);
+    EXPECT_EQ(0, g_settings.musicEpisode);
+    EXPECT_EQ(2, g_settings.musicLevel);
+
+    snprintf(g_bootMapName, sizeof(g_bootMapName), "/other.map");
+    ASSERT_EQ(0, enter(0, 7));
+    ASSERT_NE(nullptr, g_levels[7].musicFileName);
+    EXPECT_STREQ("/other.ogg", g_levels[7].musicFileName);
+    EXPECT_EQ(7, g_musicSlot);
+    g_bootMapName[0] = 0;
+
+    selectGame(0x40);
+    g_cdMusicTrack = -1;
+    ASSERT_EQ(0, enter(0, 2));
+    EXPECT_EQ(2, g_cdMusicTrack) << "GT's first level entry plays CD track 2";
+    for (int32_t slot : {2, 7})
+    {
+        free(g_levels[slot].musicFileName);
+        g_levels[slot].musicFileName = nullptr;
+    }
 }
 
 // Five start sprites in a two-player game: two visible players, three hidden spawn points.
@@ -413,8 +450,8 @@ TEST_F(LevelEntry, GtMarkersFillTheSectorEffectTables)
     ASSERT_EQ(1, g_torchCount);
     EXPECT_EQ(4, g_torches.sector[0]);
     EXPECT_EQ(2, g_torches.type[0]);
-    EXPECT_EQ(1, g_sectorShadeMarks[2]);
-    EXPECT_EQ(0, g_sectorShadeMarks[3]);
+    EXPECT_EQ(1, g_sectorShadeMark[2]);
+    EXPECT_EQ(0, g_sectorShadeMark[3]);
     EXPECT_EQ(4, g_sectorLocks[3]);
     EXPECT_EQ(1, g_levelThunder);
     EXPECT_EQ(1, g_levelNukeButton);
@@ -436,7 +473,7 @@ TEST_F(LevelEntry, GtMarkersFillTheSectorEffectTables)
     ASSERT_EQ(0, enter(0, 1));
     EXPECT_EQ(512, engineVisibility);
     EXPECT_EQ(0, g_jailDoorCount + g_minecartCount + g_ambientEffectCount + g_lightningCount + g_torchCount);
-    EXPECT_EQ(0, g_sectorShadeMarks[2] + g_sectorLocks[3] + g_levelThunder + g_levelNukeButton);
+    EXPECT_EQ(0, g_sectorShadeMark[2] + g_sectorLocks[3] + g_levelThunder + g_levelNukeButton);
 }
 
 // HT: the GTTILE19 links with the offsets of their partners, palettes 100 and 101, the sky records, and the
@@ -476,13 +513,13 @@ TEST_F(LevelEntry, SequelLinksPalettesSkiesAndTheSlingBladeLevel)
     p0->ownedWeapons = 0xff;
     ASSERT_EQ(0, enter(0, 2));
 
-    ASSERT_EQ(1, g_geometryLinkCount);
-    EXPECT_EQ(0, g_geometryLinks[0].sector);
-    EXPECT_EQ(1, g_geometryLinks[0].viewSector[0]);
-    EXPECT_EQ(2, g_geometryLinks[0].viewSector[1]);
-    EXPECT_EQ(1000 - 5100, g_geometryLinks[0].offsetX[0]);
-    EXPECT_EQ(1000 - 9300, g_geometryLinks[0].offsetX[1]);
-    EXPECT_EQ(0, g_geometryLinks[0].offsetY[1]);
+    ASSERT_EQ(1, g_view.geometryCount);
+    EXPECT_EQ(0, g_view.geometry[0].sector);
+    EXPECT_EQ(1, g_view.geometry[0].viewSector[0]);
+    EXPECT_EQ(2, g_view.geometry[0].viewSector[1]);
+    EXPECT_EQ(1000 - 5100, g_view.geometry[0].offsetX[0]);
+    EXPECT_EQ(1000 - 9300, g_view.geometry[0].offsetX[1]);
+    EXPECT_EQ(0, g_view.geometry[0].offsetY[1]);
     EXPECT_EQ(0, spriteArray[hidden].palnum);
     EXPECT_EQ(0, spriteArray[marked].palnum);
     EXPECT_EQ(1, spriteArray[marked].hitag);

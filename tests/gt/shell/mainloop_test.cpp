@@ -46,6 +46,8 @@ struct FrameLoop : ::testing::Test
         g_frameDrawnSinceTics = 1;
         g_moveThingsCount = 0;
         g_randomSeed = 0;
+        // An empty world: the tic's world update walks the sprite lists.
+        spriteListsInitDefault();
     }
     static PlayerState &ps() { return *g_playerState[0]; }
     // Sets the clock to whole ticks plus a fraction of 1/65536 ticks.

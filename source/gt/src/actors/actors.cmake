@@ -16,7 +16,14 @@ thornvel_library(gt_actors
     ${CMAKE_CURRENT_LIST_DIR}/damage.cpp
     ${CMAKE_CURRENT_LIST_DIR}/interp.cpp
     ${CMAKE_CURRENT_LIST_DIR}/world.cpp
+    ${CMAKE_CURRENT_LIST_DIR}/worldmisc.cpp
+    ${CMAKE_CURRENT_LIST_DIR}/worldtransport.cpp
+    ${CMAKE_CURRENT_LIST_DIR}/worldplayers.cpp
+    ${CMAKE_CURRENT_LIST_DIR}/worldemitters.cpp
     ${CMAKE_CURRENT_LIST_DIR}/effectors.cpp
+    ${CMAKE_CURRENT_LIST_DIR}/effectortrains.cpp
+    ${CMAKE_CURRENT_LIST_DIR}/effectorplanes.cpp
+    ${CMAKE_CURRENT_LIST_DIR}/effectorlights.cpp
     ${CMAKE_CURRENT_LIST_DIR}/actormove.cpp
     ${CMAKE_CURRENT_LIST_DIR}/projectiles.cpp
   INCLUDES ${CMAKE_CURRENT_LIST_DIR}

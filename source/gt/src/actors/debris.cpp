@@ -273,3 +273,20 @@ void Actor_SpillGuts(int sprite, int16_t tile, int count)
                         (int16_t)zvel, (int16_t)sprite, LOOSE);
     }
 }
+
+int Spawn_ScrapPiece(int sprite)
+{
+    if (!validSprite(sprite))
+        return -1;
+    const Sprite &s = spriteArray[sprite];
+    const int32_t zvel = -512 - r(2047);
+    const int32_t xvel = 64 + r(63);
+    const int32_t angle = r(2047);
+    const int32_t tile = SCRAP6 + r(15);
+    const int32_t z = s.z - 2048 - r(8191);
+    const int32_t y = s.y + r(255) - 128;
+    const int32_t x = s.x + r(255) - 128;
+    const uint8_t size = Game_IsGt() ? 16 : 48;
+    return Spawn_NewSprite(s.sectnum, x, y, z, (int16_t)tile, -8, size, size, (int16_t)angle, (int16_t)xvel,
+                           (int16_t)zvel, (int16_t)sprite, LOOSE);
+}

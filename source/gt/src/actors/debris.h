@@ -22,3 +22,5 @@ void Spawn_FlutteringPieces(int sprite, int16_t tile, int count);
 void Actor_ScatterGuts(int sprite, int16_t tile, int count);
 // Gibs of the tile from a crushed actor.
 void Actor_SpillGuts(int sprite, int16_t tile, int count);
+// One scrap piece flung from the sprite (seven draws); the new sprite, or -1 for a sprite not in use.
+int Spawn_ScrapPiece(int sprite);

@@ -36,6 +36,7 @@ void Demo_RequestProfiling(int32_t framesPerTic, int32_t exitAfter)
 }
 
 int32_t g_demoPlaybackHandle = -1;
+uint8_t g_demoLegacyFormat = 0;
 
 // Demos are recorded and played back once the savegame layer exists; until then nothing is recorded or played.
 int32_t G_PlaybackDemo(void)

@@ -13,6 +13,8 @@ extern int32_t g_demoProfileExit;
 void Demo_SelectFile(const char *text);
 void Demo_RequestProfiling(int32_t framesPerTic, int32_t exitAfter);
 
+// Non-zero while the demo being played is in the legacy (.dmo) format.
+extern uint8_t g_demoLegacyFormat;
 // The open playback file while a demo plays, else -1.
 extern int32_t g_demoPlaybackHandle;
 // Plays the idle demos; non-zero when demos were played.

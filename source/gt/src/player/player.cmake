@@ -3,10 +3,14 @@ thornvel_library(gt_player
   SOURCES
     ${CMAKE_CURRENT_LIST_DIR}/playerstate.cpp
     ${CMAKE_CURRENT_LIST_DIR}/playerlogic.cpp
+    ${CMAKE_CURRENT_LIST_DIR}/playermove.cpp
+    ${CMAKE_CURRENT_LIST_DIR}/playermovez.cpp
+    ${CMAKE_CURRENT_LIST_DIR}/playermovewalk.cpp
     ${CMAKE_CURRENT_LIST_DIR}/sectors.cpp
     ${CMAKE_CURRENT_LIST_DIR}/sectoreffects.cpp
     ${CMAKE_CURRENT_LIST_DIR}/sectorhit.cpp
     ${CMAKE_CURRENT_LIST_DIR}/weapons.cpp
   INCLUDES ${CMAKE_CURRENT_LIST_DIR}
-  DEPS strux_defs strux_console strux_engine strux_collision gt_net
+  DEPS strux_defs strux_console strux_engine strux_collision gt_net gt_shell gt_actors gt_script gt_sound gt_screens
+       audio_mixer
 )

@@ -5,14 +5,35 @@
 
 #include <cstdint>
 
+// New-game weapons: the pistol with up to 48 rounds, the knee and the remote (HT: the slingblade too).
 void Player_ResetWeapons(int32_t player);
+// New-game inventory: nothing but the starting armor (GT: the meters, keys and spawner limits too).
 void Player_ResetInventory(int32_t player);
+// The per-level reset of every counter and latch of the player, at level entry.
+void Player_ResetForNewLevel(int32_t player);
+// Chooses a spawn point and stands the player on it; with no spawn points the player stays where it is.
+void Player_PlaceAtSpawnPoint(int32_t player);
 // The action keys every player has, also while paused (they can end the pause).
 void Player_ProcessActionKeys(int32_t player);
 // Movement, weapons and the rest of one player's tic.
 void Player_ProcessTic(int32_t player);
-// Kills the player at once.
+// Kills the player at once: a white flash, no health, an invisible sprite and its gibs (none in god mode).
 void Player_Gib(PlayerState *ps);
+// The timers and meters of one tic; non-zero ends the player's tic. Until they exist, nothing runs.
+int32_t Player_UpdateTimers(int32_t player);
+// The first tic of a dead player. Until death handling exists, nothing happens.
+void Player_ProcessDeath(int32_t player);
+// Chooses the next inventory item that has something left. Until inventory choice exists, nothing changes.
+void Player_PickInventoryItem(PlayerState *ps);
+
+// GT: the limits of the alien spawner, set at every inventory and level reset.
+extern int32_t g_gtSpawnLimit, g_gtSpawnCount, g_gtSpawnAllowance;
+// HT: the sequel's global countdown and flag byte of the timers, and GT's once-per-level knuckle sound flag.
+extern int32_t g_htCountdown;
+extern uint8_t g_htTimerFlags;
+extern uint8_t g_gtKnuckleSoundPlayed;
+// GT: set when the game's last level is reached through its end sector.
+extern int32_t g_gtEndFlag;
 
 // A request to set the viewed player's palette again (the next frame carries it out).
 extern int32_t g_restorePalette;
@@ -23,7 +44,7 @@ void Player_AddAmmo(PlayerState *ps, int32_t weapon, int32_t amount);
 void Player_AddWeapon(PlayerState *ps, int32_t weapon);
 // Drops the current weapon's pickup.
 void Player_TossWeapon(int32_t player);
-// Puts the player back at a spawn point.
+// Puts the player back at a spawn point with full health, new-game weapons and inventory.
 void Player_Respawn(int32_t player);
 
 // Player logic globals the actor scripts read and change; reset at level entry.
@@ -32,3 +53,12 @@ extern int32_t g_rabbitCount;    // rabbits the mother may still spawn
 extern int32_t g_fakeBubbaCount; // fake-bubba appearances so far
 extern int32_t g_banjoSound;     // the banjo sound now current, 0 none
 extern int32_t g_htChaseAngle;   // HT: the angle actors with move flag 0x4000 take
+
+// GT spawn counters of the level, set from the skill at level entry: HULK drops left, UFO drops left and the UFO
+// timer; and the sequel's end-sequence flag, which the player movement sets.
+extern int32_t g_hulkDropsLeft;
+extern int32_t g_ufoDropsLeft;
+extern int32_t g_ufoTimer;
+extern int32_t g_htEndSequence;
+// HT: the level's pistons sound as they stop.
+extern int32_t g_htPistonSound;

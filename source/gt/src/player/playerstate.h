@@ -219,7 +219,22 @@ extern PlayerState *g_playerState[MAX_PLAYERS];
 
 // Allocates the slot's zeroed PlayerState and InputRecord when missing; a failed allocation ends the program.
 void Player_Allocate(int32_t slot);
-// Chooses the player's view tint for its situation.
+// Applies the local options (aim mode, auto aim, weapon switch, colour, team) to the local player; nothing while a
+// demo records or plays, only the sprite colour with more than one player (the peers get the options).
+void Player_ApplyLocalOptions(void);
+// Chooses the player's view tint for its situation and asks the view to set the palette again.
 void Player_UpdateViewPalette(PlayerState *ps);
-// Ends a security-camera view: the player looks from its own position again.
+// Ends a security-camera view: the player looks from its own position again and the cameras stop turning.
 void Player_LeaveCameraView(PlayerState *ps);
+// As above; a held Escape key is then cleared so that the same press opens no menu.
+void Player_LeaveCameraViewAndClearEscape(PlayerState *ps);
+// While a camera view runs: the player stands at the camera, still, looking along it.
+void Player_SnapToViewSprite(PlayerState *ps);
+// The nearest other living connected player and its distance; the player itself and 2147483647 when none.
+int32_t Player_FindNearestOther(int32_t player, int32_t *distance);
+// GT: the player made a noise at its position (the caller sets its reach).
+void Player_MakeNoise(int32_t player);
+// Pushes the player 16 units of sine along its view.
+void Player_PushAlongAngle(PlayerState *ps);
+// The palette of the player's sprite.
+int32_t Player_GetSpritePal(const PlayerState *ps);

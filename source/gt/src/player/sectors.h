@@ -56,9 +56,25 @@ void Sector_OperateWithActivators(int32_t sector, int32_t sprite);
 int32_t Sector_IsOperableTag(int32_t lotag);
 // Operates every activator with that lotag (player or -1).
 void Sector_OperateActivators(int32_t lotag, int32_t player);
+// Non-zero when the lotag (its low byte) is a door type that opens toward a player stuck in it.
+int32_t Sector_IsOpeningTag(int32_t lotag);
+// GT: one push step of the block beyond the wall, inside the sector, by the player.
+void Sector_SlideWallsStep(int32_t wall, int32_t sector, int32_t player);
 // Triggers the respawners of that tag.
 void Sector_TriggerRespawns(int32_t tag);
 // Steps every entry of the sector-animation list (doors, lifts, floors on their way).
 void Sector_RunAnimations(void);
 // GT: the lightning flashes of a level that has them.
 void Sector_UpdateLightning(void);
+
+// The sector's door or lift sound on the sprite (the first MUSICANDSFX of the sector below lotag 1000 chooses it).
+void Sector_PlayOperateSound(int32_t sector, int32_t sprite);
+// The index of the sector-animation entry that moves the value (a sector height), -1 when none.
+int32_t Sector_FindAnimation(const int32_t *value);
+// Starts the other effectors of the effector's hitag.
+void Sector_StartLinkedEffectors(int32_t effector, int32_t flag);
+// Gives the height to every sector of the stacked-sector group of the plane (0 ceiling, 1 floor), when it has one:
+// the ceilings of the group's ceiling chain and the floors of its floor chain.
+void Sector_SetBunchZ(int32_t sector, int32_t cf, int32_t height);
+// Switches the force-field walls of the tag on or off (-1 matches any).
+void Sector_ToggleForceFields(int32_t sprite, int32_t lotag);

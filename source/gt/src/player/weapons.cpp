@@ -1,5 +1,7 @@
 // Shots from sprites and the distances a shot would travel.
 #include "weapons.h"
+#include "playerstate.h"
+#include "sectorhit.h"
 
 #include "collision.h"
 #include "maprecords.h"
@@ -57,4 +59,20 @@ int32_t Weapon_SpriteFrontDistance(int32_t sprite)
     const HitInfo hit = traceAhead(sprite, 4096);
     const Sprite &s = spriteArray[sprite];
     return std::abs(hit.x - s.x) + std::abs(hit.y - s.y);
+}
+
+// The weapon rules come with firing; until then no weapon animates or fires.
+void Weapon_ProcessFiring(int32_t player)
+{
+    (void)player;
+}
+
+void Weapon_HitWallInFront(PlayerState *ps, int32_t wall)
+{
+    if (!ps || ps->spriteIndex < 0 || ps->spriteIndex >= MAX_SPRITES || wall < 0 || wall >= wallCount)
+        return;
+    const int32_t a = (int32_t)(((int64_t)ps->angle + 32768) >> 16);
+    const WorldPosition at = {ps->position[0] + (SineTable[(a + 512) & 2047] >> 9),
+                              ps->position[1] + (SineTable[a & 2047] >> 9), ps->position[2]};
+    Sector_HitWall(ps->spriteIndex, wall, &at, -1);
 }

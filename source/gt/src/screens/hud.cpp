@@ -251,6 +251,13 @@ void Hud_SetCrosshairColor(int32_t r, int32_t g, int32_t b)
             if (pixels[i] != 255)
                 pixels[i] = (uint8_t)index;
     paletteCreateShadeTable(251, nullptr, g_crosshairColor.r, g_crosshairColor.g, g_crosshairColor.b, 1);
+#if THORNVEL_GL
+    // The GL renderer colours the crosshair's replacement and ART texture through palette 251's tint.
+    if (glRenderer.hightile_setTint)
+        glRenderer.hightile_setTint(251, g_crosshairColor.r, g_crosshairColor.g, g_crosshairColor.b, 0, 0, 0, 0x0009);
+    if (glRenderer.tileInvalidateTextures)
+        glRenderer.tileInvalidateTextures(tile, -1, 0x11);
+#endif
 }
 
 // ---- status-bar digits ----

@@ -4,6 +4,7 @@
 #include "baselayer.h"
 #include "cache1d.h"
 #include "gamedef.h"
+#include "glrenderer.h"
 #include "osd.h"
 #include "scriptfile.h"
 
@@ -783,6 +784,10 @@ void Grp_SelectGameData(int32_t autoload)
 
     if (strcmp(modDirectory, "/"))
         Grp_AddGroupsByPattern(modDirectory);
+#if THORNVEL_GL
+    if (strcmp(modDirectory, "/") && glRenderer.texcache_setModDirectory)
+        glRenderer.texcache_setModDirectory(modDirectory);
+#endif
 
     if (!g_defFileName)
         if (const char *env = getenv("BRAX3DDEF"))

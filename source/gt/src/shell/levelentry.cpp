@@ -11,6 +11,7 @@
 #include "levelsetup.h"
 #include "mainloop.h"
 #include "menus.h"
+#include "music.h"
 #include "playerlogic.h"
 #include "playerstate.h"
 
@@ -313,6 +314,11 @@ int32_t Game_EnterLevel(int32_t mode)
         char hackName[256];
         mhkLoadForMap(hackName, sizeof(hackName), mapName);
     }
+    if (closing || isUserMap())
+    {
+        char musicName[256];
+        S_MusicForMapFile(musicName, mapName, g_settings.episode * MAXLEVELS + g_settings.level);
+    }
 
     // 8: the second GT level starts with the knee only.
     if (Game_IsGt() && !Game_IsHt() && g_settings.episode == 1 && g_settings.level == 1)
@@ -401,6 +407,7 @@ int32_t Game_EnterLevel(int32_t mode)
         memcpy(k.inventory, ps->inventoryAmount, sizeof(k.inventory));
         k.currentWeapon = ps->currentWeapon;
     }
+    Player_ResetForNewLevel(0);
     for (int32_t p = g_playerListNext[0]; p >= 0 && p < MAX_PLAYERS; p = g_playerListNext[p])
     {
         Player_Allocate(p);
@@ -428,9 +435,16 @@ int32_t Game_EnterLevel(int32_t mode)
     Game_PlacePlayers(mode);
     g_settings.bestTime = Config_ReadMapTime(mapName, mapMd4);
 
-    // 20: precache.
+    // 20: precache, the level's music (unless its file already plays), GT's next CD track.
     if (!playback)
+    {
         Game_PrecacheTiles();
+        const int32_t slot = g_settings.episode * MAXLEVELS + g_settings.level;
+        if (!S_IsMusicFilePlaying(slot))
+            S_LevelMusicOrSilence(slot);
+    }
+    if (Game_IsGt() && !(mode & PLAYERMODE_DEMO))
+        S_PlayCdTrack(-1);
 
     // 21: the players' modes.
     if (mode & (PLAYERMODE_EOL | PLAYERMODE_GAME))
@@ -472,7 +486,7 @@ int32_t Game_EnterLevel(int32_t mode)
         osdWriteFormatted("^23User Map: %s\n", g_bootMapName);
     else
         osdWriteFormatted("^23E%dL%d: %s\n", g_settings.episode + 1, g_settings.level + 1, record->name);
-    Screen_DrawPlayerView(g_myPlayer, 65536);
+    Screen_DrawPlayerView(g_myPlayer);
     Net_WaitForPlayers();
     return 0;
 }

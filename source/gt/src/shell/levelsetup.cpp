@@ -15,6 +15,7 @@
 #include "gametiles.h"
 #include "network.h"
 #include "spawn.h"
+#include "view.h"
 
 #include "baselayer.h"
 #include "maprecords.h"
@@ -37,9 +38,6 @@ int32_t g_spawnPointCount = 0;
 uint8_t g_precacheBits[2][30720 / 8];
 int32_t g_precacheCount = 0;
 int32_t g_ambientEffectCount = 0;
-GeometryLink g_geometryLinks[MAX_GEOMETRY_LINKS];
-int32_t g_geometryLinkCount = 0;
-uint8_t g_sectorShadeMarks[MAX_SECTORS];
 uint8_t g_sectorLocks[MAX_SECTORS];
 int16_t g_cloudySkySectors[MAX_CLOUDY_SKY_SECTORS];
 int32_t g_cloudySkyCount = 0;
@@ -265,7 +263,7 @@ void scanMarkers(PlayerState *p0)
         }
         else if (idIs(sp.picnum, TILEID_GTTILE68))
         {
-            g_sectorShadeMarks[sp.sectnum] = 1;
+            g_sectorShadeMark[sp.sectnum] = 1;
             A_DeleteSprite(i);
         }
         else if (idIs(sp.picnum, TILEID_GTTILE67))
@@ -301,9 +299,9 @@ void scanSequelMarkers(void)
         const Sprite &sp = spriteArray[i];
         if (sp.statnum >= MAX_STATUS || !idIs(sp.picnum, TILEID_GTTILE19) || sp.hitag != 0)
             continue;
-        if (g_geometryLinkCount >= MAX_GEOMETRY_LINKS)
+        if (g_view.geometryCount >= MAX_GEOMETRY_SECTORS)
             Game_Exit("\nToo many geometry effects");
-        GeometryLink &link = g_geometryLinks[g_geometryLinkCount++];
+        GeometrySector &link = g_view.geometry[g_view.geometryCount++];
         link = {sp.sectnum, {-1, -1}, {0, 0}, {0, 0}};
         for (int32_t j = 0; j < MAX_SPRITES; j++)
         {
@@ -500,9 +498,9 @@ void Game_ScanLevel(void)
     g_sectorAnims.count = 0;
     g_precacheCount = 0;
     g_torchCount = g_lightningCount = g_minecartCount = g_jailDoorCount = 0;
-    g_ambientEffectCount = g_geometryLinkCount = g_cloudySkyCount = 0;
+    g_ambientEffectCount = g_view.geometryCount = g_cloudySkyCount = 0;
     g_levelThunder = g_levelNukeButton = 0;
-    memset(g_sectorShadeMarks, 0, sizeof(g_sectorShadeMarks));
+    memset(g_sectorShadeMark, 0, sizeof(g_sectorShadeMark));
     memset(g_sectorLocks, 0, sizeof(g_sectorLocks));
     p0->secretsTotal = 0;
     scanSectors(p0);

@@ -11,7 +11,6 @@ constexpr int32_t MAX_ANIMATED_WALLS = 512;
 constexpr int32_t MAX_MIRRORS = 64;
 constexpr int32_t MAX_SPAWN_POINTS = 16;
 constexpr int32_t MAX_AMBIENT_EFFECTS = 64;
-constexpr int32_t MAX_GEOMETRY_LINKS = 64;
 constexpr int32_t MAX_CLOUDY_SKY_SECTORS = 256;
 
 struct CyclerRecord
@@ -50,17 +49,8 @@ extern int32_t g_spawnPointCount;
 // GT: the level's ambient sounds (the sound and distance tables are the sound layer's), numbered in the
 // emitters' angle fields.
 extern int32_t g_ambientEffectCount;
-// HT: a sector seen with two other sectors' views, each moved by its offset.
-struct GeometryLink
-{
-    int16_t sector;
-    int16_t viewSector[2];
-    int32_t offsetX[2], offsetY[2];
-};
-extern GeometryLink g_geometryLinks[MAX_GEOMETRY_LINKS];
-extern int32_t g_geometryLinkCount;
-// GT: 1 for a sector whose weapon shade is 16 (its GTTILE68 marker); cleared at level entry.
-extern uint8_t g_sectorShadeMarks[MAX_SECTORS];
+// The HT geometry links (GTTILE19) go into the view's geometry-sector table, the GT shade marks (GTTILE68)
+// into the view's g_sectorShadeMark (screens/view.h).
 // GT: the lock number of each sector (its GTTILE34 marker's lotag), read by the key checks.
 extern uint8_t g_sectorLocks[MAX_SECTORS];
 // The first game's sectors whose parallaxed ceiling shows the cloudy sky.

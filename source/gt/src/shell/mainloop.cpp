@@ -304,13 +304,12 @@ int32_t Game_FrameLoopPass(void)
 #endif
     if (drawFrame)
     {
-        const int32_t fraction = Game_InterpolationFraction();
 #if THORNVEL_GL && THORNVEL_CHECK_WRITES
         // Before the interpolated values go in: every change since the last frame must have been counted.
         changeSweep(nullptr);
 #endif
-        Screen_DrawPlayerView(g_viewPlayer, fraction);
-        Screen_DrawFrameOverlays(fraction);
+        Screen_DrawPlayerView(g_viewPlayer);
+        Screen_DrawFrameOverlays(g_viewFraction);
 #if !THORNVEL_GL
         renderPresentFrame();
 #endif
@@ -323,7 +322,7 @@ int32_t Game_FrameLoopPass(void)
             inputResetCharQueue();
             renderPresentFrame();
             g_drawingSavePicture = 1;
-            Screen_DrawPlayerView(g_myPlayer, 65536);
+            Screen_DrawPlayerView(g_myPlayer);
             g_drawingSavePicture = 0;
             // Only a save that was written is reported and remembered.
             if (G_SaveUnlessMultiplayer(g_saveRequestEntry, 1) == 0)

@@ -99,6 +99,11 @@ struct GameSettings
     int32_t followAngle;
     int32_t followSpeed; // scroll speed and turn the input builder gives the map while it does not follow
     int32_t followTurn;
+
+    // ---- the music that plays (slot >> 6 and slot & 63 of the current music slot) ----
+    int32_t musicEpisode, musicLevel;
+    // ---- the level ends ----
+    int16_t secretLevel; // the secret level an end button leads to (1 to 64), 0 none
 };
 
 extern GameSettings g_settings;

@@ -53,7 +53,8 @@ if("gl" IN_LIST THORNVEL_FORMS)
   add_library(gt_startup_gl OBJECT ${CMAKE_CURRENT_LIST_DIR}/startup.cpp)
   target_link_libraries(gt_startup_gl PUBLIC gt_shell_gl platform_common_gl platform_sdl12_gl)
   set(THORNVEL_GL_PROGRAM_LIBS
-    gt_shell_gl gt_script_gl gt_actors_gl gt_player_gl gt_screens_gl gt_sound_gl gt_net_gl audio_fx_gl audio_mixer_gl
+    gt_shell_gl gt_script_gl gt_actors_gl gt_player_gl gt_screens_gl gt_sound_gl gt_net_gl audio_fx_gl audio_sdlmusic_gl
+    audio_mixer_gl
     platform_sdl12_gl platform_common_gl platform_state_gl strux_gl_gl strux_render2d_gl strux_render_gl
     strux_engine_gl
     strux_collision_gl strux_world_gl strux_defs_gl strux_images_gl strux_files_gl strux_base_gl strux_console_gl)

@@ -7,6 +7,7 @@
 #include "config.h"
 #include "consolecmds.h"
 #include "control.h"
+#include "funckeys.h"
 #include "game.h"
 #include "gamedef.h"
 #include "gamestate.h"
@@ -27,6 +28,7 @@
 #include "rts.h"
 #include "savegame.h"
 #include "sounddevice.h"
+#include "view.h"
 
 #include "mixer.h"
 
@@ -216,6 +218,7 @@ void startControls(void)
         if (f < 52 || f > 55)
             Control_ResetFunction(f, 0);
     g_buildLocalInput = Control_ComposeLocalInput;
+    g_functionKeyHooks.stepViewSize = Screen_StepViewSizeKey;
     Config_ReadMouseSettings();
     Config_ReadJoystickSettings();
     controlJoystickEnabled = g_settings.in_joystick && (inputDevices & INPUT_JOYSTICK) ? 1 : 0;
@@ -409,6 +412,7 @@ int app_main(int argc, char **argv)
     paletteSetCurrent(g_settings.brightness / 4, g_playerState[g_myPlayer]->viewPalette, 0);
     S_MusicStartup();
     S_InitSoundDevice();
+    S_InstallFunctionKeyHooks();
     g_miniFontHasLowerCase = 1;
     for (int32_t i = 64; i <= 89; i++)
         if (!tileEnsureLoaded(MINIFONT + i))

@@ -7,8 +7,12 @@ thornvel_library(gt_sound
     ${CMAKE_CURRENT_LIST_DIR}/spritevoices.cpp
     ${CMAKE_CURRENT_LIST_DIR}/playsound.cpp
     ${CMAKE_CURRENT_LIST_DIR}/rts.cpp
+    ${CMAKE_CURRENT_LIST_DIR}/music.cpp
     ${CMAKE_CURRENT_LIST_DIR}/sounddevice.cpp
     ${CMAKE_CURRENT_LIST_DIR}/soundvoices.cpp
   INCLUDES ${CMAKE_CURRENT_LIST_DIR}
   DEPS strux_defs strux_console strux_engine gt_shell gt_player gt_actors gt_screens gt_net audio_mixer audio_fx
+  # MIDI songs: the sequencer on the FM chip in thornvel, SDL_mixer's music player in thornvel-gl.
+  SW_LIBS audio_midi
+  GL_LIBS audio_sdlmusic_gl
 )

@@ -4,6 +4,7 @@
 #include "fx.h"
 #include "game.h"
 #include "mixer.h"
+#include "music.h"
 #include "osd.h"
 #include "settings.h"
 #include "sounds.h"
@@ -15,9 +16,7 @@
 #include <cstdio>
 
 int32_t g_soundError = 0;
-int32_t g_cdMusicTrack = 0;
-int32_t g_musicSlot = -1;
-int32_t g_musicVoice = -1;
+int32_t g_musicRestart = 0;
 
 void S_MakeDynamicSoundRemap(void)
 {
@@ -28,12 +27,6 @@ void S_MakeDynamicSoundRemap(void)
         if ((uint32_t)current < (uint32_t)MAXSOUNDS)
             g_dynamicSoundMap[current] = g_soundLabels[i].number;
     }
-}
-
-GroupHandle S_OpenSoundFile(const char *name, int32_t mode, int32_t flags)
-{
-    (void)flags;
-    return groupFileOpen(name, mode);
 }
 
 void S_InitSoundDevice(void)
@@ -83,7 +76,13 @@ int commandRestartSound(const OsdArgs *args)
 {
     (void)args;
     S_SoundShutdown();
+    S_StopMusicDevice();
+    S_MusicStartup();
     S_InitSoundDevice();
+    if (MV_StopAllVoices() != 0)
+        g_soundErrorCode = FxMixerError;
+    if (g_settings.mus_enabled)
+        S_ResumeContextMusic();
     return 0;
 }
 
@@ -92,14 +91,4 @@ int commandRestartSound(const OsdArgs *args)
 void S_RegisterConsoleCommands(void)
 {
     osdAddCommand("restartsound", "restartsound: reinitializes the sound device", commandRestartSound);
-}
-
-// Music plays through the MIDI layer once it exists; until then there is no music device to start.
-void S_MusicStartup(void) {}
-
-void S_StopMusicDevice(void) {}
-
-void S_ApplyMusicVolume(int32_t volume)
-{
-    (void)volume;
 }

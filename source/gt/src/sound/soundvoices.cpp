@@ -14,6 +14,7 @@
 #include "levels.h"
 #include "maprecords.h"
 #include "mixer.h"
+#include "music.h"
 #include "network.h"
 #include "osd.h"
 #include "playerstate.h"
@@ -475,6 +476,7 @@ void S_UpdatePositionalVoices(void)
     PlayerState *me = localPlayer();
     if (!me || !(me->modeFlags & (PLAYERMODE_DEMO | PLAYERMODE_GAME)))
         return;
+    S_AdvanceCdTrackIfDone();
     g_ambientVoiceCount = 0;
     const SoundListener &view = g_soundListener;
     int32_t listener[3] = {view.x, view.y, view.z};

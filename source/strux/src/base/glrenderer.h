@@ -59,6 +59,16 @@ struct GlRenderer
     void (*glpoly_invalidateTile)(int32_t tile);
     // Forgets every cached sprite drawing (any render mode); the map loader calls it after clearing the counters.
     void (*glpoly_resetSpriteCache)(void);
+    // Loads a tile's replacement (and model skins) for a palette while a level is entered; flags bit 0: masked.
+    void (*glpoly_preloadTile)(int32_t tile, int32_t palette, int32_t flags);
+    // Marks a tile's textures stale for a palette (-1 all) and mask (bit 0 repeating, bit 4 clamped).
+    void (*tileInvalidateTextures)(int32_t tile, int32_t palette, int32_t mask);
+    // Copies a changed shade table into the palswap sheet.
+    void (*glpoly_updatePalswap)(int32_t palette);
+    // Deletes and recreates the texture cache files (the texture-quality change).
+    void (*texcache_discardAndReopen)(void);
+    // Names the texture cache data file "<mod directory>/textures".
+    void (*texcache_setModDirectory)(const char *directory);
 
     // ---- definitions (the .def keywords; thornvel reads and checks them only) ----
 
@@ -70,6 +80,10 @@ struct GlRenderer
     void (*hightile_setTint)(int32_t, int32_t, int32_t, int32_t, int32_t, int32_t, int32_t, int32_t);
     // (tile, palette) -> 0 or negative: removes a replacement texture.
     int (*hightile_removeReplacement)(int32_t, int32_t);
+    // Frees every replacement and skybox, whitens the tints (engine start when never set up, shutdown).
+    void (*hightile_resetAll)(void);
+    // 1 once the replacement tables have been set up.
+    int32_t (*hightile_initialised)(void);
     // The model id of an md2/md3 or voxel model file, -1 on failure.
     int (*model_loadFile)(const char *);
     // (model, scale, shade offset, z add, y offset, flags) -> 0 or negative.

@@ -10,6 +10,9 @@ int32_t renderMode = 0;
 int32_t r_nofog = 0;
 int32_t lastGLRenderMode = 3;
 int (*videoModeCommandHook)(const OsdArgs *args) = nullptr;
+int32_t (*model_tileForPalette)(int32_t tile, int32_t palette) = nullptr;
+int32_t (*model_entryHasModel)(int32_t entry) = nullptr;
+void (*glpoly_setFogUniformHook)(uint8_t flag) = nullptr;
 #endif
 
 void Net_KeepAlive(void)

@@ -21,3 +21,14 @@ struct ScreenFrame
 };
 // Fills the frame and returns 0, or -1 when there is no frame; null while no renderer is connected.
 extern int (*screenFrameAccess)(ScreenFrame *frame);
+
+#if THORNVEL_GL
+// The model seams of the game's drawing, beside renderMode; null until the model code fills them (no sprite is
+// then drawn as a model). The entry of the tile's alternate-palette model chain whose palette matches, else the
+// tile itself:
+extern int32_t (*model_tileForPalette)(int32_t tile, int32_t palette);
+// Non-zero when models are enabled and one is bound to an entry that model_tileForPalette gave.
+extern int32_t (*model_entryHasModel)(int32_t entry);
+// Sets the palette program's fog switch (0 to 255) when that program is current, and remembers it.
+extern void (*glpoly_setFogUniformHook)(uint8_t flag);
+#endif

@@ -153,6 +153,32 @@ void nearError(const char *text, ScriptFile *sf, const char *position)
 }
 
 // Texture flag words shared by several blocks (no value).
+// The flags of replacement textures and skyboxes, as the GL renderer's definers read them.
+int32_t textureFlagOf(int32_t id)
+{
+    switch (id)
+    {
+    case DEFS_NOCOMPRESS:
+        return 0x01;
+    case DEFS_FORCEFILTER:
+        return 0x02;
+    case DEFS_NODOWNSIZE:
+        return 0x10;
+    case DEFS_ARTQUALITY:
+        return 0x20;
+    default:
+        return 0;
+    }
+}
+
+#if THORNVEL_GL
+// A script scale of 0 would make an infinite one: it counts as 1.
+float reciprocalScale(double scale)
+{
+    return scale == 0.0 ? 1.0f : (float)(1.0 / scale);
+}
+#endif
+
 int32_t flagOf(int32_t id)
 {
     switch (id)
@@ -492,7 +518,7 @@ void readTexturePal(ScriptFile *sf, const char *position, int32_t tile)
                 origY = value;
             break;
         default:
-            flags |= flagOf(id);
+            flags |= textureFlagOf(id);
             break;
         }
     }
@@ -519,21 +545,22 @@ void readTexturePal(ScriptFile *sf, const char *position, int32_t tile)
     }
 #if THORNVEL_GL
     if (glRenderer.hightile_setReplacement)
-        glRenderer.hightile_setReplacement(tile, pal, file, (float)alphacut, (float)xscale, (float)yscale,
-                                           (float)specPower, (float)specFactor, flags);
+        glRenderer.hightile_setReplacement(tile, pal, file, (float)alphacut, reciprocalScale(xscale),
+                                           reciprocalScale(yscale), (float)specPower, (float)specFactor, flags);
 #else
     (void)flags;
 #endif
 }
 
 // "detail", "glow", "specular" and "normal" inside "texture".
-void readTextureLayer(ScriptFile *sf, const char *position, int32_t tile)
+void readTextureLayer(ScriptFile *sf, const char *position, int32_t tile, int32_t layer)
 {
     char *blockEnd, *text;
     if (scriptExpectBlock(sf, &blockEnd))
         return;
     const char *file = nullptr;
-    double ignored;
+    double xscale = 1.0, yscale = 1.0, specPower = 1.0, specFactor = 1.0, ignored;
+    int32_t flags = 0;
     while (sf->cursor < blockEnd)
     {
         int32_t id = scriptMatchKeyword(sf, texturePalKeywords, DEFS_ROWS(texturePalKeywords));
@@ -544,9 +571,17 @@ void readTextureLayer(ScriptFile *sf, const char *position, int32_t tile)
                 file = text;
             break;
         case DEFS_XSCALE:
+            scriptReadDouble(sf, &xscale);
+            break;
         case DEFS_YSCALE:
+            scriptReadDouble(sf, &yscale);
+            break;
         case DEFS_SPECPOWER:
+            scriptReadDouble(sf, &specPower);
+            break;
         case DEFS_SPECFACTOR:
+            scriptReadDouble(sf, &specFactor);
+            break;
         case DEFS_ALPHACUT:
             scriptReadDouble(sf, &ignored);
             break;
@@ -558,6 +593,7 @@ void readTextureLayer(ScriptFile *sf, const char *position, int32_t tile)
             break;
         }
         default:
+            flags |= textureFlagOf(id);
             break;
         }
     }
@@ -568,7 +604,24 @@ void readTextureLayer(ScriptFile *sf, const char *position, int32_t tile)
         nearError("Error: missing 'file name' for texture definition near line %s:%d\n", sf, position);
         return;
     }
-    fileUsable(file, sf, position);
+    if (!fileUsable(file, sf, position))
+        return;
+#if THORNVEL_GL
+    // The map layers live in the palettes above the colour ones: detail 255, glow 254, specular 253, normal 252.
+    const int32_t pal = layer == DEFS_DETAIL ? 255 : layer == DEFS_GLOW ? 254 : layer == DEFS_SPECULAR ? 253 : 252;
+    const bool detail = layer == DEFS_DETAIL;
+    if (glRenderer.hightile_setReplacement)
+        glRenderer.hightile_setReplacement(tile, pal, file, -1.0f, detail ? reciprocalScale(xscale) : (float)xscale,
+                                           detail ? reciprocalScale(yscale) : (float)yscale, (float)specPower,
+                                           (float)specFactor, flags);
+#else
+    (void)layer;
+    (void)xscale;
+    (void)yscale;
+    (void)specPower;
+    (void)specFactor;
+    (void)flags;
+#endif
 }
 
 void readTexture(ScriptFile *sf, const char *position)
@@ -590,7 +643,7 @@ void readTexture(ScriptFile *sf, const char *position)
         case DEFS_GLOW:
         case DEFS_SPECULAR:
         case DEFS_NORMAL:
-            readTextureLayer(sf, at, tile);
+            readTextureLayer(sf, at, tile, id);
             break;
         default:
             break;
@@ -628,7 +681,7 @@ void readSkybox(ScriptFile *sf, const char *position)
                 faces[id - DEFS_FRONT] = text;
             break;
         default:
-            flags |= flagOf(id);
+            flags |= textureFlagOf(id);
             break;
         }
     }

@@ -242,10 +242,20 @@ int engineStart(void)
     engineBuildTables();
     engineResetRenderState();
     engineLoadPalette();
+#if THORNVEL_GL
+    if (glRenderer.hightile_initialised && glRenderer.hightile_resetAll && !glRenderer.hightile_initialised())
+        glRenderer.hightile_resetAll();
+#endif
     return 0;
 }
 
 void engineShutdown(void)
 {
+#if THORNVEL_GL
+    if (glRenderer.glpoly_resetTextures)
+        glRenderer.glpoly_resetTextures();
+    if (glRenderer.hightile_resetAll)
+        glRenderer.hightile_resetAll();
+#endif
     engineReleaseModules();
 }

@@ -25,6 +25,8 @@
     X(TexImage2D, decltype(&::glTexImage2D))                                                                           \
     X(TexSubImage2D, decltype(&::glTexSubImage2D))                                                                     \
     X(TexParameteri, decltype(&::glTexParameteri))                                                                     \
+    X(TexParameterf, decltype(&::glTexParameterf))                                                                     \
+    X(GetTexLevelParameteriv, decltype(&::glGetTexLevelParameteriv))                                                   \
     X(EnableClientState, decltype(&::glEnableClientState))                                                             \
     X(VertexPointer, decltype(&::glVertexPointer))                                                                     \
     X(TexCoordPointer, decltype(&::glTexCoordPointer))                                                                 \

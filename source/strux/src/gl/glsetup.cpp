@@ -7,6 +7,9 @@
 #include "glfuncs.h"
 #include "glrenderer.h"
 #include "glstate.h"
+#include "gltexture.h"
+#include "hightile.h"
+#include "texcache.h"
 #include "palette.h"
 
 #include <cmath>
@@ -78,7 +81,12 @@ int tileShadesChanged(const OsdArgs *args)
 
 void applyTextureFilters(void)
 {
-    // The cached textures' filters belong to the texture code; none exist yet.
+    glpoly_applyTextureFilters();
+}
+
+void fetchTextureEntry(int32_t tile, int32_t palette, int32_t shade, int32_t method)
+{
+    glpoly_fetchTexture(tile, palette, shade, method);
 }
 
 } // namespace
@@ -153,6 +161,7 @@ int glpoly_onConsoleVarChange(const OsdArgs *args)
     {
         if (setup.appliedDownsize != -1 && videoModeMarker == 200 && setup.appliedDownsize != r_downsize)
         {
+            texcache_discardAndReopen();
             videoInvalidateMode();
             if (videoEnter3DMode(videoFullscreen, videoWidth, videoHeight, videoBpp, videoUpscale) < 0)
                 osdWriteString("restartvid: Reset failed...\n");
@@ -373,6 +382,12 @@ void glpoly_invalidateTile(int32_t tile)
     glpoly_invalidateTilePalettes(tile, -1, 255);
 }
 
+void tileInvalidateTextures(int32_t tile, int32_t palette, int32_t mask)
+{
+    if (renderMode >= 3)
+        glpoly_invalidateTilePalettes(tile, palette, mask);
+}
+
 void glpoly_install(void)
 {
     glRenderer.videoDetectGLCapabilities = videoDetectGLCapabilities;
@@ -385,4 +400,16 @@ void glpoly_install(void)
     glRenderer.glpoly_resetTextures = glpoly_resetTextures;
     glRenderer.renderSetViewRoll = renderSetViewRoll;
     glRenderer.videoSyncRenderModeToBpp = videoSyncRenderModeToBpp;
+    glRenderer.glpoly_fetchTexture = fetchTextureEntry;
+    glRenderer.glpoly_preloadTile = glpoly_preloadTile;
+    glRenderer.tileInvalidateTextures = tileInvalidateTextures;
+    glRenderer.glpoly_updatePalswap = glpoly_updatePalswap;
+    glRenderer.hightile_setReplacement = hightile_setReplacement;
+    glRenderer.hightile_setSkybox = hightile_setSkybox;
+    glRenderer.hightile_setTint = hightile_setTint;
+    glRenderer.hightile_removeReplacement = hightile_removeReplacement;
+    glRenderer.hightile_resetAll = hightile_resetAll;
+    glRenderer.hightile_initialised = hightile_initialised;
+    glRenderer.texcache_discardAndReopen = texcache_discardAndReopen;
+    glRenderer.texcache_setModDirectory = texcache_setModDirectory;
 }

@@ -50,5 +50,7 @@ int glpoly_setRenderMode(int32_t mode);
 void glpoly_printInfo(void);
 void renderSetViewRoll(int32_t angle);
 void glpoly_invalidateTile(int32_t tile);
+// Marks a tile's textures stale (as glpoly_invalidateTilePalettes) only while GL draws.
+void tileInvalidateTextures(int32_t tile, int32_t palette, int32_t mask);
 // Fills the renderer's entries of glRenderer.
 void glpoly_install(void);

@@ -7,8 +7,10 @@
 #include "glrenderer.h"
 #include "glsetup.h"
 #include "glshaders.h"
+#include "gltexture.h"
 #include "palette.h"
 #include "sheetpack.h"
+#include "texcache.h"
 #include "tiles.h"
 
 #include <cmath>
@@ -93,6 +95,7 @@ struct RunState
 {
     uint8_t resetOnce = 0; // resetTextures has run once
     uint8_t toldWait = 0;  // the slow-wait message has been printed
+    uint8_t glUp = 0;      // the renderer has started in the current context
 } run;
 
 // A wait longer than this many 0.5 ms slices counts as failed: a lost GPU never hangs the program.
@@ -172,38 +175,6 @@ bool versionAtLeast3(const char *version)
     return version && atoi(version) >= 3;
 }
 
-void uploadPaletteTexture(int32_t p)
-{
-    uint8_t texels[256 * 4];
-    const uint8_t *pal = basePalettes[p];
-    for (int32_t i = 0; i < 256; i++)
-    {
-        texels[i * 4 + 0] = pal[i * 3 + 0];
-        texels[i * 4 + 1] = pal[i * 3 + 1];
-        texels[i * 4 + 2] = pal[i * 3 + 2];
-        texels[i * 4 + 3] = (paletteFullbright[i >> 3] >> (i & 7)) & 1 ? 255 : 0;
-    }
-    if (!cache.paletteTextures[p])
-        gl.GenTextures(1, &cache.paletteTextures[p]);
-    glpoly_bindTexture(GL_TEXTURE_2D, cache.paletteTextures[p]);
-    gl.TexParameteri(GL_TEXTURE_2D, GL_TEXTURE_MIN_FILTER, GL_NEAREST);
-    gl.TexParameteri(GL_TEXTURE_2D, GL_TEXTURE_MAG_FILTER, GL_NEAREST);
-    gl.TexParameteri(GL_TEXTURE_2D, GL_TEXTURE_WRAP_S, GL_CLAMP_TO_EDGE);
-    gl.TexParameteri(GL_TEXTURE_2D, GL_TEXTURE_WRAP_T, GL_CLAMP_TO_EDGE);
-    gl.TexImage2D(GL_TEXTURE_2D, 0, GL_RGBA, 256, 1, 0, GL_RGBA, GL_UNSIGNED_BYTE, texels);
-}
-
-// Shade table p's rows into its place on the palswap sheet.
-void uploadPalswap(int32_t p)
-{
-    const int32_t shades = numshades > 0 ? numshades : 1;
-    const int32_t x = (p & 7) * 256, y = (p >> 3) * (shades + 1);
-    if (y + shades > 2048)
-        return;
-    glpoly_bindTexture(GL_TEXTURE_2D, cache.palswapTexture);
-    gl.TexSubImage2D(GL_TEXTURE_2D, 0, x, y, 256, shades, glSheets.redFormat, GL_UNSIGNED_BYTE, shadeTables[p]);
-}
-
 void packSheets(int32_t side)
 {
     glpoly_sheetReset();
@@ -213,7 +184,7 @@ void packSheets(int32_t side)
         const int32_t w = tileSizes[t].x, h = tileSizes[t].y;
         // Sides beyond the sheet get textures of their own; left in, they would wait through all 64 sheets.
         if (w > 0 && h > 0 && w <= side && h <= side)
-            glpoly_sheetAddItem(t + 1, (uint32_t)w, (uint32_t)h);
+            glpoly_sheetAddItem(t + 1, (uint32_t)h, (uint32_t)w); // a tile column is a sheet row
     }
     glSheets.count = 0;
     for (int32_t a = 0; a < GLPOLY_MAX_SHEETS; a++)
@@ -358,6 +329,15 @@ void glpoly_setTexturePosSize(float x, float y, float w, float h)
     gl.Uniform4f(cache.location[U_TEXTUREPOSSIZE], x, y, w, h);
 }
 
+void glpoly_setHalfTexelSize(float x, float y)
+{
+    if (!paletteProgramCurrent())
+        return;
+    cache.halfTexelSize[0] = x;
+    cache.halfTexelSize[1] = y;
+    gl.Uniform2f(cache.location[U_HALFTEXELSIZE], x, y);
+}
+
 void glpoly_setUsePalette(uint8_t flag)
 {
     if (!paletteProgramCurrent())
@@ -496,9 +476,11 @@ void glpoly_resetTextures(void)
         run.resetOnce = 1;
         return;
     }
-    // The texture records and the sheets die with the context of the next mode set.
+    glpoly_freeTextureRecords(gl.DeleteTextures != nullptr);
+    // The sheets die with the context of the next mode set.
     cache.boundTexture0 = 0;
     cache.boundPalette = -1;
+    texcache_freeEntries();
 }
 
 void glpoly_initRenderer(void)
@@ -508,6 +490,7 @@ void glpoly_initRenderer(void)
         !gl.TexParameteri)
         return;
     cache = CachedState{};
+    run.glUp = 0;
     if (gl.Hint && gl.Fogi && gl.BlendFunc && gl.PixelStorei)
     {
         gl.Hint(GL_FOG_HINT, GL_NICEST);
@@ -613,22 +596,26 @@ void glpoly_initRenderer(void)
     }
     cache.boundPalette = -1;
 
+    run.glUp = 1;
     for (int32_t p = 0; p < 256; p++)
         if (basePalettes[p])
-            uploadPaletteTexture(p);
+            glpoly_uploadPaletteTexture(p);
     if (glpoly_programA)
-    {
-        cache.palswapTexture = makeOneChannel(2048, 2048, nullptr);
         for (int32_t p = 0; p < 256; p++)
             if (shadeTables[p])
-                uploadPalswap(p);
-    }
+                glpoly_uploadPalswapSheet(p);
     if (gl.EnableClientState)
     {
         gl.EnableClientState(GL_VERTEX_ARRAY);
         gl.EnableClientState(GL_TEXTURE_COORD_ARRAY);
     }
     glpoly_bindStreamBuffer();
+
+    texcache_closeCache();
+    texcache_readIndex();
+    texcache_openCache();
+    texcache_loadMemcache();
+    texcache_checkGarbage();
 }
 
 void glpoly_waitForSubBuffer(int32_t part)
@@ -728,12 +715,66 @@ float glpoly_fogDensity(int32_t shade, int32_t visibility, float factor)
     return !(density >= 0.001f) ? 0.001f : density > 100.0f ? 100.0f : density;
 }
 
-void glpoly_invalidateTilePalettes(int32_t, int32_t, int32_t)
+void glpoly_invalidateTilePalettes(int32_t tile, int32_t palette, int32_t mask)
 {
-    // The texture records that would be marked stale come with the texture code.
+    glpoly_markTileStale(tile, palette, mask);
 }
 
-void glpoly_invalidateTexturesByType(int32_t)
+void glpoly_invalidateTexturesByType(int32_t type)
 {
-    // As above: no texture records exist yet.
+    glpoly_markStaleByType(type);
+}
+
+void glpoly_uploadPaletteTexture(int32_t p)
+{
+    if (!run.glUp || (uint32_t)p > 255u || !basePalettes[p])
+        return;
+    uint8_t texels[256 * 4];
+    const uint8_t *pal = basePalettes[p];
+    for (int32_t i = 0; i < 256; i++)
+    {
+        texels[i * 4 + 0] = pal[i * 3 + 0];
+        texels[i * 4 + 1] = pal[i * 3 + 1];
+        texels[i * 4 + 2] = pal[i * 3 + 2];
+        texels[i * 4 + 3] = (paletteFullbright[i >> 3] >> (i & 7)) & 1 ? 255 : 0;
+    }
+    const bool made = cache.paletteTextures[p] != 0;
+    if (!made)
+        gl.GenTextures(1, &cache.paletteTextures[p]);
+    glpoly_bindTexture(GL_TEXTURE_2D, cache.paletteTextures[p]);
+    if (made)
+    {
+        gl.TexSubImage2D(GL_TEXTURE_2D, 0, 0, 0, 256, 1, GL_RGBA, GL_UNSIGNED_BYTE, texels);
+        return;
+    }
+    gl.TexParameteri(GL_TEXTURE_2D, GL_TEXTURE_MIN_FILTER, GL_NEAREST);
+    gl.TexParameteri(GL_TEXTURE_2D, GL_TEXTURE_MAG_FILTER, GL_NEAREST);
+    gl.TexParameteri(GL_TEXTURE_2D, GL_TEXTURE_WRAP_S, GL_CLAMP_TO_EDGE);
+    gl.TexParameteri(GL_TEXTURE_2D, GL_TEXTURE_WRAP_T, GL_CLAMP_TO_EDGE);
+    gl.TexParameteri(GL_TEXTURE_2D, GL_TEXTURE_BASE_LEVEL, 0);
+    gl.TexParameteri(GL_TEXTURE_2D, GL_TEXTURE_MAX_LEVEL, 0);
+    gl.TexImage2D(GL_TEXTURE_2D, 0, GL_RGBA8, 256, 1, 0, GL_RGBA, GL_UNSIGNED_BYTE, texels);
+}
+
+void glpoly_uploadPalswapSheet(int32_t p)
+{
+    if ((uint32_t)p > 255u || !shadeTables[p])
+        return;
+    if (!cache.palswapTexture)
+        cache.palswapTexture = makeOneChannel(2048, 2048, nullptr);
+    const int32_t shades = numshades > 0 ? numshades : 1;
+    const int32_t x = (p & 7) * 256, y = (p >> 3) * (shades + 1);
+    if (y >= 2048 || y + shades > 2048)
+    {
+        osdWriteString("GLPoly: palswaps are too large for palswap tilesheet!\n");
+        return;
+    }
+    glpoly_bindTexture(GL_TEXTURE_2D, cache.palswapTexture);
+    gl.TexSubImage2D(GL_TEXTURE_2D, 0, x, y, 256, shades, glSheets.redFormat, GL_UNSIGNED_BYTE, shadeTables[p]);
+}
+
+void glpoly_updatePalswap(int32_t p)
+{
+    if (run.glUp && (uint32_t)p <= 255u && shadeTables[p])
+        glpoly_uploadPalswapSheet(p);
 }

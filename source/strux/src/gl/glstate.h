@@ -46,6 +46,7 @@ void glpoly_bindTexture(uint32_t target, uint32_t texture);
 void glpoly_deleteTextures(int32_t count, const uint32_t *textures);
 void glpoly_usePaletteProgram(uint32_t program);
 void glpoly_setTexturePosSize(float x, float y, float w, float h);
+void glpoly_setHalfTexelSize(float x, float y);
 void glpoly_setUsePalette(uint8_t flag);
 void glpoly_setColorOnlyUniform(uint8_t flag);
 void glpoly_setFogUniform(uint8_t flag);

@@ -206,6 +206,13 @@ void tileRemove(int32_t tile)
     free(tileCompressed[tile].data);
     tileCompressed[tile] = {nullptr, 0};
     tileVoxelClear(tile);
+#if THORNVEL_GL
+    if (glRenderer.hightile_removeReplacement)
+        for (int32_t p = 255; p >= 0; p--)
+            glRenderer.hightile_removeReplacement(tile, p);
+    if (glRenderer.model_clearTileBinding)
+        glRenderer.model_clearTileBinding(tile);
+#endif
 }
 
 void tileMakeDummy(int32_t tile)
