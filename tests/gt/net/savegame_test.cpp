@@ -16,6 +16,7 @@
 #include "network.h"
 #include "snapshot.h"
 #include "tiles.h"
+#include "view.h"
 #include "worldloop.h"
 
 #include <gtest/gtest.h>
@@ -103,7 +104,7 @@ struct Savegame : ::testing::Test
         g_spriteQueueSize = 64;
         g_spawnPointCount = 0;
         g_sectorAnims.count = 0;
-        g_geometryLinkCount = g_cloudySkyCount = g_jailDoorCount = g_minecartCount = 0;
+        g_view.geometryCount = g_cloudySkyCount = g_jailDoorCount = g_minecartCount = 0;
         g_lightningCount = g_torchCount = g_ambientEffectCount = 0;
         g_scriptTextCrc = 0x12345678;
         g_scriptVersion = 13;

@@ -10,6 +10,7 @@
 #include "network.h"
 #include "sectoreffects.h"
 #include "sectors.h"
+#include "view.h"
 #include "worldloop.h"
 
 #include <gtest/gtest.h>
@@ -406,7 +407,7 @@ struct GameSnapshot : ::testing::Test
         g_spriteQueueSize = 64;
         g_spawnPointCount = 0;
         g_sectorAnims.count = 0;
-        g_geometryLinkCount = g_cloudySkyCount = g_jailDoorCount = g_minecartCount = 0;
+        g_view.geometryCount = g_cloudySkyCount = g_jailDoorCount = g_minecartCount = 0;
         g_lightningCount = g_torchCount = g_ambientEffectCount = 0;
         svplainmax = 8;
         svdiffpacked = 0;
@@ -722,16 +723,16 @@ TEST_F(GameSnapshot, AStateThatIsNotSoundIsRefusedAndTheKeptStatePutBack)
 
 TEST_F(GameSnapshot, GeometryLinksTravelAsSevenArrays)
 {
-    g_geometryLinkCount = 1;
-    g_geometryLinks[0] = {7, {8, -1}, {100, -200}, {300, 400}};
+    g_view.geometryCount = 1;
+    g_view.geometry[0] = {7, {8, -1}, {100, -200}, {300, 400}};
     const Bytes file = saveFile();
     sv_allocbuffers(false);
     sv_writeplayerblocks(nullptr, svsnapshot);
-    g_geometryLinks[0] = {};
-    g_geometryLinkCount = 0;
+    g_view.geometry[0] = {};
+    g_view.geometryCount = 0;
     ASSERT_EQ(0, load(file));
-    EXPECT_EQ(1, g_geometryLinkCount);
-    const GeometryLink &g = g_geometryLinks[0];
+    EXPECT_EQ(1, g_view.geometryCount);
+    const GeometrySector &g = g_view.geometry[0];
     EXPECT_EQ(7, g.sector);
     EXPECT_EQ(8, g.viewSector[0]);
     EXPECT_EQ(-1, g.viewSector[1]);
@@ -740,13 +741,13 @@ TEST_F(GameSnapshot, GeometryLinksTravelAsSevenArrays)
     EXPECT_EQ(300, g.offsetY[0]);
     EXPECT_EQ(400, g.offsetY[1]);
     // A change shows in the next diff and comes back from the snapshot.
-    g_geometryLinks[0].offsetY[1] = 401;
+    g_view.geometry[0].offsetY[1] = 401;
     ASSERT_GT(sv_makediff(), 0);
-    g_geometryLinks[0].offsetY[1] = 0;
+    g_view.geometry[0].offsetY[1] = 0;
     ASSERT_EQ(0, sv_updatestate(false));
-    EXPECT_EQ(401, g_geometryLinks[0].offsetY[1]);
-    g_geometryLinks[0] = {};
-    g_geometryLinkCount = 0;
+    EXPECT_EQ(401, g_view.geometry[0].offsetY[1]);
+    g_view.geometry[0] = {};
+    g_view.geometryCount = 0;
 }
 
 TEST_F(GameSnapshot, ACountAboveItsCapacityInAFileIsRefused)

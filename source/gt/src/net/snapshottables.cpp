@@ -23,6 +23,7 @@
 #include "spritesound.h"
 #include "stacksector.h"
 #include "util.h"
+#include "view.h"
 
 #include <cstring>
 #include <iterator>
@@ -69,9 +70,9 @@ struct SnapshotStashes
     // The level keeps its geometry links as records; the tables carry them as seven arrays of int32.
     struct
     {
-        int32_t sector[MAX_GEOMETRY_LINKS], viewSector1[MAX_GEOMETRY_LINKS], x1[MAX_GEOMETRY_LINKS];
-        int32_t y1[MAX_GEOMETRY_LINKS], x2[MAX_GEOMETRY_LINKS], y2[MAX_GEOMETRY_LINKS];
-        int32_t viewSector2[MAX_GEOMETRY_LINKS];
+        int32_t sector[MAX_GEOMETRY_SECTORS], viewSector1[MAX_GEOMETRY_SECTORS], x1[MAX_GEOMETRY_SECTORS];
+        int32_t y1[MAX_GEOMETRY_SECTORS], x2[MAX_GEOMETRY_SECTORS], y2[MAX_GEOMETRY_SECTORS];
+        int32_t viewSector2[MAX_GEOMETRY_SECTORS];
     } geometry = {};
 } st;
 
@@ -104,9 +105,9 @@ void sv_emptyhook(void) {}
 
 void packGeometryLinks(void)
 {
-    for (int32_t i = 0; i < MAX_GEOMETRY_LINKS; i++)
+    for (int32_t i = 0; i < MAX_GEOMETRY_SECTORS; i++)
     {
-        const GeometryLink &g = g_geometryLinks[i];
+        const GeometrySector &g = g_view.geometry[i];
         st.geometry.sector[i] = g.sector;
         st.geometry.viewSector1[i] = g.viewSector[0];
         st.geometry.x1[i] = g.offsetX[0];
@@ -119,9 +120,9 @@ void packGeometryLinks(void)
 
 void unpackGeometryLinks(void)
 {
-    for (int32_t i = 0; i < MAX_GEOMETRY_LINKS; i++)
+    for (int32_t i = 0; i < MAX_GEOMETRY_SECTORS; i++)
     {
-        GeometryLink &g = g_geometryLinks[i];
+        GeometrySector &g = g_view.geometry[i];
         g.sector = (int16_t)st.geometry.sector[i];
         g.viewSector[0] = (int16_t)st.geometry.viewSector1[i];
         g.offsetX[0] = st.geometry.x1[i];
@@ -152,7 +153,7 @@ void sv_animoffsetstoptrs(void)
 void sv_restorefogmode(void)
 {
     unpackGeometryLinks();
-    Game_SetFogMode(g_levelState.byteWords[7] ? 2 : 0);
+    Game_SetFogMode(g_levelFlags[3] ? 2 : 0);
 }
 
 void sv_allocquotestash(void)
@@ -403,7 +404,7 @@ const SaveFieldSpec svgm_anms[] = {
     row(0, g_jailDoors.sector, 4, MAX_JAIL_DOORS),
     row(0, g_jailDoors.tag, 4, MAX_JAIL_DOORS),
     row(0, &g_jailDoorCount, 4, 1),
-    row(0, g_sectorShadeMarks, 1, MAX_SECTORS),
+    row(0, g_sectorShadeMark, 1, MAX_SECTORS),
     row(0, g_minecarts.speed, 4, MAX_MINECARTS),
     row(0, g_minecarts.distance, 4, MAX_MINECARTS),
     row(0, g_minecarts.remaining, 4, MAX_MINECARTS),
@@ -427,14 +428,14 @@ const SaveFieldSpec svgm_anms[] = {
     row(0, g_lightnings.sector, 4, MAX_LIGHTNINGS),
     row(0, g_lightnings.shade, 4, MAX_LIGHTNINGS),
     row(0, &g_lightningCount, 4, 1),
-    row(0, st.geometry.sector, 4, MAX_GEOMETRY_LINKS),
-    row(0, st.geometry.viewSector1, 4, MAX_GEOMETRY_LINKS),
-    row(0, st.geometry.x1, 4, MAX_GEOMETRY_LINKS),
-    row(0, st.geometry.y1, 4, MAX_GEOMETRY_LINKS),
-    row(0, st.geometry.x2, 4, MAX_GEOMETRY_LINKS),
-    row(0, st.geometry.y2, 4, MAX_GEOMETRY_LINKS),
-    row(0, st.geometry.viewSector2, 4, MAX_GEOMETRY_LINKS),
-    row(0, &g_geometryLinkCount, 4, 1),
+    row(0, st.geometry.sector, 4, MAX_GEOMETRY_SECTORS),
+    row(0, st.geometry.viewSector1, 4, MAX_GEOMETRY_SECTORS),
+    row(0, st.geometry.x1, 4, MAX_GEOMETRY_SECTORS),
+    row(0, st.geometry.y1, 4, MAX_GEOMETRY_SECTORS),
+    row(0, st.geometry.x2, 4, MAX_GEOMETRY_SECTORS),
+    row(0, st.geometry.y2, 4, MAX_GEOMETRY_SECTORS),
+    row(0, st.geometry.viewSector2, 4, MAX_GEOMETRY_SECTORS),
+    row(0, &g_view.geometryCount, 4, 1),
     row(0, &g_windTime, 4, 1),
     row(0, &g_earthquakeTime, 4, 1),
     row(0, &g_levelState.shortWords[0], 2, 1),
@@ -446,10 +447,10 @@ const SaveFieldSpec svgm_anms[] = {
     row(0, &g_levelState.byteWords[1], 1, 1),
     row(0, &g_levelState.byteWords[2], 1, 1),
     row(0, &g_levelState.byteWords[3], 1, 1),
-    row(0, &g_levelState.byteWords[4], 1, 1),
-    row(0, &g_levelState.byteWords[5], 1, 1),
-    row(0, &g_levelState.byteWords[6], 1, 1),
-    row(0, &g_levelState.byteWords[7], 1, 1),
+    row(0, &g_levelFlags[0], 1, 1),
+    row(0, &g_levelFlags[1], 1, 1),
+    row(0, &g_levelFlags[2], 1, 1),
+    row(0, &g_levelFlags[3], 1, 1),
     hook(SV_LOADHOOK, sv_restorefogmode),
     hook(SV_LOADHOOK | SV_SAVEHOOK | SV_NOSNAPSHOT, sv_allocquotestash),
     hook(SV_SAVEHOOK, sv_stashquotes),
@@ -613,7 +614,7 @@ void checkEffects(Checker &c)
     c.count(g_minecartCount, MAX_MINECARTS, "minecart count");
     c.count(g_torchCount, MAX_TORCHES, "torch count");
     c.count(g_lightningCount, MAX_LIGHTNINGS, "lightning count");
-    c.count(g_geometryLinkCount, MAX_GEOMETRY_LINKS, "geometry link count");
+    c.count(g_view.geometryCount, MAX_GEOMETRY_SECTORS, "geometry link count");
     c.count(g_cloudySkyCount, MAX_CLOUDY_SKY_SECTORS, "cloudy sky sector count");
     c.count(g_ambientEffectCount, AMBIENT_SOUND_SLOTS, "ambient sound count");
     c.count(g_spriteQueueSize, DELETION_RING_MAX, "deletion ring size");
@@ -649,11 +650,11 @@ void checkEffects(Checker &c)
         c.sector(g_torches.sector[i], "sector of torch", i);
     for (int32_t i = 0; i < g_lightningCount; i++)
         c.sector(g_lightnings.sector[i], "sector of lightning", i);
-    for (int32_t i = 0; i < g_geometryLinkCount; i++)
+    for (int32_t i = 0; i < g_view.geometryCount; i++)
     {
-        c.sector(g_geometryLinks[i].sector, "sector of geometry link", i);
-        c.sector(g_geometryLinks[i].viewSector[0], "first view sector of geometry link", i, true);
-        c.sector(g_geometryLinks[i].viewSector[1], "second view sector of geometry link", i, true);
+        c.sector(g_view.geometry[i].sector, "sector of geometry link", i);
+        c.sector(g_view.geometry[i].viewSector[0], "first view sector of geometry link", i, true);
+        c.sector(g_view.geometry[i].viewSector[1], "second view sector of geometry link", i, true);
     }
     for (int32_t i = 0; i < g_cloudySkyCount; i++)
         c.sector(g_cloudySkySectors[i], "cloudy sky sector", i);

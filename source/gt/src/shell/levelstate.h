@@ -24,6 +24,6 @@ struct LevelSaveState
     int32_t inventoryWords[3]; // reset with a player's inventory
     int32_t levelProgress;     // read by the timers, the cheats and the bonus screens
     int16_t shortWords[5];
-    uint8_t byteWords[8]; // the last is the fog flag
+    uint8_t byteWords[4]; // the four level bytes before the HT level flags (actors/spawn.h)
 };
 extern LevelSaveState g_levelState;
