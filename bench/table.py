@@ -27,6 +27,9 @@ GOALS = {
     "grid/320x200": ("fps", 5000),
     "soundupdate/128": ("ms", 0.1),
     "sectoranims": ("ms", 0.05),
+    "snapshotdiff/2000": ("ms", 2.0),
+    "savegame/save/2000": ("ms", 50.0),
+    "savegame/load/2000": ("ms", 50.0),
 }
 FRAME = re.compile(r"^(sprites|stacked|grid)/(\d+)x(\d+)$")
 

@@ -1,2 +1,10 @@
 thornvel_fuzzer(fuzz_net_server SOURCES ${CMAKE_CURRENT_LIST_DIR}/net_server_fuzz.cpp DEPS gt_net)
 thornvel_fuzzer(fuzz_net_client SOURCES ${CMAKE_CURRENT_LIST_DIR}/net_client_fuzz.cpp DEPS gt_net)
+thornvel_fuzzer(fuzz_snapshot SOURCES ${CMAKE_CURRENT_LIST_DIR}/snapshot_fuzz.cpp DEPS gt_actors gt_net
+                LIBS thornvel_datawriter)
+thornvel_fuzzer(fuzz_snapshotdiff SOURCES ${CMAKE_CURRENT_LIST_DIR}/snapshotdiff_fuzz.cpp DEPS gt_actors gt_net
+                LIBS thornvel_datawriter)
+thornvel_fuzzer(fuzz_savegame SOURCES ${CMAKE_CURRENT_LIST_DIR}/savegame_fuzz.cpp DEPS gt_actors gt_net
+                LIBS thornvel_datawriter)
+thornvel_fuzzer(fuzz_saveheader SOURCES ${CMAKE_CURRENT_LIST_DIR}/saveheader_fuzz.cpp DEPS gt_actors gt_net
+                LIBS thornvel_datawriter)

@@ -3,3 +3,11 @@
 add_executable(make_engine_seeds ${CMAKE_CURRENT_LIST_DIR}/make_engine_seeds.cpp)
 target_include_directories(make_engine_seeds PRIVATE ${PROJECT_SOURCE_DIR}/tests/strux)
 target_link_libraries(make_engine_seeds PRIVATE thornvel_datawriter)
+
+# The seed writer of the snapshot targets: make_snapshot_seeds DIR (the tables and diffs of a small world).
+if(THORNVEL_FUZZ)
+  add_executable(make_snapshot_seeds ${CMAKE_CURRENT_LIST_DIR}/make_snapshot_seeds.cpp)
+  target_include_directories(make_snapshot_seeds PRIVATE ${PROJECT_SOURCE_DIR}/tests/strux)
+  target_link_libraries(make_snapshot_seeds PRIVATE gt_actors gt_net thornvel_datawriter test_platform)
+  set_target_properties(make_snapshot_seeds PROPERTIES THORNVEL_PLATFORM test_platform)
+endif()

@@ -2,6 +2,23 @@ thornvel_test(gt_net_tests
   SOURCES ${CMAKE_CURRENT_LIST_DIR}/netconnect_test.cpp
   DEPS gt_net
 )
+# The snapshot engine, the game's snapshot tables and savegames, on the world update loop of the actor tests.
+thornvel_test(gt_snapshot_tests
+  SOURCES ${CMAKE_CURRENT_LIST_DIR}/snapshot_test.cpp ${CMAKE_CURRENT_LIST_DIR}/savegame_test.cpp
+          ${CMAKE_CURRENT_LIST_DIR}/samplelevel_test.cpp
+  DEPS gt_actors gt_net
+  LIBS thornvel_datawriter
+)
+if(THORNVEL_TESTS)
+  foreach(form IN LISTS THORNVEL_FORMS)
+    thornvel_form_suffix(${form} sfx)
+    target_include_directories(gt_snapshot_tests${sfx} PRIVATE ${PROJECT_SOURCE_DIR}/tests/strux
+                               ${PROJECT_SOURCE_DIR}/tests/gt/actors ${PROJECT_SOURCE_DIR}/tests/gt/shell)
+    target_link_options(gt_snapshot_tests${sfx} PRIVATE -Wl,--undefined=videoModeMarker)
+    target_compile_definitions(gt_snapshot_tests${sfx} PRIVATE THORNVEL_SOURCE_DIR="${PROJECT_SOURCE_DIR}")
+  endforeach()
+endif()
+
 # The console capture of the engine's tests.
 if(THORNVEL_TESTS)
   foreach(form IN LISTS THORNVEL_FORMS)

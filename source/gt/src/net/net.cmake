@@ -6,6 +6,8 @@ thornvel_library(gt_net
     ${CMAKE_CURRENT_LIST_DIR}/netconnect.cpp
     ${CMAKE_CURRENT_LIST_DIR}/enettransport.cpp
     ${CMAKE_CURRENT_LIST_DIR}/savegame.cpp
+    ${CMAKE_CURRENT_LIST_DIR}/snapshot.cpp
+    ${CMAKE_CURRENT_LIST_DIR}/snapshottables.cpp
   INCLUDES ${CMAKE_CURRENT_LIST_DIR}
   DEPS strux_defs gt_shell gt_player
   LIBS PkgConfig::ENET PkgConfig::SODIUM

@@ -24,6 +24,7 @@ struct PlayerSlot
     int32_t readyCount;
     int32_t inputFifoEnd; // input tics received for this player
     char name[32];
+    uint8_t frags[MAX_PLAYERS]; // this player's kills of each player
 };
 extern PlayerSlot g_player[MAX_PLAYERS];
 

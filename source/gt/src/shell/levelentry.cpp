@@ -1,6 +1,8 @@
 // Level entry: preparing the level the settings name for its first tic, and the small level helpers.
 #include "levelentry.h"
 
+#include "levelstate.h"
+
 #include "config.h"
 #include "gamestate.h"
 #include "gametic.h"
@@ -308,6 +310,7 @@ int32_t Game_EnterLevel(int32_t mode)
     p0->position[1] = start.y;
     p0->position[2] = start.z;
     p0->sector = startSector;
+    snprintf(g_levelState.mapFileName, sizeof(g_levelState.mapFileName), "%s", mapName);
     {
         char hackName[256];
         mhkLoadForMap(hackName, sizeof(hackName), mapName);

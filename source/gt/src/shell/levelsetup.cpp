@@ -62,7 +62,7 @@ void addAnimatedWall(int32_t wall, int32_t tag)
         Game_Exit(scratch);
     }
     g_animatedWalls[g_animatedWallCount].wall = (int16_t)wall;
-    g_animatedWalls[g_animatedWallCount].tag = tag;
+    g_animatedWalls[g_animatedWallCount].tag = (int16_t)tag;
     g_animatedWallCount++;
 }
 

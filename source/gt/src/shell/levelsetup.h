@@ -20,7 +20,7 @@ struct CyclerRecord
 struct AnimatedWall
 {
     int16_t wall;
-    int32_t tag;
+    int16_t tag;
 };
 struct MirrorRecord
 {
@@ -34,6 +34,8 @@ struct SpawnPoint
 };
 #pragma pack(pop)
 static_assert(sizeof(SpawnPoint) == 16);
+// Savegames carry both lists byte for byte.
+static_assert(sizeof(CyclerRecord) == 12 && sizeof(AnimatedWall) == 4);
 
 extern CyclerRecord g_cyclers[MAX_CYCLERS];
 extern int32_t g_cyclerCount;

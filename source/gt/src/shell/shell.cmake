@@ -8,6 +8,7 @@ thornvel_library(gt_shell
     ${CMAKE_CURRENT_LIST_DIR}/gametic.cpp
     ${CMAKE_CURRENT_LIST_DIR}/levelentry.cpp
     ${CMAKE_CURRENT_LIST_DIR}/levelsetup.cpp
+    ${CMAKE_CURRENT_LIST_DIR}/levelstate.cpp
     ${CMAKE_CURRENT_LIST_DIR}/funckeys.cpp
     ${CMAKE_CURRENT_LIST_DIR}/cheats.cpp
     ${CMAKE_CURRENT_LIST_DIR}/consolecmds.cpp

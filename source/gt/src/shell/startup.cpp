@@ -421,6 +421,7 @@ int app_main(int argc, char **argv)
             break;
         }
     Menu_SetupAtStartup();
+    G_InstallSaveHooks();
     G_RefreshSaveList();
     if (MV_StopAllVoices() != 0)
         g_soundError = 2;

@@ -1,0 +1,4 @@
+// The level and game state words that savegames keep.
+#include "levelstate.h"
+
+LevelSaveState g_levelState = {};
