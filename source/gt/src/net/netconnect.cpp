@@ -657,6 +657,19 @@ void Net_SendServerInfo(int32_t joined)
     sendToAccepted(g_netProtocol.channelControl, packet, sizeof(packet), true, -1);
 }
 
+void Net_SendControlPacket(int32_t peer, int32_t channel, const uint8_t *data, size_t length, bool reliable)
+{
+    if (g_netServerHost)
+    {
+        if (peer < 0)
+            sendToAccepted(channel, data, length, reliable, -1);
+        else if (peer < NET_MAX_PEERS && net.peers[peer].state == NET_PEER_ACCEPTED)
+            net.transport->send(peer, channel, data, length, reliable);
+    }
+    else if (net.clientHost && net.serverPeer)
+        net.transport->send(0, channel, data, length, reliable);
+}
+
 void Net_PlayerLeft(int32_t index)
 {
     if (index <= 0 || index >= MAX_PLAYERS)

@@ -24,6 +24,8 @@ struct PlayerSlot
     int32_t readyCount;
     int32_t inputFifoEnd; // input tics received for this player
     char name[32];
+    uint8_t voteCast;
+    uint8_t weaponOrder[10];
 };
 extern PlayerSlot g_player[MAX_PLAYERS];
 

@@ -104,6 +104,9 @@ struct GameSettings
     int32_t musicEpisode, musicLevel;
     // ---- the level ends ----
     int16_t secretLevel; // the secret level an end button leads to (1 to 64), 0 none
+    // ---- the network game's options without a pair above ----
+    int32_t menuFriendlyFire;
+    int32_t mapExits, menuMapExits; // 1: the level's exits end it
 };
 
 extern GameSettings g_settings;
