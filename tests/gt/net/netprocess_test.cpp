@@ -1,6 +1,6 @@
 // The real thornvel as a network server on loopback (a free port each, dummy SDL drivers) against our own peer
 // process: joins, leaves, a full server, refusals, hostile packets, a replayed and a repeated hello, idle
-// connections; the password never shows in the process list.
+// connections, a client forging the others' control packets; the password never shows in the process list.
 #include "shell_fixture.h"
 
 #include "samplelabels.h"
@@ -138,6 +138,8 @@ TEST(NetProcess, EachSceneOfOurPeerHearsWhatTheServerMustSay)
         {"twice", "a info 2 2 2 1\na slot 1\na info 3 3 3 2\nb info 3 3 3 2\nb slot 2\n"},
         {"refusals", "sub2 reason 3\nver1 reason 3\nbadpw reason 1\nok info 2 2 2 1\nok slot 1\n"},
         {"idle", "ok info 2 2 2 1\nok slot 1\n"},
+        // Bob's forged claims, values and lengths reach nobody; his own options and line do.
+        {"forge", "a control 14 length 21 last 2\na control 15 length 15 last 2\nb control 18 length 13 last 0\n"},
     };
     for (const Case &c : cases)
     {
