@@ -28,12 +28,6 @@ enum : uint8_t
     KEY_PAD_ENTER = 0x9C,
 };
 
-// Lives for the program: the cursor's blink.
-struct ChatState
-{
-    int32_t frames = 0;
-} chat;
-
 // The line editor: 1 Enter, -1 Escape, 0 anything else (the line may have changed).
 int32_t editLine(char *line, size_t most)
 {
@@ -74,23 +68,23 @@ void userQuote(const char *text)
 void drawTypedLine(int32_t y)
 {
     char shown[NET_CHAT_TEXT_LENGTH + 2];
-    snprintf(shown, sizeof(shown), "%s%s", g_chatLine, (chat.frames & 16) ? "_" : "");
+    snprintf(shown, sizeof(shown), "%s%s", g_chatLine, (totalclock.ticks & 32) ? "_" : "");
     const TextExtent e = Text_MeasureChatText(shown, 0);
     int32_t x = 5 << 16;
     if (x + e.x > (320 << 16))
         x = (320 << 16) - e.x;
-    Text_DrawChatText(x, y << 16, shown, 0, 0, 65535, 0);
+    Text_DrawChatText(x, y << 16, shown, 0, 0, 0, 0);
 }
 
 void shadowed(int32_t x, int32_t y, const char *text)
 {
-    Text_DrawGameText((x + 1) << 16, (y + 1) << 16, text, 0, 26, 0, 65535, 0);
-    Text_DrawGameText(x << 16, y << 16, text, 0, 0, 0, 65535, 0);
+    Text_DrawGameText((x + 1) << 16, (y + 1) << 16, text, 0, 26, 0, 0, 0);
+    Text_DrawGameText(x << 16, y << 16, text, 0, 0, 0, 0, 0);
 }
 
 void drawRecipientMenu(void)
 {
-    Text_DrawGameText(160 << 16, 50 << 16, "Send message to...", 0, 0, 0, 65535, TXF_ANCHOR_HCENTRE);
+    Text_DrawGameText(160 << 16, 50 << 16, "Send message to...", 0, 0, 0, 0, TXF_ANCHOR_HCENTRE);
     int32_t y = 58;
     for (int32_t i = 0; i >= 0 && i < MAX_PLAYERS; i = g_playerListNext[i], y += 7)
     {
@@ -150,7 +144,6 @@ void Net_ChatInput(void)
     PlayerState *ps = g_playerState[g_myPlayer];
     if (!ps || !(ps->modeFlags & PLAYERMODE_TYPE))
         return;
-    chat.frames++;
     if (!(ps->modeFlags & PLAYERMODE_CHOOSE))
     {
         const int32_t r = editLine(g_chatLine, NET_CHAT_TEXT_LENGTH);

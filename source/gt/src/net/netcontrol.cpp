@@ -662,6 +662,11 @@ void sendPacketHook(const uint8_t *data, int32_t size, int32_t)
     send(-1, true, data, (size_t)size);
 }
 
+void clearTypedLine(void)
+{
+    g_chatLine[0] = 0;
+}
+
 struct LabelRow
 {
     const char *label;
@@ -687,4 +692,5 @@ void Net_InstallControl(void)
         Net_PlaySoundHook = playLabel;
     g_functionKeyHooks.castMapVote = castVoteHook;
     g_functionKeyHooks.sendPacket = sendPacketHook;
+    g_functionKeyHooks.clearTypingBuffer = clearTypedLine;
 }
