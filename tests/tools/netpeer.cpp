@@ -388,6 +388,47 @@ void sceneForge()
     b.heard.clear();
 }
 
+size_t countControl(const Client &c, const std::string &prefix)
+{
+    size_t n = 0;
+    for (const std::string &h : c.control)
+        n += h.rfind(prefix, 0) == 0;
+    return n;
+}
+
+bool heardControl(const Client &c, const std::string &prefix)
+{
+    return countControl(c, prefix) > 0;
+}
+
+// Four players: Alice's first vote fails on two noes (the server names itself in the cancel), her second passes
+// on Bob's yes, and everyone hears the options of the players in the game and then the new game.
+void sceneVote()
+{
+    Client &a = join("a", g_password);
+    Client &b = join("b", g_password);
+    Client &c = join("c", g_password);
+    until([&] { return a.heard.size() >= 4 && b.heard.size() >= 3; }, "every join heard");
+    const std::vector<uint8_t> vote = {18, 1, 0, 0, 1, 0, 0, 0, 0, 0, 0, 0, 0};
+    a.send(2, vote);
+    until([&] { return heardControl(b, "control 18") && heardControl(c, "control 18"); }, "the vote relayed");
+    b.send(2, {17, 2, 0, 2});
+    c.send(2, {17, 3, 0, 3});
+    until([&]
+          { return heardControl(a, "control 19") && heardControl(b, "control 19") && heardControl(c, "control 19"); },
+          "the failed vote");
+    a.send(2, vote);
+    until([&] { return b.control.size() >= 4; }, "the second vote relayed");
+    b.send(2, {17, 2, 1, 2});
+    until([&]
+          { return heardControl(a, "control 12") && heardControl(b, "control 12") && heardControl(c, "control 12"); },
+          "the new game");
+    // Bob's yes is relayed after the new game it started.
+    until([&] { return countControl(a, "control 17") == 3 && countControl(c, "control 17") == 2; }, "Bob's yes");
+    for (auto &k : g_clients)
+        k->heard.clear();
+}
+
 // Holds slot 1 and reports, as they happen, another program joining and leaving.
 void sceneWatch()
 {
@@ -430,17 +471,10 @@ int main(int argc, char **argv)
     {
         const char *name;
         void (*run)();
-    } scenes[] = {{"join", sceneJoin},
-                  {"full", sceneFull},
-                  {"leave", sceneLeave},
-                  {"hostile", sceneHostile},
-                  {"replay", sceneReplay},
-                  {"twice", sceneTwice},
-                  {"refusals", sceneRefusals},
-                  {"idle", sceneIdle},
-                  {"watch", sceneWatch},
-                  {"forge", sceneForge},
-                  {"started", sceneStartedRefusals}};
+    } scenes[] = {{"join", sceneJoin},         {"full", sceneFull},     {"leave", sceneLeave},
+                  {"hostile", sceneHostile},   {"replay", sceneReplay}, {"twice", sceneTwice},
+                  {"refusals", sceneRefusals}, {"idle", sceneIdle},     {"watch", sceneWatch},
+                  {"forge", sceneForge},       {"vote", sceneVote},     {"started", sceneStartedRefusals}};
     for (const auto &s : scenes)
         if (scene == s.name)
         {

@@ -552,6 +552,9 @@ TEST_F(NetControl, TheServerRelaysAtMostOneChatLinePerSenderInItsInterval)
     totalclock.ticks = NET_CHAT_INTERVAL_TICS * 4;
     fromPeer(1, withIndex(T.chat, "P1: ^00again", 1, false), true);
     EXPECT_EQ(1u, sentTo(2).size());
+    totalclock.ticks = 0;
+    fromPeer(1, withIndex(T.chat, "P1: ^00after the level began", 1, false), true);
+    EXPECT_EQ(1u, sentTo(2).size()) << "a clock restarted by a level entry does not silence the sender";
 }
 
 } // namespace

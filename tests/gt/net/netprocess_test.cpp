@@ -139,6 +139,16 @@ TEST(NetProcess, EachSceneOfOurPeerHearsWhatTheServerMustSay)
         {"refusals", "sub2 reason 3\nver1 reason 3\nbadpw reason 1\nok info 2 2 2 1\nok slot 1\n"},
         {"idle", "ok info 2 2 2 1\nok slot 1\n"},
         // Bob's forged claims, values and lengths reach nobody; his own options and line do.
+        // A vote that fails on two noes of four players is cancelled naming the server; one that passes on two
+        // yeses sends the in-game players' options and the new game to everyone.
+        {"vote", "a control 12 length 13 last 0\na control 14 length 18 last 1\na control 14 length 18 last 2\na "
+                 "control 14 length 18 last 3\na control 17 length 4 last 2\na control 17 length 4 last 2\na control "
+                 "17 length 4 last 3\na control 19 length 2 last 0\nb control 12 length 13 last 0\nb control 14 length "
+                 "18 last 1\nb control 14 length 18 last 2\nb control 14 length 18 last 3\nb control 17 length 4 last "
+                 "3\nb control 18 length 13 last 0\nb control 18 length 13 last 0\nb control 19 length 2 last 0\nc "
+                 "control 12 length 13 last 0\nc control 14 length 18 last 1\nc control 14 length 18 last 2\nc control "
+                 "14 length 18 last 3\nc control 17 length 4 last 2\nc control 17 length 4 last 2\nc control 18 length "
+                 "13 last 0\nc control 18 length 13 last 0\nc control 19 length 2 last 0\n"},
         {"forge", "a control 14 length 21 last 2\na control 15 length 15 last 2\nb control 18 length 13 last 0\n"},
     };
     for (const Case &c : cases)

@@ -17,7 +17,8 @@
 
 #if THORNVEL_GL
 // No started-game refusal: a client may join a running game.
-const NetProtocol g_netProtocol = {2,          3, 4, 7, 8, 13, {14, 15}, {16, 17, 18, 19, 20}, 0, 1, 2, 1,
+// Taunt (14) and chat (16) travel on the chat channel, player options (15) and the rest on the control channel.
+const NetProtocol g_netProtocol = {2,          3, 4, 7, 8, 13, {14, 16}, {15, 17, 18, 19, 20}, 0, 1, 2, 1,
                                    UINT32_MAX, 2, 3, 4, 5, 6,  7};
 #else
 const NetProtocol g_netProtocol = {6, 7, 8, 9, 10, 12, {13, 15}, {14, 16, 17, 18, 19}, 1, 2, 3, 1, 2, 3, 4, 5, 6, 7, 8};
@@ -278,8 +279,13 @@ void serverHandlePacket(const NetEvent &ev)
                               : listed(g_netProtocol.relayControl, sizeof(g_netProtocol.relayControl), type);
     if (!relayed || !Net_ControlPacketHook)
         return;
-    if (Net_ControlPacketHook(ev.data, ev.length, r.index, false) == 1)
-        sendToAccepted(ev.channel, ev.data, ev.length, ev.reliable, ev.peer);
+    // The handler may start a game, whose loading services the host: the relay sends a copy.
+    uint8_t copy[NET_MAX_PACKET_SIZE];
+    if (ev.length > sizeof(copy))
+        return;
+    memcpy(copy, ev.data, ev.length);
+    if (Net_ControlPacketHook(copy, ev.length, r.index, false) == 1)
+        sendToAccepted(ev.channel, copy, ev.length, ev.reliable, ev.peer);
 }
 
 void expireHellos(void)

@@ -99,7 +99,8 @@ bool voteOpen()
 bool throttle(int32_t *last, bool *seen, int32_t sender, int32_t intervalTics)
 {
     const int32_t now = totalclock.ticks;
-    if (seen[sender] && now - last[sender] < intervalTics * TICKS_PER_TIC)
+    // A level entry restarts the clock: an earlier time than the last counts as long ago.
+    if (seen[sender] && now >= last[sender] && now - last[sender] < intervalTics * TICKS_PER_TIC)
         return false;
     seen[sender] = true;
     last[sender] = now;
