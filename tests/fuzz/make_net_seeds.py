@@ -1,6 +1,7 @@
 #!/usr/bin/python3
-"""Writes the seed corpora of fuzz_net_server and fuzz_net_client: a join, a leave, hostile packets before the
-hello, a repeated hello, a wait past the hello limit; the server's packets of a join and of a leave."""
+"""Writes the seed corpora of fuzz_net_server, fuzz_net_client and fuzz_net_control: a join, a leave, hostile
+packets before the hello, a repeated hello, a wait past the hello limit; the server's packets of a join and of a
+leave; the control packets of a vote, a game start, chat, taunts and a forging client."""
 import os
 
 here = os.path.dirname(os.path.abspath(__file__))
@@ -40,3 +41,31 @@ put("fuzz_net_client", "join.bin",
 put("fuzz_net_client", "bad.bin",
     packet(2, b"\x06\x03\xc8\x03\x02\x01\x00") + packet(2, b"\x07\x10\x00") + packet(2, b"\x08\x10\x01\x01\x01\x00") +
     packet(2, b"\x09") + packet(255, b"\x05"))
+
+
+# fuzz_net_control: byte 0 = side (bit 0 client) | player count - 1 << 1; then sender, length, packet.
+def control(sender, data):
+    return bytes([sender, len(data)]) + bytes(data)
+
+
+def opts(kind, caller, level, episode, skill=1, gametype=1):
+    return bytes([kind, caller, level & 255, episode & 255, skill, 0, 1, 0, 1, 0, 0, 1, gametype])
+
+
+def player_options(name, index):
+    return bytes([14]) + name + bytes([0, 1, 1, 4, 9, 2]) + bytes(range(10)) + bytes([index])
+
+
+put("fuzz_net_control", "server_vote.bin",
+    bytes([2 << 1]) + control(1, opts(18, 1, 2, 1)) + control(2, b"\x11\x02\x01\x02") +
+    control(1, player_options(b"Alice", 1)) + control(2, b"\x0f\xffBob: ^00hi\x02") + control(1, b"\x0d\x03\x01") +
+    control(2, b"\x10x.map\x00\x02") + control(1, b"\x13\x01"))
+put("fuzz_net_control", "client_game.bin",
+    bytes([1 | (3 << 1)]) + control(0, opts(18, 2, 2, 1)) + control(0, b"\x11\x03\x00\x03") +
+    control(0, b"\x13\x02") + control(0, opts(12, 0, 0, 0)) + control(0, player_options(b"Carol", 3)) +
+    control(0, b"\x0f\xffCarol: ^00gg\x03") + control(0, b"\x10\x00\x00"))
+put("fuzz_net_control", "hostile.bin",
+    bytes([3 << 1]) + control(2, player_options(b"Mallory", 1)) + control(2, b"\x11\x01\x01\x01") +
+    control(2, b"\x13\x01") + control(2, opts(12, 0, 0, 0)) + control(2, opts(18, 2, 200, 0xff, 1, 99)) +
+    control(2, b"\x0d\xc8\x02") + control(2, b"\x0f\xffAlice: ^00hi\x02") +
+    control(2, b"\x10../../x.map\x00\x02") + control(2, player_options(b"N" * 40, 2)))

@@ -4,6 +4,7 @@
 #include <enet/enet.h>
 #include <sodium.h>
 
+#include <algorithm>
 #include <cstdint>
 #include <cstdio>
 #include <cstdlib>
@@ -32,6 +33,7 @@ struct Client
     std::vector<uint8_t> nonce, hello;
     int slot = -1;
     std::vector<std::string> heard;
+    std::vector<std::string> control; // reported apart: the control and chat channels do not keep one order
 
     explicit Client(std::string n) : name(std::move(n))
     {
@@ -81,6 +83,15 @@ struct Client
             snprintf(line, sizeof(line), "info %d %d %d %d", p[1], p[2], p[3], p[4]);
         else if (channel == 2 && n == 6 && p[0] == 8)
             snprintf(line, sizeof(line), "left %d %d %d %d", p[1], p[2], p[3], p[4]);
+        else if (n >= 2 && p[0] >= 12 && p[0] <= 19)
+        {
+            // Control packets, but the server's own options (its name is its configuration's): the type, the
+            // length and the last byte (the sender of most).
+            snprintf(line, sizeof(line), "control %d length %zu last %d", p[0], n, p[n - 1]);
+            if (!(p[0] == 14 && p[n - 1] == 0))
+                control.push_back(line);
+            return;
+        }
         else
             snprintf(line, sizeof(line), "other type %d channel %d length %zu", n ? p[0] : -1, channel, n);
         heard.push_back(line);
@@ -117,6 +128,10 @@ struct Client
     void print() const
     {
         for (const std::string &h : heard)
+            printf("%s %s\n", name.c_str(), h.c_str());
+        std::vector<std::string> sorted = control;
+        std::sort(sorted.begin(), sorted.end());
+        for (const std::string &h : sorted)
             printf("%s %s\n", name.c_str(), h.c_str());
     }
 };
@@ -322,6 +337,98 @@ void sceneIdle()
     join("ok", g_password);
 }
 
+std::vector<uint8_t> playerOptions(const std::string &name, uint8_t index)
+{
+    std::vector<uint8_t> b = {14};
+    b.insert(b.end(), name.begin(), name.end());
+    b.insert(b.end(), {0, 1, 1, 4, 9, 2, 3, 4, 5, 7, 8, 6, 0, 2, 9, 1, index});
+    return b;
+}
+
+std::vector<uint8_t> withSender(uint8_t type, const std::string &text, uint8_t index, bool terminated)
+{
+    std::vector<uint8_t> b = {type};
+    if (type == 15)
+        b.push_back(255);
+    b.insert(b.end(), text.begin(), text.end());
+    if (terminated)
+        b.push_back(0);
+    b.push_back(index);
+    return b;
+}
+
+// Alice (slot 1) calls a vote; Bob (slot 2) forges everything he can, then sends his own options and a chat line
+// that names Alice. Alice hears only Bob's own packets; Bob hears the vote and the server's options.
+void sceneForge()
+{
+    Client &a = join("a", g_password);
+    a.send(2, playerOptions("Alice", 1));
+    Client &b = join("b", g_password);
+    until([&] { return a.heard.size() >= 3; }, "a hearing b");
+    a.send(2, {18, 1, 0, 0, 1, 0, 0, 0, 0, 0, 0, 0, 0});
+    until([&] { return !b.control.empty() && b.control.back().rfind("control 18", 0) == 0; }, "b hearing the vote");
+    b.send(2, playerOptions("Mallory", 1));
+    for (uint8_t i = 0; i < 16; i++)
+        if (i != 2)
+            b.send(2, {17, i, 1, i});
+    b.send(2, {19, 1});
+    b.send(2, {12, 0, 0, 0, 1, 0, 0, 0, 0, 0, 0, 0, 0});
+    b.send(2, {18, 2, 0, 0xFF, 1, 0, 0, 0, 0, 0, 0, 0, 0});
+    b.send(2, {18, 2, 200, 0, 1, 0, 0, 0, 0, 0, 0, 0, 0});
+    b.send(2, {18, 2, 0, 0, 1, 0, 0, 0, 0, 0, 0, 0, 99});
+    b.send(3, {13, 200, 2}, false);
+    b.send(3, withSender(15, "Alice: ^00hi", 1, false), false);
+    b.send(2, withSender(16, "../../x.map", 1, true));
+    b.send(2, playerOptions(std::string(40, 'N'), 2));
+    b.send(2, playerOptions("Bob", 2));
+    until([&] { return !a.control.empty() && a.control.back() == "control 14 length 21 last 2"; }, "a hearing Bob");
+    b.send(3, withSender(15, "Alice: ^00hi", 2, false), false);
+    until([&] { return a.control.size() >= 2; }, "a hearing Bob's line");
+    a.heard.clear();
+    b.heard.clear();
+}
+
+size_t countControl(const Client &c, const std::string &prefix)
+{
+    size_t n = 0;
+    for (const std::string &h : c.control)
+        n += h.rfind(prefix, 0) == 0;
+    return n;
+}
+
+bool heardControl(const Client &c, const std::string &prefix)
+{
+    return countControl(c, prefix) > 0;
+}
+
+// Four players: Alice's first vote fails on two noes (the server names itself in the cancel), her second passes
+// on Bob's yes, and everyone hears the options of the players in the game and then the new game.
+void sceneVote()
+{
+    Client &a = join("a", g_password);
+    Client &b = join("b", g_password);
+    Client &c = join("c", g_password);
+    until([&] { return a.heard.size() >= 4 && b.heard.size() >= 3; }, "every join heard");
+    const std::vector<uint8_t> vote = {18, 1, 0, 0, 1, 0, 0, 0, 0, 0, 0, 0, 0};
+    a.send(2, vote);
+    until([&] { return heardControl(b, "control 18") && heardControl(c, "control 18"); }, "the vote relayed");
+    b.send(2, {17, 2, 0, 2});
+    c.send(2, {17, 3, 0, 3});
+    until([&]
+          { return heardControl(a, "control 19") && heardControl(b, "control 19") && heardControl(c, "control 19"); },
+          "the failed vote");
+    a.send(2, vote);
+    until([&] { return b.control.size() >= 4; }, "the second vote relayed");
+    b.send(2, {17, 2, 1, 2});
+    until([&]
+          { return heardControl(a, "control 12") && heardControl(b, "control 12") && heardControl(c, "control 12"); },
+          "the new game");
+    // Bob's yes is relayed after the new game it started.
+    until([&] { return countControl(a, "control 17") == 3 && countControl(c, "control 17") == 2; }, "Bob's yes");
+    for (auto &k : g_clients)
+        k->heard.clear();
+}
+
 // Holds slot 1 and reports, as they happen, another program joining and leaving.
 void sceneWatch()
 {
@@ -364,11 +471,10 @@ int main(int argc, char **argv)
     {
         const char *name;
         void (*run)();
-    } scenes[] = {{"join", sceneJoin},         {"full", sceneFull},
-                  {"leave", sceneLeave},       {"hostile", sceneHostile},
-                  {"replay", sceneReplay},     {"twice", sceneTwice},
-                  {"refusals", sceneRefusals}, {"idle", sceneIdle},
-                  {"watch", sceneWatch},       {"started", sceneStartedRefusals}};
+    } scenes[] = {{"join", sceneJoin},         {"full", sceneFull},     {"leave", sceneLeave},
+                  {"hostile", sceneHostile},   {"replay", sceneReplay}, {"twice", sceneTwice},
+                  {"refusals", sceneRefusals}, {"idle", sceneIdle},     {"watch", sceneWatch},
+                  {"forge", sceneForge},       {"vote", sceneVote},     {"started", sceneStartedRefusals}};
     for (const auto &s : scenes)
         if (scene == s.name)
         {

@@ -1,5 +1,5 @@
 thornvel_test(gt_net_tests
-  SOURCES ${CMAKE_CURRENT_LIST_DIR}/netconnect_test.cpp
+  SOURCES ${CMAKE_CURRENT_LIST_DIR}/netconnect_test.cpp ${CMAKE_CURRENT_LIST_DIR}/netcontrol_test.cpp
   DEPS gt_net
 )
 # The snapshot engine, the game's snapshot tables and savegames, on the world update loop of the actor tests.

@@ -133,9 +133,10 @@ TEST_F(NetConnect, AJoinGetsTheHelloRequestTheSlotAndTheServerInfoByteForByte)
     EXPECT_EQ(NET_PEER_ACCEPTED, Net_PeerState(3));
     EXPECT_EQ(1, Net_PeerPlayer(3));
     std::vector<fakenet::Sent> got = fake.take(3);
-    ASSERT_EQ(2u, got.size());
+    ASSERT_EQ(3u, got.size());
     EXPECT_EQ((Bytes{6, 2, 2, 2, 1, 1, 0}), got[0].data) << "server info: counts 2, the joined index, a server";
     EXPECT_EQ((Bytes{7, 1, 0}), got[1].data) << "player slot 1";
+    EXPECT_EQ(14, got[2].data[0]) << "then the server's own player options";
     EXPECT_TRUE(got[0].reliable && got[1].reliable);
     EXPECT_EQ(2, got[0].channel);
     EXPECT_EQ("2/2/2", counts());
@@ -148,8 +149,9 @@ TEST_F(NetConnect, AJoinGetsTheHelloRequestTheSlotAndTheServerInfoByteForByte)
     // The first joiner sees the second arrive.
     join(5, "secret");
     got = fake.take(3);
-    ASSERT_EQ(1u, got.size());
+    ASSERT_EQ(2u, got.size());
     EXPECT_EQ((Bytes{6, 3, 3, 3, 2, 1, 0}), got[0].data);
+    EXPECT_EQ(14, got[1].data[0]) << "and the server's player options again";
 }
 
 TEST_F(NetConnect, TheHelloCheckRefusesInItsOrderAndARefusalTakesNoSlot)

@@ -1,6 +1,6 @@
 // The real thornvel as a network server on loopback (a free port each, dummy SDL drivers) against our own peer
 // process: joins, leaves, a full server, refusals, hostile packets, a replayed and a repeated hello, idle
-// connections; the password never shows in the process list.
+// connections, a client forging the others' control packets; the password never shows in the process list.
 #include "shell_fixture.h"
 
 #include "samplelabels.h"
@@ -138,6 +138,18 @@ TEST(NetProcess, EachSceneOfOurPeerHearsWhatTheServerMustSay)
         {"twice", "a info 2 2 2 1\na slot 1\na info 3 3 3 2\nb info 3 3 3 2\nb slot 2\n"},
         {"refusals", "sub2 reason 3\nver1 reason 3\nbadpw reason 1\nok info 2 2 2 1\nok slot 1\n"},
         {"idle", "ok info 2 2 2 1\nok slot 1\n"},
+        // Bob's forged claims, values and lengths reach nobody; his own options and line do.
+        // A vote that fails on two noes of four players is cancelled naming the server; one that passes on two
+        // yeses sends the in-game players' options and the new game to everyone.
+        {"vote", "a control 12 length 13 last 0\na control 14 length 18 last 1\na control 14 length 18 last 2\na "
+                 "control 14 length 18 last 3\na control 17 length 4 last 2\na control 17 length 4 last 2\na control "
+                 "17 length 4 last 3\na control 19 length 2 last 0\nb control 12 length 13 last 0\nb control 14 length "
+                 "18 last 1\nb control 14 length 18 last 2\nb control 14 length 18 last 3\nb control 17 length 4 last "
+                 "3\nb control 18 length 13 last 0\nb control 18 length 13 last 0\nb control 19 length 2 last 0\nc "
+                 "control 12 length 13 last 0\nc control 14 length 18 last 1\nc control 14 length 18 last 2\nc control "
+                 "14 length 18 last 3\nc control 17 length 4 last 2\nc control 17 length 4 last 2\nc control 18 length "
+                 "13 last 0\nc control 18 length 13 last 0\nc control 19 length 2 last 0\n"},
+        {"forge", "a control 14 length 21 last 2\na control 15 length 15 last 2\nb control 18 length 13 last 0\n"},
     };
     for (const Case &c : cases)
     {

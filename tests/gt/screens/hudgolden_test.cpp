@@ -3,6 +3,8 @@
 #include "golden.h"
 #include "hudfixture.h"
 #include "imagedata.h"
+#include "netcontrol.h"
+#include "network.h"
 #include "samplelabels.h"
 
 #include <functional>
@@ -218,6 +220,38 @@ TEST_F(HudGolden, FramesOfTextAndHuds)
                  g_userQuoteTime[i] = timers[i];
              console.take();
              Text_DrawQuotes(0);
+         }},
+        {"hud-chat-line",
+         [&]
+         {
+             kind(0x01);
+             g_settings.hud_textscale = 200;
+             g_settings.r_size = 0;
+             ps().modeFlags = PLAYERMODE_GAME | PLAYERMODE_TYPE;
+             snprintf(g_chatLine, sizeof(g_chatLine), "%s", "Meet me at the thorn gate, bring the key");
+             Net_ChatInput();
+         }},
+        {"hud-chat-recipients",
+         [&]
+         {
+             kind(0x40);
+             g_settings.hud_textscale = 200;
+             g_settings.r_size = 4;
+             g_numPlayers = 3;
+             const char *names[3] = {"Ash", "Birch", "Cedar"};
+             for (int32_t p = 0; p < 3; p++)
+             {
+                 Player_Allocate(p);
+                 strcpy(g_player[p].name, names[p]);
+                 g_playerListNext[p] = p < 2 ? p + 1 : -1;
+             }
+             ps().modeFlags = PLAYERMODE_GAME | PLAYERMODE_TYPE | PLAYERMODE_CHOOSE;
+             g_chatRecipient = -1;
+             snprintf(g_chatLine, sizeof(g_chatLine), "%s", "Regroup");
+             Net_ChatInput();
+             g_numPlayers = 1;
+             for (int32_t &n : g_playerListNext)
+                 n = -1;
          }},
     };
     golden::Run run(goldens, "hud_golden", "hud");

@@ -17,7 +17,8 @@
 
 #if THORNVEL_GL
 // No started-game refusal: a client may join a running game.
-const NetProtocol g_netProtocol = {2,          3, 4, 7, 8, 13, {14, 15}, {16, 17, 18, 19, 20}, 0, 1, 2, 1,
+// Taunt (14) and chat (16) travel on the chat channel, player options (15) and the rest on the control channel.
+const NetProtocol g_netProtocol = {2,          3, 4, 7, 8, 13, {14, 16}, {15, 17, 18, 19, 20}, 0, 1, 2, 1,
                                    UINT32_MAX, 2, 3, 4, 5, 6,  7};
 #else
 const NetProtocol g_netProtocol = {6, 7, 8, 9, 10, 12, {13, 15}, {14, 16, 17, 18, 19}, 1, 2, 3, 1, 2, 3, 4, 5, 6, 7, 8};
@@ -278,8 +279,13 @@ void serverHandlePacket(const NetEvent &ev)
                               : listed(g_netProtocol.relayControl, sizeof(g_netProtocol.relayControl), type);
     if (!relayed || !Net_ControlPacketHook)
         return;
-    if (Net_ControlPacketHook(ev.data, ev.length, r.index, false) == 1)
-        sendToAccepted(ev.channel, ev.data, ev.length, ev.reliable, ev.peer);
+    // The handler may start a game, whose loading services the host: the relay sends a copy.
+    uint8_t copy[NET_MAX_PACKET_SIZE];
+    if (ev.length > sizeof(copy))
+        return;
+    memcpy(copy, ev.data, ev.length);
+    if (Net_ControlPacketHook(copy, ev.length, r.index, false) == 1)
+        sendToAccepted(ev.channel, copy, ev.length, ev.reliable, ev.peer);
 }
 
 void expireHellos(void)
@@ -655,6 +661,19 @@ void Net_SendServerInfo(int32_t joined)
                                                   (uint8_t)joined,          1,
                                                   (uint8_t)g_myPlayer};
     sendToAccepted(g_netProtocol.channelControl, packet, sizeof(packet), true, -1);
+}
+
+void Net_SendControlPacket(int32_t peer, int32_t channel, const uint8_t *data, size_t length, bool reliable)
+{
+    if (g_netServerHost)
+    {
+        if (peer < 0)
+            sendToAccepted(channel, data, length, reliable, -1);
+        else if (peer < NET_MAX_PEERS && net.peers[peer].state == NET_PEER_ACCEPTED)
+            net.transport->send(peer, channel, data, length, reliable);
+    }
+    else if (net.clientHost && net.serverPeer)
+        net.transport->send(0, channel, data, length, reliable);
 }
 
 void Net_PlayerLeft(int32_t index)

@@ -106,6 +106,8 @@ void Net_ServerService(void);
 void Net_ClientService(void);
 void Net_SendServerInfo(int32_t joined);
 void Net_PlayerLeft(int32_t index);
+// A client sends to the server; the server to the peer, or to every accepted peer for -1.
+void Net_SendControlPacket(int32_t peer, int32_t channel, const uint8_t *data, size_t length, bool reliable);
 
 // The state of the server's peer record.
 enum NetPeerState : uint8_t

@@ -35,11 +35,6 @@ uint16_t Net_Crc16Add(uint16_t crc, uint8_t byte)
     return (uint16_t)((crc << 8) ^ g_netCrc16Table[((crc >> 8) ^ byte) & 0xFF]);
 }
 
-void Net_SendPlayerOptions(void)
-{
-    snprintf(g_player[g_myPlayer].name, sizeof(g_player[g_myPlayer].name), "%s", g_playerName);
-}
-
 InputRecord g_localInput = {};
 void (*g_buildLocalInput)(int32_t player) = nullptr;
 

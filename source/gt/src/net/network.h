@@ -25,6 +25,8 @@ struct PlayerSlot
     int32_t inputFifoEnd; // input tics received for this player
     char name[32];
     uint8_t frags[MAX_PLAYERS]; // this player's kills of each player
+    uint8_t voteCast;
+    uint8_t weaponOrder[10];
 };
 extern PlayerSlot g_player[MAX_PLAYERS];
 

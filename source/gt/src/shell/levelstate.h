@@ -7,13 +7,9 @@
 struct LevelSaveState
 {
     // ---- game settings kept with the game ----
-    uint8_t userMapFlag;  // 1 when a user map is played as level 7 of episode 0; set by the save
-    int32_t musicEpisode; // episode and level of the music that plays
-    int32_t musicLevel;
+    uint8_t userMapFlag;       // 1 when a user map is played as level 7 of episode 0; set by the save
     int16_t secretReturnLevel; // level + 1 to return to after a secret level, 0 for none
-    int16_t secretLevel;       // the secret level to enter
     uint8_t episodeEndCheat;   // set by a cheat, read and cleared by the episode-end screens; 0 at level entry
-    int32_t noExits;           // map exits are off
     int32_t spareSetting;      // a settings word that nothing reads
     char mapFileName[256];     // the current map: a user map's path, else the level's map
 

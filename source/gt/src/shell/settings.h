@@ -104,11 +104,14 @@ struct GameSettings
     int32_t musicEpisode, musicLevel;
     // ---- the level ends ----
     int16_t secretLevel; // the secret level an end button leads to (1 to 64), 0 none
-    uint8_t noExits;     // multiplayer: the level-end button kills whoever presses it
+    int32_t noExits;     // multiplayer: the level-end button kills whoever presses it
     // ---- HT: the tremor ----
     uint8_t tremorRedraw;     // 1 when a tremor has shaken the players
     int32_t tremorPhase;      // counts 0 to 6 and round, one step per tremor
     int32_t tremorPhaseShown; // the phase the view draws
+    // ---- the network game's options without a pair above ----
+    int32_t menuFriendlyFire;
+    int32_t menuNoExits; // the pending form of noExits
 };
 
 extern GameSettings g_settings;

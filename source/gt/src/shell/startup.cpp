@@ -23,6 +23,7 @@
 #include "gametiles.h"
 #include "menus.h"
 #include "netconnect.h"
+#include "netcontrol.h"
 #include "network.h"
 #include "playerstate.h"
 #include "rts.h"
@@ -262,6 +263,7 @@ int app_main(int argc, char **argv)
     g_inputJitter = 1;
     g_inputAverageCount = 1;
     Net_MakeCrc16Table();
+    Net_InstallControl();
     Player_Allocate(0);
     Game_ParseCommandLine(argc, argv);
     Net_BlankPasswordArgument(argc, argv);
