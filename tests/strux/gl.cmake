@@ -9,6 +9,7 @@ if("gl" IN_LIST THORNVEL_FORMS)
       ${CMAKE_CURRENT_LIST_DIR}/hightile_test.cpp
       ${CMAKE_CURRENT_LIST_DIR}/texcache_test.cpp
       ${CMAKE_CURRENT_LIST_DIR}/gltexture_test.cpp
+      ${CMAKE_CURRENT_LIST_DIR}/glspans_test.cpp
     DEPS strux_gl
     LIBS PkgConfig::XXHASH ZLIB::ZLIB
     FORMS gl

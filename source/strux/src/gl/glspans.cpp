@@ -242,9 +242,16 @@ int32_t glpoly_spanFromOutline(const float *sx, const float *sy, int32_t n)
         const float dx = sx[to] - sx[from];
         return dx != 0 ? sy[from] + (x - sx[from]) * (sy[to] - sy[from]) / dx : sy[to];
     };
-    // Each step takes a point of one chain (or both at equal x); n - 1 steps reach the rightmost point.
-    for (int32_t guard = 0; guard < n && up != low; guard++)
+    // Each step takes a point of one chain, or one of each at equal x, until every point is taken.
+    for (int32_t taken = 1; taken < n;)
     {
+        if (up == low)
+        {
+            nx[count] = sx[up];
+            nc[count] = nf[count] = sy[up];
+            count++;
+            break;
+        }
         if (sx[up] < sx[low])
         {
             nx[count] = sx[up];
@@ -252,6 +259,7 @@ int32_t glpoly_spanFromOutline(const float *sx, const float *sy, int32_t n)
             nf[count] = along(lowPrev, low, sx[up]);
             upPrev = up;
             up = (up + 1) % n;
+            taken++;
         }
         else if (sx[low] < sx[up])
         {
@@ -260,6 +268,7 @@ int32_t glpoly_spanFromOutline(const float *sx, const float *sy, int32_t n)
             nc[count] = along(upPrev, up, sx[low]);
             lowPrev = low;
             low = (low + n - 1) % n;
+            taken++;
         }
         else
         {
@@ -270,13 +279,8 @@ int32_t glpoly_spanFromOutline(const float *sx, const float *sy, int32_t n)
             up = (up + 1) % n;
             lowPrev = low;
             low = (low + n - 1) % n;
+            taken += 2;
         }
-        count++;
-    }
-    if (up == low)
-    {
-        nx[count] = sx[up];
-        nc[count] = nf[count] = sy[up];
         count++;
     }
 
