@@ -7,6 +7,7 @@
 #include "glrenderer.h"
 #include "glscan.h"
 #include "glscene.h"
+#include "glsetup.h"
 #include "glspans.h"
 #include "mapfile.h"
 #include "render2d.h"
