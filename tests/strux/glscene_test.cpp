@@ -141,6 +141,16 @@ TEST_F(GlScene, ScansHoldEveryWallTheSoftwareRendererSees)
         {"rooms", threeRooms, -1800, 100, -6144, 0, 100 << 16, 0},
         {"rooms-back", threeRooms, 2400, -800, -8192, 1160 << 16, 130 << 16, 2},
         {"row", longRow, 100, 0, -8192, 0, 100 << 16, 1},
+        {"sample",
+         [] {
+             EXPECT_TRUE(loadSample(datawriter::sampleMapVersion7(), {false, false, true}));
+         },
+         1024, 1024, -6144, 256 << 16, 100 << 16, 0},
+        {"sample-turned",
+         [] {
+             EXPECT_TRUE(loadSample(datawriter::sampleMapVersion7(), {false, false, true}));
+         },
+         1024, 1024, -6144, 1300 << 16, 100 << 16, 0},
     };
     for (const View &v : views)
     {
