@@ -337,3 +337,86 @@ TEST_F(GlScene, FullTablesAndDamagedLoopsEndTheScanSafely)
 }
 
 } // namespace
+
+namespace
+{
+
+TEST_F(GlScene, NearPortalsAreEnteredAtOnce)
+{
+    struct Case
+    {
+        const char *name;
+        int32_t x;
+        bool entered;
+    };
+    // The portal between the first room and the middle one lies on x = 0; the viewer looks along it.
+    const Case cases[] = {
+        {"10 units from the portal's line", -10, true},
+        {"16 units", -16, true},
+        {"40 units", -40, false},
+    };
+    for (const Case &c : cases)
+    {
+        SCOPED_TRACE(c.name);
+        threeRooms();
+        renderMode = 3;
+        glpoly_drawBunch = nullptr; // only the scan of the view's own sector and what it enters at once
+        drawrooms(c.x, 0, -8192, 512 << 16, 100 << 16, 0);
+        bool middle = false;
+        for (int32_t z = 0; z < glScans.numScans; z++)
+            middle |= glScans.sector[z] == 1;
+        EXPECT_EQ(((renderSectorSeen[0] >> 1) & 1) != 0, c.entered);
+        EXPECT_EQ(middle, c.entered);
+    }
+}
+
+TEST_F(GlScene, SpriteFilters)
+{
+    struct Case
+    {
+        const char *name;
+        uint16_t cstat;
+        uint8_t xsize;
+        int32_t x, y;
+        int16_t ang;
+        uint8_t showInvisible;
+        bool taken;
+    };
+    // The viewer at (0, 0) looks along +x.
+    const Case cases[] = {
+        {"face sprite in front", 0, 32, 1000, 0, 0, 0, true},
+        {"face sprite behind", 0, 32, -1000, 0, 0, 0, false},
+        {"no x size", 0, 0, 1000, 0, 0, 0, false},
+        {"invisible", 0x8000, 32, 1000, 0, 0, 0, false},
+        {"invisible while they are shown", 0x8000, 32, 1000, 0, 0, 1, true},
+        {"one-sided wall sprite facing the viewer", 0x50, 32, 1000, 0, 1024, 0, true},
+        {"one-sided wall sprite facing away", 0x50, 32, 1000, 0, 0, 0, false},
+        {"two-sided wall sprite behind", 0x10, 32, -1000, 0, 0, 0, true},
+    };
+    for (const Case &c : cases)
+    {
+        SCOPED_TRACE(c.name);
+        WorldBuilder b;
+        dressSector(b.sector(WorldBuilder::box(-2048, -2048, 2048, 2048), -16384, 0));
+        finishWorld();
+        const int i = spriteInsert(0, 0);
+        ASSERT_GE(i, 0);
+        Sprite &s = spriteArray[i];
+        s.x = c.x;
+        s.y = c.y;
+        s.z = -4096;
+        s.cstat = c.cstat;
+        s.xsize = c.xsize;
+        s.ysize = 32;
+        s.ang = c.ang;
+        s.picnum = TILE_BRICK;
+        showInvisibleSprites = c.showInvisible;
+        renderMode = 3;
+        renderSpriteCount = 0; // as the masked pass of the frame before leaves it
+        drawrooms(0, 0, -8192, 0, 100 << 16, 0);
+        EXPECT_EQ(renderSpriteCount, c.taken ? 1 : 0);
+        showInvisibleSprites = 0;
+    }
+}
+
+} // namespace
