@@ -8,6 +8,7 @@
 #include "palette.h"
 #include "tiles.h"
 
+#include <cmath>
 #include <cstring>
 #include <vector>
 
@@ -173,6 +174,29 @@ TEST_F(GlPolygon, TranslucencyAlphaAndDepthFill)
         EXPECT_EQ(glDrawState.depthFillPass, 0);
         EXPECT_EQ(glDrawState.depth[2], 1) << "the gradients are restored";
     }
+}
+
+// The stream takes 8 vertices a fan: a band-clipped polygon of more points goes whole, as fans sharing a vertex.
+TEST_F(GlPolygon, PolygonsOverEightPointsGoAsSeveralFans)
+{
+    struct Case
+    {
+        int32_t points, fans;
+    };
+    for (const Case &c : {Case{8, 1}, Case{9, 2}, Case{14, 2}, Case{15, 3}, Case{GLPOLY_CLIP_CAPACITY, 3}})
+    {
+        SCOPED_TRACE(c.points);
+        std::vector<float> xy;
+        for (int32_t i = 0; i < c.points; i++)
+        {
+            const double a = 2 * M_PI * i / c.points;
+            xy.push_back((float)(100 + 50 * std::cos(a)));
+            xy.push_back((float)(100 + 50 * std::sin(a)));
+        }
+        EXPECT_EQ(glpoly_drawPoly(xy.data(), c.points, 0), c.fans);
+    }
+    std::vector<float> tooMany(2 * (GLPOLY_CLIP_CAPACITY + 1), 0);
+    EXPECT_EQ(glpoly_drawPoly(tooMany.data(), GLPOLY_CLIP_CAPACITY + 1, 0), 0) << "over the staging array: refused";
 }
 
 TEST_F(GlPolygon, StripsPerRepetitionWithoutPowerOfTwoTextures)

@@ -96,6 +96,27 @@ void setBlend(int32_t method)
     gl.BlendFunc(GL_SRC_ALPHA, GL_ONE_MINUS_SRC_ALPHA);
 }
 
+// The stream takes at most 8 vertices a fan: a larger convex polygon goes as fans sharing its first vertex.
+int32_t sendFans(const float *vertices, int32_t n)
+{
+    if (n <= GLPOLY_POLY_POINTS)
+    {
+        glpoly_drawStream(vertices, n);
+        return 1;
+    }
+    float fan[GLPOLY_POLY_POINTS * 5];
+    int32_t fans = 0;
+    for (int32_t first = 1; first + 1 < n; first += GLPOLY_POLY_POINTS - 2)
+    {
+        const int32_t count = std::min<int32_t>(GLPOLY_POLY_POINTS - 1, n - first);
+        std::copy(vertices, vertices + 5, fan);
+        std::copy(vertices + first * 5, vertices + (first + count) * 5, fan + 5);
+        glpoly_drawStream(fan, count + 1);
+        fans++;
+    }
+    return fans;
+}
+
 struct Eye
 {
     float x, y, z, u, v;
@@ -424,7 +445,7 @@ int32_t drawOnce(const float *xy, int32_t count, int32_t method)
     auto sendFan = [&](const float *pts, int32_t m, double uShift, float halfTexel)
     {
         int32_t k = 0;
-        for (int32_t i = 0; i < m && k < GLPOLY_POLY_POINTS; i++)
+        for (int32_t i = 0; i < m && k < GLPOLY_CLIP_CAPACITY; i++)
         {
             const double x = pts[i * 2], y = pts[i * 2 + 1];
             const double d = s.depth[0] * x + s.depth[1] * y + s.depth[2];
@@ -439,15 +460,12 @@ int32_t drawOnce(const float *xy, int32_t count, int32_t method)
             k++;
         }
         if (k >= 3)
-        {
-            glpoly_drawStream(out, k);
-            fans++;
-        }
+            fans += sendFans(out, k);
     };
     const bool strips = s.strips && !rep && (int32_t)texW != tileW && tileW > 0;
     if (!strips)
     {
-        for (int32_t i = 0; i < n && i < GLPOLY_POLY_POINTS; i++)
+        for (int32_t i = 0; i < n; i++)
         {
             out[i * 5 + 0] = eye[i].x;
             out[i * 5 + 1] = eye[i].y;
@@ -455,8 +473,7 @@ int32_t drawOnce(const float *xy, int32_t count, int32_t method)
             out[i * 5 + 3] = eye[i].u / texW;
             out[i * 5 + 4] = eye[i].v / texH;
         }
-        glpoly_drawStream(out, std::min<int32_t>(n, GLPOLY_POLY_POINTS));
-        fans++;
+        fans += sendFans(out, n);
     }
     else
     {
