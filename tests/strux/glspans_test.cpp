@@ -184,6 +184,58 @@ TEST_F(GlSpans, BoundaryCases)
     }
 }
 
+// Lines that cross a bound split the interval there: the pieces score by the tables, each drawing its share.
+TEST_F(GlSpans, CrossingsSplitAndScorePieces)
+{
+    struct Case
+    {
+        const char *name;
+        float x0, y0, x1, y1;
+        float probe;                      // an x inside the interval checked afterwards
+        std::vector<int32_t> pointCounts; // of the polygons drawn, in order
+        float c0, c1, f0, f1;             // the probed interval's bounds
+    };
+    const float up = 0.01f;
+    const Case cases[] = {
+        {"ceiling inside at both ends: a quad", 320, 150, 0, 50, 160, {4}, 50 + up, 150 + up, 200, 200},
+        {"ceiling entering from above: split at the crossing, then a triangle",
+         320,
+         100,
+         0,
+         -50,
+         300,
+         {3},
+         0,
+         100 + up,
+         200,
+         200},
+        {"the part above the ceiling is left alone", 320, 100, 0, -50, 50, {3}, 0, 0, 200, 200},
+        {"floor leaving below: a triangle, then the split", 0, 100, 320, 250, 100, {3}, 0, 0, 100 - up, 200},
+        {"floor inside at both ends: a quad", 0, 150, 320, 120, 160, {4}, 0, 0, 150 - up, 120 - up},
+    };
+    for (const Case &c : cases)
+    {
+        SCOPED_TRACE(c.name);
+        window();
+        drawn().clear();
+        glpoly_drawBoundary(c.x0, c.y0, c.x1, c.y1, 0, -1, 0, -1);
+        ASSERT_EQ(checkSpans(), "");
+        std::vector<int32_t> counts;
+        for (const Poly &p : drawn())
+            counts.push_back((int32_t)p.xy.size() / 2);
+        EXPECT_EQ(counts, c.pointCounts);
+        const SpanNode *N = glSpans.nodes;
+        int16_t i = N[0].next;
+        while (i != 0 && !(N[i].x <= c.probe && N[N[i].next].x > c.probe))
+            i = N[i].next;
+        ASSERT_NE(i, 0);
+        EXPECT_NEAR(N[i].ceilY[0], c.c0, 1e-3);
+        EXPECT_NEAR(N[i].ceilY[1], c.c1, 1e-3);
+        EXPECT_NEAR(N[i].floorY[0], c.f0, 1e-3);
+        EXPECT_NEAR(N[i].floorY[1], c.f1, 1e-3);
+    }
+}
+
 TEST_F(GlSpans, PolygonsStayInsideTheOpenAreaAndItsBand)
 {
     window();
