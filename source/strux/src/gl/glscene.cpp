@@ -63,6 +63,13 @@ void glpoly_fillViewState(void)
 namespace
 {
 
+// A GL table without a context (the tests' stand-ins) may lack an entry: the call is skipped then.
+template <typename F, typename... A> void call(F f, A... a)
+{
+    if (f)
+        f(a...);
+}
+
 void applyPolygonMode(void)
 {
     GlScenePassState &p = glScenePass;
@@ -74,8 +81,8 @@ void applyPolygonMode(void)
     }
     if (r_polygonmode)
     {
-        gl.ClearColor(1, 1, 1, 0);
-        gl.Clear(GL_COLOR_BUFFER_BIT | GL_DEPTH_BUFFER_BIT);
+        call(gl.ClearColor, 1, 1, 1, 0);
+        call(gl.Clear, GL_COLOR_BUFFER_BIT | GL_DEPTH_BUFFER_BIT);
     }
 }
 
@@ -90,18 +97,17 @@ void applyViewport(void)
     const float r = r_projectionhack ? 1.0f + 0.55455816f * (1.0f - std::fabs(glView.pitchCos)) : 1.0f;
     const int32_t W = vw.x2 - vw.x1 + 1, H = vw.y2 - vw.y1 + 1;
     const int32_t d = (int32_t)(r * (float)W - (float)W);
-    gl.Viewport(vw.x1 - d / 2, ydim - (vw.y2 + 1), W + d, H);
+    call(gl.Viewport, vw.x1 - d / 2, ydim - (vw.y2 + 1), W + d, H);
     std::memcpy(p.rect, rect, sizeof(rect));
     float m[16] = {};
     m[0] = m[11] = (float)vw.height / r;
     m[2] = m[6] = m[10] = 1;
     m[5] = (float)vw.width;
     m[14] = -1;
-    gl.MatrixMode(GL_PROJECTION);
-    if (gl.LoadMatrixf)
-        gl.LoadMatrixf(m);
-    gl.MatrixMode(GL_MODELVIEW);
-    gl.LoadIdentity();
+    call(gl.MatrixMode, GL_PROJECTION);
+    call(gl.LoadMatrixf, m);
+    call(gl.MatrixMode, GL_MODELVIEW);
+    call(gl.LoadIdentity);
     if (!r_nofog)
         glpoly_setFogUniform(1);
 }
@@ -188,11 +194,11 @@ void glpoly_renderRooms(void)
     applyViewport();
 
     if (renderStackMaskPass == 0 && stackGroupCount != 0)
-        gl.Clear(GL_STENCIL_BUFFER_BIT);
-    gl.Clear(GL_DEPTH_BUFFER_BIT);
-    gl.Disable(GL_BLEND);
-    gl.Enable(GL_TEXTURE_2D);
-    gl.Enable(GL_DEPTH_TEST);
+        call(gl.Clear, GL_STENCIL_BUFFER_BIT);
+    call(gl.Clear, GL_DEPTH_BUFFER_BIT);
+    call(gl.Disable, GL_BLEND);
+    call(gl.Enable, GL_TEXTURE_2D);
+    call(gl.Enable, GL_DEPTH_TEST);
     if (gl.DepthFunc)
         gl.DepthFunc(GL_LEQUAL);
     glpoly_setBrightness(8.0f / (float)(paletteBrightness + 8));
