@@ -9,8 +9,11 @@ if("gl" IN_LIST THORNVEL_FORMS)
       ${CMAKE_CURRENT_LIST_DIR}/hightile_test.cpp
       ${CMAKE_CURRENT_LIST_DIR}/texcache_test.cpp
       ${CMAKE_CURRENT_LIST_DIR}/gltexture_test.cpp
+      ${CMAKE_CURRENT_LIST_DIR}/glspans_test.cpp
+      ${CMAKE_CURRENT_LIST_DIR}/glscene_test.cpp
+      ${CMAKE_CURRENT_LIST_DIR}/glpolygon_test.cpp
     DEPS strux_gl
-    LIBS PkgConfig::XXHASH ZLIB::ZLIB
+    LIBS PkgConfig::XXHASH ZLIB::ZLIB thornvel_datawriter
     FORMS gl
   )
 endif()

@@ -3,7 +3,8 @@
 // cache after a delete, the compile and link logs, and the vertex stream drawing one image whatever its length
 // and kind. ctest runs it twice: as the driver comes, and with sync objects, buffer storage, texture_rg and
 // GL 3 withheld (the orphaning stream and GL_LUMINANCE sheets). Replacement textures go through the texture
-// cache: llvmpipe compresses them, a second start uploads the stored levels and draws the same picture.
+// cache: llvmpipe compresses them, a second start uploads the stored levels and draws the same picture. The scene
+// pass's GL state is read back, and polygons clipped by its span list reach the screen.
 #include <gtest/gtest.h>
 
 #include "sdl12layer.h"
@@ -13,6 +14,11 @@
 #include "engine.h"
 #include "frame.h"
 #include "glfuncs.h"
+#include "glpolygon.h"
+#include "glscene.h"
+#include "glspans.h"
+#include "drawrooms.h"
+#include "render2d.h"
 #include "glrenderer.h"
 #include "glsetup.h"
 #include "glstate.h"
@@ -615,3 +621,91 @@ TEST_F(GlTextures, SkyboxFacesReachTheScreen)
 }
 
 } // namespace
+
+// The scene pass's GL state read back, then a floor and a ceiling line through the span list: the textured
+// polygons fill above the ceiling and below the floor and leave the open band between them untouched.
+TEST(GlScene, PassStateAndSpanClippedPolygonsReadBack)
+{
+    start();
+    ASSERT_EQ(renderMode, 3);
+    renderAllocateWorkArrays(640, 480);
+    renderSetViewWindow(0, 0, 639, 479);
+    renderView.horizonFixed = 240 << 16;
+    renderView.sector = -1; // the pass sets its state and the span list, then finds nothing to scan
+    const int32_t hack = r_projectionhack, indexed = r_useindexedcolortextures;
+    r_projectionhack = 0;
+    r_useindexedcolortextures = 0;
+    gl.UseProgram(0);
+    glpoly_currentProgram = 0;
+    glpoly_renderRooms();
+
+    GLint viewport[4] = {};
+    gl.GetIntegerv(GL_VIEWPORT, viewport);
+    EXPECT_EQ(viewport[0], 0);
+    EXPECT_EQ(viewport[1], 0);
+    EXPECT_EQ(viewport[2], 640);
+    EXPECT_EQ(viewport[3], 480);
+    GLfloat projection[16] = {};
+    gl.GetFloatv(GL_PROJECTION_MATRIX, projection);
+    EXPECT_FLOAT_EQ(projection[0], 480);
+    EXPECT_FLOAT_EQ(projection[5], 640);
+    EXPECT_FLOAT_EQ(projection[11], 480);
+    EXPECT_FLOAT_EQ(projection[14], -1);
+    GLint depthFunc = 0, polygonMode[2] = {};
+    gl.GetIntegerv(GL_DEPTH_FUNC, &depthFunc);
+    gl.GetIntegerv(GL_POLYGON_MODE, polygonMode);
+    EXPECT_EQ(depthFunc, GL_LEQUAL);
+    EXPECT_EQ(polygonMode[0], GL_FILL);
+    EXPECT_TRUE(gl.IsEnabled(GL_DEPTH_TEST));
+    EXPECT_FALSE(gl.IsEnabled(GL_BLEND));
+    EXPECT_TRUE(gl.IsEnabled(GL_TEXTURE_2D));
+
+    static std::vector<uint8_t> texels(kSide * kSide, 10);
+    tilePixels[kTile] = texels.data();
+    tileLocks[kTile] = 255;
+    glDrawState = GlDrawState{};
+    glDrawState.tile = kTile;
+    // The eye 64 units away: in front of the projection's near limit.
+    glDrawState.depth[2] = 1.0 / 64;
+    gl.ClearColor(0, 0, 1, 1);
+    gl.Clear(GL_COLOR_BUFFER_BIT | GL_DEPTH_BUFFER_BIT);
+    gl.Disable(GL_DEPTH_TEST);
+    gl.Color4f(1, 1, 1, 1);
+    glpoly_drawBoundary(0, 300, 640, 300, 0, -1, 0, -1); // floor: fills below 300
+    glpoly_drawBoundary(640, 100, 0, 100, 0, -1, 0, -1); // ceiling: fills above 100
+    const std::vector<uint8_t> rgba = readBack(640, 480);
+    std::vector<uint8_t> upright(rgba.size());
+    for (int32_t y = 0; y < 480; y++)
+        memcpy(&upright[(size_t)y * 640 * 4], &rgba[(size_t)(479 - y) * 640 * 4], 640 * 4);
+    glimages::writeFile(std::string(THORNVEL_BINARY_DIR) + "/glscene_spans.png",
+                        glimages::png(640, 480, upright, true));
+    auto at = [&](int32_t x, int32_t y) { return &rgba[((size_t)(479 - y) * 640 + x) * 4]; };
+    const uint8_t *tile = basePalettes[0] + shadeTables[0][10] * 3;
+    struct Probe
+    {
+        int32_t x, y;
+        bool filled;
+    };
+    for (const Probe &p : {Probe{5, 50, true}, Probe{600, 10, true}, Probe{320, 200, false}, Probe{5, 299, false},
+                           Probe{320, 400, true}, Probe{630, 470, true}})
+    {
+        SCOPED_TRACE(testing::Message() << p.x << "," << p.y);
+        const uint8_t *got = at(p.x, p.y);
+        if (p.filled)
+        {
+            EXPECT_NEAR(got[0], tile[0], 2);
+            EXPECT_NEAR(got[1], tile[1], 2);
+            EXPECT_NEAR(got[2], tile[2], 2);
+        }
+        else
+        {
+            EXPECT_EQ(got[0], 0);
+            EXPECT_EQ(got[1], 0);
+            EXPECT_EQ(got[2], 255);
+        }
+    }
+    tilePixels[kTile] = nullptr;
+    r_projectionhack = hack;
+    r_useindexedcolortextures = indexed;
+    gl.Enable(GL_DEPTH_TEST);
+}

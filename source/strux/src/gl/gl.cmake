@@ -1,6 +1,7 @@
 # The OpenGL renderer of thornvel-gl: render-mode control, driver capabilities and the r_ variables, the tile sheet
 # packer, GL state, palette programs and the vertex stream, the tile textures with their replacement images, skyboxes
-# and tints, and the texture cache. It fills the glRenderer table (glrenderer.h).
+# and tints, the texture cache, and the scene pass (sector scan, bunch order, span list, fog and the polygon
+# drawer). It fills the glRenderer table (glrenderer.h).
 thornvel_library(strux_gl
   SOURCES
     ${CMAKE_CURRENT_LIST_DIR}/sheetpack.cpp
@@ -10,6 +11,11 @@ thornvel_library(strux_gl
     ${CMAKE_CURRENT_LIST_DIR}/hightile.cpp
     ${CMAKE_CURRENT_LIST_DIR}/texcache.cpp
     ${CMAKE_CURRENT_LIST_DIR}/gltexture.cpp
+    ${CMAKE_CURRENT_LIST_DIR}/glpolygon.cpp
+    ${CMAKE_CURRENT_LIST_DIR}/glspans.cpp
+    ${CMAKE_CURRENT_LIST_DIR}/glfog.cpp
+    ${CMAKE_CURRENT_LIST_DIR}/glscan.cpp
+    ${CMAKE_CURRENT_LIST_DIR}/glscene.cpp
   DEPS strux_render2d
   LIBS PkgConfig::XXHASH PkgConfig::LZ4
   FORMS gl

@@ -17,6 +17,13 @@
     X(GetFloatv, decltype(&::glGetFloatv))                                                                             \
     X(GetError, decltype(&::glGetError))                                                                               \
     X(Fogi, decltype(&::glFogi))                                                                                       \
+    X(PolygonMode, decltype(&::glPolygonMode))                                                                         \
+    X(LoadMatrixf, decltype(&::glLoadMatrixf))                                                                         \
+    X(DepthFunc, decltype(&::glDepthFunc))                                                                             \
+    X(Fogf, decltype(&::glFogf))                                                                                       \
+    X(Fogfv, decltype(&::glFogfv))                                                                                     \
+    X(IsEnabled, decltype(&::glIsEnabled))                                                                             \
+    X(AlphaFunc, decltype(&::glAlphaFunc))                                                                             \
     X(BlendFunc, decltype(&::glBlendFunc))                                                                             \
     X(PixelStorei, decltype(&::glPixelStorei))                                                                         \
     X(GenTextures, decltype(&::glGenTextures))                                                                         \

@@ -1,6 +1,7 @@
 // thornvel-gl's render-mode control, the GL driver's capabilities and the glinfo text, the r_ console variables
 // with their change handler, and the view roll.
 #include "glsetup.h"
+#include "glscene.h"
 
 #include "baselayer.h"
 #include "frame.h"
@@ -412,4 +413,5 @@ void glpoly_install(void)
     glRenderer.hightile_initialised = hightile_initialised;
     glRenderer.texcache_discardAndReopen = texcache_discardAndReopen;
     glRenderer.texcache_setModDirectory = texcache_setModDirectory;
+    glpoly_installScene();
 }

@@ -362,6 +362,19 @@ void glpoly_setFogUniform(uint8_t flag)
     gl.Uniform1f(cache.location[U_FOGENABLED], flagValue(flag));
 }
 
+void glpoly_setBrightness(float brightness)
+{
+    if (!paletteProgramCurrent())
+        return;
+    cache.brightness = brightness;
+    gl.Uniform1f(cache.location[U_BRIGHTNESS], brightness);
+}
+
+int32_t glpoly_paletteProgramCurrent(void)
+{
+    return paletteProgramCurrent() ? 1 : 0;
+}
+
 void glpoly_setNpotEmulation(uint8_t flag, float factor, float xOffset)
 {
     if (!paletteProgramCurrent())

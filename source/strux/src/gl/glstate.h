@@ -50,6 +50,10 @@ void glpoly_setHalfTexelSize(float x, float y);
 void glpoly_setUsePalette(uint8_t flag);
 void glpoly_setColorOnlyUniform(uint8_t flag);
 void glpoly_setFogUniform(uint8_t flag);
+// u_brightness of the palette program (while it is current).
+void glpoly_setBrightness(float brightness);
+// Whether a palette program is the current program.
+int32_t glpoly_paletteProgramCurrent(void);
 void glpoly_setNpotEmulation(uint8_t flag, float factor, float xOffset);
 void glpoly_setDetailMapping(uint8_t flag);
 void glpoly_setGlowMapping(uint8_t flag);

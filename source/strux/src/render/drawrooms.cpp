@@ -1115,6 +1115,7 @@ int32_t drawrooms(int32_t x, int32_t y, int32_t z, int32_t angle, int32_t horizo
 #if THORNVEL_GL
     if (renderMode == 3)
     {
+        memset(renderSectorSeen, 0, sizeof(renderSectorSeen));
         if (glRenderer.glpoly_renderRooms)
             glRenderer.glpoly_renderRooms(x, y, z, angle, horizon, start);
         return 0;

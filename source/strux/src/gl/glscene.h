@@ -1,0 +1,43 @@
+// The GL scene pass: the per-pass view values, GL state, the initial span list and the front-to-back bunch order.
+#pragma once
+
+#include <cstdint>
+
+// Recomputed at the start of every pass; read by the later drawing of the same frame.
+struct GlViewState
+{
+    float yxScale, xyAspect, xRange;
+    float cosAngle, sinAngle, cosAngleRange, sinAngleRange;
+    float halfWidth, invHalfWidth1024, mirrorXScale;
+    float fogVisibility;
+    float pitchSin, pitchCos;
+    float horizon;
+    float rollCos, rollSin;
+};
+extern GlViewState glView;
+
+// Lives for the whole run: what the pass applied last (the window rectangle, the polygon mode).
+struct GlScenePassState
+{
+    float rect[4] = {-1, -1, -1, -1};
+    int32_t polygonMode = 0;
+    int32_t outlineCount = 0; // points of the last view-window outline after the depth clip
+    float outlineX[8] = {}, outlineY[8] = {};
+    int32_t bunchFrontCalls = 0; // of the last pass
+};
+extern GlScenePassState glScenePass;
+
+// Set while a mirror image is being prepared; the pass clears it after use.
+extern uint8_t glpoly_preparingMirror;
+
+// Draws one bunch (its walls, floors and ceilings); the bunch drawer fills it, tests record through it.
+extern void (*glpoly_drawBunch)(int32_t bunch);
+
+// The whole scene pass from the view drawrooms has set.
+void glpoly_renderRooms(void);
+// The glRenderer entry: the view arguments are already in the engine's view state.
+void glpoly_renderRoomsEntry(int32_t x, int32_t y, int32_t z, int32_t angle, int32_t horizon, int16_t sector);
+// Fills glView from the engine's view state (the pass's step that tests and the sprite drawer share).
+void glpoly_fillViewState(void);
+// Fills glRenderer's scene entries.
+void glpoly_installScene(void);
