@@ -477,7 +477,7 @@ TEST_F(Weapons, PickNextWeaponByTheOrderBytes)
     ps.ammo[3] = 4;
     ps.ammo[9] = 4;
     ps.currentWeapon = 1;
-    uint8_t *order = g_playerExtra[0].weaponOrder;
+    uint8_t *order = g_player[0].weaponOrder;
     const uint8_t bytes[10] = {200, 4, 0, 2, 3, 5, 6, 7, 8, 1}; // 200 is no weapon and is passed over
     memcpy(order, bytes, 10);
     Player_PickNextWeapon(&ps);

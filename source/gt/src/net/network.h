@@ -26,7 +26,8 @@ struct PlayerSlot
     char name[32];
     uint8_t frags[MAX_PLAYERS]; // this player's kills of each player
     uint8_t voteCast;
-    uint8_t weaponOrder[10];
+    // The player's weapon order from its options, one byte per entry: 0 weapon 9, n weapon n - 1.
+    uint8_t weaponOrder[10] = {3, 4, 5, 7, 8, 6, 0, 2, 9, 1};
 };
 extern PlayerSlot g_player[MAX_PLAYERS];
 

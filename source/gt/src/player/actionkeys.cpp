@@ -720,7 +720,7 @@ void Player_PickNextWeapon(PlayerState *ps)
     if (usable(*ps, ps->currentWeapon))
         return;
     const int32_t slot = validSprite(ps->spriteIndex) ? playerNumberOf(ps->spriteIndex) : 0;
-    const uint8_t *order = g_playerExtra[slot].weaponOrder;
+    const uint8_t *order = g_player[slot].weaponOrder;
     int32_t choice = KNEE_WEAPON;
     for (int32_t k = 0; k < 10; k++)
     {

@@ -210,8 +210,6 @@ struct PlayerExtraState
     int16_t endingCounter = 0;   // HT: tics of the game's ending, started by mamaend
     uint8_t markerSeen = 0;      // HT: set by the level's GTTILE6144 marker
     uint8_t statusRefresh = 0;   // the status bar is to be drawn afresh
-    // The player's weapon order from its options, one byte per entry: 0 weapon 9, n weapon n - 1.
-    uint8_t weaponOrder[10] = {3, 4, 5, 7, 8, 6, 0, 2, 9, 1};
     uint16_t tremorTics = 0; // HT: tics until the tremor shakes every player, 0 none
     uint8_t shake = 0;       // HT: the view's shake
 };
