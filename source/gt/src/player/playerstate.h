@@ -210,8 +210,8 @@ struct PlayerExtraState
     int16_t endingCounter = 0;   // HT: tics of the game's ending, started by mamaend
     uint8_t markerSeen = 0;      // HT: set by the level's GTTILE6144 marker
     uint8_t statusRefresh = 0;   // the status bar is to be drawn afresh
-    uint16_t tremorTics = 0; // HT: tics until the tremor shakes every player, 0 none
-    uint8_t shake = 0;       // HT: the view's shake
+    uint16_t tremorTics = 0;     // HT: tics until the tremor shakes every player, 0 none
+    uint8_t shake = 0;           // HT: the view's shake
 };
 // The extra state of the player whose record ps is; a scratch record for any other.
 PlayerExtraState &Player_Extra(const PlayerState *ps);
