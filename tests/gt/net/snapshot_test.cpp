@@ -32,7 +32,8 @@ struct MemoryReader
     {
         MemoryReader *m = (MemoryReader *)user;
         size_t n = std::min((size_t)length, m->data.size() - m->pos);
-        memcpy(buffer, m->data.data() + m->pos, n);
+        if (n)
+            memcpy(buffer, m->data.data() + m->pos, n);
         m->pos += n;
         return (int32_t)n;
     }

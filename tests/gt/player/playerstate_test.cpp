@@ -286,18 +286,18 @@ TEST_F(PlayerLife, PerLevelResetClearsCountersAndStartsLookingAside)
         ps.drugMode = 0;
         Player_ResetForNewLevel(0);
         SCOPED_TRACE(testing::Message() << "game " << c.game << " level " << c.level << " booster " << c.booster);
-        EXPECT_EQ(ps.horizon, 140 << 16);
-        EXPECT_EQ(ps.previousHorizon, 140 << 16);
-        EXPECT_EQ(ps.centerViewCounter, 9);
-        EXPECT_EQ(ps.airLeft, 390);
-        EXPECT_EQ(ps.lookAngle, c.lookAngle);
+        EXPECT_EQ(+ps.horizon, 140 << 16);
+        EXPECT_EQ(+ps.previousHorizon, 140 << 16);
+        EXPECT_EQ(+ps.centerViewCounter, 9);
+        EXPECT_EQ(+ps.airLeft, 390);
+        EXPECT_EQ(+ps.lookAngle, c.lookAngle);
         EXPECT_EQ(ps.inventoryAmount[0], c.boosterAfter);
-        EXPECT_EQ(ps.weaponFrame, c.weaponFrame);
-        EXPECT_EQ(ps.previousViewRoll, 1);
-        EXPECT_EQ(ps.knuckleCounter, 1);
-        EXPECT_EQ(ps.weaponRaise, 6);
-        EXPECT_EQ(ps.lastAttackerPlayer, 0);
-        EXPECT_EQ(ps.keyBits, 0);
+        EXPECT_EQ(+ps.weaponFrame, c.weaponFrame);
+        EXPECT_EQ(+ps.previousViewRoll, 1);
+        EXPECT_EQ(+ps.knuckleCounter, 1);
+        EXPECT_EQ(+ps.weaponRaise, 6);
+        EXPECT_EQ(+ps.lastAttackerPlayer, 0);
+        EXPECT_EQ(+ps.keyBits, 0);
         EXPECT_EQ(g_settings.fullMap, 0);
         const int16_t minusOne[] = {ps.lastAttacker,  ps.waterSurfaceSprite, ps.squishTarget,
                                     ps.pendingWeapon, ps.accessSprite,       ps.decoySprite,
@@ -316,13 +316,13 @@ TEST_F(PlayerLife, PerLevelResetClearsCountersAndStartsLookingAside)
             EXPECT_EQ(zeros[k], 0) << "zeroed value " << k;
         if (c.game & 0x40)
         {
-            EXPECT_EQ(ps.drinkGaugeAngle, 1647);
-            EXPECT_EQ(ps.eatTimer, 4096);
-            EXPECT_EQ(ps.noiseActive, 0);
-            EXPECT_EQ(ps.recoilHorizon, 0);
+            EXPECT_EQ((int32_t)ps.drinkGaugeAngle, 1647);
+            EXPECT_EQ((int32_t)ps.eatTimer, 4096);
+            EXPECT_EQ(+ps.noiseActive, 0);
+            EXPECT_EQ((int32_t)ps.recoilHorizon, 0);
         }
         else
-            EXPECT_EQ(ps.drinkGaugeAngle, 0x5555) << "the GT meters belong to GT";
+            EXPECT_EQ(+ps.drinkGaugeAngle, 0x5555) << "the GT meters belong to GT";
     }
 }
 
@@ -339,13 +339,13 @@ TEST_F(PlayerLife, HtRiderStartsTheNextLevelOnFoot)
         ps.currentWeapon = (int8_t)(vehicle == 0 ? MOTORCYCLE_WEAPON : BOAT_WEAPON);
         const int32_t spritesBefore = spriteLists.statusHead[1];
         Player_ResetForNewLevel(0);
-        EXPECT_EQ(ps.onMotorcycle, 0);
-        EXPECT_EQ(ps.onBoat, 0);
-        EXPECT_EQ(ps.currentWeapon, SLINGBLADE_WEAPON);
+        EXPECT_EQ(+ps.onMotorcycle, 0);
+        EXPECT_EQ(+ps.onBoat, 0);
+        EXPECT_EQ(+ps.currentWeapon, SLINGBLADE_WEAPON);
         EXPECT_FALSE(ps.ownedWeapons & (1u << (vehicle == 0 ? MOTORCYCLE_WEAPON : BOAT_WEAPON)));
         EXPECT_TRUE(ps.ownedWeapons & (1u << PISTOL_WEAPON));
-        EXPECT_EQ(ps.vehicleOnGround, 1);
-        EXPECT_EQ(ps.vehicleSpeed, 0);
+        EXPECT_EQ(+ps.vehicleOnGround, 1);
+        EXPECT_EQ(+ps.vehicleSpeed, 0);
         EXPECT_EQ(spriteLists.statusHead[1], spritesBefore) << "no parked vehicle is left behind";
     }
 }
@@ -373,22 +373,22 @@ TEST_F(PlayerLife, NewGameWeaponsAndInventory)
         Player_ResetWeapons(0);
         Player_ResetInventory(0);
         SCOPED_TRACE(testing::Message() << "game " << c.game);
-        EXPECT_EQ(ps.ownedWeapons, c.owned);
+        EXPECT_EQ(+ps.ownedWeapons, c.owned);
         EXPECT_EQ(ps.ammo[PISTOL_WEAPON], c.pistolAmmo);
         EXPECT_EQ(ps.ammo[RPG_WEAPON], 0);
-        EXPECT_EQ(ps.currentWeapon, PISTOL_WEAPON);
-        EXPECT_EQ(ps.weaponFrame, 5);
-        EXPECT_EQ(ps.weaponRaise, 6);
-        EXPECT_EQ(ps.lastWeapon, -1);
-        EXPECT_EQ(ps.reservedByte2, 0xff);
+        EXPECT_EQ(+ps.currentWeapon, PISTOL_WEAPON);
+        EXPECT_EQ(+ps.weaponFrame, 5);
+        EXPECT_EQ(+ps.weaponRaise, 6);
+        EXPECT_EQ(+ps.lastWeapon, -1);
+        EXPECT_EQ(+ps.reservedByte2, 0xff);
         EXPECT_EQ(ps.inventoryAmount[1], 30);
         EXPECT_EQ(ps.inventoryAmount[4], 0);
-        EXPECT_EQ(ps.decoySprite, -1);
-        EXPECT_EQ(ps.inventoryItem, 0);
+        EXPECT_EQ(+ps.decoySprite, -1);
+        EXPECT_EQ(+ps.inventoryItem, 0);
         if (c.game & 0x80)
         {
             EXPECT_EQ(ps.ammo[SLINGBLADE_WEAPON], 1);
-            EXPECT_EQ(ps.eatGaugeAngle, 1647);
+            EXPECT_EQ(+ps.eatGaugeAngle, 1647);
             EXPECT_EQ(ps.gtKeys[0], 0);
         }
     }
@@ -435,7 +435,7 @@ TEST_F(PlayerLife, SpawnPointChoice)
         EXPECT_EQ(ps.previousPosition[0], ps.position[0]);
         EXPECT_EQ(ps.bobOrigin[0], ps.position[0]);
         EXPECT_EQ(ps.position[2], -2000);
-        EXPECT_EQ(ps.angle, (100 * spawn) << 16);
+        EXPECT_EQ(+ps.angle, (100 * spawn) << 16);
         EXPECT_EQ(spriteArray[ps.spriteIndex].cstat, 257);
     }
 }
@@ -498,19 +498,19 @@ TEST_F(PlayerLife, RespawnRestoresTheSpriteAndTheRecord)
         EXPECT_EQ(g_actor[i].hitOwner, i);
         EXPECT_EQ(g_actor[i].stayPutSector, -1);
         EXPECT_EQ(g_actor[i].prevX, 512);
-        EXPECT_EQ(ps.lastHealth, 100);
-        EXPECT_EQ(ps.horizon, 100 << 16);
-        EXPECT_EQ(ps.angle, 1024 << 16);
+        EXPECT_EQ(+ps.lastHealth, 100);
+        EXPECT_EQ(+ps.horizon, 100 << 16);
+        EXPECT_EQ(+ps.angle, 1024 << 16);
         EXPECT_EQ(ps.inventoryAmount[1], 25);
-        EXPECT_EQ(ps.runSpeed, RUN_SPEED);
+        EXPECT_EQ(+ps.runSpeed, RUN_SPEED);
         EXPECT_EQ(ps.velocity[0], 0);
         EXPECT_EQ(ps.flash[3], 0);
-        EXPECT_EQ(ps.deadCounter, 0);
-        EXPECT_EQ(ps.pickupHistoryCount, 0);
-        EXPECT_EQ(ps.viewRoll, game == 0x40 ? 0x5555 : 0) << "GT keeps its roll";
-        EXPECT_EQ(ps.currentWeapon, PISTOL_WEAPON);
+        EXPECT_EQ(+ps.deadCounter, 0);
+        EXPECT_EQ(+ps.pickupHistoryCount, 0);
+        EXPECT_EQ(+ps.viewRoll, game == 0x40 ? 0x5555 : 0) << "GT keeps its roll";
+        EXPECT_EQ(+ps.currentWeapon, PISTOL_WEAPON);
         EXPECT_EQ(ps.ammo[PISTOL_WEAPON], 48);
-        EXPECT_EQ(ps.movementLock, 0);
+        EXPECT_EQ(+ps.movementLock, 0);
     }
 }
 
@@ -561,7 +561,7 @@ TEST_F(PlayerLife, ViewPaletteFollowsTheSector)
         sectorArray[sector].ceilingpicnum = (int16_t)c.ceiling;
         ps.nightVisionOn = c.night;
         Player_UpdateViewPalette(&ps);
-        EXPECT_EQ(ps.viewPalette, c.palette) << "lotag " << c.lotag << " ceiling " << c.ceiling;
+        EXPECT_EQ(+ps.viewPalette, c.palette) << "lotag " << c.lotag << " ceiling " << c.ceiling;
         EXPECT_EQ(g_restorePalette, c.request);
     }
 }
@@ -587,14 +587,14 @@ TEST_F(PlayerLife, CameraViewSnapsAndLeaves)
     Player_ProcessTic(0);
     EXPECT_EQ(ps.position[0], 2000);
     EXPECT_EQ(ps.position[2], -5000);
-    EXPECT_EQ(ps.angle, 700 << 16);
+    EXPECT_EQ(+ps.angle, 700 << 16);
     EXPECT_EQ(ps.velocity[0], 0) << "the camera view holds the player still";
-    EXPECT_EQ(ps.lookAngle, 0);
+    EXPECT_EQ(+ps.lookAngle, 0);
     Player_LeaveCameraView(&ps);
-    EXPECT_EQ(ps.cameraSprite, -1);
+    EXPECT_EQ(+ps.cameraSprite, -1);
     EXPECT_EQ(ps.position[0], 100);
     EXPECT_EQ(ps.position[1], 200);
-    EXPECT_EQ(ps.angle, 300 << 16);
+    EXPECT_EQ(+ps.angle, 300 << 16);
     EXPECT_EQ(c.vely, 0) << "the cameras stop turning";
 }
 
@@ -608,13 +608,13 @@ TEST_F(PlayerLife, LocalOptionsAndSmallHelpers)
     g_settings.team = 2;
     g_settings.demoMode = 2;
     Player_ApplyLocalOptions();
-    EXPECT_EQ(ps.aimMode, 0) << "nothing while a demo plays";
+    EXPECT_EQ(+ps.aimMode, 0) << "nothing while a demo plays";
     g_settings.demoMode = 0;
     Player_ApplyLocalOptions();
-    EXPECT_EQ(ps.aimMode, 1);
-    EXPECT_EQ(ps.autoAim, 2);
-    EXPECT_EQ(ps.weaponSwitchMode, 3);
-    EXPECT_EQ(ps.colorPalette, 11);
+    EXPECT_EQ(+ps.aimMode, 1);
+    EXPECT_EQ(+ps.autoAim, 2);
+    EXPECT_EQ(+ps.weaponSwitchMode, 3);
+    EXPECT_EQ(+ps.colorPalette, 11);
     EXPECT_EQ(g_player[0].team, 2);
     EXPECT_EQ(Player_GetSpritePal(&ps), 11);
 
@@ -627,9 +627,9 @@ TEST_F(PlayerLife, LocalOptionsAndSmallHelpers)
     ps.position[0] = 77;
     ps.position[1] = -88;
     Player_MakeNoise(0);
-    EXPECT_EQ(ps.noiseActive, 1);
-    EXPECT_EQ(ps.noiseX, 77);
-    EXPECT_EQ(ps.noiseY, -88);
+    EXPECT_EQ(+ps.noiseActive, 1);
+    EXPECT_EQ((int32_t)ps.noiseX, 77);
+    EXPECT_EQ((int32_t)ps.noiseY, -88);
 }
 
 } // namespace

@@ -746,8 +746,8 @@ TEST_F(Weapons, GtBurntOutDynamiteGibsUnlessGodMode)
         ps.dynamiteFuse = 0;
         fire(0);
         EXPECT_EQ(health(), god ? 100 : 0) << "god mode " << god;
-        EXPECT_EQ(ps.dynamiteLit, god ? 0 : 1);
-        EXPECT_EQ(ps.dynamiteFuse, god ? 45 : 0);
+        EXPECT_EQ((int32_t)ps.dynamiteLit, god ? 0 : 1);
+        EXPECT_EQ((int32_t)ps.dynamiteFuse, god ? 45 : 0);
     }
 }
 

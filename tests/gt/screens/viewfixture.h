@@ -193,6 +193,8 @@ struct ViewWorld : ::testing::Test
         p.visibility = 512;
         p.modeFlags = PLAYERMODE_GAME;
         p.currentWeapon = 1;
+        // The view reads no input: the slot's record goes.
+        free(g_player[0].input);
         g_player[0].input = nullptr;
     }
 

@@ -142,17 +142,17 @@ TEST_F(PlayerView, VisibilityStepsBackToTheLevels)
     ps().visibility = 100;
     ticksSinceTic(10);
     draw();
-    EXPECT_EQ(203, ps().visibility);
+    EXPECT_EQ(203, +ps().visibility);
     EXPECT_EQ(100, engineVisibility) << "the frame drew with the visibility it started with";
     draw();
-    EXPECT_EQ(203, ps().visibility) << "at most one step per two clock ticks";
+    EXPECT_EQ(203, +ps().visibility) << "at most one step per two clock ticks";
     ticksSinceTic(12);
     draw();
-    EXPECT_EQ(280, ps().visibility);
+    EXPECT_EQ(280, +ps().visibility);
     ps().visibility = 510;
     ticksSinceTic(20);
     draw();
-    EXPECT_EQ(512, ps().visibility) << "a step below one unit lands on the base";
+    EXPECT_EQ(512, +ps().visibility) << "a step below one unit lands on the base";
     ps().visibility = -5;
     draw();
     EXPECT_EQ(0, engineVisibility);
@@ -463,21 +463,21 @@ TEST_F(PlayerView, HtDrugViewWidensInSteps)
     ticksSinceTic(10);
     draw();
     // Five steps of two clock ticks each: the viewing range widens by 5000 a step from 65536.
-    EXPECT_EQ(5, ps().drugRampStep);
-    EXPECT_EQ(10, ps().drugTimer);
-    EXPECT_EQ(65536 + 5 * 5000, ps().drugViewRange);
+    EXPECT_EQ(5, (int32_t)ps().drugRampStep);
+    EXPECT_EQ(10, (int32_t)ps().drugTimer);
+    EXPECT_EQ(65536 + 5 * 5000, (int32_t)ps().drugViewRange);
     EXPECT_EQ(65536 + 5 * 5000, viewWindow.projectionRange);
 
     // Past three times the range the pulse begins; a paused game steps nothing.
     ps().drugRampStep = 27;
     ticksSinceTic(12);
     draw();
-    EXPECT_EQ(2, ps().drugStage);
-    EXPECT_EQ(3 * 65536, ps().drugViewRange);
+    EXPECT_EQ(2, +ps().drugStage);
+    EXPECT_EQ(3 * 65536, +ps().drugViewRange);
     g_settings.pause = 1;
     ticksSinceTic(40);
     draw();
-    EXPECT_EQ(12, ps().drugTimer);
+    EXPECT_EQ(12, +ps().drugTimer);
 }
 
 TEST_F(PlayerView, PausedCameraSitsAtTheCurrentTic)

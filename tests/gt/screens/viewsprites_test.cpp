@@ -716,6 +716,7 @@ TEST_F(ViewSprites, OtherPlayersCarryWeaponsAndTypingIcons)
     other.position[2] = -9000;
     InputRecord typing = {};
     typing.movement = 0x80;
+    free(g_player[1].input); // the slot's own record gives way to the test's
     g_player[1].input = &typing;
     Sprite &t = entry(body);
     prepare();
