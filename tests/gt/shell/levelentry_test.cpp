@@ -12,6 +12,8 @@
 #include "mapwriter.h"
 #include "music.h"
 #include "playerstate.h"
+#include "playerlogic.h"
+#include "mixer.h"
 #include "sectors.h"
 #include "spritesound.h"
 
@@ -128,7 +130,11 @@ TEST_F(LevelEntry, ATableLevelIsLoadedScannedAndEntered)
     g_randomSeed = 99;
     g_settings.pause = 1;
     g_levelTextTime = 0;
+    MV_SetEchoLevel(80);
+    g_restorePalette = 0;
     ASSERT_EQ(0, enter(0, 2));
+    EXPECT_EQ(0, MV_GetEchoLevel()) << "a level starts without echo";
+    EXPECT_EQ(-1, g_restorePalette) << "the first frame sets the palette again";
     EXPECT_NE(std::string::npos, log.take().find("E1L3: DOCKS\n"));
     EXPECT_STREQ("DOCKS - Thornvel", g_windowTitle);
     EXPECT_EQ(17u, g_randomSeed);

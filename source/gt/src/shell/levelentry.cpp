@@ -20,6 +20,9 @@
 #include "gametiles.h"
 #include "interp.h"
 #include "spawn.h"
+#include "demo.h"
+#include "mixer.h"
+#include "soundvoices.h"
 #include "network.h"
 #include "view.h"
 
@@ -257,6 +260,11 @@ int32_t Game_EnterLevel(int32_t mode)
     if (!(mode & PLAYERMODE_DEMO))
         g_settings.demoMode = g_settings.menuDemoMode == 2 ? 0 : g_settings.menuDemoMode;
 
+    // 2: sounds resume, every voice stops, no echo.
+    S_SetSoundsPaused(0);
+    S_SilenceAllVoices();
+    MV_SetEchoLevel(0);
+
     // 3: a user map that the table names plays as that level.
     if (isUserMap() && g_settings.menuLevel == 7 && g_settings.menuEpisode == 0)
     {
@@ -450,16 +458,25 @@ int32_t Game_EnterLevel(int32_t mode)
     if (Game_IsGt() && !(mode & PLAYERMODE_DEMO))
         S_PlayCdTrack(-1);
 
-    // 21: the players' modes.
+    // 21: the players' modes; demo recording starts.
     if (mode & (PLAYERMODE_EOL | PLAYERMODE_GAME))
+    {
         for (int32_t p = 0; p >= 0 && p < MAX_PLAYERS; p = g_playerListNext[p])
         {
             if (g_playerState[p])
                 g_playerState[p]->modeFlags = PLAYERMODE_GAME;
             Menu_HideForPlayer(p);
         }
-    else if ((mode & PLAYERMODE_RESTART) && g_playerState[g_myPlayer])
-        g_playerState[g_myPlayer]->modeFlags = playback ? PLAYERMODE_DEMO : PLAYERMODE_GAME;
+        if (g_settings.demoMode == 1 && !(mode & PLAYERMODE_RESTART))
+            G_BeginDemoWrite();
+    }
+    else if (mode & PLAYERMODE_RESTART)
+    {
+        if (g_playerState[g_myPlayer])
+            g_playerState[g_myPlayer]->modeFlags = playback ? PLAYERMODE_DEMO : PLAYERMODE_GAME;
+    }
+    else if (g_settings.demoMode == 1)
+        G_BeginDemoWrite();
 
     // 22: a start on a hurting floor gives the knee only.
     for (int32_t p = 0; p >= 0 && p < MAX_PLAYERS; p = g_playerListNext[p])
@@ -475,7 +492,10 @@ int32_t Game_EnterLevel(int32_t mode)
 
     // 23-25: the view, the clocks and the input state.
     if (g_playerState[g_myPlayer])
+    {
         Screen_SetPlayerPalette(g_playerState[g_myPlayer], 0, 0);
+        Player_UpdateViewPalette(g_playerState[g_myPlayer]);
+    }
     renderClearPersistentTiles();
     g_everyOtherTime = 0;
     g_globalRandom = 0;
@@ -490,6 +510,7 @@ int32_t Game_EnterLevel(int32_t mode)
         osdWriteFormatted("^23User Map: %s\n", g_bootMapName);
     else
         osdWriteFormatted("^23E%dL%d: %s\n", g_settings.episode + 1, g_settings.level + 1, record->name);
+    g_restorePalette = -1;
     Screen_DrawPlayerView(g_myPlayer);
     Net_WaitForPlayers();
     return 0;
