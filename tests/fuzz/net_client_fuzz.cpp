@@ -11,8 +11,10 @@
 #include "playerstate.h"
 #include "util.h"
 
+#include <algorithm>
 #include <cstdint>
 #include <cstdlib>
+#include <iterator>
 
 using fakenet::fake;
 
@@ -57,8 +59,18 @@ extern "C" int LLVMFuzzerTestOneInput(const uint8_t *data, size_t size)
         check(g_netSlotCount >= 1 && g_netSlotCount <= MAX_PLAYERS);
         for (int32_t i = 0; i < MAX_PLAYERS; i++)
             check(g_playerListNext[i] >= -1 && g_playerListNext[i] < MAX_PLAYERS);
+        // A client sends its hello, and once it has a slot its own control packets (its options).
         for (const fakenet::Sent &s : fake.sent)
-            check(s.data.size() == NET_HELLO_SIZE && s.data[0] == g_netProtocol.hello);
+        {
+            check(!s.data.empty());
+            if (s.data[0] == g_netProtocol.hello)
+                check(s.data.size() == NET_HELLO_SIZE);
+            else
+                check(std::find(std::begin(g_netProtocol.relayControl), std::end(g_netProtocol.relayControl),
+                                s.data[0]) != std::end(g_netProtocol.relayControl) ||
+                      std::find(std::begin(g_netProtocol.relayChat), std::end(g_netProtocol.relayChat), s.data[0]) !=
+                          std::end(g_netProtocol.relayChat));
+        }
         fake.sent.clear();
     }
     fake.queue.clear();
