@@ -25,8 +25,8 @@
 namespace
 {
 
-// The commands the words are drawn from; spawning commands stay out (the spawners end the program when every
-// sprite is in use, which is their own rule).
+// The commands the words are drawn from; spawning commands (tossweapon drops a pickup) stay out (the spawners end
+// the program when every sprite is in use, which is their own rule).
 const int32_t kIds[] = {
     CON_ELSE,
     CON_LEFTBRACE,
@@ -77,7 +77,6 @@ const int32_t kIds[] = {
     CON_SOUNDONCE,
     CON_MIKESND,
     CON_SOUNDTAG,
-    CON_TOSSWEAPON,
     CON_PALFROM,
     CON_RNDMOVE,
     CON_SMACKSPRITE,
@@ -94,7 +93,7 @@ constexpr int32_t kTile = 3000;
 int32_t operand(int32_t v)
 {
     static const int32_t spawning[] = {CON_SPAWN, CON_DEBRIS,   CON_GUTS,      CON_LOTSOFGLASS, CON_MONEY,
-                                       CON_PAPER, CON_FEATHERS, CON_MAMASPAWN, CON_FAKEBUBBA};
+                                       CON_PAPER, CON_FEATHERS, CON_MAMASPAWN, CON_FAKEBUBBA,   CON_TOSSWEAPON};
     for (int32_t id : spawning)
         if ((v & 0xFFF) == id)
             return v ^ 0x800;
