@@ -31,3 +31,6 @@ void Menu_Change(int32_t id)
 {
     g_currentMenu = id == -2 ? -1 : id;
 }
+
+// The menu screens come with the menu system; until then a frame draws nothing.
+void Menu_RunFrame(void) {}

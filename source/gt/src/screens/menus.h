@@ -14,3 +14,5 @@ void Menu_ShowForPlayer(int32_t player);
 void Menu_HideForPlayer(int32_t player);
 // Switches to the menu screen; -1 goes back, -2 closes the menu.
 void Menu_Change(int32_t id);
+// One menu frame for the viewed player: input, transitions and drawing; the frame overlays call it.
+void Menu_RunFrame(void);
