@@ -2,6 +2,7 @@
 #include "playerlogic.h"
 #include "playermovepriv.h"
 #include "sectors.h"
+#include "vehicles.h"
 #include "weapons.h"
 
 #include "gamestate.h"
@@ -99,7 +100,11 @@ void hitSprite(PlayerTic &t, int32_t j)
     }
     else
     {
-        // The vehicles' impacts come with the vehicles.
+        if (ps->onMotorcycle || ps->onBoat)
+        {
+            Player_VehicleHitSprite(t, j);
+            return;
+        }
         if (!isThorny(o.picnum) || ps->thornHurtDelay >= 8)
             return;
         ps->thornHurtDelay = 16;
@@ -137,7 +142,12 @@ void hitWall(PlayerTic &t, int32_t w, WorldPosition &pos, int16_t &sector)
             Weapon_HitWallInFront(ps, w);
         }
     }
-    if (!t.gt || (t.ht && (ps->onMotorcycle || ps->onBoat)))
+    if (t.ht && (ps->onMotorcycle || ps->onBoat))
+    {
+        Player_VehicleHitWall(t, w);
+        return;
+    }
+    if (!t.gt)
         return;
     if (wall.lotag >= 40 && wall.lotag <= 44)
     {
