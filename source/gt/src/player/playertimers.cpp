@@ -201,13 +201,10 @@ void runBooster(int32_t player, PlayerState *ps, bool gt)
         S_PlaySpriteSound(BRAX_HARTBEAT, ps->spriteIndex);
 }
 
-// 7: one inventory slot counted down while its item is on; true when it ran out.
+// 7: one inventory slot counted down while its item is on; true when it runs out on this step.
 bool countDownSlot(PlayerState *ps, int32_t slot)
 {
-    int16_t &amount = ps->inventoryAmount[slot];
-    if (amount > 0)
-        amount--;
-    return amount <= 0;
+    return --ps->inventoryAmount[slot] == 0;
 }
 
 void runItems(PlayerState *ps, int32_t pal)
