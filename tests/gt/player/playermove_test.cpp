@@ -372,10 +372,13 @@ TEST_F(PlayerMove, DamageTakesArmorAndMetersInWholeNumbers)
         int draws;
     };
     const Case cases[] = {
-        {"no armor", 0x01, 0, 0, 0, 0, 0},       {"armor takes a share", 0x01, 50, 0, 0, 0, 1},
-        {"armor runs out", 0x01, 1, 0, 0, 0, 1}, {"GT booster", 0x40, 0, 200, 0, 0, 1},
+        {"no armor", 0x01, 0, 0, 0, 0, 0},
+        {"armor takes a share", 0x01, 50, 0, 0, 0, 1},
+        {"armor runs out", 0x01, 1, 0, 0, 0, 1},
+        {"GT booster", 0x40, 0, 200, 0, 0, 1},
         // The food meter's burp takes its draw after the damage.
-        {"GT drink", 0x40, 0, 0, 40, 0, 0},      {"GT both meters", 0x40, 0, 0, 40, 40, 1},
+        {"GT drink", 0x40, 0, 0, 40, 0, 0},
+        {"GT both meters", 0x40, 0, 0, 40, 40, 1},
         {"GT food", 0x40, 0, 0, 0, 64, 1},
     };
     for (const Case &c : cases)
