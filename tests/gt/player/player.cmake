@@ -45,6 +45,7 @@ thornvel_test(gt_playerlife_tests
   SOURCES
     ${CMAKE_CURRENT_LIST_DIR}/lifesounds.cpp
     ${CMAKE_CURRENT_LIST_DIR}/playerdeath_test.cpp
+    ${CMAKE_CURRENT_LIST_DIR}/playertimers_test.cpp
   DEPS gt_player gt_actors
   LIBS thornvel_datawriter
 )
