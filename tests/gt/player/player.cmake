@@ -46,6 +46,7 @@ thornvel_test(gt_playerlife_tests
     ${CMAKE_CURRENT_LIST_DIR}/lifesounds.cpp
     ${CMAKE_CURRENT_LIST_DIR}/playerdeath_test.cpp
     ${CMAKE_CURRENT_LIST_DIR}/playertimers_test.cpp
+    ${CMAKE_CURRENT_LIST_DIR}/vehicles_test.cpp
   DEPS gt_player gt_actors
   LIBS thornvel_datawriter
 )

@@ -295,7 +295,21 @@ void Player_Walk(PlayerTic &t)
     v[0] = fixedScale(v[0], ps->runSpeed - k);
     v[1] = fixedScale(v[1], ps->runSpeed - k);
 
-    if (t.gt && !ps->onMotorcycle)
+    const bool rider = t.ht && (ps->onMotorcycle || ps->onBoat);
+    if (rider && ps->onGround)
+    {
+        // The vehicles slide on oil and mud for the rest of the tic.
+        if (sec.floorpicnum == GTTILE7888)
+            ps->onOil = 1;
+        else if (sec.floorpicnum == GTTILE7889)
+            ps->onMud = 1;
+    }
+    if (t.gt && ps->onMotorcycle && ps->onGround && (sec.floorpicnum == GTTILE3073 || sec.floorpicnum == GTTILE2702))
+    {
+        v[0] = fixedScale(v[0], ps->runSpeed - 6144);
+        v[1] = fixedScale(v[1], ps->runSpeed - 6144);
+    }
+    else if (t.gt && !ps->onMotorcycle)
     {
         const int32_t floor = sec.floorpicnum;
         if (floor == GTTILE7889)
