@@ -3,6 +3,7 @@
 #include "lifeworld.h"
 
 #include "playermovepriv.h"
+#include "sectors.h"
 #include "vehicles.h"
 
 #include "geometry.h"
@@ -576,6 +577,43 @@ TEST_F(Vehicles, ARiddenBikeOnTheRoadAndIntoTheWater)
     }
     EXPECT_EQ(ps.notOnWater, 0);
     EXPECT_LE(ps.vehicleSpeed, 80) << "water holds the bike at 80";
+}
+
+} // namespace
+
+namespace
+{
+
+TEST_F(Vehicles, TheUseKeyMountsAParkedBikeAndLeavesItWhenSlow)
+{
+    road = room(-16384, 0);
+    PlayerState &ps = addPlayer(0, road, 1536, 0, -4096);
+    ps.modeFlags = PLAYERMODE_GAME;
+    ps.angle = ps.previousAngle = 0;
+    const int bike = parked((int16_t)EMPTYBIKE, 2040, 0, 1024, 33);
+    spriteArray[bike].z = -4096;
+    spriteArray[bike].lotag = 1;
+    spriteArray[bike].cstat = 0x101;
+    const auto use = [](uint32_t bits)
+    {
+        g_player[0].input->bits = bits;
+        Sector_CheckPlayerSector(0);
+    };
+    constexpr uint32_t OPEN = 0x20000000u;
+    use(OPEN);
+    ASSERT_EQ(ps.onMotorcycle, 1);
+    EXPECT_EQ(ps.ammo[MOTORCYCLE_WEAPON], 33);
+    EXPECT_EQ(ps.angle, 1024 << 16);
+    EXPECT_EQ(spriteArray[bike].statnum, SPRITE_FREE);
+    ps.vehicleSpeed = 20;
+    use(0);
+    use(OPEN);
+    EXPECT_EQ(ps.onMotorcycle, 1) << "a moving bike keeps its rider";
+    ps.vehicleSpeed = 19;
+    use(0);
+    use(OPEN);
+    EXPECT_EQ(ps.onMotorcycle, 0);
+    EXPECT_EQ(ps.vehicleSpeed, 0);
 }
 
 } // namespace
