@@ -241,6 +241,33 @@ TEST_F(PlayerDeath, NoTextsStillTakeTheDraw)
     EXPECT_EQ(victim.selfFrags, 1);
 }
 
+TEST_F(PlayerDeath, AKillInATicIsCreditedOnceAndTheRespawnEndsIt)
+{
+    g_numPlayers = 2;
+    linkPlayersInOrder({0, 1});
+    player(0, hall, -1024, 0);
+    PlayerState &victim = player(1, hall, 1024, 0);
+    victim.lastAttackerPlayer = 0;
+    victim.pendingDamage = 120 << 8; // the killer's last shot
+    tic(input(0), 1);
+    EXPECT_EQ(health(1), 0);
+    EXPECT_NE(victim.deadCounter, 0);
+    EXPECT_EQ(g_playerState[0]->frags, 1);
+    EXPECT_EQ(victim.lastAttackerPlayer, 1);
+    for (int k = 0; k < 5; k++)
+        tic(input(0), 1);
+    EXPECT_EQ(g_playerState[0]->frags, 1) << "credited once";
+    Player_Respawn(1);
+    EXPECT_EQ(victim.deadCounter, 0);
+    EXPECT_EQ(health(1), 100);
+    victim.lastAttackerPlayer = 0;
+    spriteArray[victim.spriteIndex].extra = 0;
+    tic(input(0), 1);
+    EXPECT_EQ(g_playerState[0]->frags, 2) << "the next death counts again";
+    EXPECT_EQ(g_player[0].frags[1], 2);
+    EXPECT_EQ(g_player[1].frags[1], 2);
+}
+
 TEST(PlayerDeathTexts, NamesFillTheTextWithoutFormatting)
 {
     struct Case
