@@ -617,3 +617,43 @@ TEST_F(Vehicles, TheUseKeyMountsAParkedBikeAndLeavesItWhenSlow)
 }
 
 } // namespace
+
+namespace
+{
+
+TEST_F(Vehicles, OffTheEdgeOfARampTheBikeJumpsAndLands)
+{
+    // A raised road ending in a drop onto a low field.
+    WorldBuilder b;
+    road = b.sector(WorldBuilder::box(-4096, -4096, 4096, 4096), -65536, -24576);
+    const int field = b.sector(WorldBuilder::box(4096, -4096, 65536, 4096), -65536, 0);
+    b.link();
+    PlayerState &ps = addPlayer(0, road, 3000, 0, -24576 - 10240);
+    ps.modeFlags = PLAYERMODE_GAME;
+    Player_EnterMotorcycle(&ps, -1);
+    ps.vehicleSpeed = 100;
+    ps.vehicleOnGround = 1;
+    bool jumped = false, landed = false;
+    for (int k = 0; k < 120 && !landed; k++)
+    {
+        *g_player[0].input = input(0x1, 2000);
+        Player_ProcessTic(0);
+        if (ps.vehicleOnGround == 0 && !jumped)
+        {
+            jumped = true;
+            EXPECT_EQ(ps.sector, field);
+            EXPECT_EQ(ps.bumpTarget, 80) << "the nose lifts off the ramp";
+            EXPECT_LT(ps.velocity[2], 0) << "thrown up by the speed";
+        }
+        landed = jumped && ps.vehicleOnGround == 1;
+    }
+    ASSERT_TRUE(jumped);
+    ASSERT_TRUE(landed);
+    const std::vector<std::string> sounds = takeSounds();
+    EXPECT_NE(std::find(sounds.begin(), sounds.end(), at("play", 190, ps.spriteIndex)), sounds.end())
+        << "the engine howls in the air";
+    EXPECT_EQ(ps.onMotorcycle, 1);
+    EXPECT_GT(health(), 0);
+}
+
+} // namespace
