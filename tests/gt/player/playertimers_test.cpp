@@ -4,6 +4,8 @@
 
 #include "baselayer.h"
 
+#include <algorithm>
+
 namespace
 {
 
@@ -157,15 +159,19 @@ TEST_F(PlayerTimers, ItemsRunOutOutsideGt)
 
 TEST_F(PlayerTimers, TheQuickKickCountsDownAndLingers)
 {
-    PlayerState &ps = player(0, hall);
+    PlayerState &ps = player(0, hall, 3900, 0); // facing the wall at x = 4096
     ps.quickKickTimer = 10;
     const uint8_t expectedTimer[] = {9, 8, 7};
     const uint8_t expectedLast[] = {11, 10, 9};
+    const std::string kick = at("play", KICK_HIT, ps.spriteIndex);
     for (int k = 0; k < 3; k++)
     {
         timers();
         EXPECT_EQ(ps.quickKickTimer, expectedTimer[k]) << "tic " << k;
         EXPECT_EQ(ps.lastQuickKick, expectedLast[k]) << "tic " << k;
+        const std::vector<std::string> sounds = takeSounds();
+        EXPECT_EQ(std::count(sounds.begin(), sounds.end(), kick), k == 1 ? 1 : 0)
+            << "tic " << k << ": the foot meets the wall on the step from 9 to 8";
     }
     ps.quickKickTimer = 0;
     timers();
