@@ -47,6 +47,8 @@ thornvel_test(gt_playerlife_tests
     ${CMAKE_CURRENT_LIST_DIR}/playerdeath_test.cpp
     ${CMAKE_CURRENT_LIST_DIR}/playertimers_test.cpp
     ${CMAKE_CURRENT_LIST_DIR}/vehicles_test.cpp
+  GL_SOURCES
+    ${CMAKE_CURRENT_LIST_DIR}/lifewrites_test.cpp
   DEPS gt_player gt_actors
   LIBS thornvel_datawriter
 )
