@@ -338,6 +338,8 @@ TEST_F(WeaponView, NothingDrawnThroughACameraOrForTheDead)
         {"a sprite index outside the sprites", 0x01, [&] { ps().spriteIndex = 16384; }, false},
         {"a weapon number from a forged record", 0x01, [&] { ps().currentWeapon = 100; }, false},
         {"a negative weapon number", 0x01, [&] { ps().currentWeapon = -5; }, false},
+        {"a weapon number past the weapons", 0x01, [&] { ps().currentWeapon = 20; }, false},
+        {"a lowered weapon number past the weapons", 0x40, [&] { ps().lastWeapon = 17; }, false},
         {"GT frame far outside the tables", 0x40, [&] { ps().weaponFrame = 250; }, false},
     };
     for (const Case &c : cases)
@@ -388,6 +390,31 @@ TEST_F(WeaponView, PlacementFollowsSwayLookAndLanding)
     EXPECT_EQ(got[0].x, (gtBaseX - 58 + 182) << 16);
     EXPECT_EQ(got[0].y, (256 - (80 - std::abs(SineTable[50] >> 10))) << 16);
     g_settings.cl_weaponsway = 0;
+}
+
+TEST_F(WeaponView, WeaponShadeFollowsTheSpriteAndGtShadeMarks)
+{
+    const struct
+    {
+        int32_t game, spriteShade;
+        bool marked;
+        int32_t want;
+    } cases[] = {
+        {0x01, 10, false, 10}, {0x01, 40, false, 24}, {0x01, -20, true, -20},
+        {0x40, 10, false, 10}, {0x40, 40, true, 16},  {0x40, -20, true, 16},
+    };
+    for (const auto &c : cases)
+    {
+        kind(c.game);
+        sprite().shade = (int8_t)c.spriteShade;
+        g_sectorShadeMark[0] = c.marked;
+        // A fade memory already at the target shows the shade itself.
+        g_weaponDisplay.fadeShade = c.want;
+        const std::vector<Drawn> got = frame();
+        ASSERT_EQ(got.size(), 1u);
+        EXPECT_EQ(got[0].shade, c.want) << "game " << c.game << " sprite shade " << c.spriteShade;
+    }
+    g_sectorShadeMark[0] = 0;
 }
 
 TEST_F(WeaponView, TheLoweredOldWeaponIsShownDuringAChange)

@@ -34,6 +34,12 @@ int32_t sinA(int32_t a)
     return SineTable[a & 2047];
 }
 
+int32_t weaponRow(int32_t weapon)
+{
+    // The map has room for 32, but only the 17 weapon numbers have rows: the rest would read as the knee.
+    return weapon >= 0 && weapon <= 16 ? WeaponIdMap[weapon] : -1;
+}
+
 } // namespace weapondisplay
 
 namespace
@@ -293,7 +299,7 @@ void Weapon_DrawTile(int32_t x, int32_t y, int16_t tile, int8_t shade, int32_t o
                      int32_t angle)
 {
     const int32_t w = g_weaponDisplay.displayedWeapon;
-    const int32_t row = w >= 0 && w < WEAPON_ID_MAP_SIZE ? WeaponIdMap[w] : -1;
+    const int32_t row = weapondisplay::weaponRow(w);
     int32_t pivot = 192;
     if (row == weapondisplay::ROW_DEVISTATOR || row == weapondisplay::ROW_TRIPBOMB)
         pivot = 160;
@@ -378,7 +384,7 @@ void Weapon_DisplayWeapon(void)
     p.gunHeight -= ps->hardLanding * 8;
     p.weapon = ps->lastWeapon >= 0 ? ps->lastWeapon : ps->currentWeapon;
     g_weaponDisplay.displayedWeapon = p.weapon;
-    p.row = p.weapon >= 0 && p.weapon < WEAPON_ID_MAP_SIZE ? WeaponIdMap[p.weapon] : -1;
+    p.row = weapondisplay::weaponRow(p.weapon);
 
     if (!gt)
     {

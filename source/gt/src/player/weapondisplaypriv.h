@@ -48,6 +48,9 @@ struct Placement
 // The sine table entry at a & 2047.
 int32_t sinA(int32_t a);
 
+// The WeaponIdMap row of a weapon number; -1 for a number that is no weapon (from a savegame or a peer).
+int32_t weaponRow(int32_t weapon);
+
 // Draws the pictures of the displayed weapon by weapon and frame.
 void drawPictures(const Placement &p);
 
