@@ -11,7 +11,7 @@
 namespace
 {
 
-// The edge-aligned pieces may sit elsewhere in thornvel-gl, so it keeps a list of its own.
+// thornvel-gl's screen-tile drawer places these pieces a pixel apart from thornvel's, so it keeps its own list.
 const golden::Entry goldens[] = {
 #if THORNVEL_GL
 #include "golden/weapon_golden_gl.inc"
