@@ -3,6 +3,7 @@
 // leaves the game alone.
 #include "weapondisplayfixture.h"
 
+#include "glrenderer.h"
 #include "util.h"
 
 #include <functional>
@@ -576,6 +577,16 @@ TEST_F(WeaponView, ScubaMask)
     Player_DrawScubaMask();
     EXPECT_EQ(drawn(), (std::vector<Drawn>{{mask, 43 << 16, 140 << 16, 65536, 0, 0, 0, 0x12, 0},
                                            {mask, 277 << 16, 140 << 16, 65536, 1024, 0, 0, 0x16, 0}}));
+#if THORNVEL_GL
+    // The OpenGL renderer draws the left half once more, a pixel to the right, under the usual one.
+    renderMode = 3;
+    clear();
+    Player_DrawScubaMask();
+    renderMode = 0;
+    ASSERT_EQ(hudtest::calls().size(), 3u);
+    EXPECT_EQ(hudtest::calls()[0].x, 44 << 16);
+    EXPECT_EQ(hudtest::calls()[1].x, 43 << 16);
+#endif
     // The hands' floor tint: the sector's floor pal unless the palette code marks it as not tinting.
     sectorArray[0].floorpalnum = 8;
     clear();
