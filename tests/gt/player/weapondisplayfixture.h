@@ -56,10 +56,12 @@ inline std::string describe(const std::vector<Drawn> &pieces)
 struct WeaponView : hudtest::Hud
 {
     InputRecord input{};
+    InputRecord *savedInput = nullptr; // the slot's own record, put back after the test
 
     void SetUp() override
     {
         Hud::SetUp();
+        savedInput = g_player[0].input;
         pieceIds().clear();
         Screen_DrawTile = recordWithId;
         g_globalGameFlags = 0;
@@ -77,7 +79,7 @@ struct WeaponView : hudtest::Hud
 
     void TearDown() override
     {
-        g_player[0].input = nullptr;
+        g_player[0].input = savedInput;
         Hud::TearDown();
     }
 
