@@ -220,6 +220,22 @@ TEST_F(WeaponView, EachWeaponDrawsItsPiecesByFrame)
     g_settings.pause = 0;
 }
 
+#if !THORNVEL_GL
+TEST_F(WeaponView, TezPistolReloadsLongerWithoutTheEdgeBit)
+{
+    // Frame 30 is past the first game's reload; Tez's runs to 49 and its pistol takes no alignment bit.
+    ps().weaponFrame = 30;
+    EXPECT_TRUE(frame().empty());
+    kind(0x02);
+    ps().weaponFrame = 30;
+    EXPECT_EQ(frame(), resolve({{&FIRSTGUN, 8, 184, 171, 65536, 0, 2, 4}, {&FIRSTGUN, 5, 224, 146, 65536, 0, 2, 1}}));
+    ps().weaponFrame = 45;
+    EXPECT_EQ(frame(), resolve({{&FIRSTGUN, 5, 194, 171, 65536, 0, 2, 1}}));
+    ps().weaponFrame = 50;
+    EXPECT_TRUE(frame().empty());
+}
+#endif
+
 TEST_F(WeaponView, WeaponScaleShrinksTowardThePivot)
 {
     struct Case
