@@ -46,6 +46,7 @@ thornvel_test(gt_weapondisplay_tests
     ${CMAKE_CURRENT_LIST_DIR}/soundrecorder.cpp
     ${CMAKE_CURRENT_LIST_DIR}/weapondisplay_test.cpp
     ${CMAKE_CURRENT_LIST_DIR}/weapongolden_test.cpp
+    ${CMAKE_CURRENT_LIST_DIR}/weapondisplayfire_test.cpp
   DEPS gt_player gt_actors
   LIBS thornvel_datawriter
 )
