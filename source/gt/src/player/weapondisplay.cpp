@@ -45,6 +45,7 @@ int32_t weaponRow(int32_t weapon)
 namespace
 {
 
+using weapondisplay::PieceId;
 using weapondisplay::Placement;
 using weapondisplay::sinA;
 
@@ -77,14 +78,6 @@ int32_t roundWhole(int64_t v)
 {
     return v >= 0 ? (int32_t)((v + 32768) >> 16) : -(int32_t)((-v + 32768) >> 16);
 }
-
-// Calls the screen-tile drawer under the given HUD piece identifier, putting the previous one back after.
-struct PieceId
-{
-    int32_t saved;
-    explicit PieceId(int32_t id) : saved(rotatespriteUniqueId) { rotatespriteUniqueId = id; }
-    ~PieceId() { rotatespriteUniqueId = saved; }
-};
 
 void drawClipped(int32_t x, int32_t y, int32_t zoom, int32_t angle, int32_t tile, int32_t shade, int32_t pal,
                  int32_t orientation)

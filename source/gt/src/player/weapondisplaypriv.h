@@ -1,6 +1,7 @@
 // What the weapon display and the weapon pictures share: the frame's placement of the held weapon.
 #pragma once
 
+#include "mapfile.h"
 #include "playerstate.h"
 
 #include <cstdint>
@@ -43,6 +44,14 @@ struct Placement
     int32_t shade = 0;     // the weapon shade
     int32_t pal = 0;       // the pictures' pal
     bool jitter = false;   // the pictures may jitter this frame
+};
+
+// Sets the HUD piece identifier for the pieces drawn in its scope; the previous value comes back after.
+struct PieceId
+{
+    int32_t saved;
+    explicit PieceId(int32_t id) : saved(rotatespriteUniqueId) { rotatespriteUniqueId = id; }
+    ~PieceId() { rotatespriteUniqueId = saved; }
 };
 
 // The sine table entry at a & 2047.

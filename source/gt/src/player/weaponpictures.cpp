@@ -5,7 +5,6 @@
 #include "gamedef.h"
 #include "gamestate.h"
 #include "grpinfo.h"
-#include "mapfile.h"
 #include "playerlogic.h"
 #include "spritesound.h"
 #include "tilelabels.h"
@@ -56,18 +55,14 @@ struct Pieces
     // The same at a screen position worked out by the row.
     void at(int32_t mul, int32_t sx, int32_t sy, int32_t tile, int32_t shade, int32_t orientation) const
     {
-        const int32_t saved = rotatespriteUniqueId;
-        rotatespriteUniqueId = p.weapon * mul;
+        weapondisplay::PieceId id(p.weapon * mul);
         Weapon_DrawHudTile(sx, sy, (int16_t)tile, (int8_t)shadeOf(shade), orientation, (uint8_t)p.pal, scale);
-        rotatespriteUniqueId = saved;
     }
     // One piece by Weapon_DrawTile (no fading), at the given pal.
     void tile(int32_t mul, int32_t X, int32_t Y, int32_t tile, int32_t shade, int32_t orientation, int32_t pal) const
     {
-        const int32_t saved = rotatespriteUniqueId;
-        rotatespriteUniqueId = p.weapon * mul;
+        weapondisplay::PieceId id(p.weapon * mul);
         Weapon_DrawTile(x(X), y(Y), (int16_t)tile, (int8_t)shadeOf(shade), orientation, (uint8_t)pal, scale, 0);
-        rotatespriteUniqueId = saved;
     }
     // A jitter value: one cosmetic draw, 0 when the frame does not jitter.
     int32_t jitter(uint32_t mask) const { return p.jitter ? (int32_t)(Screen_CosmeticRandom() & mask) : 0; }
