@@ -555,7 +555,12 @@ void drawGt(Pieces &d)
         if (f < countOf(GT_REMOTE_POSE))
         {
             if (f <= 4)
-                d.hud(2, 265, 174 + (int32_t)std::clamp<int64_t>(ps.dynamiteLit, -65536, 65536), GTTILE1752, 0, d.edge);
+            {
+                // The fuse's rise is a whole word of the record: a forged one must not overflow the sum, and
+                // anything past the clamp is off the screen either way.
+                const int32_t rise = (int32_t)std::clamp<int64_t>(ps.dynamiteLit, -65536, 65536);
+                d.hud(2, 265, 174 + rise, GTTILE1752, 0, d.edge);
+            }
             d.hud(1, 290, 238, HANDTHROW + GT_REMOTE_POSE[f], WEAPON_SHADE, d.edge);
         }
         break;
