@@ -556,9 +556,9 @@ void drawGt(Pieces &d)
         {
             if (f <= 4)
             {
-                // The fuse's rise is a whole word of the record: a forged one must not overflow the sum, and
-                // anything past the clamp is off the screen either way.
-                const int32_t rise = (int32_t)std::clamp<int64_t>(ps.dynamiteLit, -65536, 65536);
+                // The fuse's rise is a whole word of the record: a forged one must neither overflow the sum nor
+                // wrap the 16.16 screen position back onto the screen; past the clamp it is off the screen.
+                const int32_t rise = (int32_t)std::clamp<int64_t>(ps.dynamiteLit, -16384, 16384);
                 d.hud(2, 265, 174 + rise, GTTILE1752, 0, d.edge);
             }
             d.hud(1, 290, 238, HANDTHROW + GT_REMOTE_POSE[f], WEAPON_SHADE, d.edge);
