@@ -17,6 +17,7 @@ thornvel_library(gt_player
     ${CMAKE_CURRENT_LIST_DIR}/aim.cpp
     ${CMAKE_CURRENT_LIST_DIR}/actionkeys.cpp
     ${CMAKE_CURRENT_LIST_DIR}/weapondisplay.cpp
+    ${CMAKE_CURRENT_LIST_DIR}/weaponpictures.cpp
     ${CMAKE_CURRENT_LIST_DIR}/playerdeath.cpp
     ${CMAKE_CURRENT_LIST_DIR}/playertimers.cpp
     ${CMAKE_CURRENT_LIST_DIR}/vehicles.cpp
