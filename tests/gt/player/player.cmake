@@ -40,6 +40,25 @@ if(THORNVEL_TESTS)
     target_link_options(gt_sector_tests${sfx} PRIVATE -Wl,--undefined=videoModeMarker)
   endforeach()
 endif()
+# Death and frags, the per-tic timers and meters, and the sequel's vehicles, with the sound layer recorded.
+thornvel_test(gt_playerlife_tests
+  SOURCES
+    ${CMAKE_CURRENT_LIST_DIR}/lifesounds.cpp
+    ${CMAKE_CURRENT_LIST_DIR}/playerdeath_test.cpp
+    ${CMAKE_CURRENT_LIST_DIR}/playertimers_test.cpp
+    ${CMAKE_CURRENT_LIST_DIR}/vehicles_test.cpp
+  GL_SOURCES
+    ${CMAKE_CURRENT_LIST_DIR}/lifewrites_test.cpp
+  DEPS gt_player gt_actors
+  LIBS thornvel_datawriter
+)
+if(THORNVEL_TESTS)
+  foreach(form IN LISTS THORNVEL_FORMS)
+    thornvel_form_suffix(${form} sfx)
+    target_include_directories(gt_playerlife_tests${sfx} PRIVATE ${PROJECT_SOURCE_DIR}/tests/strux)
+    target_link_options(gt_playerlife_tests${sfx} PRIVATE -Wl,--undefined=videoModeMarker)
+  endforeach()
+endif()
 # The held weapon on screen: the screen-tile calls recorded with their HUD piece identifiers.
 thornvel_test(gt_weapondisplay_tests
   SOURCES

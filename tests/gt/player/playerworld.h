@@ -63,6 +63,12 @@ struct PlayerWorld : ::testing::Test
         g_globalRandom = 0;
         g_earthquakeTime = 0;
         g_spawnPointCount = 0;
+        g_windTime = g_windDirection = 0;
+        g_htCountdown = 0;
+        g_htDelayedTileSprite = -1;
+        g_htTimerFlags = 0;
+        g_gtKnuckleSoundPlayed = 0;
+        g_gtEndFlag = 0;
         for (int p = 0; p < MAX_PLAYERS; p++)
         {
             g_playerListNext[p] = -1;

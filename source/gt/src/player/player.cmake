@@ -18,6 +18,9 @@ thornvel_library(gt_player
     ${CMAKE_CURRENT_LIST_DIR}/actionkeys.cpp
     ${CMAKE_CURRENT_LIST_DIR}/weapondisplay.cpp
     ${CMAKE_CURRENT_LIST_DIR}/weaponpictures.cpp
+    ${CMAKE_CURRENT_LIST_DIR}/playerdeath.cpp
+    ${CMAKE_CURRENT_LIST_DIR}/playertimers.cpp
+    ${CMAKE_CURRENT_LIST_DIR}/vehicles.cpp
   INCLUDES ${CMAKE_CURRENT_LIST_DIR}
   DEPS strux_defs strux_console strux_engine strux_collision gt_net gt_shell gt_actors gt_script gt_sound gt_screens
        audio_mixer

@@ -427,14 +427,3 @@ void Player_Gib(PlayerState *ps)
     if (!g_settings.godMode)
         Actor_ScatterGuts(ps->spriteIndex, (int16_t)JIBS6, 8);
 }
-
-int32_t Player_UpdateTimers(int32_t player)
-{
-    (void)player;
-    return 0;
-}
-
-void Player_ProcessDeath(int32_t player)
-{
-    (void)player;
-}

@@ -19,9 +19,9 @@ void Player_ProcessActionKeys(int32_t player);
 void Player_ProcessTic(int32_t player);
 // Kills the player at once: a white flash, no health, an invisible sprite and its gibs (none in god mode).
 void Player_Gib(PlayerState *ps);
-// The timers and meters of one tic; non-zero ends the player's tic. Until they exist, nothing runs.
+// The timers and meters of one living player's tic; 1 while the knuckle animation runs (the tic then ends).
 int32_t Player_UpdateTimers(int32_t player);
-// The first tic of a dead player. Until death handling exists, nothing happens.
+// The first tic of a dead player: the death view starts and, in a multiplayer game, the kill is credited.
 void Player_ProcessDeath(int32_t player);
 // Selects the first item with an amount left in the order 1, 2, 4, 3, 5, 6, 7; 0 when all are empty.
 void Player_PickInventoryItem(PlayerState *ps);
@@ -50,7 +50,10 @@ void Player_TossWeapon(int32_t player);
 void Player_Respawn(int32_t player);
 
 // Player logic globals the actor scripts read and change; reset at level entry.
-extern int32_t g_windTime;       // wind blows while above 0
+extern int32_t g_windTime;      // wind blows while above 0
+extern int32_t g_windDirection; // HT: the wind's angle, chosen when it starts
+// HT: the sprite whose picture steps on by one when g_htCountdown runs out (a switch sets both), -1 none.
+extern int32_t g_htDelayedTileSprite;
 extern int32_t g_rabbitCount;    // rabbits the mother may still spawn
 extern int32_t g_fakeBubbaCount; // fake-bubba appearances so far
 extern int32_t g_banjoSound;     // the banjo sound now current, 0 none

@@ -4,6 +4,7 @@
 #include "world.h"
 #include "sectorhit.h"
 #include "sectors.h"
+#include "vehicles.h"
 #include "weapons.h"
 
 #include "demo.h"
@@ -214,9 +215,7 @@ void judgeProbeHits(PlayerTic &t)
         t.type = 0;
     }
     else if (t.ht && (ps->onMotorcycle || ps->onBoat))
-    {
-        // The vehicles hit what they run over with their own rules.
-    }
+        Player_VehicleFloorSprite(t, t.floorHit & 0x3FFF);
     else if (isEnemyTile(f.picnum) && f.xsize > 24 && std::llabs((int64_t)t.s->z - f.z) < 21504)
     {
         const int32_t a = geomVectorAngle(f.x - ps->position[0], f.y - ps->position[1]);
@@ -850,7 +849,9 @@ void Player_ProcessTic(int32_t player)
     t.bits = ps->cheatPhase > 0 ? 0 : input->bits;
     if (t.gt)
         g_gtWorldUpdateValue = t.ht ? 1 : player;
-    // 2: the vehicles' rules come with the vehicles.
+    // 2
+    if (t.ht && (ps->onMotorcycle || ps->onBoat))
+        Player_RideVehicle(t);
     // 3
     if (ps->sector == -1)
     {

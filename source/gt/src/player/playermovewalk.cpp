@@ -2,6 +2,7 @@
 #include "playerlogic.h"
 #include "playermovepriv.h"
 #include "sectors.h"
+#include "vehicles.h"
 #include "weapons.h"
 
 #include "gamestate.h"
@@ -99,7 +100,11 @@ void hitSprite(PlayerTic &t, int32_t j)
     }
     else
     {
-        // The vehicles' impacts come with the vehicles.
+        if (ps->onMotorcycle || ps->onBoat)
+        {
+            Player_VehicleHitSprite(t, j);
+            return;
+        }
         if (!isThorny(o.picnum) || ps->thornHurtDelay >= 8)
             return;
         ps->thornHurtDelay = 16;
@@ -137,7 +142,12 @@ void hitWall(PlayerTic &t, int32_t w, WorldPosition &pos, int16_t &sector)
             Weapon_HitWallInFront(ps, w);
         }
     }
-    if (!t.gt || (t.ht && (ps->onMotorcycle || ps->onBoat)))
+    if (t.ht && (ps->onMotorcycle || ps->onBoat))
+    {
+        Player_VehicleHitWall(t, w);
+        return;
+    }
+    if (!t.gt)
         return;
     if (wall.lotag >= 40 && wall.lotag <= 44)
     {
@@ -285,7 +295,21 @@ void Player_Walk(PlayerTic &t)
     v[0] = fixedScale(v[0], ps->runSpeed - k);
     v[1] = fixedScale(v[1], ps->runSpeed - k);
 
-    if (t.gt && !ps->onMotorcycle)
+    const bool rider = t.ht && (ps->onMotorcycle || ps->onBoat);
+    if (rider && ps->onGround)
+    {
+        // The vehicles slide on oil and mud for the rest of the tic.
+        if (sec.floorpicnum == GTTILE7888)
+            ps->onOil = 1;
+        else if (sec.floorpicnum == GTTILE7889)
+            ps->onMud = 1;
+    }
+    if (t.gt && ps->onMotorcycle && ps->onGround && (sec.floorpicnum == GTTILE3073 || sec.floorpicnum == GTTILE2702))
+    {
+        v[0] = fixedScale(v[0], ps->runSpeed - 6144);
+        v[1] = fixedScale(v[1], ps->runSpeed - 6144);
+    }
+    else if (t.gt && !ps->onMotorcycle)
     {
         const int32_t floor = sec.floorpicnum;
         if (floor == GTTILE7889)

@@ -1,6 +1,7 @@
 // A player's vertical motion each tic: swimming, the jetpack, falling and landing, standing, crouching and jumping.
 #include "playerlogic.h"
 #include "playermovepriv.h"
+#include "vehicles.h"
 
 #include "gamestate.h"
 #include "grpinfo.h"
@@ -159,7 +160,7 @@ void printFootprint(PlayerTic &t, const Sector &sec)
     spriteTrackedSet(spriteArray[j].shade, (int8_t)ps->footprintShade);
 }
 
-void fall(PlayerTic &t, int32_t z, int32_t margin)
+void fall(PlayerTic &t, int32_t z, int32_t margin, int32_t i)
 {
     PlayerState *ps = t.ps;
     int32_t &zv = ps->velocity[2];
@@ -167,7 +168,11 @@ void fall(PlayerTic &t, int32_t z, int32_t margin)
     if (!((t.bits & 3) || !ps->onGround || !(sec.floorflags & 2) || z < t.floorZ - margin - 4096))
         return;
     ps->onGround = 0;
-    zv += g_gravity + 80;
+    const bool riding = Player_IsRiding(ps);
+    if (riding)
+        Player_VehicleFall(t, z, i);
+    else
+        zv += g_gravity + 80;
     if (zv > 6144)
         zv = 6144;
     if (zv > 2400)
@@ -183,11 +188,15 @@ void fall(PlayerTic &t, int32_t z, int32_t margin)
     }
     if (z + zv < t.floorZ - margin || sec.lotag == 1)
         return;
+    if (riding)
+        ps->vehicleOnGround = 1;
     if (ps->fallCounter >= 63 || (t.ht && ps->fallCounter >= 3 && sec.lotag == 802))
         Player_Gib(ps);
     else if (ps->fallCounter < 10)
     {
-        if (zv > 2048)
+        if (riding)
+            Player_VehicleLand(t);
+        else if (zv > 2048)
             S_PlaySpriteSound(BRAX_LAND, t.sprite);
     }
     else
@@ -297,7 +306,7 @@ void walkOrFall(PlayerTic &t, int32_t &z)
         printFootprint(t, sec);
 
     if (z < t.floorZ - margin)
-        fall(t, z, margin);
+        fall(t, z, margin, i);
     else
         stand(t, z, i);
 

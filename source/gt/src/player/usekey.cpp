@@ -1,5 +1,6 @@
 // The one-shot triggers of the sector under each player and the use key that operates what the player faces.
 #include "sectors.h"
+#include "vehicles.h"
 #include "playerlogic.h"
 
 #include "actordata.h"
@@ -281,6 +282,14 @@ bool useSprite(int32_t player, PlayerState *ps, int32_t s)
         ps->flash[3] = 32;
         return false;
     }
+    if (Game_IsHt() && (t.picnum == EMPTYBOAT || t.picnum == EMPTYBIKE))
+    {
+        if (t.picnum == EMPTYBOAT)
+            Player_EnterBoat(ps, s);
+        else
+            Player_EnterMotorcycle(ps, s);
+        return true;
+    }
     (void)player;
     return false;
 }
@@ -398,7 +407,14 @@ void Sector_CheckPlayerSector(int32_t player)
     }
     if (ht && (ps->onMotorcycle || ps->onBoat))
     {
-        // Leaving a vehicle comes with the vehicles; a moving one keeps its rider.
+        // A moving vehicle keeps its rider.
+        if (ps->vehicleSpeed < 20)
+        {
+            if (ps->onMotorcycle)
+                Player_ExitMotorcycle(ps);
+            else
+                Player_ExitBoat(ps);
+        }
         return;
     }
     if (gtOnly())
