@@ -203,14 +203,14 @@ TEST_F(WeaponView, EachWeaponDrawsItsPiecesByFrame)
          0xC0,
          &CHICKEN_WEAPON,
          0,
-         [](PlayerState &) { g_htCountdown = 3; },
+         [](PlayerState &) { g_htTimerFlags = 3; },
          {{&RPGGUN2, 0, 222, 161, 36700, 0, 514, 16}}},
     };
     for (const PictureCase &c : cases)
     {
         kind(c.game);
         g_settings.pause = 0;
-        g_htCountdown = 0;
+        g_htTimerFlags = 0;
         ps().currentWeapon = (int8_t)*c.weapon;
         ps().weaponFrame = (uint8_t)c.frame;
         c.setup(ps());
@@ -749,19 +749,19 @@ TEST_F(WeaponView, TheChickenCluckIsSeenAndHeardButNotPlayed)
     Screen_SeedCosmeticRandom(1234);
     const uint32_t seed = g_randomSeed = 12345;
     int clucks = 0;
-    for (int i = 0; i < 400 && g_htCountdown == 0; i++)
+    for (int i = 0; i < 400 && g_htTimerFlags == 0; i++)
     {
         const std::vector<Drawn> got = frame();
         if (got[0].tile == RPGGUN2 + 7)
             clucks++;
     }
     EXPECT_EQ(clucks, 1);
-    EXPECT_EQ(g_htCountdown, 6);
+    EXPECT_EQ(g_htTimerFlags, 6);
     EXPECT_EQ(soundCalls(), std::vector<std::string>{"play 327 @5"});
     EXPECT_EQ(g_randomSeed, seed) << "the gameplay generator is never drawn";
     // Counting down, the launcher just rests.
     EXPECT_EQ(frame()[0].tile, RPGGUN2);
-    g_htCountdown = 0;
+    g_htTimerFlags = 0;
 }
 
 // The map, the sprite lists and the players, as the game keeps them between tics.

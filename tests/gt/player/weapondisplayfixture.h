@@ -72,6 +72,7 @@ struct WeaponView : hudtest::Hud
         g_settings.cameraSprite = -1;
         g_settings.pause = 0;
         g_htCountdown = 0;
+        g_htTimerFlags = 0;
         rotatespriteUniqueId = 0;
         memset(shadeTableFlags, 0, sizeof(shadeTableFlags));
         kind(0x01);

@@ -30,7 +30,8 @@ void Player_PickNextWeapon(PlayerState *ps);
 
 // GT: the limits of the alien spawner, set at every inventory and level reset.
 extern int32_t g_gtSpawnLimit, g_gtSpawnCount, g_gtSpawnAllowance;
-// HT: the sequel's global countdown and flag byte of the timers, and GT's once-per-level knuckle sound flag.
+// HT: the timed switch's countdown (see g_htDelayedTileSprite); player 0's one-byte countdown, which also keeps
+// the chicken's cluck from repeating; GT's once-per-level knuckle sound flag.
 extern int32_t g_htCountdown;
 extern uint8_t g_htTimerFlags;
 extern uint8_t g_gtKnuckleSoundPlayed;

@@ -453,7 +453,7 @@ void htChicken(Pieces &d, int32_t f)
     if (f == 0)
     {
         bool cluck = false;
-        if (!Game_IsNetworkGame() && g_numPlayers <= 1 && g_htCountdown == 0)
+        if (!Game_IsNetworkGame() && g_numPlayers <= 1 && g_htTimerFlags == 0)
         {
             // Only seen and heard: the cosmetic generator, so the frame rate never reaches the game.
             const uint32_t r = Screen_CosmeticRandom();
@@ -462,7 +462,7 @@ void htChicken(Pieces &d, int32_t f)
         if (cluck)
         {
             S_PlaySpriteSound(327, d.p.ps->spriteIndex);
-            g_htCountdown = 6;
+            g_htTimerFlags = 6;
             d.hud(1, 210, 222, RPGGUN2 + 7, WEAPON_SHADE, d.edge);
         }
         else
