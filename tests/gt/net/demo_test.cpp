@@ -67,11 +67,79 @@ InputRecord scripted(int32_t t)
     InputRecord r = {};
     r.velocityX = (int16_t)((t / 40) % 2 ? 1200 : -700);
     r.velocityY = (int16_t)((t % 90) < 30 ? 500 : 0);
-    r.turning = ((t / 25) % 3 - 1) * 3 * 65536;
+    // Turns and looks that the old 10-byte records can carry too.
+    r.turning = ((t / 25) % 3 - 1) * 4 * 65536;
     r.horizon = (t % 50) < 10 ? 65536 : 0;
     r.bits = (t % 17 == 0 ? 0x4u : 0u) | (t % 29 == 0 ? 0x20000000u : 0u);
     return r;
 }
+
+// The old 10-byte record of an input record: turn / 2, look * 2, velocities and bits.
+void putLegacyRecord(Bytes &out, const InputRecord &r)
+{
+    out.push_back((uint8_t)(int8_t)(r.turning / (2 * 65536)));
+    out.push_back((uint8_t)(int8_t)((r.horizon / 65536) * 2));
+    out.push_back((uint8_t)(r.velocityX & 0xFF));
+    out.push_back((uint8_t)((uint16_t)r.velocityX >> 8));
+    out.push_back((uint8_t)(r.velocityY & 0xFF));
+    out.push_back((uint8_t)((uint16_t)r.velocityY >> 8));
+    for (int i = 0; i < 4; i++)
+        out.push_back((uint8_t)(r.bits >> (8 * i)));
+}
+
+int32_t appendBytes(void *user, const void *buffer, int32_t length)
+{
+    Bytes &out = *(Bytes *)user;
+    out.insert(out.end(), (const uint8_t *)buffer, (const uint8_t *)buffer + length);
+    return length;
+}
+
+// An old demo: its header fields, then the records (players per tic) in LZW blocks of 2520 / players tics.
+struct LegacyDemo
+{
+    uint8_t format = 117;
+    int16_t players = 1;
+    int32_t recordCount = -1; // -1: the records' own count
+    uint8_t episode = 0, level = 0, skill = 1, gameType = 0;
+    uint8_t aim = 0;
+    std::string mapName;
+    bool terminateMap = true;
+    Bytes records; // 10 bytes each
+    Bytes bytes() const
+    {
+        Bytes h(542, 0);
+        const int32_t count = recordCount >= 0 ? recordCount : (int32_t)(records.size() / 10);
+        writeLE32(&h[0], (uint32_t)count);
+        h[4] = format;
+        h[5] = episode;
+        h[6] = level;
+        h[7] = skill;
+        h[8] = gameType;
+        h[10] = (uint8_t)(players & 0xFF);
+        h[11] = (uint8_t)((uint16_t)players >> 8);
+        for (int p = 0; p < 16; p++)
+            snprintf((char *)&h[30 + 32 * p], 32, "Player %d", p);
+        if (format == 117)
+        {
+            Bytes extra(4 + 128, 0);
+            memcpy(&extra[4], mapName.data(), mapName.size() < 128 ? mapName.size() : 128);
+            if (!terminateMap)
+                memset(&extra[4], 'a', 128);
+            h.insert(h.end(), extra.begin(), extra.end());
+        }
+        const int32_t n = players > 0 && players <= 16 ? players : 1;
+        for (int32_t p = 0; p < n; p++)
+            h.push_back(aim);
+        const int32_t perBlock = 2520 / n;
+        const int32_t tics = (int32_t)(records.size() / 10) / n;
+        for (int32_t t = 0; t < tics; t += perBlock)
+        {
+            const int32_t k = tics - t < perBlock ? tics - t : perBlock;
+            lzwWriteStream(records.data() + (size_t)t * n * 10, n * 10, k, &h, appendBytes);
+        }
+        return h;
+    }
+};
 
 struct Settings
 {
@@ -144,6 +212,7 @@ class Demo : public ShellTest
     {
         g_settings.episode = g_settings.menuEpisode = 0;
         g_settings.level = g_settings.menuLevel = 0;
+        g_settings.skill = g_settings.menuSkill = 1;
         g_settings.menuDemoMode = record ? 1 : 0;
         ASSERT_EQ(0, Game_EnterLevel(PLAYERMODE_GAME)) << log.take();
     }
@@ -255,6 +324,202 @@ TEST_F(Demo, ARecordingPlaysBackWithTheGamesStateEveryTic)
         Demo_ClosePlayback();
         unlink(tree.path("work/qdemo001.qdm").c_str());
     }
+}
+
+TEST_F(Demo, AnIndependentReaderWalksTheBlocks)
+{
+    use({1, 60, 1, 1, 1});
+    record(1000);
+    const Bytes f = readBytes(tree.path("work/qdemo001.qdm"));
+    ASSERT_GT(f.size(), 340u);
+    EXPECT_EQ(1, f[25]) << "diffs";
+    EXPECT_EQ(1, f[26]) << "diff compression";
+    EXPECT_EQ(3, f[27]) << "seeds x 2 | input compression";
+    EXPECT_EQ(1001u, readLE32(&f[28])) << "the tic counter, patched at the end";
+    EXPECT_EQ(0u, readLE32(&f[328])) << "no picture";
+    const std::string command = "/usr/bin/python3 " THORNVEL_SOURCE_DIR "/tests/gt/net/demoreader.py '" +
+                                tree.path("work/qdemo001.qdm") + "' 1 > '" + tree.path("reader.txt") + "'";
+    ASSERT_EQ(0, system(command.c_str()));
+    EXPECT_EQ("header diffs 1 pack 1 flags 3 tics 1001\n"
+              "diffs at 61 121 181 241 count 16\n"
+              "blocks 59 60 60 60 count 17\n"
+              "recorded 1000 header less one 1000\n"
+              "end True\n",
+              tree.read("reader.txt"));
+}
+
+TEST_F(Demo, SeedsShowADivergedPlaybackAndAppliedDiffsBringItBack)
+{
+    use({1, 60, 1, 1, 1});
+    record(200);
+    for (int32_t applied : {1, 0})
+    {
+        SCOPED_TRACE(applied ? "diffs applied" : "diffs read only");
+        demoplay_diffs = applied;
+        ASSERT_TRUE(open());
+        g_randomSeed ^= 0x01000000u;
+        ASSERT_EQ(0, Demo_PlayTic());
+        EXPECT_TRUE(g_demoPlayback.outOfSync) << "the seed's top byte differs";
+        std::vector<uint32_t> played = {hash()};
+        EXPECT_EQ(0, playAll(played));
+        ASSERT_EQ(200u, played.size());
+        EXPECT_NE(recorded[58], played[58]) << "the last tic before the first diff";
+        if (applied)
+        {
+            expectSameRun(std::vector<uint32_t>(played.begin() + 59, played.end()), recorded, "after the diff", 59);
+            EXPECT_FALSE(g_demoPlayback.outOfSync);
+        }
+        else
+            EXPECT_NE(recorded.back(), played.back());
+        Demo_ClosePlayback();
+    }
+}
+
+TEST_F(Demo, SeekingForwardAndBackMeetsTheStraightRun)
+{
+    use({1, 60, 1, 1, 1});
+    record(1000);
+    ASSERT_TRUE(open());
+    DemoPlayback &d = g_demoPlayback;
+    // A goal is reached by Demo_PlayTic alone; a goal behind by Demo_SeekBack first.
+    auto seek = [&](int32_t goal, const char *what)
+    {
+        d.goalTic = goal;
+        ASSERT_EQ(0, Demo_SeekBack()) << what;
+        while (d.currentTic < goal)
+            ASSERT_EQ(0, Demo_PlayTic()) << what;
+        EXPECT_EQ(goal, d.currentTic) << what;
+        EXPECT_EQ(0, d.goalTic) << what << ": the goal is cleared when reached";
+        EXPECT_EQ(recorded[goal - 2], hash()) << what;
+    };
+    seek(451, "15 s forward from the start");
+    seek(700, "on to 700");
+    seek(690, "back to the last diff point (660)");
+    seek(100, "back before it: from the start");
+    seek(1001, "to the end");
+    EXPECT_EQ(DEMO_TIC_END, Demo_PlayTic());
+}
+
+TEST_F(Demo, AnOldDemoOfTheSameInputsGivesTheGamesStates)
+{
+    // The old header names the players; the game's own run has the same name.
+    snprintf(g_player[0].name, sizeof(g_player[0].name), "Player 0");
+    enter(false);
+    g_playerState[0]->autoAim = 1;
+    g_playerState[0]->aimMode = 0;
+    const std::vector<uint32_t> game = runGame(300);
+
+    LegacyDemo old;
+    for (int32_t t = 0; t < 300; t++)
+        putLegacyRecord(old.records, scripted(t));
+    tree.write("work/demo2.dmo", old.bytes());
+    // A new game starts from fresh players, as the game's run did.
+    memset(g_playerState[0], 0, sizeof(PlayerState));
+    g_playerState[0]->maxHealth = 100;
+    Demo_SelectFile("demo2.dmo");
+    ASSERT_TRUE(open()) << log.take();
+    EXPECT_EQ(1, g_demoLegacyFormat);
+    EXPECT_EQ(301, g_demoPlayback.totalTics) << "the counter starts at 1";
+    ASSERT_EQ(0, Game_EnterLevel(PLAYERMODE_DEMO)) << log.take();
+    Demo_SetPlaybackFlags(false);
+    EXPECT_EQ(1, g_playerState[0]->autoAim);
+    std::vector<uint32_t> played;
+    ASSERT_EQ(0, playAll(played)) << log.take();
+    EXPECT_EQ(300u, played.size());
+    expectSameRun(played, game, "old demo");
+}
+
+TEST_F(Demo, OldRecordsBecomeInputRecords)
+{
+    // Every turn byte and the looks around zero, odd ones included: look shifts arithmetically.
+    LegacyDemo old;
+    std::vector<std::pair<int32_t, int32_t>> turnLook;
+    for (int32_t turn = -128; turn <= 127; turn++)
+        turnLook.push_back({turn, (turn % 7) - 3});
+    for (const auto &tl : turnLook)
+    {
+        const uint8_t r[10] = {
+            (uint8_t)(int8_t)tl.first, (uint8_t)(int8_t)tl.second, 0x34, 0x12, 0xFE, 0xFF, 0x78, 0x56, 0x34, 0x12};
+        old.records.insert(old.records.end(), r, r + 10);
+    }
+    tree.write("work/demo3.dmo", old.bytes());
+    Demo_SelectFile("demo3.dmo");
+    ASSERT_TRUE(open()) << log.take();
+    ASSERT_EQ(0, Game_EnterLevel(PLAYERMODE_DEMO)) << log.take();
+    for (const auto &tl : turnLook)
+    {
+        const int32_t row = g_inputReadPos & (INPUT_FIFO_TICS - 1);
+        ASSERT_EQ(0, Demo_PlayTic());
+        const InputRecord &r = g_inputFifo[row][0];
+        EXPECT_EQ(tl.first * 2 * 65536, r.turning) << tl.first;
+        EXPECT_EQ((tl.second >> 1) * 65536, r.horizon) << tl.second;
+        EXPECT_EQ(0x1234, r.velocityX);
+        EXPECT_EQ(-2, r.velocityY);
+        EXPECT_EQ(0x12345678u, r.bits);
+        EXPECT_EQ(0, r.movement);
+    }
+}
+
+TEST_F(Demo, UnusableOldHeadersAreRefused)
+{
+    Bytes tic;
+    putLegacyRecord(tic, scripted(0));
+    const struct
+    {
+        const char *name;
+        void (*change)(LegacyDemo &);
+    } cases[] = {
+        {"players 0", [](LegacyDemo &o) { o.players = 0; }},
+        {"players 17", [](LegacyDemo &o) { o.players = 17; }},
+        {"players -1", [](LegacyDemo &o) { o.players = -1; }},
+        {"records not whole tics",
+         [](LegacyDemo &o)
+         {
+             o.players = 2;
+             o.recordCount = 3;
+         }},
+        {"records negative", [](LegacyDemo &o) { o.recordCount = -5; }},
+        {"format of GT data", [](LegacyDemo &o) { o.format = 108; }},
+        {"foreign format", [](LegacyDemo &o) { o.format = 'x'; }},
+        {"episode 8", [](LegacyDemo &o) { o.episode = 8; }},
+        {"level 64", [](LegacyDemo &o) { o.level = 64; }},
+        {"undefined level", [](LegacyDemo &o) { o.level = 5; }},
+        {"skill 7", [](LegacyDemo &o) { o.skill = 7; }},
+        {"game type 5", [](LegacyDemo &o) { o.gameType = 5; }},
+        {"map name unterminated", [](LegacyDemo &o) { o.terminateMap = false; }},
+        {"map name leaving the tree", [](LegacyDemo &o) { o.mapName = "../up.map"; }},
+        {"map name absolute", [](LegacyDemo &o) { o.mapName = "/etc/x.map"; }},
+        {"header short", [](LegacyDemo &o) { o.format = 0; }},
+    };
+    for (const auto &c : cases)
+    {
+        LegacyDemo o;
+        o.records = tic;
+        o.records.insert(o.records.end(), tic.begin(), tic.end());
+        c.change(o);
+        Bytes b = o.bytes();
+        if (!strcmp(c.name, "header short"))
+            b.resize(500);
+        else if (o.recordCount == -5)
+            writeLE32(&b[0], (uint32_t)-5);
+        tree.write("work/bad.dmo", b);
+        Demo_SelectFile("bad.dmo");
+        EXPECT_FALSE(open()) << c.name;
+        EXPECT_EQ(-1, g_demoPlaybackHandle) << c.name;
+    }
+    // Format 117 belongs to the first game's data: with GT data loaded it is refused, 108 taken.
+    GameFlags = formGameFlags(0x40);
+    LegacyDemo first;
+    first.records = tic;
+    tree.write("work/first.dmo", first.bytes());
+    Demo_SelectFile("first.dmo");
+    EXPECT_FALSE(open());
+    LegacyDemo gt;
+    gt.format = 108;
+    gt.records = tic;
+    tree.write("work/gt.dmo", gt.bytes());
+    Demo_SelectFile("gt.dmo");
+    EXPECT_TRUE(open());
 }
 
 } // namespace

@@ -336,7 +336,7 @@ bool readLegacyHeader(void)
             return false;
         }
         memcpy(mapName, extra + 4, 128);
-        if (mapName[0] && (pathNormalize(mapName, 0) != 0 || !Net_UserMapNameAllowed(mapName)))
+        if (mapName[0] && (!Net_UserMapNameAllowed(mapName) || pathNormalize(mapName, 0) != 0))
         {
             osdWriteFormatted("Demo %d: map \"%s\" refused.\n", play.number, mapName);
             return false;
@@ -703,7 +703,8 @@ int32_t Demo_OpenForPlayback(int32_t number)
         }
         play.diffs = play.seeds = play.compress = 0;
         play.startPos = groupFileTell(h);
-        tics = play.legacyRecords / play.players;
+        // The counter starts at 1: one more than the recorded tics, so that the last record plays too.
+        tics = play.legacyRecords / play.players + 1;
     }
     else
     {
@@ -725,7 +726,8 @@ int32_t Demo_OpenForPlayback(int32_t number)
         play.startPos = groupFileTell(h);
         tics = header.ticCount;
     }
-    osdWriteFormatted("demo %d duration: %d min %d sec\n", number, tics / 1800, (tics / 30) % 60);
+    const int32_t shown = legacy ? tics - 1 : tics;
+    osdWriteFormatted("demo %d duration: %d min %d sec\n", number, shown / 1800, (shown / 30) % 60);
     DemoPlayback &d = g_demoPlayback;
     d.totalTics = tics;
     d.currentTic = 1;
