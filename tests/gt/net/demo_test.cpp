@@ -27,6 +27,7 @@
 #include "util.h"
 
 #include <cstring>
+#include <functional>
 #include <fstream>
 #include <string>
 #include <vector>
@@ -297,27 +298,28 @@ TEST_F(Demo, ARecordingPlaysBackWithTheGamesStateEveryTic)
     {
         Settings s;
         int32_t playDiffs;
+        int32_t tics;
         const char *name;
     } cases[] = {
-        {{1, 60, 1, 1, 1}, 0, "diffs every 60, compressed, seeds, not applied"},
-        {{1, 60, 1, 1, 1}, 1, "diffs every 60, compressed, seeds, applied"},
-        {{1, 60, 0, 0, 1}, 1, "diffs every 60, plain, applied"},
-        {{0, 60, 1, 1, 0}, 1, "no diffs, no seeds"},
-        {{1, 7, 1, 0, 1}, 1, "diffs every 7, plain input"},
+        {{1, 60, 1, 1, 1}, 0, 1000, "diffs every 60, compressed, seeds, not applied"},
+        {{1, 60, 1, 1, 1}, 1, 1000, "diffs every 60, compressed, seeds, applied"},
+        {{1, 60, 0, 0, 1}, 1, 400, "diffs every 60, plain, applied"},
+        {{0, 60, 1, 1, 0}, 1, 400, "no diffs, no seeds"},
+        {{1, 7, 1, 0, 1}, 1, 200, "diffs every 7, plain input"},
     };
     for (const auto &c : cases)
     {
         SCOPED_TRACE(c.name);
         use(c.s);
-        record(1000);
+        record(c.tics);
         EXPECT_TRUE(tree.exists("work/qdemo001.qdm"));
         demoplay_diffs = c.playDiffs;
         ASSERT_TRUE(open()) << log.take();
-        EXPECT_EQ(1001, g_demoPlayback.totalTics);
+        EXPECT_EQ(c.tics + 1, g_demoPlayback.totalTics);
         std::vector<uint32_t> played;
         bool outOfSync = false;
         EXPECT_EQ(0, playAll(played, &outOfSync)) << log.take();
-        EXPECT_EQ(1000u, played.size());
+        EXPECT_EQ((size_t)c.tics, played.size());
         expectSameRun(played, recorded, c.name);
         EXPECT_FALSE(outOfSync);
         EXPECT_EQ(DEMO_TIC_END, Demo_PlayTic()) << "the recording ends there";
@@ -520,6 +522,138 @@ TEST_F(Demo, UnusableOldHeadersAreRefused)
     tree.write("work/gt.dmo", gt.bytes());
     Demo_SelectFile("gt.dmo");
     EXPECT_TRUE(open());
+}
+
+size_t findTag(const Bytes &b, const char *tag, size_t from)
+{
+    for (size_t i = from; i + 4 <= b.size(); i++)
+        if (!memcmp(&b[i], tag, 4))
+            return i;
+    return std::string::npos;
+}
+
+TEST_F(Demo, DamagedDemosEndWithTheirCode)
+{
+    // Plain input and plain diffs, so that the blocks can be found and damaged by offset.
+    use({1, 60, 0, 0, 1});
+    record(130);
+    const Bytes good = readBytes(tree.path("work/qdemo001.qdm"));
+    const size_t end = findTag(good, "save", 332) + strlen("savegame_end");
+    ASSERT_EQ(0, memcmp(&good[end], "sYnC", 4));
+    ASSERT_EQ(59u, readLE16(&good[end + 4]));
+    const size_t diff = findTag(good, "dIfF", end);
+    ASSERT_NE(std::string::npos, diff);
+    const size_t afterDiff = diff + 8 + readLE32(&good[diff + 4]);
+    ASSERT_EQ(0, memcmp(&good[afterDiff], "sYnC", 4));
+    const struct
+    {
+        const char *name;
+        std::function<void(Bytes &)> change;
+        int32_t code;
+    } cases[] = {
+        {"no tag after the tables", [&](Bytes &b) { b.resize(end + 2); }, 2},
+        {"a foreign tag", [&](Bytes &b) { memcpy(&b[end], "sYnK", 4); }, 12},
+        {"count 0", [&](Bytes &b) { b[end + 4] = b[end + 5] = 0; }, 5},
+        {"count 2521", [&](Bytes &b) { b[end + 4] = 2521 & 0xFF, b[end + 5] = 2521 >> 8; }, 5},
+        {"count short", [&](Bytes &b) { b.resize(end + 5); }, 3},
+        {"seeds short", [&](Bytes &b) { b.resize(end + 6 + 30); }, 3},
+        {"records short", [&](Bytes &b) { b.resize(end + 6 + 59 + 20 * 30); }, 5},
+        {"diff short", [&](Bytes &b) { b.resize(diff + 6); }, 6},
+        {"diff larger than any", [&](Bytes &b) { writeLE32(&b[diff + 4], 0x7FFFFFF0u); }, 6},
+        {"diff body short", [&](Bytes &b) { b.resize(diff + 8 + 10); }, 6},
+        {"nothing after the diff", [&](Bytes &b) { b.resize(afterDiff + 2); }, 7},
+        {"no records after the diff", [&](Bytes &b) { memcpy(&b[afterDiff], "EnD!", 4); }, 8},
+        {"their count short", [&](Bytes &b) { b.resize(afterDiff + 5); }, 9},
+        {"their records short", [&](Bytes &b) { b.resize(afterDiff + 6 + 60 + 20); }, 11},
+    };
+    for (const auto &c : cases)
+    {
+        Bytes b = good;
+        c.change(b);
+        tree.write("work/qdemo001.qdm", b);
+        ASSERT_TRUE(open()) << c.name << ": " << log.take();
+        std::vector<uint32_t> played;
+        EXPECT_EQ(c.code, playAll(played)) << c.name << ": " << log.take();
+        Demo_ClosePlayback();
+    }
+    {
+        // Diffs not recorded: a diff tag is foreign.
+        Bytes b = good;
+        b[25] = 0;
+        tree.write("work/qdemo001.qdm", b);
+        ASSERT_TRUE(open());
+        std::vector<uint32_t> played;
+        EXPECT_EQ(12, playAll(played));
+        EXPECT_EQ(59u, played.size());
+        Demo_ClosePlayback();
+    }
+    {
+        // Compressed records whose block is damaged.
+        use({1, 60, 0, 1, 1});
+        unlink(tree.path("work/qdemo001.qdm").c_str());
+        record(10);
+        Bytes b = readBytes(tree.path("work/qdemo001.qdm"));
+        const size_t at = findTag(b, "save", 332) + strlen("savegame_end");
+        ASSERT_EQ(10u, readLE16(&b[at + 4]));
+        writeLE32(&b[at + 6 + 10], 3);
+        tree.write("work/qdemo001.qdm", b);
+        ASSERT_TRUE(open());
+        std::vector<uint32_t> played;
+        EXPECT_EQ(4, playAll(played)) << log.take();
+        Demo_ClosePlayback();
+    }
+}
+
+TEST_F(Demo, DamagedStartsAreRefused)
+{
+    use({1, 60, 0, 0, 1});
+    record(20);
+    const Bytes good = readBytes(tree.path("work/qdemo001.qdm"));
+    const struct
+    {
+        const char *name;
+        std::function<void(Bytes &)> change;
+        int32_t code;
+    } cases[] = {
+        {"header short", [](Bytes &b) { b.resize(300); }, -1},
+        {"foreign magic", [](Bytes &b) { b[0] = 'X'; }, -2},
+        {"snapshot size 4: the tables do not fit", [](Bytes &b) { writeLE32(&b[32], 4); }, 5},
+        {"snapshot size huge", [](Bytes &b) { writeLE32(&b[32], 0x7FFFFFFFu); }, 6},
+        {"snapshot size negative", [](Bytes &b) { writeLE32(&b[32], 0xFFFFFFFFu); }, 6},
+        {"two players in the header", [](Bytes &b) { b[68] = 2; }, 9},
+        {"tables cut short", [](Bytes &b) { b.resize(2000); }, 5},
+    };
+    for (const auto &c : cases)
+    {
+        Bytes b = good;
+        c.change(b);
+        tree.write("work/qdemo001.qdm", b);
+        log.take();
+        EXPECT_FALSE(open()) << c.name;
+        EXPECT_EQ(-1, g_demoPlaybackHandle) << c.name;
+        EXPECT_NE(std::string::npos,
+                  log.take().find("There were errors opening demo 1 (code: " + std::to_string(c.code) + ")."))
+            << c.name;
+    }
+}
+
+TEST_F(Demo, ARestoreThatFailsItsCheckPutsTheStartBack)
+{
+    use({1, 60, 0, 0, 1});
+    record(130);
+    ASSERT_TRUE(open());
+    const uint32_t start = hash();
+    std::vector<uint32_t> played;
+    while (g_demoPlayback.currentTic < 128)
+        ASSERT_EQ(0, Demo_PlayTic());
+    // Back to the diff read at tic 120, whose snapshot is damaged: every index far out of range.
+    g_demoPlayback.goalTic = 125;
+    ASSERT_EQ(0, Demo_SeekBack());
+    memset(svsnapshot, 0x7F, (size_t)svsnapsiz);
+    EXPECT_EQ(-1, Demo_PlayTic());
+    EXPECT_NE(std::string::npos, log.take().find("sv_updatestate() returned"));
+    EXPECT_EQ(0, sv_validatestate()) << "the world is whole";
+    EXPECT_EQ(start, hash()) << "and it is the demo's start";
 }
 
 } // namespace

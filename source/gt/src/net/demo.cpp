@@ -868,7 +868,12 @@ int32_t Demo_PlayTic(void)
             prof.tics++;
         }
         if (play.restoreResult)
+        {
+            // The rest of the tic ran on the start put back at the failed step: the start goes in once more.
+            sv_updatestate(true);
+            Demo_SetPlaybackFlags(localMenuOpen());
             result = -1;
+        }
         play.restorePending = 0;
     }
     Game_ClockAddTic(&g_lastTicClock);
