@@ -26,7 +26,9 @@
 #include "blockstream.h"
 #include "util.h"
 
+#include <csignal>
 #include <cstring>
+#include <sys/resource.h>
 #include <functional>
 #include <fstream>
 #include <string>
@@ -256,6 +258,23 @@ class Demo : public ShellTest
         recorded = runGame(tics);
         G_CloseDemoWrite();
         ASSERT_EQ(0, g_settings.demoMode);
+    }
+    // 0 when a recording that can no longer write stops with its message.
+    int recordUntilWriteFails()
+    {
+        signal(SIGXFSZ, SIG_IGN);
+        G_BeginDemoWrite();
+        const bool started = g_settings.demoMode == 1;
+        const rlim_t size = (rlim_t)readBytes(tree.path("work/qdemo001.qdm")).size() + 100;
+        struct rlimit limit = {size, size};
+        setrlimit(RLIMIT_FSIZE, &limit);
+        for (int32_t t = 0; t < 3000 && g_settings.demoMode == 1; t++)
+            runGame(1, t);
+        const std::string text = log.take();
+        const bool stopped = g_settings.demoMode == 0 && text.find("writing demo 1 failed") != std::string::npos &&
+                             !strcmp(g_quotes[122], "DEMO RECORDING STOPPED");
+        fprintf(stderr, "%s", text.c_str());
+        return started && stopped ? 0 : 1;
     }
     bool open(int32_t number = 1)
     {
@@ -654,6 +673,74 @@ TEST_F(Demo, ARestoreThatFailsItsCheckPutsTheStartBack)
     EXPECT_NE(std::string::npos, log.take().find("sv_updatestate() returned"));
     EXPECT_EQ(0, sv_validatestate()) << "the world is whole";
     EXPECT_EQ(start, hash()) << "and it is the demo's start";
+}
+
+TEST_F(Demo, StartingAndStoppingARecordingShowsItsQuotes)
+{
+    g_settings.gameMessages = 1;
+    enter(false);
+    G_BeginDemoWrite();
+    EXPECT_STREQ("DEMO 1 RECORDING STARTED", g_quotes[122]);
+    EXPECT_EQ(122, g_playerState[0]->quoteId);
+    EXPECT_EQ(1, g_settings.demoMode);
+    EXPECT_EQ(1, g_settings.menuDemoMode);
+    runGame(3);
+    G_CloseDemoWrite();
+    EXPECT_STREQ("DEMO RECORDING STOPPED", g_quotes[122]);
+    EXPECT_EQ(0, g_settings.demoMode);
+    EXPECT_EQ(0, g_settings.menuDemoMode);
+    EXPECT_EQ(4u, readLE32(&readBytes(tree.path("work/qdemo001.qdm"))[28]));
+    // The next recording takes the next free number; closing twice does nothing more.
+    G_BeginDemoWrite();
+    EXPECT_STREQ("DEMO 2 RECORDING STARTED", g_quotes[122]);
+    G_CloseDemoWrite();
+    snprintf(g_quotes[122], MAXQUOTELEN, "untouched");
+    G_CloseDemoWrite();
+    EXPECT_STREQ("untouched", g_quotes[122]);
+}
+
+TEST_F(Demo, ADeadPlayerRecordsNothing)
+{
+    enter(false);
+    spriteArray[g_playerState[0]->spriteIndex].extra = 0;
+    G_BeginDemoWrite();
+    EXPECT_STREQ("CANNOT START DEMO RECORDING WHEN DEAD!", g_quotes[122]);
+    EXPECT_EQ(0, g_settings.demoMode);
+    EXPECT_FALSE(tree.exists("work/qdemo001.qdm"));
+}
+
+TEST_F(Demo, WithEveryNameTakenNothingStartsOrShows)
+{
+    enter(false);
+    for (int i = 1; i <= 999; i++)
+    {
+        char name[32];
+        snprintf(name, sizeof(name), "work/qdemo%03d.qdm", i);
+        tree.write(name, std::string("taken"));
+    }
+    snprintf(g_quotes[122], MAXQUOTELEN, "untouched");
+    G_BeginDemoWrite();
+    EXPECT_EQ(0, g_settings.demoMode);
+    EXPECT_STREQ("untouched", g_quotes[122]);
+    EXPECT_EQ("taken", tree.read("work/qdemo999.qdm"));
+}
+
+TEST_F(Demo, ASaveDirectoryTooLongFailsWithItsMessage)
+{
+    enter(false);
+    snprintf(modDirectory, sizeof(modDirectory), "%s", std::string(250, 'd').c_str());
+    G_BeginDemoWrite();
+    snprintf(modDirectory, sizeof(modDirectory), "/");
+    EXPECT_NE(std::string::npos, log.take().find("Couldn't start demo writing: INTERNAL ERROR: file name too long\n"));
+    EXPECT_STREQ("FAILED STARTING DEMO RECORDING. SEE OSD FOR DETAILS.", g_quotes[122]);
+    EXPECT_EQ(0, g_settings.demoMode);
+}
+
+TEST_F(Demo, AFailedWriteStopsTheRecording)
+{
+    enter(false);
+    // In a child with a file size limit: the start is written, a later block is not.
+    EXPECT_EXIT(exit(recordUntilWriteFails()), ::testing::ExitedWithCode(0), "");
 }
 
 } // namespace

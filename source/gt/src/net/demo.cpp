@@ -940,6 +940,11 @@ void Demo_MuteForSeek(void)
     stopVoices();
 }
 
+void Demo_InstallHooks(void)
+{
+    g_functionKeyHooks.demoMuteForSeek = Demo_MuteForSeek;
+}
+
 void Demo_ReportProfile(void)
 {
     if (g_demoProfileCount <= 0)

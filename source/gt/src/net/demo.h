@@ -67,4 +67,6 @@ void Demo_RestoreAtRecordStep(void);
 // Closes the playback file and frees the snapshot buffers.
 void Demo_ClosePlayback(void);
 void Demo_MuteForSeek(void);
+// Fills the function keys' seek entry; at start-up.
+void Demo_InstallHooks(void);
 void Demo_ReportProfile(void);
