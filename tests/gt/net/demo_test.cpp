@@ -276,6 +276,20 @@ class Demo : public ShellTest
         fprintf(stderr, "%s", text.c_str());
         return started && stopped ? 0 : 1;
     }
+    // A profiling run of demo 1 that ends the program; the report goes to stderr.
+    void profileAndExit()
+    {
+        osdSetEchoSink([](const char *text) { fputs(text, stderr); });
+        Demo_RequestProfiling(2, 1);
+        g_demoNextNumber = 1;
+        g_ticsEnabled = 0;
+        // As the outer loop does: a demo played to its end starts the cycle again, which ends the program.
+        for (int i = 0; i < 3 && G_PlaybackDemo(); i++)
+        {
+        }
+        fprintf(stderr, "returned\n");
+        exit(3);
+    }
     bool open(int32_t number = 1)
     {
         if (!Demo_OpenForPlayback(number))
@@ -741,6 +755,73 @@ TEST_F(Demo, AFailedWriteStopsTheRecording)
     enter(false);
     // In a child with a file size limit: the start is written, a later block is not.
     EXPECT_EXIT(exit(recordUntilWriteFails()), ::testing::ExitedWithCode(0), "");
+}
+
+TEST_F(Demo, AProfilingRunReportsAndEndsTheProgram)
+{
+    use({1, 60, 1, 1, 1});
+    record(90);
+    EXPECT_EXIT(profileAndExit(), ::testing::ExitedWithCode(0),
+                "timing\\.\\.\\. 91/91 game tics \\(100 %\\)\n"
+                "== demo 1: 90 gametics\n"
+                "== demo 1 game times: [0-9.]+ ms \\([0-9.]+ us/gametic\\)\n"
+                "== demo 1: 180 frames \\(1 frames/gametic\\)\n"
+                "== demo 1 drawrooms times: [0-9.]+ s \\([0-9.]+ ms/frame\\)\n"
+                "== demo 1 drawrest times: [0-9.]+ s \\([0-9.]+ ms/frame\\)\n");
+}
+
+TEST(DemoTimer, TheTimerTexts)
+{
+    const struct
+    {
+        int32_t current, total;
+        uint8_t paused;
+        const char *elapsed, *remaining;
+    } cases[] = {
+        {3725, 3725, 0, "02:04", "-00:00"},
+        {1, 1801, 1, "00:00", "-01:00   ^15PAUSED"},
+        {59, 120, 0, "00:01", "-00:02"},
+        {108000, 216030, 0, "60:00", "-60:01"},
+    };
+    for (const auto &c : cases)
+    {
+        g_demoPlayback = {};
+        g_demoPlayback.currentTic = c.current;
+        g_demoPlayback.totalTics = c.total;
+        g_demoPlayback.paused = c.paused;
+        char elapsed[16], remaining[32];
+        Demo_TimerTexts(elapsed, remaining);
+        EXPECT_STREQ(c.elapsed, elapsed) << c.current;
+        EXPECT_STREQ(c.remaining, remaining) << c.current;
+    }
+    g_demoPlayback = {};
+}
+
+TEST_F(Demo, TheCycleWithoutDemosOrWithOnlyDamagedOnesShowsTheMenu)
+{
+    enter(false);
+    g_ticsEnabled = 0;
+    g_demoNextNumber = 1;
+    EXPECT_EQ(0, G_PlaybackDemo());
+    EXPECT_NE(0, g_playerState[0]->modeFlags & PLAYERMODE_MENU);
+    EXPECT_EQ(0, g_settings.demoMode);
+
+    use({0, 60, 1, 1, 1});
+    record(30);
+    Bytes b = readBytes(tree.path("work/qdemo001.qdm"));
+    const size_t end = findTag(b, "save", 332) + strlen("savegame_end");
+    memcpy(&b[end], "junk", 4);
+    tree.write("work/qdemo001.qdm", b);
+    g_playerState[0]->modeFlags = PLAYERMODE_GAME;
+    g_ticsEnabled = 0;
+    // A profiling run plays a tic every frame: the tests' clock stands still.
+    Demo_RequestProfiling(1, 0);
+    log.take();
+    EXPECT_EQ(0, G_PlaybackDemo());
+    EXPECT_NE(std::string::npos, log.take().find("^10^S0Demo 1 is corrupt (code 12).\n"));
+    EXPECT_NE(0, g_playerState[0]->modeFlags & PLAYERMODE_MENU);
+    EXPECT_EQ(-1, g_demoPlaybackHandle);
+    EXPECT_EQ(0, g_settings.demoMode);
 }
 
 } // namespace

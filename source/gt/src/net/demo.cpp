@@ -415,13 +415,10 @@ void fadeScreen(int32_t from, int32_t to)
 // The timer texts of the playback: elapsed at (18, 16), remaining at (194, 16).
 void drawTimer(void)
 {
-    const DemoPlayback &d = g_demoPlayback;
-    char text[48];
-    snprintf(text, sizeof(text), "%02d:%02d", d.currentTic / 1800, (d.currentTic / 30) % 60);
-    Text_DrawGameText(18 << 16, 16 << 16, text, 0, 0, 2 + 8 + 16, 0, 0);
-    const int32_t left = d.totalTics - d.currentTic;
-    snprintf(text, sizeof(text), "-%02d:%02d%s", left / 1800, (left / 30) % 60, d.paused ? "   ^15PAUSED" : "");
-    Text_DrawGameText(194 << 16, 16 << 16, text, 0, 0, 2 + 8 + 16, 0, 0);
+    char elapsed[16], remaining[32];
+    Demo_TimerTexts(elapsed, remaining);
+    Text_DrawGameText(18 << 16, 16 << 16, elapsed, 0, 0, 2 + 8 + 16, 0, 0);
+    Text_DrawGameText(194 << 16, 16 << 16, remaining, 0, 0, 2 + 8 + 16, 0, 0);
 }
 
 void drawPlaybackFrame(void)
@@ -478,6 +475,15 @@ void endDemo(int32_t code)
 }
 
 } // namespace
+
+void Demo_TimerTexts(char elapsed[16], char remaining[32])
+{
+    const DemoPlayback &d = g_demoPlayback;
+    const int32_t now = d.currentTic > 0 ? d.currentTic : 0;
+    const int32_t left = d.totalTics > now ? d.totalTics - now : 0;
+    snprintf(elapsed, 16, "%02d:%02d", now / 1800, (now / 30) % 60);
+    snprintf(remaining, 32, "-%02d:%02d%s", left / 1800, (left / 30) % 60, d.paused ? "   ^15PAUSED" : "");
+}
 
 void Demo_SelectFile(const char *text)
 {
@@ -1103,9 +1109,10 @@ int32_t G_PlaybackDemo(void)
         if (code != 0)
         {
             const bool failed = code != DEMO_TIC_END;
-            if (failed && !firstFailed)
+            // A demo that ended before its first tic drew nothing: a cycle of only such demos would never draw.
+            if ((failed || d.currentTic <= 1) && !firstFailed)
                 firstFailed = play.number;
-            else if (!failed)
+            else if (!failed && d.currentTic > 1)
                 firstFailed = 0;
             endDemo(failed ? code : 0);
             continue;

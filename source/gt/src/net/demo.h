@@ -64,6 +64,8 @@ int32_t Demo_ApplyStateDiff(bool fromStart);
 void Demo_SetPlaybackFlags(bool menuOpen);
 // The tic's step where the recorder takes its record: during playback a pending diff state is put in here.
 void Demo_RestoreAtRecordStep(void);
+// The playback's elapsed time "mm:ss" and remaining time "-mm:ss" (with "   ^15PAUSED" while paused).
+void Demo_TimerTexts(char elapsed[16], char remaining[32]);
 // Closes the playback file and frees the snapshot buffers.
 void Demo_ClosePlayback(void);
 void Demo_MuteForSeek(void);
