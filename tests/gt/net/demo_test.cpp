@@ -244,6 +244,7 @@ class Demo : public ShellTest
         for (int32_t t = from; t < from + tics; t++)
         {
             g_inputFifo[g_inputReadPos & (INPUT_FIFO_TICS - 1)][0] = scripted(t);
+            g_inputFifo[g_inputReadPos & (INPUT_FIFO_TICS - 1)][1] = scripted(t + 500);
             g_player[0].inputFifoEnd = g_inputReadPos + 1;
             Game_RunTic();
             hashes.push_back(hash());
@@ -768,6 +769,44 @@ TEST_F(Demo, AProfilingRunReportsAndEndsTheProgram)
                 "== demo 1: 180 frames \\(1 frames/gametic\\)\n"
                 "== demo 1 drawrooms times: [0-9.]+ s \\([0-9.]+ ms/frame\\)\n"
                 "== demo 1 drawrest times: [0-9.]+ s \\([0-9.]+ ms/frame\\)\n");
+}
+
+TEST_F(Demo, TwoPlayersPlayBackAndTheirBlocksHoldWholeTics)
+{
+    Player_Allocate(1);
+    memset(g_playerState[1], 0, sizeof(PlayerState));
+    g_playerState[1]->maxHealth = 100;
+    g_numPlayers = 2;
+    g_playerListNext[0] = 1;
+    use({1, 60, 0, 0, 1});
+    record(130);
+    const Bytes good = readBytes(tree.path("work/qdemo001.qdm"));
+    EXPECT_EQ(2, good[68]) << "the header's player count";
+    const size_t end = findTag(good, "save", 332) + strlen("savegame_end");
+    ASSERT_EQ(118u, readLE16(&good[end + 4])) << "59 tics of two players";
+    ASSERT_TRUE(open()) << log.take();
+    std::vector<uint32_t> played;
+    EXPECT_EQ(0, playAll(played)) << log.take();
+    expectSameRun(played, recorded, "two players");
+    Demo_ClosePlayback();
+
+    Bytes b = good;
+    b[end + 4] = 117;
+    tree.write("work/qdemo001.qdm", b);
+    ASSERT_TRUE(open());
+    played.clear();
+    EXPECT_EQ(5, playAll(played)) << "a count of half a tic";
+    Demo_ClosePlayback();
+
+    // The tables' chain must hold the header's players.
+    g_numPlayers = 1;
+    g_playerListNext[0] = -1;
+    b = good;
+    b[68] = 1;
+    tree.write("work/qdemo001.qdm", b);
+    log.take();
+    EXPECT_FALSE(open());
+    EXPECT_NE(std::string::npos, log.take().find("There were errors opening demo 1 (code: 9)."));
 }
 
 TEST(DemoTimer, TheTimerTexts)
