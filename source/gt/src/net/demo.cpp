@@ -13,6 +13,7 @@
 #include "levels.h"
 #include "levelstate.h"
 #include "mainloop.h"
+#include "menuinput.h"
 #include "menus.h"
 #include "netcontrol.h"
 #include "network.h"
@@ -458,6 +459,9 @@ void drawPlaybackFrame(void)
         Text_DrawGameText(160 << 16, 100 << 16, "OUT OF SYNC", 0, 0, 2 + 8 + 16, 0, TXF_ANCHOR_HCENTRE);
     if (d.showStatistics)
         drawTimer();
+    if (g_voteInitiator >= 0 && g_voteInitiator != g_myPlayer)
+        Text_DrawGameText(160 << 16, 60 << 16, "Press F1 to Accept, F2 to Decline", 0, 2, 2 + 8 + 16, 0,
+                          TXF_ANCHOR_HCENTRE);
     renderPresentFrame();
 }
 
@@ -1006,6 +1010,7 @@ int32_t G_PlaybackDemo(void)
         const bool menuWasOpen = localMenuOpen();
         g_redrawStatusBar = 1;
         g_redrawBorder = 1;
+        renderClearPersistentTiles();
         const bool opened = !Game_IsNetworkGame() && !g_netClientConnected && g_numPlayers <= 1 &&
                             Demo_OpenForPlayback(g_demoNextNumber);
         if (opened)
@@ -1048,12 +1053,13 @@ int32_t G_PlaybackDemo(void)
             fadeScreen(252, 0);
             play.recordsLeft = 0;
         }
-        if (menuWasOpen || inputKeyDownPending() || g_numPlayers > 1)
+        if (menuWasOpen || inputKeyDownPending() || MenuInput_AnyPending() || g_numPlayers > 1)
         {
             stopVoices();
             Menu_ShowForPlayer(g_myPlayer);
         }
         g_ticsEnabled = 0;
+        MenuInput_ClearAll();
         if (!opened)
             return 0;
 
