@@ -416,6 +416,7 @@ TEST_F(Demo, SeekingForwardAndBackMeetsTheStraightRun)
     use({1, 60, 1, 1, 1});
     record(1000);
     ASSERT_TRUE(open());
+    const uint32_t start = hash();
     DemoPlayback &d = g_demoPlayback;
     // A goal is reached by Demo_PlayTic alone; a goal behind by Demo_SeekBack first.
     auto seek = [&](int32_t goal, const char *what)
@@ -426,12 +427,13 @@ TEST_F(Demo, SeekingForwardAndBackMeetsTheStraightRun)
             ASSERT_EQ(0, Demo_PlayTic()) << what;
         EXPECT_EQ(goal, d.currentTic) << what;
         EXPECT_EQ(0, d.goalTic) << what << ": the goal is cleared when reached";
-        EXPECT_EQ(recorded[goal - 2], hash()) << what;
+        EXPECT_EQ(goal == 1 ? start : recorded[goal - 2], hash()) << what;
     };
     seek(451, "15 s forward from the start");
     seek(700, "on to 700");
     seek(690, "back to the last diff point (660)");
     seek(100, "back before it: from the start");
+    seek(1, "back to the very start");
     seek(1001, "to the end");
     EXPECT_EQ(DEMO_TIC_END, Demo_PlayTic());
 }

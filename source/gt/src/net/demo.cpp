@@ -295,6 +295,17 @@ void restoreSoundSetting(void)
     }
 }
 
+// A seek whose goal is reached ends: the goal is cleared and the sound setting comes back.
+void finishSeekIfThere(void)
+{
+    DemoPlayback &d = g_demoPlayback;
+    if (d.goalTic && d.currentTic >= d.goalTic)
+    {
+        d.goalTic = 0;
+        restoreSoundSetting();
+    }
+}
+
 // The old demo's header into the settings and the players; false (after a message) when any value is unusable.
 bool readLegacyHeader(void)
 {
@@ -887,11 +898,7 @@ int32_t Demo_PlayTic(void)
         play.restorePending = 0;
     }
     Game_ClockAddTic(&g_lastTicClock);
-    if (d.goalTic && d.currentTic >= d.goalTic)
-    {
-        d.goalTic = 0;
-        restoreSoundSetting();
-    }
+    finishSeekIfThere();
     return result;
 }
 
@@ -916,6 +923,7 @@ int32_t Demo_SeekBack(void)
         play.blockAt = play.blockCount = 0;
         zeroClocks();
         Demo_SetPlaybackFlags(menu);
+        finishSeekIfThere();
         return 0;
     }
     if (play.lastDiffTic > 0 && play.lastDiffTic < d.goalTic)
@@ -936,6 +944,7 @@ int32_t Demo_SeekBack(void)
     play.recordsLeft = 0;
     play.blockAt = play.blockCount = 0;
     Demo_SetPlaybackFlags(menu);
+    finishSeekIfThere();
     return r ? -1 : 0;
 }
 
