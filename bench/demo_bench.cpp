@@ -45,8 +45,6 @@ WorldLoop &world(void)
     return loop;
 }
 
-InputRecord input = {};
-
 // Records 600 tics; the world's own tic runs outside the timing.
 void DemoRecord(benchmark::State &state)
 {
@@ -58,7 +56,7 @@ void DemoRecord(benchmark::State &state)
     G_BeginDemoWrite();
     if (g_settings.demoMode != 1)
         state.SkipWithError("recording did not start");
-    g_player[0].input = &input;
+    InputRecord &input = *g_player[0].input;
     int t = 0;
     for (auto _ : state)
     {

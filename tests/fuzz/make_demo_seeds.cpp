@@ -6,9 +6,11 @@
 #include "consolecmds.h"
 #include "demo.h"
 #include "gamestate.h"
+#include "maprecords.h"
 #include "util.h"
 
 #include <cstdio>
+#include <cstdlib>
 #include <cstring>
 #include <string>
 #include <sys/stat.h>
@@ -65,15 +67,24 @@ int main(int argc, char **argv)
         fprintf(stderr, "usage: make_demo_seeds DIR\n");
         return 2;
     }
-    const std::string dir = argv[1];
+    char *absolute = realpath(argv[1], nullptr);
+    if (!absolute)
+        return 1;
+    const std::string dir = absolute;
+    free(absolute);
     mkdir((dir + "/fuzz_demo").c_str(), 0755);
     mkdir((dir + "/fuzz_olddemo").c_str(), 0755);
     if (chdir((dir + "/fuzz_demo").c_str()) != 0)
         return 1;
     snprintf(modDirectory, sizeof(modDirectory), "/");
+    savegameWorldSetUp();
+    // The world's player stands on a live sprite: a dead one records nothing.
+    spriteArray[g_playerState[0]->spriteIndex].extra = 100;
+    std::vector<uint8_t> start((size_t)sv_imagesize());
+    sv_captureimage(start.data());
     for (int packed = 0; packed < 2; packed++)
     {
-        savegameWorldSetUp();
+        sv_restoreimage(start.data());
         unlink("qdemo001.qdm");
         demorec_diffs = 1;
         demorec_difftics = 20;
@@ -82,8 +93,7 @@ int main(int argc, char **argv)
         G_BeginDemoWrite();
         if (g_settings.demoMode != 1)
             return 1;
-        InputRecord input = {};
-        g_player[0].input = &input;
+        InputRecord &input = *g_player[0].input;
         for (int t = 0; t < 50; t++)
         {
             input.velocityX = (int16_t)(t * 37);
@@ -94,7 +104,6 @@ int main(int argc, char **argv)
             Demo_RecordTic();
         }
         G_CloseDemoWrite();
-        g_player[0].input = nullptr;
         if (rename("qdemo001.qdm", packed ? "packed.qdm" : "plain.qdm") != 0)
             return 1;
     }
