@@ -736,9 +736,13 @@ TEST_F(Demo, WithEveryNameTakenNothingStartsOrShows)
         tree.write(name, std::string("taken"));
     }
     snprintf(g_quotes[122], MAXQUOTELEN, "untouched");
+    // Asked for by a level entry, which set the state already.
+    g_settings.demoMode = g_settings.menuDemoMode = 1;
     G_BeginDemoWrite();
     EXPECT_EQ(0, g_settings.demoMode);
-    EXPECT_STREQ("untouched", g_quotes[122]);
+    EXPECT_EQ(0, g_settings.menuDemoMode);
+    G_CloseDemoWrite();
+    EXPECT_STREQ("untouched", g_quotes[122]) << "nothing started, nothing stopped";
     EXPECT_EQ("taken", tree.read("work/qdemo999.qdm"));
 }
 

@@ -540,9 +540,10 @@ void G_BeginDemoWrite(void)
     }
     FILE *file = nullptr;
     int32_t number = 0;
+    char path[512] = "";
     for (int32_t i = 1; i <= 999 && !file; i++)
     {
-        char name[32], path[512];
+        char name[32];
         snprintf(name, sizeof(name), "qdemo%03d.qdm", i);
         const int n = !strcmp(modDirectory, "/") ? snprintf(path, sizeof(path), "%s", name)
                                                  : snprintf(path, sizeof(path), "%s/%s", modDirectory, name);
@@ -559,25 +560,32 @@ void G_BeginDemoWrite(void)
         {
             if (errno == EEXIST)
                 continue;
-            return;
+            break;
         }
         file = fdopen(fd, "wb");
         if (!file)
         {
             close(fd);
-            return;
+            unlink(path);
+            break;
         }
         number = i;
     }
     if (!file)
+    {
+        // No file: nothing records and nothing is shown; a level entry that asked for a recording has none.
+        g_settings.demoMode = g_settings.menuDemoMode = 0;
         return;
+    }
     rec.file = file;
     rec.number = number;
     if (sv_saveandmakesnapshot(file, nullptr, -1, demorec_diffs, demorec_diffcompress,
                                demorec_seeds * 2 | demorec_synccompress, 0) ||
-        ferror(file))
+        fflush(file) != 0 || ferror(file))
     {
+        // The start could not be written whole: no part of it stays behind.
         fclose(file);
+        unlink(path);
         rec.file = nullptr;
         sv_freebuffers();
         goto failed;
