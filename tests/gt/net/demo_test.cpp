@@ -458,13 +458,20 @@ TEST_F(Demo, AnOldDemoOfTheSameInputsGivesTheGamesStates)
     ASSERT_TRUE(open()) << log.take();
     EXPECT_EQ(1, g_demoLegacyFormat);
     EXPECT_EQ(301, g_demoPlayback.totalTics) << "the counter starts at 1";
-    ASSERT_EQ(0, Game_EnterLevel(PLAYERMODE_DEMO)) << log.take();
+    ASSERT_EQ(0, Demo_EnterLegacyLevel()) << log.take();
     Demo_SetPlaybackFlags(false);
     EXPECT_EQ(1, g_playerState[0]->autoAim);
     std::vector<uint32_t> played;
     ASSERT_EQ(0, playAll(played)) << log.take();
     EXPECT_EQ(300u, played.size());
     expectSameRun(played, game, "old demo");
+    // Seeking back starts the old demo again from its level's start.
+    g_demoPlayback.goalTic = 120;
+    ASSERT_EQ(0, Demo_SeekBack());
+    EXPECT_EQ(1, g_demoPlayback.currentTic);
+    while (g_demoPlayback.currentTic < 120)
+        ASSERT_EQ(0, Demo_PlayTic());
+    EXPECT_EQ(game[118], hash()) << "back at tic 120";
 }
 
 TEST_F(Demo, OldRecordsBecomeInputRecords)

@@ -777,6 +777,17 @@ int32_t Demo_OpenForPlayback(int32_t number)
     return 1;
 }
 
+int32_t Demo_EnterLegacyLevel(void)
+{
+    if (Game_EnterLevel(PLAYERMODE_DEMO))
+        return -1;
+    free(play.legacyImage);
+    play.legacyImage = (uint8_t *)malloc((size_t)sv_imagesize());
+    if (play.legacyImage)
+        sv_captureimage(play.legacyImage);
+    return 0;
+}
+
 int32_t Demo_LoadInputBlock(int32_t base)
 {
     uint8_t c[2];
@@ -1041,17 +1052,13 @@ int32_t G_PlaybackDemo(void)
             }
             if (g_demoLegacyFormat)
             {
-                if (Game_EnterLevel(PLAYERMODE_DEMO))
+                if (Demo_EnterLegacyLevel())
                 {
                     if (!firstFailed)
                         firstFailed = play.number;
                     endDemo(-1);
                     continue;
                 }
-                play.legacyImage = (uint8_t *)malloc((size_t)sv_imagesize());
-                if (play.legacyImage)
-                    sv_captureimage(play.legacyImage);
-                play.startPos = groupFileTell(g_demoPlaybackHandle);
             }
             if (g_demoProfileCount < 0)
                 profileBegin();

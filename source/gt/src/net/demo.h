@@ -51,6 +51,8 @@ extern int32_t g_demoNextNumber;
 
 // Opens demo number n (1 with a file chosen by Demo_SelectFile: that file) and loads its start; 1 opened, 0 not.
 int32_t Demo_OpenForPlayback(int32_t number);
+// Enters the level of an opened old demo and keeps the state it starts from, for seeking back; 0, or -1.
+int32_t Demo_EnterLegacyLevel(void);
 // Reads a "sYnC" block after its tag; 0, or base (short), base + 1 (records damaged), base + 2 (bad count).
 int32_t Demo_LoadInputBlock(int32_t base);
 // Plays one tic: 0, DEMO_TIC_END, or the code (1 to 12, -1 a failed restore) that ends the demo.
