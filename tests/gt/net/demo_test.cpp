@@ -429,7 +429,13 @@ TEST_F(Demo, SeekingForwardAndBackMeetsTheStraightRun)
         EXPECT_EQ(0, d.goalTic) << what << ": the goal is cleared when reached";
         EXPECT_EQ(goal == 1 ? start : recorded[goal - 2], hash()) << what;
     };
+    // A seek mutes the sound effects until its goal is reached.
+    g_settings.snd_enabled = 1;
+    d.goalTic = 451;
+    Demo_MuteForSeek();
+    EXPECT_EQ(0, g_settings.snd_enabled);
     seek(451, "15 s forward from the start");
+    EXPECT_EQ(1, g_settings.snd_enabled) << "the sound effects come back at the goal";
     seek(700, "on to 700");
     seek(690, "back to the last diff point (660)");
     seek(100, "back before it: from the start");
