@@ -782,7 +782,7 @@ TEST_F(Demo, AProfilingRunReportsAndEndsTheProgram)
     use({1, 60, 1, 1, 1});
     record(90);
     EXPECT_EXIT(profileAndExit(), ::testing::ExitedWithCode(0),
-                "timing\\.\\.\\. 91/91 game tics \\(100 %\\)\n"
+                "demo 1 duration: 0 min 3 sec\n"
                 "== demo 1: 90 gametics\n"
                 "== demo 1 game times: [0-9.]+ ms \\([0-9.]+ us/gametic\\)\n"
                 "== demo 1: 180 frames \\(1 frames/gametic\\)\n"

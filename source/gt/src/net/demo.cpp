@@ -30,6 +30,7 @@
 #include "baselayer.h"
 #include "blockstream.h"
 #include "cache1d.h"
+#include "frame.h"
 #include "osd.h"
 #include "palette.h"
 #include "rotatesprite.h"
@@ -456,7 +457,9 @@ void drawPlaybackFrame(void)
             prof.lastPercent = percent;
             char text[80];
             snprintf(text, sizeof(text), "timing... %d/%d game tics (%d %%)", d.currentTic, d.totalTics, percent);
-            osdWriteFormatted("%s\n", text);
+            renderClearViewArea(0);
+            Text_DrawGameText(160 << 16, 100 << 16, text, 0, 0, 2 + 8 + 16, 0, TXF_ANCHOR_HCENTRE);
+            renderPresentFrame();
         }
         return;
     }
