@@ -828,6 +828,23 @@ TEST_F(Demo, TwoPlayersPlayBackAndTheirBlocksHoldWholeTics)
     EXPECT_NE(std::string::npos, log.take().find("There were errors opening demo 1 (code: 9)."));
 }
 
+TEST_F(Demo, AGameStartedDuringPlaybackKeepsItsRecording)
+{
+    use({1, 7, 0, 0, 1});
+    record(20);
+    ASSERT_TRUE(open());
+    // A new game from the menu that records, then the cycle closing the demo it sees ended.
+    enter(true);
+    ASSERT_EQ(1, g_settings.demoMode);
+    Demo_ClosePlayback();
+    EXPECT_EQ(1, g_settings.demoMode);
+    EXPECT_NE(nullptr, svsnapshot) << "the recording's snapshot stays";
+    runGame(20);
+    G_CloseDemoWrite();
+    const Bytes b = readBytes(tree.path("work/qdemo002.qdm"));
+    EXPECT_NE(std::string::npos, findTag(b, "dIfF", 332)) << "its diffs were written";
+}
+
 TEST(DemoTimer, TheTimerTexts)
 {
     const struct

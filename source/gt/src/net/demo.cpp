@@ -692,7 +692,9 @@ void Demo_ClosePlayback(void)
     free(play.legacyImage);
     play.legacyImage = nullptr;
     play.restorePending = 0;
-    sv_freebuffers();
+    // A game started from the menu during playback may be recording already: its buffers stay.
+    if (g_settings.demoMode != 1)
+        sv_freebuffers();
     if (g_settings.demoMode == 2)
         g_settings.demoMode = 0;
 }
