@@ -678,8 +678,12 @@ TEST_F(Demo, DamagedStartsAreRefused)
         c.change(b);
         tree.write("work/qdemo001.qdm", b);
         log.take();
+        // The running game differs from the demo's start, so that a half-read start would show.
+        g_randomSeed += 12345;
+        const uint32_t before = hash();
         EXPECT_FALSE(open()) << c.name;
         EXPECT_EQ(-1, g_demoPlaybackHandle) << c.name;
+        EXPECT_EQ(before, hash()) << c.name << ": the game is as it was";
         EXPECT_NE(std::string::npos,
                   log.take().find("There were errors opening demo 1 (code: " + std::to_string(c.code) + ")."))
             << c.name;

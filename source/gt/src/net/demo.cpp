@@ -743,6 +743,10 @@ int32_t Demo_OpenForPlayback(int32_t number)
     else
     {
         SaveHeader header;
+        // The tables are read into the running game: a demo refused halfway puts the game back as it was.
+        uint8_t *kept = (uint8_t *)malloc((size_t)sv_imagesize());
+        if (kept)
+            sv_captureimage(kept);
         int32_t r = sv_loadsnapshot(h, -number, &header);
         // The tables' player chain must be the header's players, from player 0.
         if (!r && chainLength() != header.numPlayers)
@@ -750,9 +754,13 @@ int32_t Demo_OpenForPlayback(int32_t number)
         if (r)
         {
             osdWriteFormatted("^10^S0There were errors opening demo %d (code: %d).\n", number, r);
+            if (kept)
+                sv_restoreimage(kept);
+            free(kept);
             Demo_ClosePlayback();
             return 0;
         }
+        free(kept);
         play.diffs = header.recordDiffs ? 1 : 0;
         play.seeds = (header.inputFlags & 2) ? 1 : 0;
         play.compress = (header.inputFlags & 1) ? 1 : 0;
