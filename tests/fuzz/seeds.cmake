@@ -11,3 +11,11 @@ if(THORNVEL_FUZZ)
   target_link_libraries(make_snapshot_seeds PRIVATE gt_actors gt_net thornvel_datawriter test_platform)
   set_target_properties(make_snapshot_seeds PROPERTIES THORNVEL_PLATFORM test_platform)
 endif()
+
+# The seed writer of the demo targets: make_demo_seeds DIR (demos of the snapshot targets' world, old demos).
+if(THORNVEL_FUZZ)
+  add_executable(make_demo_seeds ${CMAKE_CURRENT_LIST_DIR}/make_demo_seeds.cpp)
+  target_include_directories(make_demo_seeds PRIVATE ${PROJECT_SOURCE_DIR}/tests/strux)
+  target_link_libraries(make_demo_seeds PRIVATE gt_actors gt_net thornvel_datawriter test_platform)
+  set_target_properties(make_demo_seeds PROPERTIES THORNVEL_PLATFORM test_platform)
+endif()

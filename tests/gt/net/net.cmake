@@ -39,3 +39,34 @@ if(THORNVEL_TESTS AND "sw" IN_LIST THORNVEL_FORMS)
   add_dependencies(gt_netprocess_tests thornvel thornvel-netpeer)
   unset(THORNVEL_FORMS)
 endif()
+
+# Demos recorded from a level entry and played back, seeking, old demos and damaged files.
+thornvel_test(gt_demo_tests
+  SOURCES ${CMAKE_CURRENT_LIST_DIR}/demo_test.cpp
+  DEPS gt_actors gt_net
+  LIBS thornvel_datawriter
+)
+if(THORNVEL_TESTS)
+  foreach(form IN LISTS THORNVEL_FORMS)
+    thornvel_form_suffix(${form} sfx)
+    target_include_directories(gt_demo_tests${sfx} PRIVATE ${PROJECT_SOURCE_DIR}/tests/strux
+                               ${PROJECT_SOURCE_DIR}/tests/gt/actors ${PROJECT_SOURCE_DIR}/tests/gt/shell)
+    target_link_options(gt_demo_tests${sfx} PRIVATE -Wl,--undefined=videoModeMarker)
+    target_compile_definitions(gt_demo_tests${sfx} PRIVATE THORNVEL_SOURCE_DIR="${PROJECT_SOURCE_DIR}")
+  endforeach()
+endif()
+
+# The data set's sample demos made by thornvel-mkdemos and played by the title loop (form sw: the tool's form).
+if(THORNVEL_TESTS AND "sw" IN_LIST THORNVEL_FORMS)
+  set(THORNVEL_FORMS sw)
+  thornvel_test(gt_demo_sample_tests
+    SOURCES ${CMAKE_CURRENT_LIST_DIR}/demo_sample_test.cpp
+    DEPS gt_actors gt_net
+    LIBS thornvel_datawriter
+  )
+  target_include_directories(gt_demo_sample_tests PRIVATE ${PROJECT_SOURCE_DIR}/tests/gt/shell)
+  target_link_options(gt_demo_sample_tests PRIVATE -Wl,--undefined=videoModeMarker)
+  target_compile_definitions(gt_demo_sample_tests PRIVATE THORNVEL_MKDEMOS="$<TARGET_FILE:thornvel-mkdemos>")
+  add_dependencies(gt_demo_sample_tests thornvel-mkdemos)
+  unset(THORNVEL_FORMS)
+endif()

@@ -141,6 +141,8 @@ int32_t Game_RunTic(void)
     g_moveThingsCount++;
     if (g_settings.demoMode == 1)
         Demo_RecordTic();
+    else if (g_settings.demoMode == 2)
+        Demo_RestoreAtRecordStep();
     g_everyOtherTime++;
     if (g_earthquakeTime > 0)
         g_earthquakeTime--;

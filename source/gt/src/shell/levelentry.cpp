@@ -463,7 +463,8 @@ int32_t Game_EnterLevel(int32_t mode)
     if (Game_IsGt() && !(mode & PLAYERMODE_DEMO))
         S_PlayCdTrack(-1);
 
-    // 21: the players' modes; demo recording starts.
+    // 21: the players' modes; demo recording starts once the level's state is complete (below).
+    bool startRecording = false;
     if (mode & (PLAYERMODE_EOL | PLAYERMODE_GAME))
     {
         for (int32_t p = 0; p >= 0 && p < MAX_PLAYERS; p = g_playerListNext[p])
@@ -472,8 +473,7 @@ int32_t Game_EnterLevel(int32_t mode)
                 g_playerState[p]->modeFlags = PLAYERMODE_GAME;
             Menu_HideForPlayer(p);
         }
-        if (g_settings.demoMode == 1 && !(mode & PLAYERMODE_RESTART))
-            G_BeginDemoWrite();
+        startRecording = g_settings.demoMode == 1 && !(mode & PLAYERMODE_RESTART);
     }
     else if (mode & PLAYERMODE_RESTART)
     {
@@ -481,7 +481,7 @@ int32_t Game_EnterLevel(int32_t mode)
             g_playerState[g_myPlayer]->modeFlags = playback ? PLAYERMODE_DEMO : PLAYERMODE_GAME;
     }
     else if (g_settings.demoMode == 1)
-        G_BeginDemoWrite();
+        startRecording = true;
 
     // 22: a start on a hurting floor gives the knee only.
     for (int32_t p = 0; p >= 0 && p < MAX_PLAYERS; p = g_playerListNext[p])
@@ -509,6 +509,9 @@ int32_t Game_EnterLevel(int32_t mode)
     Interp_RefreshOldValues();
     Game_ResetClocks(0);
     memcpy(g_savedBootMapName, g_bootMapName, sizeof(g_savedBootMapName));
+    // The demo's start snapshot is the state the first tic starts from.
+    if (startRecording)
+        G_BeginDemoWrite();
 
     // 26-27: the console line and the first view.
     if (isUserMap())

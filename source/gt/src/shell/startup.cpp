@@ -27,6 +27,7 @@
 #include "network.h"
 #include "playerstate.h"
 #include "rts.h"
+#include "demo.h"
 #include "savegame.h"
 #include "sounddevice.h"
 #include "view.h"
@@ -424,6 +425,7 @@ int app_main(int argc, char **argv)
         }
     Menu_SetupAtStartup();
     G_InstallSaveHooks();
+    Demo_InstallHooks();
     G_RefreshSaveList();
     if (MV_StopAllVoices() != 0)
         g_soundError = 2;
