@@ -2,6 +2,7 @@
 // tiles, built-in font texts and map lines recorded; the game kind's labels, glyph sizes and styles.
 #pragma once
 
+#include "cheats.h"
 #include "hudfixture.h"
 #include "levels.h"
 #include "levelstate.h"
