@@ -2,6 +2,10 @@
 // drift, Escape and the menu, crosshair, statistics, coordinates, the vote prompt, and a game state left alone.
 #include "cheats.h"
 #include "consolecmds.h"
+#if THORNVEL_GL
+#include "glrenderer.h"
+#include "hightile.h"
+#endif
 #include "overlayfixture.h"
 
 #include <tuple>
@@ -494,3 +498,52 @@ TEST_F(OverlayWorld, PausedTextAndLevelNameAreDrawnWhileAsked)
 }
 
 } // namespace
+
+#if THORNVEL_GL
+namespace
+{
+
+std::vector<std::vector<int32_t>> &tintCalls()
+{
+    static std::vector<std::vector<int32_t>> c;
+    return c;
+}
+
+TEST_F(OverlayWorld, OpenGlModeTintsPalette255ByTheViewPaletteKeepingItsShade)
+{
+    const auto savedTint = glRenderer.hightile_setTint;
+    const int32_t savedMode = renderMode;
+    const HightileTint savedRecord = hightileTints[255];
+    glRenderer.hightile_setTint = [](int32_t p, int32_t r, int32_t g, int32_t b, int32_t sr, int32_t sg, int32_t sb,
+                                     int32_t f) {
+        tintCalls().push_back({p, r, g, b, sr, sg, sb, f});
+    };
+    hightileTints[255].shadeR = 1;
+    hightileTints[255].shadeG = 2;
+    hightileTints[255].shadeB = 3;
+    struct Case
+    {
+        int32_t mode;
+        uint8_t viewPalette;
+        std::vector<std::vector<int32_t>> calls;
+    } cases[] = {
+        {0, 1, {}},
+        {3, 1, {{255, 224, 192, 255, 1, 2, 3, 0}}},
+        {3, 2, {{255, 208, 255, 192, 1, 2, 3, 0}}},
+        {3, 7, {{255, 255, 255, 255, 1, 2, 3, 0}}},
+    };
+    for (const Case &c : cases)
+    {
+        tintCalls().clear();
+        renderMode = c.mode;
+        ps().viewPalette = c.viewPalette;
+        frame();
+        EXPECT_EQ(tintCalls(), c.calls) << "mode " << c.mode << " palette " << (int)c.viewPalette;
+    }
+    glRenderer.hightile_setTint = savedTint;
+    renderMode = savedMode;
+    hightileTints[255] = savedRecord;
+}
+
+} // namespace
+#endif

@@ -43,6 +43,7 @@
 #if THORNVEL_GL
 #include "glrenderer.h"
 #include "glsetup.h"
+#include "hightile.h"
 #endif
 
 #include <cstdio>
@@ -601,7 +602,8 @@ void setGlViewTint(const PlayerState *ps)
         r = 224, g = 192, b = 255;
     else if (ps->viewPalette == 2)
         r = 208, g = 255, b = 192;
-    glRenderer.hightile_setTint(255, r, g, b, 0, 0, 0, 0);
+    const HightileTint &now = hightileTints[255];
+    glRenderer.hightile_setTint(255, r, g, b, now.shadeR, now.shadeG, now.shadeB, 0);
 }
 #endif
 
