@@ -547,3 +547,56 @@ TEST_F(OverlayWorld, OpenGlModeTintsPalette255ByTheViewPaletteKeepingItsShade)
 
 } // namespace
 #endif
+
+namespace
+{
+
+// Indices from the map, the player record and the level table that point outside their tables draw nothing.
+TEST_F(OverlayWorld, IndicesOutsideTheirTablesDrawNothing)
+{
+    // A sector past the map and a wall leading to a sector number past it.
+    ps().sector = 3;
+    frame();
+    EXPECT_FALSE(seen(0) || seen(1) || seen(2));
+    ps().sector = 1;
+    wallArray[wallBetween(1, 2)].backsector = 5000;
+    frame();
+    EXPECT_TRUE(seen(1) && seen(0));
+    EXPECT_FALSE(seen(2));
+
+    // A camera sprite past the sprite table shows no camera frame.
+    ps().cameraSprite = 20000;
+    frame();
+    EXPECT_TRUE(hudtest::callsOf(CAMCORNER).empty());
+    EXPECT_TRUE(hudtest::callsOf(STATIC).empty());
+    ps().cameraSprite = -1;
+
+    // A level past the table has no name to show, on the view or on the full map.
+    g_settings.episode = 0;
+    g_settings.level = 70;
+    hud_showmapname = 1;
+    g_levelTextTime = 40;
+    const size_t plain = (frame(), hudtest::calls().size());
+    g_levelTextTime = 0;
+    frame();
+    EXPECT_EQ(hudtest::calls().size(), plain);
+    g_settings.episode = 9;
+    g_settings.mapMode = 2;
+    frame();
+
+    // Another player whose sprite index is past the sprite table is left off the map.
+    Player_Allocate(1);
+    *g_playerState[1] = PlayerState{};
+    g_playerState[1]->spriteIndex = -5;
+    g_playerListNext[0] = 1;
+    g_settings.gameType = 1;
+    g_numPlayers = 2;
+    frame();
+    EXPECT_EQ(hudtest::callsOf(APLAYERTOP).size(), 1u);
+    g_playerState[1]->spriteIndex = 30000;
+    frame();
+    EXPECT_EQ(hudtest::callsOf(APLAYERTOP).size(), 1u);
+    g_numPlayers = 1;
+}
+
+} // namespace
