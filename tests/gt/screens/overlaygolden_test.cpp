@@ -1,7 +1,8 @@
 // Golden frames of the view with its overlays on the sample level, drawn with the sample sets' tiles and
 // colours at three screen sizes: the full bar with crosshair and quote, the mini HUD, both map modes, statistics
-// and coordinates, the paused game, and the security camera's frame and static.
+// and coordinates, the paused game, the help page, and the security camera's frame and static.
 #include "golden.h"
+#include "consolecmds.h"
 #include "imagedata.h"
 #include "overlayfixture.h"
 #include "samplelabels.h"
@@ -37,6 +38,9 @@ struct OverlayGolden : overlaytest::OverlayWorld
 
     void TearDown() override
     {
+        g_levels[0].name = nullptr;
+        g_volumeNames[0][0] = 0;
+        hud_showmapname = 1;
         memcpy(paletteReferenceColors, savedReference, sizeof savedReference);
         paletteWhiteIndex = savedWhite;
         paletteRedIndex = savedRed;
@@ -146,6 +150,14 @@ struct OverlayGolden : overlaytest::OverlayWorld
         strncpy(g_quotes[q], text, MAXQUOTELEN - 1);
     }
 
+    // The sample volume's and level's names, as GAME.CON defines them.
+    void named()
+    {
+        static char level[] = "SAMPLE";
+        strcpy(g_volumeNames[0], "SAMPLE VOLUME");
+        g_levels[0].name = level;
+    }
+
     void drawFrame()
     {
         Screen_DrawTile = rotatesprite;
@@ -179,6 +191,9 @@ TEST_F(OverlayGolden, ViewWithOverlays)
              setQuote(20, "A quote over the view");
              ps().quoteId = 20;
              ps().quoteTimer = 60;
+             named();
+             hud_showmapname = 1;
+             g_levelTextTime = 12;
          }},
         {"overlay-mini-gt", datawriter::GameKind::Gt, 0x40,
          [&]
@@ -192,6 +207,13 @@ TEST_F(OverlayGolden, ViewWithOverlays)
          {
              g_settings.mapMode = 2;
              g_settings.r_size = 8;
+             named();
+         }},
+        {"overlay-map2-gt", datawriter::GameKind::Gt, 0x40,
+         [&]
+         {
+             g_settings.mapMode = 2;
+             named();
          }},
         {"overlay-stats-coords", datawriter::GameKind::Gt, 0x40,
          [&]
@@ -200,6 +222,7 @@ TEST_F(OverlayGolden, ViewWithOverlays)
              g_settings.cl_showcoords = 1;
          }},
         {"overlay-paused", datawriter::GameKind::Brax, 0x01, [&] { g_settings.pause = 1; }},
+        {"overlay-help", datawriter::GameKind::Brax, 0x01, [&] { g_settings.helpScreen = 2; }},
         {"overlay-camera", datawriter::GameKind::Brax, 0x01,
          [&]
          {
@@ -225,6 +248,9 @@ TEST_F(OverlayGolden, ViewWithOverlays)
             g_settings.crosshair = 0;
             g_settings.hud_stats = 0;
             g_settings.cl_showcoords = 0;
+            g_settings.helpScreen = 0;
+            g_levelTextTime = 0;
+            g_levels[0].name = nullptr;
             load(v.kind, v.flags);
             v.set();
             ASSERT_TRUE(ps().cameraSprite == -1 || camera >= 0) << "the sample level has a camera";
