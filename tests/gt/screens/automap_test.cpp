@@ -2,6 +2,11 @@
 // pictures with their zoom limits.
 #include "overlayfixture.h"
 
+#if THORNVEL_GL
+#include "glrenderer.h"
+#include "hooks.h"
+#endif
+
 namespace
 {
 
@@ -252,3 +257,33 @@ TEST_F(OverheadMap, FrameOverlaysDrawTheMapInBothModes)
 }
 
 } // namespace
+
+#if THORNVEL_GL
+namespace
+{
+
+std::vector<int> &fogCalls()
+{
+    static std::vector<int> c;
+    return c;
+}
+
+TEST_F(OverheadMap, OpenGlModeDrawsTheLinesWithoutFog)
+{
+    const auto saved = glpoly_setFogUniformHook;
+    const int32_t savedMode = renderMode;
+    glpoly_setFogUniformHook = [](uint8_t flag) { fogCalls().push_back(flag); };
+    for (const auto &[mode, calls] : {std::pair{0, std::vector<int>{}}, std::pair{3, std::vector<int>{0, 1}}})
+    {
+        fogCalls().clear();
+        renderMode = mode;
+        see(1);
+        draw();
+        EXPECT_EQ(fogCalls(), calls) << "render mode " << mode;
+    }
+    glpoly_setFogUniformHook = saved;
+    renderMode = savedMode;
+}
+
+} // namespace
+#endif

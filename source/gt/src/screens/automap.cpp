@@ -301,9 +301,8 @@ void Screen_DrawOverheadMap(int32_t x, int32_t y, int32_t zoom, int16_t angle)
 #endif
     const int32_t grey = paletteReferenceColors[7];
     drawUnseenEdges(m, grey);
-    drawSprites(m, g_playerState[g_viewPlayer & (MAX_PLAYERS - 1)]
-                       ? g_playerState[g_viewPlayer & (MAX_PLAYERS - 1)]->spriteIndex
-                       : -1);
+    const PlayerState *viewed = g_viewPlayer >= 0 && g_viewPlayer < MAX_PLAYERS ? g_playerState[g_viewPlayer] : nullptr;
+    drawSprites(m, viewed ? viewed->spriteIndex : -1);
     drawSolidWalls(m, grey);
 #if THORNVEL_GL
     if (fogOff)
