@@ -98,6 +98,12 @@ std::vector<ArtFile> sampleHudArt(GameKind kind, const std::vector<ArtFile> &tak
 // HUDs, at the kind's label numbers; tiles that the taken files hold are left to them.
 std::vector<ArtFile> sampleHudArt(GameKind kind, const std::vector<ArtFile> &taken);
 
+// ---- the held weapon ----------------------------------------------------------------------------------------
+
+// Every piece the weapon display draws (guns, hands, the scuba mask, HT's handle bars and bow), each tile a size
+// of its own, at the kind's label numbers; tiles that the taken files hold are left to them.
+std::vector<ArtFile> sampleWeaponArt(GameKind kind, const std::vector<ArtFile> &taken);
+
 // ---- the frame overlays ----------------------------------------------------------------------------------------
 
 // The help and story pages, camera static, the players' top views, the laser line and the cloudy sky at the

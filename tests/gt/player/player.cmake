@@ -40,3 +40,21 @@ if(THORNVEL_TESTS)
     target_link_options(gt_sector_tests${sfx} PRIVATE -Wl,--undefined=videoModeMarker)
   endforeach()
 endif()
+# The held weapon on screen: the screen-tile calls recorded with their HUD piece identifiers.
+thornvel_test(gt_weapondisplay_tests
+  SOURCES
+    ${CMAKE_CURRENT_LIST_DIR}/soundrecorder.cpp
+    ${CMAKE_CURRENT_LIST_DIR}/weapondisplay_test.cpp
+    ${CMAKE_CURRENT_LIST_DIR}/weapongolden_test.cpp
+    ${CMAKE_CURRENT_LIST_DIR}/weapondisplayfire_test.cpp
+  DEPS gt_player gt_actors
+  LIBS thornvel_datawriter
+)
+if(THORNVEL_TESTS)
+  foreach(form IN LISTS THORNVEL_FORMS)
+    thornvel_form_suffix(${form} sfx)
+    target_include_directories(gt_weapondisplay_tests${sfx} PRIVATE ${PROJECT_SOURCE_DIR}/tests/strux
+                                                                   ${PROJECT_SOURCE_DIR}/tests/gt/screens)
+    target_link_options(gt_weapondisplay_tests${sfx} PRIVATE -Wl,--undefined=videoModeMarker)
+  endforeach()
+endif()

@@ -63,4 +63,14 @@ foreach(form sw gl)
                    ${PROJECT_BINARY_DIR}/${program}-console.png)
   set_tests_properties(${test_name} PROPERTIES SKIP_RETURN_CODE 77 RESOURCE_LOCK xvfb TIMEOUT 60
     ENVIRONMENT "SDL_AUDIODRIVER=dummy;ASAN_OPTIONS=detect_leaks=0")
+  # F12 saves the frame; Pillow reads the file, and a PNG copy is kept in the build folder to look at.
+  # thornvel-gl installs no clock tick handler, so its special keys (F12 among them) are not read.
+  if(NOT form STREQUAL "gl")
+    add_test(NAME gt.ScreenshotKeyUnderXvfb
+             COMMAND ${PROJECT_SOURCE_DIR}/tests/platform/xvfb-test ${CMAKE_CURRENT_LIST_DIR}/screenshot-key-test
+                     $<TARGET_FILE:${program}> $<TARGET_FILE:thornvel-mkdata> ${variable}
+                     ${PROJECT_BINARY_DIR}/${program}-screenshot.png)
+    set_tests_properties(gt.ScreenshotKeyUnderXvfb PROPERTIES SKIP_RETURN_CODE 77 RESOURCE_LOCK xvfb TIMEOUT 60
+      ENVIRONMENT "SDL_AUDIODRIVER=dummy;ASAN_OPTIONS=detect_leaks=0")
+  endif()
 endforeach()

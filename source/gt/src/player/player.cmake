@@ -17,6 +17,7 @@ thornvel_library(gt_player
     ${CMAKE_CURRENT_LIST_DIR}/aim.cpp
     ${CMAKE_CURRENT_LIST_DIR}/actionkeys.cpp
     ${CMAKE_CURRENT_LIST_DIR}/weapondisplay.cpp
+    ${CMAKE_CURRENT_LIST_DIR}/weaponpictures.cpp
   INCLUDES ${CMAKE_CURRENT_LIST_DIR}
   DEPS strux_defs strux_console strux_engine strux_collision gt_net gt_shell gt_actors gt_script gt_sound gt_screens
        audio_mixer

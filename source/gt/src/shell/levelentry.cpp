@@ -28,6 +28,7 @@
 
 #include "baselayer.h"
 #include "engine.h"
+#include "frame.h"
 #include "mapfile.h"
 #include "maphack.h"
 #include "mirror.h"
@@ -264,6 +265,10 @@ int32_t Game_EnterLevel(int32_t mode)
     S_SetSoundsPaused(0);
     S_SilenceAllVoices();
     MV_SetEchoLevel(0);
+    // The menus may have changed the configured mode since it was last set.
+    if (videoModeMarker == 200)
+        videoEnter3DMode(g_settings.fullscreen, g_settings.screenWidth, g_settings.screenHeight, g_settings.screenBpp,
+                         g_settings.r_upscalefactor);
 
     // 3: a user map that the table names plays as that level.
     if (isUserMap() && g_settings.menuLevel == 7 && g_settings.menuEpisode == 0)
@@ -511,6 +516,10 @@ int32_t Game_EnterLevel(int32_t mode)
     else
         osdWriteFormatted("^23E%dL%d: %s\n", g_settings.episode + 1, g_settings.level + 1, record->name);
     g_restorePalette = -1;
+    if (videoModeMarker == 200)
+        Screen_UpdateViewWindow();
+    renderClearViewArea(0);
+    Screen_DrawViewBorder();
     Screen_DrawPlayerView(g_myPlayer);
     Net_WaitForPlayers();
     return 0;
