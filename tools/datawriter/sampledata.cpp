@@ -381,6 +381,8 @@ std::vector<ArtFile> sampleSetArt(GameKind kind)
         files.push_back(a);
     for (ArtFile &a : sampleWeaponArt(kind, files))
         files.push_back(a);
+    for (ArtFile &a : sampleOverlayArt(kind, files))
+        files.push_back(a);
     // Both programs read the set: thornvel-gl knows no signature.
     for (ArtFile &a : files)
         a.signature = false;

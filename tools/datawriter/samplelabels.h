@@ -104,6 +104,12 @@ std::vector<ArtFile> sampleHudArt(GameKind kind, const std::vector<ArtFile> &tak
 // of its own, at the kind's label numbers; tiles that the taken files hold are left to them.
 std::vector<ArtFile> sampleWeaponArt(GameKind kind, const std::vector<ArtFile> &taken);
 
+// ---- the frame overlays ----------------------------------------------------------------------------------------
+
+// The help and story pages, camera static, the players' top views, the laser line and the cloudy sky at the
+// kind's label numbers; tiles that the taken files hold are left to them.
+std::vector<ArtFile> sampleOverlayArt(GameKind kind, const std::vector<ArtFile> &taken);
+
 // ---- the sample data sets ---------------------------------------------------------------------------------------
 
 // The folder and group file of a kind's set under the output directory: <name>/<name>.grp with <name>.grpinfo.

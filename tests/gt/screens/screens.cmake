@@ -11,6 +11,10 @@ thornvel_test(gt_screens_tests
     ${CMAKE_CURRENT_LIST_DIR}/viewplayer_test.cpp
     ${CMAKE_CURRENT_LIST_DIR}/viewshot_test.cpp
     ${CMAKE_CURRENT_LIST_DIR}/viewgolden_test.cpp
+    ${CMAKE_CURRENT_LIST_DIR}/overlays_test.cpp
+    ${CMAKE_CURRENT_LIST_DIR}/frametime_test.cpp
+    ${CMAKE_CURRENT_LIST_DIR}/automap_test.cpp
+    ${CMAKE_CURRENT_LIST_DIR}/overlaygolden_test.cpp
   DEPS gt_screens gt_script strux_render
   LIBS thornvel_datawriter
 )

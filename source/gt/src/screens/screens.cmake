@@ -7,11 +7,15 @@ thornvel_library(gt_screens
     ${CMAKE_CURRENT_LIST_DIR}/statusbar.cpp
     ${CMAKE_CURRENT_LIST_DIR}/anim.cpp
     ${CMAKE_CURRENT_LIST_DIR}/view.cpp
+    ${CMAKE_CURRENT_LIST_DIR}/overlays.cpp
+    ${CMAKE_CURRENT_LIST_DIR}/frametime.cpp
+    ${CMAKE_CURRENT_LIST_DIR}/automap.cpp
     ${CMAKE_CURRENT_LIST_DIR}/viewwindow.cpp
     ${CMAKE_CURRENT_LIST_DIR}/viewplayer.cpp
     ${CMAKE_CURRENT_LIST_DIR}/viewsprites.cpp
     ${CMAKE_CURRENT_LIST_DIR}/viewcases.cpp
     ${CMAKE_CURRENT_LIST_DIR}/menus.cpp
   INCLUDES ${CMAKE_CURRENT_LIST_DIR}
+  GL_LIBS strux_gl_gl
   DEPS gt_script gt_shell gt_player gt_actors gt_sound gt_net strux_defs strux_console strux_render2d strux_render strux_collision
 )

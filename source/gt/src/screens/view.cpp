@@ -1,12 +1,7 @@
-// The frame overlays and the screens between levels; the view itself lives in the other view files.
+// The screens between levels and the new-game set-up; the view itself lives in the other view files.
 #include "view.h"
 
 #include "settings.h"
-
-void Screen_DrawFrameOverlays(int32_t fraction)
-{
-    (void)fraction;
-}
 
 void Screen_PlayIntroSequence(void) {}
 
