@@ -19,6 +19,7 @@
 
 #include <algorithm>
 #include <cstdlib>
+#include <cstring>
 
 using namespace sectorrules;
 
@@ -471,4 +472,13 @@ void Sector_PlaySoundAtPlayer(int32_t sound, int32_t player)
     const PlayerState *ps = playerOf(player);
     if (ps)
         play(sound, ps->spriteIndex);
+}
+
+void Sector_ResetLevelEffects(void)
+{
+    memset(g_spriteHitCounter, 0, sizeof(g_spriteHitCounter));
+    g_lightning = LightningState{};
+    g_lightning.brightness = g_settings.brightness >> 2;
+    g_htTimedSwitchCountdown = 0;
+    g_htTimedSwitchSprite = -1;
 }
