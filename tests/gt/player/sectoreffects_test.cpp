@@ -3,6 +3,7 @@
 // determinism of a level running them for 600 tics.
 #include "switchworld.h"
 
+#include "mirror.h"
 #include "sectorquery.h"
 #include "tables.h"
 #include "tilelabels.h"
@@ -403,6 +404,35 @@ TEST_F(SectorEffects, LightningDrawsOnlyTheCosmeticGenerator)
     EXPECT_GT(flashes, 0) << "about 1 in 122 checks starts a flash";
     tilePixels[GTTILE2577] = (uint8_t *)oldSky;
     tilePixels[GTTILE2562] = (uint8_t *)oldSector;
+}
+
+TEST_F(SectorEffects, SkyRecordsComeFromTheMapsSectorsOnly)
+{
+    standardLevel();
+    const int32_t wide = 3000, wider = 3001, stale = 3002;
+    tileSizes[wide].x = 512;
+    tileSizes[wider].x = 1024;
+    tileSizes[stale].x = 512;
+    sectorArray[0].ceilingpicnum = (int16_t)wide;
+    sectorArray[1].ceilingpicnum = (int16_t)wider;
+    sectorArray[sectorCount + 5].ceilingpicnum = (int16_t)stale; // beyond the map
+    renderFreeParallaxSkies();
+    Sector_SetupSkyRecords();
+    auto record = [](int32_t tile) -> const ParallaxSky *
+    {
+        for (int32_t i = 0; i < parallaxSkyCount; i++)
+            if (parallaxSkyKeys[i] == tile)
+                return &parallaxSkies[i];
+        return nullptr;
+    };
+    ASSERT_NE(record(wide), nullptr);
+    EXPECT_EQ(record(wide)->horizfrac, 0x8000);
+    EXPECT_EQ(record(wide)->lognumtiles, 1);
+    ASSERT_NE(record(wider), nullptr);
+    EXPECT_EQ(record(wider)->lognumtiles, 0);
+    EXPECT_EQ(record(stale), nullptr) << "a stale sector record past the count";
+    sectorArray[sectorCount + 5].ceilingpicnum = 0;
+    renderFreeParallaxSkies();
 }
 
 // A level with every gameplay effect of the tic: 600 tics twice from one seed give one state.

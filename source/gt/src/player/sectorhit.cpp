@@ -902,6 +902,9 @@ void defaultRule(int32_t i, int32_t j)
                 WorldPosition pos{s.x, s.y, s.z};
                 int16_t sect = s.sectnum;
                 clipPushOut(&pos, &sect, 128, 1024, 1024, 0x10001, 1);
+                spriteTrackedSet(s.x, pos.x);
+                spriteTrackedSet(s.y, pos.y);
+                spriteTrackedSet(s.z, pos.z);
                 if (sect != s.sectnum && sectorOk(sect))
                     spriteChangeSector(i, sect);
             }

@@ -526,7 +526,8 @@ void Game_ScanLevel(void)
 
 void Sector_SetupSkyRecords(void)
 {
-    for (int32_t s = 0; s < MAX_SECTORS; s++)
+    // The map's sectors only: the records above the count are stale.
+    for (int32_t s = 0; s < sectorCount && s < MAX_SECTORS; s++)
     {
         const int32_t tile = sectorArray[s].ceilingpicnum;
         if (tile < 0 || tile >= MAX_TILES || tile == LA || tile == MOONSKY1 || tile == BIGORBIT1)
