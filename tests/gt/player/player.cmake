@@ -34,6 +34,7 @@ thornvel_test(gt_sector_tests
     ${CMAKE_CURRENT_LIST_DIR}/switchmap_test.cpp
   GL_SOURCES
     ${CMAKE_CURRENT_LIST_DIR}/sectorwrites_test.cpp
+    ${CMAKE_CURRENT_LIST_DIR}/switchwrites_test.cpp
   DEPS gt_player gt_actors
   LIBS thornvel_datawriter
 )

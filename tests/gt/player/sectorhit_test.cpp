@@ -52,14 +52,15 @@ TEST_F(SpriteHits, PropRowsPerGame)
         int loose;                // sprites spawned onto the loose list
         std::vector<const int32_t *> sounds;
         bool hitRecorded;
+        int draws; // -1: not counted (glass shards draw by where they land)
     } rows[] = {
-        {"a panel breaks", 0x01, &PANNEL1, &SHOTSPARK1, &BPANNEL1, 0, 0, {&VENT_BUST}, false},
-        {"GT: a panel takes the default rule", 0x40, &PANNEL1, &SHOTSPARK1, &PANNEL1, 0x101, 0, {}, true},
-        {"a grate breaks in GT too", 0x40, &GRATE1, &SHOTSPARK1, &BGRATE1, 0, 0, {&VENT_BUST}, false},
-        {"a chair breaks", 0x01, &CHAIR1, &SHOTSPARK1, &BROKENCHAIR, 0, 0, {}, false},
-        {"a bottle shatters", 0x01, &BOTTLE7, &SHOTSPARK1, nullptr, -1, 10, {&GLASS_BREAKING}, false},
-        {"a vase: 40 and 8 shards", 0x01, &VASE, &SHOTSPARK1, nullptr, -1, 48, {&GLASS_BREAKING}, false},
-        {"a vacuum: 16 scrap pieces", 0x01, &VACUUM, &SHOTSPARK1, nullptr, -1, 16, {&GLASS_HEAVYBREAK}, false},
+        {"a panel breaks", 0x01, &PANNEL1, &SHOTSPARK1, &BPANNEL1, 0, 0, {&VENT_BUST}, false, 0},
+        {"GT: a panel takes the default rule", 0x40, &PANNEL1, &SHOTSPARK1, &PANNEL1, 0x101, 0, {}, true, 0},
+        {"a grate breaks in GT too", 0x40, &GRATE1, &SHOTSPARK1, &BGRATE1, 0, 0, {&VENT_BUST}, false, 0},
+        {"a chair breaks", 0x01, &CHAIR1, &SHOTSPARK1, &BROKENCHAIR, 0, 0, {}, false, 0},
+        {"a bottle shatters", 0x01, &BOTTLE7, &SHOTSPARK1, nullptr, -1, 10, {&GLASS_BREAKING}, false, -1},
+        {"a vase: 40 and 8 shards", 0x01, &VASE, &SHOTSPARK1, nullptr, -1, 48, {&GLASS_BREAKING}, false, -1},
+        {"a vacuum: 16 scrap pieces", 0x01, &VACUUM, &SHOTSPARK1, nullptr, -1, 16, {&GLASS_HEAVYBREAK}, false, 112},
         {"GT: a tripod camera takes the default rule",
          0x40,
          &TRIPODCAMERA,
@@ -68,13 +69,14 @@ TEST_F(SpriteHits, PropRowsPerGame)
          0x101,
          0,
          {},
-         true},
-        {"a hanging light: 6 scrap", 0x01, &HANGLIGHT, &SHOTSPARK1, nullptr, -1, 6, {&GLASS_HEAVYBREAK}, false},
-        {"a fetus breaks", 0x01, &FETUS, &SHOTSPARK1, &FETUSBROKE, 0x101, 10, {&GLASS_BREAKING}, false},
-        {"GT: a fetus takes the default rule", 0x40, &FETUS, &SHOTSPARK1, &FETUS, 0x101, 0, {}, true},
-        {"a tree and a pistol", 0x01, &TREE1, &SHOTSPARK1, &TREE1, 0x101, 0, {}, false},
-        {"a cactus and a rocket", 0x01, &CACTUS, &RPG, &CACTUSBROKE, 0, 64, {}, false},
-        {"GT: a bowling ball", 0x40, &BOWLINGBALL, &SHOTSPARK1, &BOWLINGBALL, 0x101, 0, {nullptr}, false},
+         true,
+         0},
+        {"a hanging light: 6 scrap", 0x01, &HANGLIGHT, &SHOTSPARK1, nullptr, -1, 6, {&GLASS_HEAVYBREAK}, false, 24},
+        {"a fetus breaks", 0x01, &FETUS, &SHOTSPARK1, &FETUSBROKE, 0x101, 10, {&GLASS_BREAKING}, false, -1},
+        {"GT: a fetus takes the default rule", 0x40, &FETUS, &SHOTSPARK1, &FETUS, 0x101, 0, {}, true, 0},
+        {"a tree and a pistol", 0x01, &TREE1, &SHOTSPARK1, &TREE1, 0x101, 0, {}, false, 0},
+        {"a cactus and a rocket", 0x01, &CACTUS, &RPG, &CACTUSBROKE, 0, 64, {}, false, 320},
+        {"GT: a bowling ball", 0x40, &BOWLINGBALL, &SHOTSPARK1, &BOWLINGBALL, 0x101, 0, {nullptr}, false, 1},
         {"GT: a GTTILE2156 steps and spills",
          0x40,
          &GTTILE2156,
@@ -83,7 +85,8 @@ TEST_F(SpriteHits, PropRowsPerGame)
          0x101,
          10,
          {&GLASS_BREAKING},
-         false},
+         false,
+         -1},
     };
     for (const auto &r : rows)
     {
@@ -93,7 +96,12 @@ TEST_F(SpriteHits, PropRowsPerGame)
         const HitScene h = propAndShot(*this, *r.prop, *r.shot);
         const int32_t before = spriteArray[h.prop].picnum;
         takeSounds();
+        const uint32_t seed = g_randomSeed;
         Sector_HitSprite(h.prop, h.shot);
+        if (r.draws >= 0)
+        {
+            EXPECT_EQ(drawsTaken(seed, g_randomSeed), r.draws);
+        }
         if (r.tileAfter || r.prop == &GTTILE2156)
         {
             ASSERT_LT(spriteArray[h.prop].statnum, MAX_STATUS) << "kept";
