@@ -349,3 +349,62 @@ TEST_F(Switches, GtLocksNeedTheirKeys)
 }
 
 } // namespace
+
+namespace
+{
+
+using HtSwitches = SwitchWorld;
+
+TEST_F(HtSwitches, TheTimedSwitchAndTheDizzyButton)
+{
+    selectGame(0xC0);
+    PlayerState &ps = standardLevel();
+    const int timed = sprite(0, 0, GTTILE8660, 1024, 512, 0);
+    spriteArray[timed].lotag = 5;
+    EXPECT_EQ(Sector_ActivateSwitch(0, timed, 1), 1);
+    EXPECT_EQ(g_htTimedSwitchCountdown, 132);
+    EXPECT_EQ(g_htTimedSwitchSprite, timed);
+    EXPECT_EQ(spriteArray[timed].picnum, GTTILE8660 + 2) << "turned on with its tag, then stepped once more";
+
+    const int dizzy = sprite(0, 0, GTTILE8464, 1024, 700, 0);
+    spriteArray[dizzy].lotag = 6;
+    spriteArray[dizzy].hitag = 10001;
+    const int master = sprite(1, 6, MASTERSWITCH, 3072, 0, 0);
+    spriteArray[master].lotag = 668;
+    takeSounds();
+    EXPECT_EQ(Sector_ActivateSwitch(0, dizzy, 1), 1);
+    EXPECT_EQ(ps.dizzyTimer, 350);
+    EXPECT_EQ(spriteArray[master].vely, 1);
+    EXPECT_EQ(takeSounds(), std::vector<std::string>{playOf(328, ps.spriteIndex)});
+}
+
+TEST_F(HtSwitches, ACombinationOfThreeNeedsThreeSwitches)
+{
+    selectGame(0xC0);
+    standardLevel();
+    const int first = sprite(0, 0, MULTISWITCH2, 1024, 300, 0);
+    spriteArray[first].lotag = 40;
+    spriteArray[first].hitag = 10000;
+    const int second = sprite(0, 0, MULTISWITCH2, 1024, 600, 0);
+    spriteArray[second].hitag = 10000;
+    takeSounds();
+    EXPECT_EQ(Sector_ActivateSwitch(0, first, 1), 1);
+    EXPECT_EQ(takeSounds(), std::vector<std::string>{playOf(SWITCH_ON, first)}) << "two of three: the click only";
+    EXPECT_EQ(spriteArray[second].hitag, 10000);
+    // The used switch has left its first frame by then: three others make the combination.
+    const int third = sprite(0, 0, MULTISWITCH, 1024, 900, 0);
+    spriteArray[third].hitag = 10000;
+    const int fourth = sprite(0, 0, MULTISWITCH2, 1024, 1200, 0);
+    spriteArray[fourth].hitag = 10000;
+    spriteArray[first].picnum = (int16_t)MULTISWITCH2;
+    EXPECT_EQ(Sector_ActivateSwitch(0, first, 1), 1);
+    EXPECT_EQ(takeSounds(), (std::vector<std::string>{playOf(SWITCH_ON, first), playOf(SWITCH_ON, first)}));
+    for (int s : {second, third, fourth})
+    {
+        EXPECT_EQ(spriteArray[s].hitag, 0);
+        EXPECT_EQ(spriteArray[s].picnum, MULTISWITCH2 + 3);
+    }
+    EXPECT_EQ(spriteArray[first].hitag, 10000);
+}
+
+} // namespace
