@@ -30,10 +30,11 @@ const struct
     const char *label;
     int lastFrame;
 } switchMapTiles[] = {
-    {"DIPSWITCH", 1},   {"TECHSWITCH", 1},  {"ALIENSWITCH", 1},  {"ACCESSSWITCH", 1}, {"ACCESSSWITCH2", 1},
-    {"LIGHTSWITCH", 1}, {"MULTISWITCH", 3}, {"W_FORCEFIELD", 2}, {"BIGFORCE", 0},     {"MIRROR", 0},
-    {"GLASS", 1},       {"WALLLIGHT1", 1},  {"BOTTLE1", 0},      {"BROKENCHAIR", 0},  {"SCRAP1", 2},
-    {"SCRAP2", 2},      {"SCRAP3", 2},      {"SCRAP4", 2},       {"SCRAP5", 2},       {"SCRAP6", 2},
+    {"DIPSWITCH", 1},   {"TECHSWITCH", 1},  {"ALIENSWITCH", 1},  {"ACCESSSWITCH", 1},   {"ACCESSSWITCH2", 1},
+    {"LIGHTSWITCH", 1}, {"MULTISWITCH", 3}, {"W_FORCEFIELD", 2}, {"BIGFORCE", 0},       {"MIRROR", 0},
+    {"GLASS", 0},       {"GLASS2", 0},      {"WALLLIGHT1", 0},   {"WALLLIGHTBUST1", 0}, {"BOTTLE1", 0},
+    {"BROKENCHAIR", 0}, {"SCRAP1", 2},      {"SCRAP2", 2},       {"SCRAP3", 2},         {"SCRAP4", 2},
+    {"SCRAP5", 2},      {"SCRAP6", 2},
 };
 
 // The script: actions of five values, ais and moves, states calling states, the player, a drone that hunts
