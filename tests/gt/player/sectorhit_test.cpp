@@ -354,6 +354,40 @@ TEST_F(SpriteHits, MapDataOwnersAreChecked)
     EXPECT_EQ(g_actor[g_playerState[0]->spriteIndex].hitOwner, -1);
 }
 
+TEST_F(SpriteHits, HtLinkedPropsBreakByLotag)
+{
+    selectGame(0xC0);
+    const struct
+    {
+        const char *name;
+        uint8_t pal;
+        int16_t lotag;
+        bool self, linked;
+    } rows[] = {
+        {"palette 4 hit directly: nothing", 4, 7, false, false},
+        {"another palette with lotag 7: every palette-4 one of lotag 7", 0, 7, true, true},
+        {"another palette without a lotag: itself only", 0, 0, true, false},
+    };
+    for (const auto &r : rows)
+    {
+        SCOPED_TRACE(r.name);
+        clearSprites();
+        const HitScene h = propAndShot(*this, GTTILE2431, SHOTSPARK1);
+        spriteArray[h.prop].palnum = r.pal;
+        spriteArray[h.prop].lotag = r.lotag;
+        const int partner = sprite(2, 0, GTTILE2431, 5000, 0, 0);
+        spriteArray[partner].palnum = 4;
+        spriteArray[partner].lotag = 7;
+        const int stranger = sprite(2, 0, GTTILE2431, 5200, 0, 0);
+        spriteArray[stranger].palnum = 4;
+        spriteArray[stranger].lotag = 8;
+        Sector_HitSprite(h.prop, h.shot);
+        EXPECT_EQ(spriteArray[h.prop].picnum, r.self ? GTTILE2451 : GTTILE2431);
+        EXPECT_EQ(spriteArray[partner].picnum, r.linked ? GTTILE2451 : GTTILE2431);
+        EXPECT_EQ(spriteArray[stranger].picnum, GTTILE2431);
+    }
+}
+
 // ---- walls and ceilings ----
 
 struct WallScene
