@@ -29,6 +29,9 @@ const SampleSound sampleSounds[] = {
     {"BRAX_GRUNT", "grunt.wav", -64, 0, 150, 4, 0, 180, 140, 220, 10},
     {"SELECT_WEAPON", "select.wav", 0, 0, 160, 0, 0, 660, 880, 80, 0},
     {"SWITCH_ON", "switch.wav", 0, 0, 120, 0, 0, 1200, 1200, 60, 5},
+    {"VENT_BUST", "vent.wav", 0, 0, 120, 0, 0, 300, 200, 150, 40},
+    {"GLASS_BREAKING", "glass.wav", -128, 128, 150, 0, 0, 3000, 2000, 200, 60},
+    {"GLASS_HEAVYBREAK", "glassbig.wav", -64, 64, 180, 0, 0, 2500, 1200, 350, 70},
     {"EXITMENUSOUND", "menu.wav", 0, 0, 250, 0, 0, 520, 780, 120, 0},
     {"ELEVATOR_ON", "elevator.wav", 0, 0, 120, 3, 0, 110, 110, 600, 15},
 };
@@ -170,13 +173,20 @@ std::string sampleQuotesCon(void)
 {
     return "// Messages of the sample game.\n"
            "definequote 0 Welcome to the Thornvel sample\n"
+           "definequote 2 Switch off\n"
+           "definequote 4 This door is locked\n"
+           "definequote 8 This door is unlocked\n"
            "definequote 10 Crushed flat\n"
+           "definequote 15 Switch on\n"
            "definequote 13 Press OPEN or SPACE to USE\n"
            "definequote 20 This door stays shut\n"
            "definequote 21 A key card opens this door\n"
            "definequote 30 Level complete\n"
            "definequote 41 Key card found\n"
            "definequote 42 Armor picked up\n"
+           "definequote 70 You need the blue key card\n"
+           "definequote 71 You need the red key card\n"
+           "definequote 72 You need the yellow key card\n"
            "definequote 115 Hold still\n"
            "definequote 116 Hold on tight\n"
            "definequote 117 Below the line\n";

@@ -24,6 +24,18 @@ namespace
 
 // Tiles the script spawns and the map places beside the actors' own frames.
 const char *const extraTiles[] = {"BLOOD", "JIBS6", "CHAIR1"};
+// The switches, breakables and their pieces that the switch map shows, each with its last frame.
+const struct
+{
+    const char *label;
+    int lastFrame;
+} switchMapTiles[] = {
+    {"DIPSWITCH", 1},   {"TECHSWITCH", 1},  {"ALIENSWITCH", 1},  {"ACCESSSWITCH", 1},   {"ACCESSSWITCH2", 1},
+    {"LIGHTSWITCH", 1}, {"MULTISWITCH", 3}, {"W_FORCEFIELD", 2}, {"BIGFORCE", 0},       {"MIRROR", 0},
+    {"GLASS", 0},       {"GLASS2", 0},      {"WALLLIGHT1", 0},   {"WALLLIGHTBUST1", 0}, {"BOTTLE1", 0},
+    {"BROKENCHAIR", 0}, {"SCRAP1", 2},      {"SCRAP2", 2},       {"SCRAP3", 2},         {"SCRAP4", 2},
+    {"SCRAP5", 2},      {"SCRAP6", 2},
+};
 
 // The script: actions of five values, ais and moves, states calling states, the player, a drone that hunts
 // the player, and two user actors (a teddy bear that is no enemy and a snake that stays put).
@@ -176,6 +188,8 @@ std::vector<SampleTileUse> sampleTileUses(void)
         add(a.label, a.start + a.views * (a.frames - 1) * a.step + a.views - 1);
     for (const char *label : extraTiles)
         add(label, 0);
+    for (const auto &t : switchMapTiles)
+        add(t.label, t.lastFrame);
     return uses;
 }
 

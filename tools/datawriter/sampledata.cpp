@@ -193,6 +193,96 @@ MapImage sampleDoorMap(GameKind kind)
     return m;
 }
 
+MapImage sampleSwitchMap(GameKind kind)
+{
+    MapImage m;
+    m.version = 7;
+    struct Cell
+    {
+        int32_t ceilingz, floorz;
+        int16_t lotag;
+    };
+    const Cell cells[] = {
+        {-16384, 0, 0}, // the start, with the switches and two props
+        {0, 0, 20},     // a ceiling door, closed, opened by the dip combination's activator
+        {-16384, 0, 0}, //
+        {0, 0, 20},     // a ceiling door, closed, opened by the access switch's activator
+        {-16384, 0, 0}, // a pulsing light, turned on by the four-frame switch
+        {-16384, 0, 0}, // behind a force field
+        {-16384, 0, 0}, // behind a window
+    };
+    std::vector<int> sectors;
+    for (size_t k = 0; k < sizeof(cells) / sizeof(cells[0]); k++)
+    {
+        const int32_t x = (int32_t)k * 2048;
+        const int s = m.addRoom(x, 0, x + 2048, 2048, cells[k].ceilingz, cells[k].floorz);
+        m.sectors[s].lotag = cells[k].lotag;
+        m.sectors[s].extra = 256;
+        sectors.push_back(s);
+    }
+    m.linkWalls();
+    retexture(m);
+    auto wallInto = [&](int from, int to) -> MapWallRecord &
+    {
+        const MapSectorRecord &s = m.sectors[sectors[from]];
+        for (int w = s.firstwall; w < s.firstwall + s.wallcount; w++)
+            if (m.walls[w].backsector == sectors[to])
+                return m.walls[w];
+        return m.walls[s.firstwall];
+    };
+    const bool gt = kind == GameKind::Gt || kind == GameKind::Ht;
+    // The force field between rooms 4 and 5, up, on both sides (GT's kind of field is BIGFORCE).
+    for (MapWallRecord *w : {&wallInto(4, 5), &wallInto(5, 4)})
+    {
+        w->maskpicnum = (int16_t)labelTile(kind, gt ? "BIGFORCE" : "W_FORCEFIELD");
+        w->cstat = gt ? 85 : 0x10;
+        w->lotag = 12;
+    }
+    // The window between rooms 5 and 6, and a wall light beside it.
+    MapWallRecord &window = wallInto(5, 6);
+    window.maskpicnum = (int16_t)labelTile(kind, "GLASS");
+    window.cstat = 0x10;
+    MapWallRecord &light = wallInto(6, 5);
+    light.picnum = (int16_t)labelTile(kind, "WALLLIGHT1");
+    light.lotag = 5;
+
+    auto place = [&](int cell, int32_t x, int32_t y, int32_t z, const char *label, int16_t lotag, int16_t hitag)
+    {
+        const int s = m.addSprite(sectors[cell], x, y, z, (int16_t)labelTile(kind, label));
+        m.sprites[s].lotag = lotag;
+        m.sprites[s].hitag = hitag;
+        return s;
+    };
+    // Three dip switches on the east wall of the start: right when the first and the last are on.
+    for (int k = 0; k < 3; k++)
+    {
+        const int d = place(0, 2040, 400 + 600 * k, -6144, "DIPSWITCH", 10, (int16_t)(k == 1 ? 0 : 1));
+        m.sprites[d].cstat = 0x50;
+    }
+    const int access = place(0, 8, 400, -6144, "ACCESSSWITCH", 11, 0);
+    m.sprites[access].palnum = 21;
+    m.sprites[access].cstat = 0x50;
+    const int field = place(0, 8, 1000, -6144, "LIGHTSWITCH", 12, 0);
+    m.sprites[field].cstat = 0x50;
+    const int multi = place(0, 8, 1600, -6144, "MULTISWITCH", 30, 0);
+    m.sprites[multi].cstat = 0x50;
+    place(1, 3072, 1024, 0, "ACTIVATOR", 10, 0);
+    place(3, 7168, 1024, 0, "ACTIVATOR", 11, 0);
+    // The light of room 4 pulses from shade 0 to the floor's 24 once tag 30 turns it on.
+    m.sectors[sectors[4]].floorshade = 24;
+    place(4, 9216, 1024, 0, "CYCLER", 0, 30);
+    const int bottle = place(0, 1024, 600, 0, "BOTTLE1", 0, 0);
+    m.sprites[bottle].cstat = 0x101;
+    const int chair = place(0, 1024, 1400, 0, "CHAIR1", 0, 0);
+    m.sprites[chair].cstat = 0x101;
+    m.startX = 1024;
+    m.startY = 1024;
+    m.startZ = -10240;
+    m.startSector = (int16_t)sectors[0];
+    m.addSprite(sectors[0], 1024, 1024, 0, (int16_t)labelTile(kind, "APLAYER"));
+    return m;
+}
+
 uint32_t crc32Of(const Bytes &data)
 {
     uint32_t crc = 0xFFFFFFFFu;
@@ -413,6 +503,7 @@ std::vector<NamedFile> sampleSetFiles(GameKind kind)
     files.push_back({"actors.map", mapFileBytes(actors)});
     files.push_back({"world.map", mapFileBytes(sampleWorldMap(kind))});
     files.push_back({"player.map", mapFileBytes(samplePlayerMap(kind))});
+    files.push_back({"switches.map", mapFileBytes(sampleSwitchMap(kind))});
     return files;
 }
 

@@ -118,7 +118,7 @@ std::string sampleSetGroupName(GameKind kind);
 const char *sampleSetFlagSymbol(GameKind kind);
 // Every file of a kind's group: GAME.CON and its includes with the kind's label numbers, sounds and music,
 // palette.dat and lookup.dat, the surface, console-font and actor tiles, and the maps sample7.map, actors.map,
-// world.map and player.map.
+// world.map, player.map and switches.map.
 std::vector<NamedFile> sampleSetFiles(GameKind kind);
 // The kind's level map: rooms, a door and a ramp, with the player start and props numbered for the kind.
 MapImage sampleLevelMap(GameKind kind);
@@ -134,6 +134,11 @@ MapImage samplePlayerMap(GameKind kind);
 // sector, a sound sector and the level exit (lotag -1); the player starts in the first hall beside a camera screen
 // and its camera. Apart from them, a splitting door with no neighbour at all.
 MapImage sampleDoorMap(GameKind kind);
+// The kind's switches, from west to east along y = 1024: a start room with three dip switches (tag 10, right
+// when the first and last are on), a pal-21 access switch (11), a light switch (12), a four-frame switch (30), a
+// bottle and a chair; then a ceiling door for each of tags 10 and 11 with its activator, a room whose light tag 30
+// turns on, a force field of tag 12, and a window with a wall light of lotag 5 behind it.
+MapImage sampleSwitchMap(GameKind kind);
 // The set's ART files: surfaces, the console font and cursor, the actors' frames; no two cover one tile.
 std::vector<ArtFile> sampleSetArt(GameKind kind);
 // The .grpinfo text describing the group bytes.

@@ -28,8 +28,13 @@ thornvel_test(gt_sector_tests
     ${CMAKE_CURRENT_LIST_DIR}/usekey_test.cpp
     ${CMAKE_CURRENT_LIST_DIR}/doormap_test.cpp
     ${CMAKE_CURRENT_LIST_DIR}/activators_test.cpp
+    ${CMAKE_CURRENT_LIST_DIR}/switches_test.cpp
+    ${CMAKE_CURRENT_LIST_DIR}/sectorhit_test.cpp
+    ${CMAKE_CURRENT_LIST_DIR}/sectoreffects_test.cpp
+    ${CMAKE_CURRENT_LIST_DIR}/switchmap_test.cpp
   GL_SOURCES
     ${CMAKE_CURRENT_LIST_DIR}/sectorwrites_test.cpp
+    ${CMAKE_CURRENT_LIST_DIR}/switchwrites_test.cpp
   DEPS gt_player gt_actors
   LIBS thornvel_datawriter
 )

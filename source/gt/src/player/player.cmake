@@ -12,6 +12,10 @@ thornvel_library(gt_player
     ${CMAKE_CURRENT_LIST_DIR}/usekey.cpp
     ${CMAKE_CURRENT_LIST_DIR}/sectorhit.cpp
     ${CMAKE_CURRENT_LIST_DIR}/switchtiles.cpp
+    ${CMAKE_CURRENT_LIST_DIR}/switches.cpp
+    ${CMAKE_CURRENT_LIST_DIR}/sectorhitwall.cpp
+    ${CMAKE_CURRENT_LIST_DIR}/sectoreffects.cpp
+    ${CMAKE_CURRENT_LIST_DIR}/activators.cpp
     ${CMAKE_CURRENT_LIST_DIR}/weapons.cpp
     ${CMAKE_CURRENT_LIST_DIR}/weaponfire.cpp
     ${CMAKE_CURRENT_LIST_DIR}/aim.cpp

@@ -13,5 +13,9 @@ void Sector_HitWall(int32_t sprite, int32_t wall, const WorldPosition *pos, int3
 void Sector_HitCeiling(int32_t sector);
 // Uses the switch (a wall, or a sprite when kind is 1) for the player; 0 for a negative index.
 int32_t Sector_TryActivateSwitch(int32_t player, int32_t index, int32_t kind);
-// GT: 1 for the blocking-door wall pictures. None yet.
+// GT: 1 for the blocking-door wall pictures.
 int32_t Sector_IsSwitchTile(int32_t tile);
+// The wall's picture becomes the tile; the glass and vent sounds play at the sprite and 10 shards fall along it.
+void Sector_BreakWallGlass(int32_t tile, int32_t sprite, int32_t wall);
+// 16 scrap pieces of base + (0 to 15) spread around the sprite, owned by it, of the repeats given.
+void Sector_SpreadScrapBurst(int32_t sprite, int32_t base, uint8_t repeat);

@@ -618,7 +618,7 @@ void Sector_OperateWithActivators(int32_t sector, int32_t sprite)
 
 void Sector_OperateActivators(int32_t tag, int32_t player)
 {
-    // The light cyclers of the tag come with the level set-up scan's cycler list.
+    Sector_ToggleCyclers(tag);
     int32_t k = -1;
     forEachInStatus(8,
                     [&](int j, Sprite &a)

@@ -170,3 +170,27 @@ extern int32_t g_gtSwitchFlag;
 // GT: one tic of the level's jail doors and of its mine carts.
 void Sector_MoveJailDoors(void);
 void Sector_MoveMinecarts(void);
+
+// The base frame of a switch picture: MULTISWITCH for its frames +1 to +3 (HT also MULTISWITCH2), T for the
+// "on" frame T + 1 of the two-frame switches, any other tile unchanged.
+int32_t Sector_SwitchBaseTile(int32_t tile);
+// HT: the delayed tile change a timed switch starts (g_htCountdown, g_htDelayedTileSprite) lives with the timers
+// that count it down, in playerlogic.h.
+// Per sprite: the hits a breakable took (GT's GTTILE3643 walls count them on their neighbour); reset at level
+// entry, read and written by the script machine.
+extern uint8_t g_spriteHitCounter[];
+// Lightning state (GT): the sky and sector flashes and the brightness offset of the sky flash. Level entry and
+// savegames own it.
+struct LightningState
+{
+    int32_t skyFlash, skyCounter;
+    int32_t sectorFlash, sectorCounter;
+    int32_t brightness;
+};
+extern LightningState g_lightning;
+// Plays the sound at the player's sprite.
+void Sector_PlaySoundAtPlayer(int32_t sound, int32_t player);
+// The cyclers of the tag flip on or off, their sectors showing the cycle's high shade.
+void Sector_ToggleCyclers(int32_t tag);
+// At level entry: the hit counters, the lightning state and the HT timed switch start over.
+void Sector_ResetLevelEffects(void);

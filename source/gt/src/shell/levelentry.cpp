@@ -360,6 +360,7 @@ int32_t Game_EnterLevel(int32_t mode)
     Interp_Clear();
     Sector_ClearAnimations();
     g_levelChangeChosen = 0;
+    Sector_ResetLevelEffects();
     Spawn_ResetLevel();
     p0->parallaxSector = -1;
 

@@ -27,6 +27,7 @@
 
 #include <cstdio>
 #include <cstring>
+#include <initializer_list>
 
 CyclerRecord g_cyclers[MAX_CYCLERS];
 int32_t g_cyclerCount = 0;
@@ -52,6 +53,17 @@ char scratch[128];
 bool idIs(int32_t tile, int16_t id)
 {
     return GameTiles_IdOf(tile) == id;
+}
+
+// SCREENBREAK10 to SCREENBREAK19 by their labels: their tile numbers are not one run.
+bool isLateScreen(int32_t tile)
+{
+    for (int16_t id :
+         {TILEID_SCREENBREAK10, TILEID_SCREENBREAK11, TILEID_SCREENBREAK12, TILEID_SCREENBREAK13, TILEID_SCREENBREAK14,
+          TILEID_SCREENBREAK15, TILEID_SCREENBREAK16, TILEID_SCREENBREAK17, TILEID_SCREENBREAK18, TILEID_SCREENBREAK19})
+        if (idIs(tile, id))
+            return true;
+    return false;
 }
 
 void addAnimatedWall(int32_t wall, int32_t tag)
@@ -434,8 +446,7 @@ void scanWalls(void)
         const int32_t pic = wall.picnum;
         if (idIs(pic, TILEID_TECHLIGHT2) || idIs(pic, TILEID_TECHLIGHT4))
             Game_MarkTilePrecache(pic, 0);
-        else if (!gt &&
-                 ((pic >= SCREENBREAK1 && pic <= SCREENBREAK5) || (pic >= SCREENBREAK10 && pic <= SCREENBREAK19)))
+        else if (!gt && ((pic >= SCREENBREAK1 && pic <= SCREENBREAK5) || isLateScreen(pic)))
             addAnimatedWall(w, pic);
         else if (pic >= SCREENBREAK6 && pic <= SCREENBREAK8)
         {
@@ -515,7 +526,8 @@ void Game_ScanLevel(void)
 
 void Sector_SetupSkyRecords(void)
 {
-    for (int32_t s = 0; s < MAX_SECTORS; s++)
+    // The map's sectors only: the records above the count are stale.
+    for (int32_t s = 0; s < sectorCount && s < MAX_SECTORS; s++)
     {
         const int32_t tile = sectorArray[s].ceilingpicnum;
         if (tile < 0 || tile >= MAX_TILES || tile == LA || tile == MOONSKY1 || tile == BIGORBIT1)
