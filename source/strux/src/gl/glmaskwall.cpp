@@ -19,6 +19,11 @@
 namespace
 {
 
+void drawThroughPolygonDrawer(const float *xy, int32_t count, int32_t method)
+{
+    glpoly_drawPoly(xy, count, method);
+}
+
 // Keeps the points where a x + b y + c >= 0 (on the line included); the new count.
 int32_t clipHalf(const float *in, int32_t n, float *out, double a, double b, double c)
 {
@@ -46,6 +51,8 @@ int32_t clipHalf(const float *in, int32_t n, float *out, double a, double b, dou
 }
 
 } // namespace
+
+void (*glpoly_maskedWallSink)(const float *xy, int32_t count, int32_t method) = drawThroughPolygonDrawer;
 
 void glpoly_renderMaskedWall(int16_t scan)
 {
@@ -165,5 +172,6 @@ void glpoly_renderMaskedWall(int16_t scan)
         return;
     d.strips = 0;
     d.clamp = 0;
-    glpoly_drawPoly(a, count, method);
+    if (glpoly_maskedWallSink)
+        glpoly_maskedWallSink(a, count, method);
 }

@@ -46,5 +46,7 @@ void glpoly_drawFlatPlane(float m0x, float m0y, float m1x, float m1y, float ryp0
 void glpoly_drawSky(int32_t floor, int32_t sector, int32_t ns, float x0, float x1, float y0, float y1);
 // The bunch drawer of the scene pass.
 void glpoly_drawWallBunch(int32_t bunch);
+// Where masked walls go: the polygon drawer unless a test records them.
+extern void (*glpoly_maskedWallSink)(const float *xy, int32_t count, int32_t method);
 // Draws the masked wall of a scan of the masked pass.
 void glpoly_renderMaskedWall(int16_t scan);
