@@ -13,6 +13,7 @@ if("gl" IN_LIST THORNVEL_FORMS)
       ${CMAKE_CURRENT_LIST_DIR}/glscene_test.cpp
       ${CMAKE_CURRENT_LIST_DIR}/glpolygon_test.cpp
       ${CMAKE_CURRENT_LIST_DIR}/glwalls_test.cpp
+      ${CMAKE_CURRENT_LIST_DIR}/glcompare_test.cpp
     DEPS strux_gl
     LIBS PkgConfig::XXHASH ZLIB::ZLIB thornvel_datawriter
     FORMS gl

@@ -149,8 +149,8 @@ void drawParallax(const Edge &e, int32_t tile, const ParallaxSky &rec, int32_t L
     }
 
     // The strip.
-    const int32_t product = (int32_t)((uint32_t)vw.screenScale * (uint32_t)vw.yxAspect);
-    const uint64_t P = (uint64_t)((int64_t)product * (int64_t)vw.projectionRange);
+    // The x scale times the aspect passes 2^31 in windows narrower than 640: formed in 64 bits, not wrapped.
+    const uint64_t P = (uint64_t)((int64_t)vw.screenScale * vw.yxAspect) * (uint64_t)(uint32_t)vw.projectionRange;
     Vec X = {0, (double)P * W * dd * 2.7755576e-18, 0}, Y = {0, 0, vv}, O = {dd, 0, vo};
     const int32_t ypan = e.floor ? sec.floorypan : sec.ceilingypan;
     const int32_t xpanByte = e.floor ? sec.floorxpan : sec.ceilingxpan;
