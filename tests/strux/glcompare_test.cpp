@@ -11,6 +11,7 @@
 #include "glsetup.h"
 #include "glspans.h"
 #include "gltexture.h"
+#include "maskedpass.h"
 #include "mirror.h"
 #include "renderfixture.h"
 #include "worldbuilder.h"
@@ -32,7 +33,8 @@ struct Painted
     std::vector<float> xy;
     int16_t tile;
     double d[3], u[3], v[3];
-    bool skyFill; // a sky's one texel beyond its strip: the software sky repeats the tile there instead
+    bool skyFill;             // a sky's one texel beyond its strip: the software sky repeats the tile there instead
+    bool translucent = false; // mixes with what lies behind: any hue may show
     float minX, maxX, minY, maxY;
 };
 
@@ -42,10 +44,30 @@ std::vector<Painted> &painted()
     return p;
 }
 
+// Masked walls: painted over the rest, their transparent texels showing what lies behind.
+std::vector<Painted> &maskedPainted()
+{
+    static std::vector<Painted> p;
+    return p;
+}
+
+Painted snapshot(const float *xy, int32_t n);
+
 void keep(const float *xy, int32_t n, int32_t method)
 {
     if (method == -1)
         return;
+    painted().push_back(snapshot(xy, n));
+}
+
+void keepMasked(const float *xy, int32_t n, int32_t method)
+{
+    maskedPainted().push_back(snapshot(xy, n));
+    maskedPainted().back().translucent = (method & 3) >= 2;
+}
+
+Painted snapshot(const float *xy, int32_t n)
+{
     Painted p;
     p.xy.assign(xy, xy + n * 2);
     p.tile = glDrawState.tile;
@@ -59,7 +81,7 @@ void keep(const float *xy, int32_t n, int32_t method)
         p.minX = std::min(p.minX, xy[i * 2]), p.maxX = std::max(p.maxX, xy[i * 2]);
         p.minY = std::min(p.minY, xy[i * 2 + 1]), p.maxY = std::max(p.maxY, xy[i * 2 + 1]);
     }
-    painted().push_back(p);
+    return p;
 }
 
 bool inside(const Painted &p, double x, double y)
@@ -85,6 +107,27 @@ bool inside(const Painted &p, double x, double y)
 
 constexpr uint8_t ANY = 253; // a texel that matches whatever the software renderer shows
 
+// The texel of one polygon at a pixel centre: 255 transparent, ANY where the renderers differ by design.
+uint8_t texelOf(const Painted &p, double px, double py)
+{
+    const double d = p.d[0] * px + p.d[1] * py + p.d[2];
+    const int32_t t = p.tile;
+    if (t < 0 || t >= TILE_COUNT || !tilePixels[t] || d <= 0 || p.skyFill)
+        return ANY;
+    const int32_t tw = tileSizes[t].x, th = tileSizes[t].y;
+    // Rows repeat at the power of two above the tile's height, in both renderers.
+    int32_t rows = 1;
+    while (rows < th)
+        rows <<= 1;
+    const double u = (p.u[0] * px + p.u[1] * py + p.u[2]) / d;
+    const double v = (p.v[0] * px + p.v[1] * py + p.v[2]) / d;
+    int64_t iu = (int64_t)std::floor(u) % tw, iv = (int64_t)std::floor(v) % rows;
+    iu += iu < 0 ? tw : 0;
+    iv += iv < 0 ? rows : 0;
+    // The rows between the tile and that power of two show what each renderer has there.
+    return iv < th ? tilePixels[t][iu * th + iv] : ANY;
+}
+
 // The texel of the painted polygons at each pixel centre; 254 where none covers it.
 std::vector<uint8_t> paint(int32_t w, int32_t h)
 {
@@ -93,33 +136,20 @@ std::vector<uint8_t> paint(int32_t w, int32_t h)
         for (int32_t x = 0; x < w; x++)
         {
             const double px = x + 0.5, py = y + 0.5;
+            uint8_t &o = out[(size_t)y * w + x];
             for (const Painted &p : painted())
-            {
-                if (!inside(p, px, py))
-                    continue;
-                const double d = p.d[0] * px + p.d[1] * py + p.d[2];
-                const int32_t t = p.tile;
-                if (t < 0 || t >= TILE_COUNT || !tilePixels[t] || d <= 0)
-                    break;
-                if (p.skyFill)
+                if (inside(p, px, py))
                 {
-                    out[(size_t)y * w + x] = ANY;
+                    o = texelOf(p, px, py);
                     break;
                 }
-                const int32_t tw = tileSizes[t].x, th = tileSizes[t].y;
-                // Rows repeat at the power of two above the tile's height, in both renderers.
-                int32_t rows = 1;
-                while (rows < th)
-                    rows <<= 1;
-                const double u = (p.u[0] * px + p.u[1] * py + p.u[2]) / d;
-                const double v = (p.v[0] * px + p.v[1] * py + p.v[2]) / d;
-                int64_t iu = (int64_t)std::floor(u) % tw, iv = (int64_t)std::floor(v) % rows;
-                iu += iu < 0 ? tw : 0;
-                iv += iv < 0 ? rows : 0;
-                // The rows between the tile and that power of two show what each renderer has there.
-                out[(size_t)y * w + x] = iv < th ? tilePixels[t][iu * th + iv] : ANY;
-                break;
-            }
+            for (const Painted &p : maskedPainted())
+                if (inside(p, px, py))
+                {
+                    const uint8_t t = texelOf(p, px, py);
+                    if (t != 255)
+                        o = p.translucent ? ANY : t;
+                }
         }
     return out;
 }
@@ -245,6 +275,7 @@ class GlCompare : public ::testing::Test
   protected:
     RenderWorld world;
     void (*savedSink)(const float *, int32_t, int32_t) = nullptr;
+    void (*savedMaskedSink)(const float *, int32_t, int32_t) = nullptr;
     void SetUp() override
     {
         resetViewState();
@@ -252,6 +283,8 @@ class GlCompare : public ::testing::Test
         glpoly_installScene();
         savedSink = glpoly_spanPolygonSink;
         glpoly_spanPolygonSink = keep;
+        savedMaskedSink = glpoly_maskedWallSink;
+        glpoly_maskedWallSink = keepMasked;
         glpoly_viewRoll = 0;
         glpoly_preparingMirror = 0;
         glScenePass = GlScenePassState{};
@@ -262,12 +295,89 @@ class GlCompare : public ::testing::Test
     void TearDown() override
     {
         glpoly_spanPolygonSink = savedSink;
+        glpoly_maskedWallSink = savedMaskedSink;
         renderMode = 0;
         glpoly_drawBunch = nullptr;
         glRenderer.glpoly_renderRooms = nullptr;
         glRenderer.glpoly_renderMaskedWall = nullptr;
         r_projectionhack = 1;
         renderFreeParallaxSkies();
+    }
+
+    void compare(const Case *cases, size_t count)
+    {
+        const int32_t sizes[][2] = {{320, 200}, {640, 480}, {160, 100}};
+        const char *keepDir = getenv("THORNVEL_GL_COMPARE");
+        for (size_t n = 0; n < count; n++)
+        {
+            const Case &c = cases[n];
+            for (const auto &size : sizes)
+            {
+                const View &v = c.view;
+                SCOPED_TRACE(std::string(v.name) + " " + std::to_string(size[0]));
+                v.build();
+                world.setFrame(size[0], size[1]);
+                renderMode = 0;
+                drawrooms(v.x, v.y, v.z, v.angle, v.horizon, v.sector);
+                renderMaskedPass();
+                const std::vector<uint8_t> software(world.frame, world.frame + (size_t)size[0] * size[1]);
+
+                v.build();
+                renderMode = 3;
+                painted().clear();
+                maskedPainted().clear();
+                drawrooms(v.x, v.y, v.z, v.angle, v.horizon, v.sector);
+                renderMaskedPass();
+                const std::vector<uint8_t> gl = paint(size[0], size[1]);
+
+                // A pixel differs when no software pixel beside it (edges alias differently) has its hue.
+                size_t differ = 0, strict = 0, uncovered = 0;
+                const int32_t W = size[0], Hh = size[1];
+                std::vector<uint8_t> diff(software.size());
+                for (int32_t y = 0; y < Hh; y++)
+                    for (int32_t x = 0; x < W; x++)
+                    {
+                        const size_t i = (size_t)y * W + x;
+                        uncovered += gl[i] == 254 ? 1 : 0;
+                        strict += (gl[i] == 254 || (gl[i] != ANY && software[i] / 32 != gl[i] / 32)) ? 1 : 0;
+                        bool near = gl[i] == ANY;
+                        for (int32_t dy = -1; dy <= 1 && !near; dy++)
+                            for (int32_t dx = -1; dx <= 1 && !near; dx++)
+                            {
+                                const int32_t xx = x + dx, yy = y + dy;
+                                near = xx >= 0 && yy >= 0 && xx < W && yy < Hh && gl[i] != 254 &&
+                                       software[(size_t)yy * W + xx] / 32 == gl[i] / 32;
+                            }
+                        differ += near ? 0 : 1;
+                        diff[i] = near ? 0 : 255;
+                    }
+                const double share = (double)differ / (double)software.size();
+                printf("%s %dx%d: %.4f of pixels differ (%.4f exactly), %zu uncovered\n", v.name, size[0], size[1],
+                       share, (double)strict / (double)software.size(), uncovered);
+                EXPECT_LE(share, c.limit);
+                EXPECT_LE(uncovered, software.size() / 1000) << "the spans leave no holes";
+                if (keepDir)
+                {
+                    // Software, GL and their difference side by side, as a plain PGM of hue levels.
+                    const std::string name =
+                        std::string(keepDir) + "/" + v.name + "-" + std::to_string(size[0]) + ".pgm";
+                    FILE *f = fopen(name.c_str(), "wb");
+                    if (f)
+                    {
+                        fprintf(f, "P5 %d %d 255\n", size[0] * 3, size[1]);
+                        for (int32_t y = 0; y < size[1]; y++)
+                            for (int32_t k = 0; k < 3; k++)
+                                for (int32_t x = 0; x < size[0]; x++)
+                                {
+                                    const size_t i = (size_t)y * size[0] + x;
+                                    const uint8_t p = k == 0 ? software[i] : k == 1 ? gl[i] : diff[i];
+                                    fputc(k == 2 ? p : (p / 32) * 32 + 16, f);
+                                }
+                        fclose(f);
+                    }
+                }
+            }
+        }
     }
 };
 
@@ -289,71 +399,47 @@ TEST_F(GlCompare, ViewsMatchTheSoftwarePicture)
         {{"sample7-east", sample7, 400, 1100, -6144, 0, 100 << 16, 0}, 0.02},
         {{"sample8", sample8, 300, 300, -6144, 200 << 16, 100 << 16, 0}, 0.02},
     };
-    const int32_t sizes[][2] = {{320, 200}, {640, 480}, {160, 100}};
-    const char *keepDir = getenv("THORNVEL_GL_COMPARE");
-    for (const Case &c : cases)
-        for (const auto &size : sizes)
+    compare(cases, sizeof cases / sizeof cases[0]);
+}
+
+// A grate: bars of hue 4 with transparent holes.
+constexpr int16_t TILE_GRATE = 7;
+
+// Two rooms joined by a masked wall (the own room lower than the opening when cut is set).
+void maskedRooms(uint16_t cstat, bool cut)
+{
+    WorldBuilder b;
+    const int a = b.sector(WorldBuilder::box(-4096, -2048, 0, 2048), cut ? -12288 : -16384, cut ? -2048 : 0);
+    const int n = b.sector(WorldBuilder::box(0, -2048, 4096, 2048), -16384, 0);
+    b.link();
+    dressSector(a);
+    dressSector(n, TILE_STEP);
+    finishWorld();
+    for (int w = sectorArray[a].firstwall; w < sectorArray[a].firstwall + sectorArray[a].wallcount; w++)
+        if (wallArray[w].backsector == n)
         {
-            const View &v = c.view;
-            SCOPED_TRACE(std::string(v.name) + " " + std::to_string(size[0]));
-            v.build();
-            world.setFrame(size[0], size[1]);
-            renderMode = 0;
-            drawrooms(v.x, v.y, v.z, v.angle, v.horizon, v.sector);
-            const std::vector<uint8_t> software(world.frame, world.frame + (size_t)size[0] * size[1]);
-
-            v.build();
-            renderMode = 3;
-            painted().clear();
-            drawrooms(v.x, v.y, v.z, v.angle, v.horizon, v.sector);
-            const std::vector<uint8_t> gl = paint(size[0], size[1]);
-
-            // A pixel differs when no software pixel beside it (edges alias differently) has its hue.
-            size_t differ = 0, strict = 0, uncovered = 0;
-            const int32_t W = size[0], Hh = size[1];
-            std::vector<uint8_t> diff(software.size());
-            for (int32_t y = 0; y < Hh; y++)
-                for (int32_t x = 0; x < W; x++)
-                {
-                    const size_t i = (size_t)y * W + x;
-                    uncovered += gl[i] == 254 ? 1 : 0;
-                    strict += (gl[i] == 254 || (gl[i] != ANY && software[i] / 32 != gl[i] / 32)) ? 1 : 0;
-                    bool near = gl[i] == ANY;
-                    for (int32_t dy = -1; dy <= 1 && !near; dy++)
-                        for (int32_t dx = -1; dx <= 1 && !near; dx++)
-                        {
-                            const int32_t xx = x + dx, yy = y + dy;
-                            near = xx >= 0 && yy >= 0 && xx < W && yy < Hh && gl[i] != 254 &&
-                                   software[(size_t)yy * W + xx] / 32 == gl[i] / 32;
-                        }
-                    differ += near ? 0 : 1;
-                    diff[i] = near ? 0 : 255;
-                }
-            const double share = (double)differ / (double)software.size();
-            printf("%s %dx%d: %.4f of pixels differ (%.4f exactly), %zu uncovered\n", v.name, size[0], size[1], share,
-                   (double)strict / (double)software.size(), uncovered);
-            EXPECT_LE(share, c.limit);
-            EXPECT_LE(uncovered, software.size() / 1000) << "the spans leave no holes";
-            if (keepDir)
-            {
-                // Software, GL and their difference side by side, as a plain PGM of hue levels.
-                const std::string name = std::string(keepDir) + "/" + v.name + "-" + std::to_string(size[0]) + ".pgm";
-                FILE *f = fopen(name.c_str(), "wb");
-                if (f)
-                {
-                    fprintf(f, "P5 %d %d 255\n", size[0] * 3, size[1]);
-                    for (int32_t y = 0; y < size[1]; y++)
-                        for (int32_t k = 0; k < 3; k++)
-                            for (int32_t x = 0; x < size[0]; x++)
-                            {
-                                const size_t i = (size_t)y * size[0] + x;
-                                const uint8_t p = k == 0 ? software[i] : k == 1 ? gl[i] : diff[i];
-                                fputc(k == 2 ? p : (p / 32) * 32 + 16, f);
-                            }
-                    fclose(f);
-                }
-            }
+            wallArray[w].cstat = cstat;
+            wallArray[w].maskpicnum = TILE_GRATE;
+            wallArray[w].xpan = 5;
+            wallArray[w].ypan = 24;
+            wallArray[w].xtexscale = 12;
+            wallArray[w].ytexscale = 6;
         }
+}
+
+TEST_F(GlCompare, MaskedWallsMatchTheSoftwarePicture)
+{
+    world.tile(TILE_GRATE, 32, 32,
+               [](int32_t x, int32_t y) { return (x % 8 < 3 || y % 16 < 4) ? colour(4, 24) : (uint8_t)255; });
+    const Case cases[] = {
+        {{"masked", [] { maskedRooms(0x10, false); }, -3000, 200, -8192, 0, 100 << 16, 0}, 0.02},
+        {{"masked-oblique", [] { maskedRooms(0x10, false); }, -2500, -1500, -7000, 200 << 16, 100 << 16, 0}, 0.02},
+        {{"translucent", [] { maskedRooms(0x90, false); }, -3000, 200, -8192, 0, 100 << 16, 0}, 0.02},
+        {{"flipped", [] { maskedRooms(0x10 | 8 | 256, false); }, -3000, 200, -8192, 0, 100 << 16, 0}, 0.02},
+        {{"bottom", [] { maskedRooms(0x10 | 4, false); }, -3000, 200, -8192, 0, 100 << 16, 0}, 0.02},
+        {{"cut", [] { maskedRooms(0x10, true); }, -3000, 200, -7000, 0, 100 << 16, 0}, 0.02},
+    };
+    compare(cases, sizeof cases / sizeof cases[0]);
 }
 
 } // namespace
