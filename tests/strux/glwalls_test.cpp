@@ -16,6 +16,7 @@
 #include "mirror.h"
 #include "renderfixture.h"
 #include "sectorquery.h"
+#include "stacksector.h"
 #include "worldbuilder.h"
 
 #include <gtest/gtest.h>
@@ -178,7 +179,7 @@ class GlWalls : public ::testing::Test
                 return &q;
         return nullptr;
     }
-    static bool isWall(const Poly &p) { return (p.method & DAMETH_WALL) != 0; }
+    static bool isWall(const Poly &p) { return p.method >= 0 && (p.method & DAMETH_WALL) != 0; }
     static std::function<bool(const Poly &)> wallOf(int16_t tile)
     {
         return [tile](const Poly &p) { return isWall(p) && p.tile == tile; };
@@ -462,6 +463,56 @@ TEST_F(GlWalls, PlaneEdgeCases)
     ASSERT_FALSE(polys().empty());
     for (const Poly &p : polys())
         EXPECT_EQ(p.method, -1);
+}
+
+TEST_F(GlWalls, EdgeOnWallsAndFloorsAboveTheEye)
+{
+    // A wall seen exactly edge-on draws nothing, not even its floor or ceiling.
+    int32_t s = oneRoom();
+    draw(0, 0, -8192, 0, (int16_t)s);
+    const int32_t w = eastWall(s, 2048);
+    renderView.x = 2048;
+    renderView.y = -6000;
+    renderSetViewAngle(512 << 16);
+    glpoly_fillViewState();
+    openSpans();
+    polys().clear();
+    glScans.numScans = 1;
+    glScans.numBunches = 1;
+    glScans.wall[0] = (int16_t)w;
+    glScans.sector[0] = (int16_t)s;
+    glScans.next[0] = -1;
+    glScans.bunchFirst[0] = 0;
+    glpoly_drawWallBunch(0);
+    EXPECT_TRUE(polys().empty());
+
+    // A floor above the eye: flat, never; sloped, unless its stacked floor group has no link at this wall.
+    struct Case
+    {
+        const char *name;
+        uint16_t flags;
+        bool grouped, drawn;
+    } cases[] = {
+        {"flat", 0, false, false},
+        {"sloped", 2, false, true},
+        {"sloped in a group without a link", 2, true, false},
+    };
+    for (const Case &c : cases)
+    {
+        SCOPED_TRACE(c.name);
+        s = oneRoom();
+        sectorArray[s].floorz = -10000;
+        sectorArray[s].floorflags = c.flags;
+        sectorArray[s].floorslope = 64;
+        if (c.grouped)
+            stackSetSectorGroup(s, 1, 0);
+        draw(0, 0, -8192, 0, (int16_t)s);
+        EXPECT_EQ(count(planeOf(TILE_FLOOR)) > 0, c.drawn);
+        for (const Poly &p : polys())
+            if (p.tile == TILE_FLOOR && !isWall(p))
+                EXPECT_EQ(p.method, -1) << "seen from below: spans only";
+        stackRebuildGroups(1);
+    }
 }
 
 TEST_F(GlWalls, PortalsDrawTheirStepsAndOpenTheNeighbour)
