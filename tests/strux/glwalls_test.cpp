@@ -11,6 +11,7 @@
 #include "glscene.h"
 #include "glsetup.h"
 #include "glspans.h"
+#include "glstate.h"
 #include "gltexture.h"
 #include "hightile.h"
 #include "mirror.h"
@@ -213,6 +214,9 @@ int32_t oneRoom(void)
     finishWorld();
     return s;
 }
+
+// One room with a sky of TILE_BRICK over it (floor) or under it (ceiling).
+int32_t skyRoom(bool floor);
 
 // Two rooms side by side along x, joined at x = 0; the second's heights as given.
 void twoRooms(int32_t ceiling, int32_t floor)
@@ -513,6 +517,51 @@ TEST_F(GlWalls, EdgeOnWallsAndFloorsAboveTheEye)
                 EXPECT_EQ(p.method, -1) << "seen from below: spans only";
         stackRebuildGroups(1);
     }
+}
+
+TEST_F(GlWalls, FogTakesTheSectorsFogPaletteAndTheSkysFactor)
+{
+    for (int32_t p = 0; p < 8; p++)
+        for (int32_t c = 0; c < 4; c++)
+            glpoly_fogColours[p][c] = (float)(p * 4 + c) / 64.0f;
+    auto colourIs = [](int32_t p) { return glpoly_fog.colour[0] == glpoly_fogColours[p][0]; };
+    struct Case
+    {
+        const char *name;
+        uint8_t fogPalette, floorPalette;
+        int32_t expected;
+    } cases[] = {{"fog palette", 5, 2, 5}, {"none: the plane's palette", 0, 2, 2}};
+    for (const Case &c : cases)
+    {
+        SCOPED_TRACE(c.name);
+        const int32_t s = oneRoom();
+        sectorArray[s].reserved = c.fogPalette;
+        sectorArray[s].floorpalnum = c.floorPalette;
+        sectorArray[s].ceilingpalnum = c.floorPalette;
+        for (int32_t w = 0; w < wallCount; w++)
+            wallArray[w].palnum = c.floorPalette;
+        draw(0, 0, -8192, 0, (int16_t)s);
+        // The last surface of the pass was a wall, fogged like the planes from the sector's fog palette.
+        EXPECT_TRUE(colourIs(c.expected));
+    }
+
+    // A sky's fog in the density modes is the surface's density times 0.005.
+    const int32_t shading = r_usenewshading;
+    r_usenewshading = 1;
+    const int32_t s = skyRoom(false);
+    sectorArray[s].ceilingshade = 6;
+    sectorArray[s].visibility = 40;
+    draw(0, 0, -8192, 0, (int16_t)s);
+    openSpans();
+    glrecorder::calls().clear();
+    glpoly_drawSky(0, s, -1, 10, 300, 40, 40);
+    const std::vector<std::string> fog = glrecorder::named("Fogf 2914");
+    ASSERT_FALSE(fog.empty());
+    char want[64];
+    snprintf(want, sizeof want, "Fogf 2914 %g", glpoly_fogDensity(6, 40, 1.0f) * 0.005f);
+    EXPECT_EQ(fog[0], want);
+    r_usenewshading = shading;
+    memset(glpoly_fogColours, 0, sizeof glpoly_fogColours);
 }
 
 TEST_F(GlWalls, PortalsDrawTheirStepsAndOpenTheNeighbour)
