@@ -514,7 +514,9 @@ TEST_F(GlWalls, EdgeOnWallsAndFloorsAboveTheEye)
         EXPECT_EQ(count(planeOf(TILE_FLOOR)) > 0, c.drawn);
         for (const Poly &p : polys())
             if (p.tile == TILE_FLOOR && !isWall(p))
+            {
                 EXPECT_EQ(p.method, -1) << "seen from below: spans only";
+            }
         stackRebuildGroups(1);
     }
 }
@@ -655,7 +657,9 @@ TEST_F(GlWalls, OneWayWallsOpenOnlyWithinReach)
         EXPECT_EQ(solid, !c.open);
         // (A wall a billion units long lands far off the screen's float range: only its opening is asked.)
         if (c.wallY0 == 2048)
+        {
             EXPECT_EQ(under(project(4096, c.y, -8192), wallOf(TILE_STEP)) != nullptr, c.open);
+        }
     }
 }
 
