@@ -599,6 +599,32 @@ TEST_F(GlWalls, PortalsDrawTheirStepsAndOpenTheNeighbour)
     }
 }
 
+TEST_F(GlWalls, NeighboursTheMapCannotNameMakeTheWallSolid)
+{
+    struct Case
+    {
+        const char *name;
+        int16_t backsector, backwall;
+    } cases[] = {
+        {"sector past the map", 300, -2}, {"next wall past the map", -2, 20000}, {"negative next wall", -2, -7}};
+    for (const Case &c : cases)
+    {
+        SCOPED_TRACE(c.name);
+        twoRooms(-12288, -2048);
+        const int32_t portal = eastWall(0, 0);
+        Wall &w = wallArray[portal];
+        w.picnum = TILE_MARKS;
+        w.cstat = 2; // swapped bottoms read the next wall
+        if (c.backsector != -2)
+            w.backsector = c.backsector;
+        if (c.backwall != -2)
+            w.backwall = c.backwall;
+        draw(-3000, 0, -8192, 0, 0);
+        EXPECT_NE(under(project(0, 0, -8192), wallOf(TILE_MARKS)), nullptr) << "drawn solid across the opening";
+        EXPECT_EQ(count(wallOf(TILE_STEP)), 0u) << "nothing behind it";
+    }
+}
+
 TEST_F(GlWalls, SwappedBottomsTakeTheNextWallsPictureAndPanning)
 {
     twoRooms(-16384, -4096);
