@@ -44,7 +44,8 @@ endif()
 if("gl" IN_LIST THORNVEL_FORMS)
   add_executable(strux_gl_view_tests ${CMAKE_CURRENT_LIST_DIR}/glview_xvfb_test.cpp)
   target_include_directories(strux_gl_view_tests PRIVATE ${CMAKE_CURRENT_LIST_DIR})
-  target_compile_definitions(strux_gl_view_tests PRIVATE THORNVEL_BINARY_DIR="${PROJECT_BINARY_DIR}")
+  target_compile_definitions(strux_gl_view_tests PRIVATE THORNVEL_SOURCE_DIR="${PROJECT_SOURCE_DIR}"
+    THORNVEL_BINARY_DIR="${PROJECT_BINARY_DIR}")
   target_link_libraries(strux_gl_view_tests PRIVATE strux_gl_gl platform_sdl12_gl thornvel_datawriter ZLIB::ZLIB
     GTest::gtest GTest::gtest_main)
   set_target_properties(strux_gl_view_tests PROPERTIES THORNVEL_PLATFORM platform_sdl12_gl)

@@ -24,11 +24,13 @@
 #include "mirror.h"
 #include "render2d.h"
 #include "renderfixture.h"
+#include "util.h"
 #include "worldbuilder.h"
 
 #include <cmath>
 #include <cstdio>
 #include <cstdlib>
+#include <cstring>
 #include <string>
 #include <unistd.h>
 #include <vector>
@@ -45,6 +47,15 @@ RenderWorld *world = nullptr;
 void (*drawerSink)(const float *, int32_t, int32_t) = nullptr;
 
 void presentNothing(void) {}
+
+// The frames' checksums as the Mesa version named in the list drew them (another version is only reported);
+// THORNVEL_UPDATE_GOLDEN=1 rewrites the list.
+struct GoldenFrame
+{
+    const char *name;
+    uint32_t crc;
+};
+#include "golden/glview_gl.inc"
 
 struct Painted
 {
@@ -234,6 +245,13 @@ TEST(GlView, FramesMatchTheMappingsTheyWereDrawnWith)
         {"sky-ceiling", buildSky, 0, 0, -16000, 100 << 16, 100 << 16, 0},
         {"sample7", sample7, 1024, 1024, -6144, 256 << 16, 100 << 16, 0},
     };
+    const bool update = getenv("THORNVEL_UPDATE_GOLDEN") != nullptr;
+    const bool sameMesa = glinfo.version && strcmp(glinfo.version, glviewMesaVersion) == 0;
+    if (!sameMesa && !update)
+        printf("GL %s, not the golden list's %s: the frames' checksums are not compared\n",
+               glinfo.version ? glinfo.version : "?", glviewMesaVersion);
+    std::string listing = std::string("const char *const glviewMesaVersion = \"") +
+                          (glinfo.version ? glinfo.version : "") + "\";\nconst GoldenFrame glviewGolden[] = {\n";
     for (const View &v : views)
     {
         SCOPED_TRACE(v.name);
@@ -255,6 +273,19 @@ TEST(GlView, FramesMatchTheMappingsTheyWereDrawnWith)
             memcpy(&upright[(size_t)y * W * 4], &rgba[(size_t)(H - 1 - y) * W * 4], (size_t)W * 4);
         glimages::writeFile(std::string(THORNVEL_BINARY_DIR) + "/glview_" + v.name + ".png",
                             glimages::png(W, H, upright, true));
+
+        const uint32_t crc = crc32OfBuffer(upright.data(), upright.size(), 0);
+        char line[96];
+        snprintf(line, sizeof line, "    {\"%s\", 0x%08X},\n", v.name, crc);
+        listing += line;
+        if (sameMesa && !update)
+        {
+            uint32_t want = 0;
+            for (const GoldenFrame &g : glviewGolden)
+                if (strcmp(g.name, v.name) == 0)
+                    want = g.crc;
+            EXPECT_EQ(crc, want) << "the frame differs from its golden checksum (build/glview_" << v.name << ".png)";
+        }
 
         size_t differ = 0, dark = 0;
         for (int32_t y = 0; y < H; y++)
@@ -286,4 +317,12 @@ TEST(GlView, FramesMatchTheMappingsTheyWereDrawnWith)
         EXPECT_LE(dark, (size_t)W * H / 2) << "the frame is mostly drawn";
     }
     glpoly_spanPolygonSink = drawerSink;
+    if (update)
+    {
+        listing += "};\n";
+        FILE *f = fopen((std::string(THORNVEL_SOURCE_DIR) + "/tests/strux/golden/glview_gl.inc").c_str(), "w");
+        ASSERT_TRUE(f);
+        fputs(listing.c_str(), f);
+        fclose(f);
+    }
 }
