@@ -796,6 +796,44 @@ TEST_F(GlWalls, MaskedWallsMapTheOverTileInTheOpening)
     }
 }
 
+TEST_F(GlWalls, BlendModesSetTheirFactors)
+{
+    const GlBlendEntry saved = glpoly_blendTable[5][1], saved6 = glpoly_blendTable[6][0];
+    glpoly_blendTable[5][1] = {0.5f, 1, 1, 0};
+    glpoly_blendTable[6][0] = {0.5f, 12, 200, 0};
+    struct Case
+    {
+        const char *name;
+        int32_t translucent, blend, level;
+        const char *call;
+    } cases[] = {
+        {"opaque", 0, 5, 1, "BlendFunc 770 771"},
+        {"mode 5, second level", 1, 5, 1, "BlendFunc 1 1"},
+        {"mode 5, first level: the default", 1, 5, 0, "BlendFunc 770 771"},
+        {"factors outside the table", 1, 6, 0, "BlendFunc 770 771"},
+    };
+    for (const Case &c : cases)
+    {
+        SCOPED_TRACE(c.name);
+        glrecorder::calls().clear();
+        glpoly_setBlendFunc(c.translucent, c.blend, c.level);
+        EXPECT_EQ(glrecorder::named("BlendFunc"), std::vector<std::string>{c.call});
+    }
+    // A reversed translucent masked wall with blend 5 sets mode 5's second level.
+    twoRooms(-16384, 0);
+    const int32_t portal = eastWall(0, 0);
+    wallArray[portal].cstat = 0x290;
+    wallArray[portal].maskpicnum = TILE_MARKS;
+    wallBlend[portal] = 5;
+    draw(-3000, 0, -8192, 0, 0);
+    glrecorder::calls().clear();
+    glpoly_renderMaskedWall(renderMaskedWallList[0]);
+    EXPECT_EQ(glrecorder::named("BlendFunc"), std::vector<std::string>{"BlendFunc 1 1"});
+    wallBlend[portal] = 0;
+    glpoly_blendTable[5][1] = saved;
+    glpoly_blendTable[6][0] = saved6;
+}
+
 TEST_F(GlWalls, MaskedWallTileFallsBackToTileZero)
 {
     twoRooms(-16384, 0);

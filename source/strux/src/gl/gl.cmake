@@ -7,6 +7,7 @@ thornvel_library(strux_gl
     ${CMAKE_CURRENT_LIST_DIR}/sheetpack.cpp
     ${CMAKE_CURRENT_LIST_DIR}/glsetup.cpp
     ${CMAKE_CURRENT_LIST_DIR}/glstate.cpp
+    ${CMAKE_CURRENT_LIST_DIR}/glblend.cpp
     ${CMAKE_CURRENT_LIST_DIR}/glshaders.cpp
     ${CMAKE_CURRENT_LIST_DIR}/hightile.cpp
     ${CMAKE_CURRENT_LIST_DIR}/texcache.cpp

@@ -10,6 +10,7 @@
 #include "glscan.h"
 #include "glscene.h"
 #include "glsetup.h"
+#include "glstate.h"
 #include "gltexture.h"
 #include "hightile.h"
 #include "maprecords.h"
@@ -149,6 +150,7 @@ void glpoly_renderMaskedWall(int16_t scan)
                                                               : DAMETH_TRANS1);
     d.alpha = 0;
     d.blend = wallBlend ? wallBlend[w] : 0;
+    glpoly_setBlendFunc((wal.cstat & 128) != 0, d.blend, (wal.cstat & 512) != 0);
 
     const int32_t fogPalette = sec.reserved ? sec.reserved : sec.floorpalnum;
     const int32_t fogShade =
