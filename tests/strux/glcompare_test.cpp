@@ -93,6 +93,10 @@ bool inside(const Painted &p, double x, double y)
     for (size_t i = 0; i < n; i++)
     {
         const size_t j = (i + 1) % n;
+        // A clipped polygon may repeat a point up to rounding: such an edge has no side.
+        const double ex = p.xy[j * 2] - p.xy[i * 2], ey = p.xy[j * 2 + 1] - p.xy[i * 2 + 1];
+        if (ex * ex + ey * ey < 1e-6)
+            continue;
         const double c = (p.xy[j * 2] - p.xy[i * 2]) * (y - p.xy[i * 2 + 1]) -
                          (p.xy[j * 2 + 1] - p.xy[i * 2 + 1]) * (x - p.xy[i * 2]);
         if (c == 0)
@@ -255,6 +259,43 @@ void buildSkyFloor()
     sectorArray[0].floorpicnum = TILE_MARKS;
 }
 
+// A sloped ceiling over a wall-aligned sloped floor.
+void buildSlopedRoom()
+{
+    buildRoom();
+    sectorArray[0].ceilingflags = SECTOR_SLOPED;
+    sectorArray[0].ceilingslope = 640;
+    sectorArray[0].floorflags = SECTOR_SLOPED | 0x40;
+    sectorArray[0].floorslope = -384;
+}
+
+// Two rooms under one sky, the second lower with a higher sky line: the sky runs on across their portal.
+void buildSkyPair()
+{
+    WorldBuilder b;
+    int a = b.sector({{-2048, -2048}, {0, -2048}, {0, 2048}, {-2048, 2048}}, -16384, 0);
+    int c = b.sector({{0, -2048}, {2048, -2048}, {2048, 2048}, {0, 2048}}, -20480, 1024);
+    b.link();
+    dressSector(a);
+    dressSector(c, TILE_PANEL);
+    for (int s : {a, c})
+    {
+        sectorArray[s].ceilingflags = 1;
+        sectorArray[s].ceilingpicnum = TILE_MARKS;
+    }
+    finishWorld();
+    freshSkies();
+}
+
+void sample7Slopes()
+{
+    EXPECT_TRUE(loadSample(datawriter::sampleMapVersion7(), {true, true, false}));
+}
+void sample8Slopes()
+{
+    EXPECT_TRUE(loadSample(datawriter::sampleMapVersion8(), {true, true, false}));
+}
+
 void sample7()
 {
     EXPECT_TRUE(loadSample(datawriter::sampleMapVersion7(), {false, false, false}));
@@ -395,6 +436,10 @@ TEST_F(GlCompare, ViewsMatchTheSoftwarePicture)
         {{"sky-ceiling", buildSkyCeiling, 0, 0, -16000, 100 << 16, 100 << 16, 0}, 0.02},
         {{"sky-panels", buildSkyPanels, 0, 0, -16000, 1700 << 16, 100 << 16, 0}, 0.02},
         {{"sky-floor", buildSkyFloor, 0, 0, -400, 600 << 16, 100 << 16, 0}, 0.02},
+        {{"sloped-room", buildSlopedRoom, -1500, 300, -7000, 100 << 16, 100 << 16, 0}, 0.02},
+        {{"sky-pair", buildSkyPair, -1800, -300, -15000, 150 << 16, 100 << 16, 0}, 0.02},
+        {{"sample7-ramp", sample7Slopes, 3000, 1024, -6144, 0, 100 << 16, 2}, 0.02},
+        {{"sample8-slopes", sample8Slopes, 300, 300, -6144, 200 << 16, 100 << 16, 0}, 0.02},
         {{"sample7", sample7, 1024, 1024, -6144, 256 << 16, 100 << 16, 0}, 0.02},
         {{"sample7-east", sample7, 400, 1100, -6144, 0, 100 << 16, 0}, 0.02},
         {{"sample8", sample8, 300, 300, -6144, 200 << 16, 100 << 16, 0}, 0.02},

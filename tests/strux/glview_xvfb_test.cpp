@@ -86,6 +86,10 @@ bool inside(const Painted &p, double x, double y)
     for (size_t i = 0; i < n; i++)
     {
         const size_t j = (i + 1) % n;
+        // A clipped polygon may repeat a point up to rounding: such an edge has no side.
+        const double ex = p.xy[j * 2] - p.xy[i * 2], ey = p.xy[j * 2 + 1] - p.xy[i * 2 + 1];
+        if (ex * ex + ey * ey < 1e-6)
+            continue;
         const double c = (p.xy[j * 2] - p.xy[i * 2]) * (y - p.xy[i * 2 + 1]) -
                          (p.xy[j * 2 + 1] - p.xy[i * 2 + 1]) * (x - p.xy[i * 2]);
         if (c == 0)

@@ -54,6 +54,10 @@ struct Poly
         for (size_t i = 0; i < n; i++)
         {
             const size_t j = (i + 1) % n;
+            // A clipped polygon may repeat a point up to rounding: such an edge has no side.
+            const double ex = xy[j * 2] - xy[i * 2], ey = xy[j * 2 + 1] - xy[i * 2 + 1];
+            if (ex * ex + ey * ey < 1e-6)
+                continue;
             const double c =
                 (xy[j * 2] - xy[i * 2]) * (y - xy[i * 2 + 1]) - (xy[j * 2 + 1] - xy[i * 2 + 1]) * (x - xy[i * 2]);
             if (std::fabs(c) < 1e-6)
