@@ -1,5 +1,5 @@
 # The texture cache's readers of thornvel-gl: the index file, an entry's checks and level upload through the GL
-# stand-in, and the level streams; the scene pass. Built when the fuzz build has the gl form; tools/fuzz builds them in a build of
+# stand-in, and the level streams; the scene pass, alone and with the bunch drawer. Built when the fuzz build has the gl form; tools/fuzz builds them in a build of
 # that form alone through fuzz_gl_targets.
 if(THORNVEL_FUZZ AND "gl" IN_LIST THORNVEL_FORMS)
   add_custom_target(fuzz_gl_targets)
@@ -10,4 +10,7 @@ if(THORNVEL_FUZZ AND "gl" IN_LIST THORNVEL_FORMS)
   # The scene pass over fuzzed maps with a recording GL stand-in.
   thornvel_fuzzer(fuzz_glscene SOURCES ${CMAKE_CURRENT_LIST_DIR}/glscene_fuzz.cpp DEPS strux_gl FORM gl)
   add_dependencies(fuzz_gl_targets fuzz_glscene)
+  # The whole scene pass with the bunch drawer and the masked walls over fuzzed maps.
+  thornvel_fuzzer(fuzz_glwalls SOURCES ${CMAKE_CURRENT_LIST_DIR}/glwalls_fuzz.cpp DEPS strux_gl FORM gl)
+  add_dependencies(fuzz_gl_targets fuzz_glwalls)
 endif()

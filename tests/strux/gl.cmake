@@ -12,6 +12,8 @@ if("gl" IN_LIST THORNVEL_FORMS)
       ${CMAKE_CURRENT_LIST_DIR}/glspans_test.cpp
       ${CMAKE_CURRENT_LIST_DIR}/glscene_test.cpp
       ${CMAKE_CURRENT_LIST_DIR}/glpolygon_test.cpp
+      ${CMAKE_CURRENT_LIST_DIR}/glwalls_test.cpp
+      ${CMAKE_CURRENT_LIST_DIR}/glcompare_test.cpp
     DEPS strux_gl
     LIBS PkgConfig::XXHASH ZLIB::ZLIB thornvel_datawriter
     FORMS gl
@@ -36,4 +38,19 @@ if("gl" IN_LIST THORNVEL_FORMS)
   # Without sync objects, buffer storage, texture_rg and GL 3: the orphaning stream and GL_LUMINANCE sheets.
   set_tests_properties(gl.strux.GlRendererFallbackUnderXvfb PROPERTIES SKIP_RETURN_CODE 77 RESOURCE_LOCK xvfb
     ENVIRONMENT "SDL_AUDIODRIVER=dummy;LIBGL_ALWAYS_SOFTWARE=1;GALLIUM_DRIVER=llvmpipe;ASAN_OPTIONS=detect_leaks=0;MESA_EXTENSION_OVERRIDE=-GL_ARB_sync -GL_ARB_buffer_storage -GL_ARB_texture_rg;MESA_GL_VERSION_OVERRIDE=2.1")
+endif()
+
+# The GL view of maps built in code, drawn under Xvfb with llvmpipe and read back against the pass's own mappings.
+if("gl" IN_LIST THORNVEL_FORMS)
+  add_executable(strux_gl_view_tests ${CMAKE_CURRENT_LIST_DIR}/glview_xvfb_test.cpp)
+  target_include_directories(strux_gl_view_tests PRIVATE ${CMAKE_CURRENT_LIST_DIR})
+  target_compile_definitions(strux_gl_view_tests PRIVATE THORNVEL_SOURCE_DIR="${PROJECT_SOURCE_DIR}"
+    THORNVEL_BINARY_DIR="${PROJECT_BINARY_DIR}")
+  target_link_libraries(strux_gl_view_tests PRIVATE strux_gl_gl platform_sdl12_gl thornvel_datawriter ZLIB::ZLIB
+    GTest::gtest GTest::gtest_main)
+  set_target_properties(strux_gl_view_tests PROPERTIES THORNVEL_PLATFORM platform_sdl12_gl)
+  add_test(NAME gl.strux.GlViewUnderXvfb
+           COMMAND ${PROJECT_SOURCE_DIR}/tests/platform/xvfb-test $<TARGET_FILE:strux_gl_view_tests>)
+  set_tests_properties(gl.strux.GlViewUnderXvfb PROPERTIES SKIP_RETURN_CODE 77 RESOURCE_LOCK xvfb
+    ENVIRONMENT "SDL_AUDIODRIVER=dummy;LIBGL_ALWAYS_SOFTWARE=1;GALLIUM_DRIVER=llvmpipe;ASAN_OPTIONS=detect_leaks=0")
 endif()

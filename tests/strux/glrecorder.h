@@ -78,6 +78,11 @@ inline void APIENTRY fogfv(GLenum what, const GLfloat *v)
     add("Fogfv %g %g %g %g", what, v[0], v[1], v[2]);
 }
 
+inline void APIENTRY blendFunc(GLenum source, GLenum destination)
+{
+    add("BlendFunc %g %g", source, destination);
+}
+
 // Adds the recorders to the GL table (other entries stay as they are) and forgets earlier calls.
 inline void install(void)
 {
@@ -94,6 +99,7 @@ inline void install(void)
     gl.PolygonMode = polygonMode;
     gl.Fogf = fogf;
     gl.Fogfv = fogfv;
+    gl.BlendFunc = blendFunc;
 }
 
 // The recorded calls that start with prefix.

@@ -300,6 +300,35 @@ TEST_F(GlSpans, RandomLinesKeepTheListWholeAndRefuseSplitsWhenFull)
     EXPECT_GE(glSpans.freeCount, 0);
 }
 
+// A wall whose left end lies far off the window, after its floor and ceiling: the window's corner interval (no
+// width) merges with the interval beside it, whose bounds the merged one must keep, else the wall's polygon loses
+// its left part.
+TEST_F(GlSpans, CornerIntervalMergedAwayKeepsTheBoundsBesideIt)
+{
+    window();
+    const float x0 = -20320, x1 = 26.666f, cy0 = -5004, cy1 = 66.781f, fy0 = 5204, fy1 = 133.219f;
+    glpoly_drawBoundary(x0, fy0, x1, fy1, 0, -1, 0, -1);
+    glpoly_drawBoundary(x1, cy1, x0, cy0, 0, -1, 0, -1);
+    drawn().clear();
+    glpoly_drawBoundary(x0, cy0, x1, cy1, cy0, fy0, cy1, fy1);
+    ASSERT_EQ(checkSpans(), "");
+    // The wall fills the column from the window's edge to x1 between the two lines.
+    float area = 0;
+    for (const Poly &p : drawn())
+    {
+        const size_t n = p.xy.size() / 2;
+        for (size_t i = 0; i < n; i++)
+        {
+            const size_t j = (i + 1) % n;
+            area += p.xy[i * 2] * p.xy[j * 2 + 1] - p.xy[j * 2] * p.xy[i * 2 + 1];
+        }
+    }
+    const float slopeC = (cy1 - cy0) / (x1 - x0), slopeF = (fy1 - fy0) / (x1 - x0);
+    const float c0 = cy1 - x1 * slopeC, f0 = fy1 - x1 * slopeF;
+    const float expected = x1 * ((f0 - c0) + (fy1 - cy1)) / 2;
+    EXPECT_NEAR(std::fabs(area) / 2, expected, expected * 0.01f);
+}
+
 TEST(GlBandClip, Cases)
 {
     struct Case

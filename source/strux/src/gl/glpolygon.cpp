@@ -89,11 +89,9 @@ float blendAlpha(int32_t method)
 
 void setBlend(int32_t method)
 {
-    if (!gl.BlendFunc)
-        return;
-    // Both levels blend by source alpha; the level changes the alpha that the colour carries.
-    (void)method;
-    gl.BlendFunc(GL_SRC_ALPHA, GL_ONE_MINUS_SRC_ALPHA);
+    // The factors of the surface's blend mode at the method's translucency level.
+    const int32_t props = method & DAMETH_MASKPROPS;
+    glpoly_setBlendFunc(props >= DAMETH_TRANS1, glDrawState.blend, props == DAMETH_TRANS2);
 }
 
 // The stream takes at most 8 vertices a fan: a larger convex polygon goes as fans sharing its first vertex.

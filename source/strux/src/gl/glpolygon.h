@@ -25,6 +25,7 @@ struct GlDrawState
     uint8_t suppress = 0;       // the renderer's drawing-suppression flag
     int32_t fullbrightPass = 0; // 0 none, 1 the twin follows, 2 drawing the twin
     int32_t depthFillPass = 0;  // 1 while the sky's depth fill repeats the polygon
+    uint8_t drawingSky = 0;     // set while a parallax sky or skybox is drawn
 };
 extern GlDrawState glDrawState;
 

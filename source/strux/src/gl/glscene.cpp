@@ -12,6 +12,7 @@
 #include "glsetup.h"
 #include "glspans.h"
 #include "glstate.h"
+#include "glwalls.h"
 #include "palette.h"
 #include "stackdraw.h"
 #include "stacksector.h"
@@ -298,4 +299,6 @@ void glpoly_installScene(void)
 {
     glRenderer.glpoly_renderRooms = glpoly_renderRoomsEntry;
     glRenderer.glpoly_scanSectorQuick = glpoly_gatherSector;
+    glRenderer.glpoly_renderMaskedWall = glpoly_renderMaskedWall;
+    glpoly_drawBunch = glpoly_drawWallBunch;
 }

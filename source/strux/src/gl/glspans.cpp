@@ -179,6 +179,12 @@ void mergePass(void)
             if (b.ceilTag != a.ceilTag || b.floorTag != a.floorTag ||
                 !(b.ceilY[1] >= a.ceilY[1] || b.floorY[1] >= a.floorY[1]))
                 break;
+            // An interval of no width (an outline corner) takes its left bounds from the one it swallows.
+            if (b.x == a.x)
+            {
+                a.ceilY[0] = b.ceilY[0];
+                a.floorY[0] = b.floorY[0];
+            }
             a.ceilY[1] = b.ceilY[1];
             a.floorY[1] = b.floorY[1];
             a.next = b.next;

@@ -68,6 +68,17 @@ void glpoly_waitForSubBuffer(int32_t part);
 void glpoly_drawStream(const float *vertices, int32_t n);
 // Ends a frame: a reset a failed wait asked for happens here.
 void glpoly_endFrame(void);
+// One blend mode at one translucency level: its alpha and its source and destination factors (indices 0..9 of
+// GL_ZERO, GL_ONE, GL_SRC_COLOR, GL_ONE_MINUS_SRC_COLOR, GL_SRC_ALPHA, GL_ONE_MINUS_SRC_ALPHA, GL_DST_ALPHA,
+// GL_ONE_MINUS_DST_ALPHA, GL_DST_COLOR, GL_ONE_MINUS_DST_COLOR).
+struct GlBlendEntry
+{
+    float alpha;
+    uint8_t source, destination, flags;
+};
+// Lives for the whole run: two thirds and one third over source alpha for every mode until definitions change it.
+extern GlBlendEntry glpoly_blendTable[256][2];
+// Not translucent: source alpha over one minus source alpha; translucent: the factors of the mode at the level.
 void glpoly_setBlendFunc(int32_t translucent, int32_t blend, int32_t level);
 float glpoly_fogDensity(int32_t shade, int32_t visibility, float factor);
 void glpoly_invalidateTilePalettes(int32_t tile, int32_t palette, int32_t mask);

@@ -1,0 +1,490 @@
+// The GL view against the software picture, headless: the polygons the span list lets through are painted with the
+// texels their mappings name and compared, pixel by pixel, with the software renderer's frame of the same view. The
+// test tiles keep a hue per region whatever the shade, so fog and shade steps (which differ by design) drop out.
+#include "glwalls.h"
+
+#include "drawrooms.h"
+#include "glpolygon.h"
+#include "glrecorder.h"
+#include "glrenderer.h"
+#include "glscene.h"
+#include "glsetup.h"
+#include "glspans.h"
+#include "gltexture.h"
+#include "maskedpass.h"
+#include "mirror.h"
+#include "renderfixture.h"
+#include "worldbuilder.h"
+
+#include <gtest/gtest.h>
+
+#include <cmath>
+#include <cstdio>
+#include <string>
+#include <vector>
+
+namespace
+{
+
+using namespace renderfixture;
+
+struct Painted
+{
+    std::vector<float> xy;
+    int16_t tile;
+    double d[3], u[3], v[3];
+    bool skyFill;             // a sky's one texel beyond its strip: the software sky repeats the tile there instead
+    bool translucent = false; // mixes with what lies behind: any hue may show
+    float minX, maxX, minY, maxY;
+};
+
+std::vector<Painted> &painted()
+{
+    static std::vector<Painted> p;
+    return p;
+}
+
+// Masked walls: painted over the rest, their transparent texels showing what lies behind.
+std::vector<Painted> &maskedPainted()
+{
+    static std::vector<Painted> p;
+    return p;
+}
+
+Painted snapshot(const float *xy, int32_t n);
+
+void keep(const float *xy, int32_t n, int32_t method)
+{
+    if (method == -1)
+        return;
+    painted().push_back(snapshot(xy, n));
+}
+
+void keepMasked(const float *xy, int32_t n, int32_t method)
+{
+    maskedPainted().push_back(snapshot(xy, n));
+    maskedPainted().back().translucent = (method & 3) >= 2;
+}
+
+Painted snapshot(const float *xy, int32_t n)
+{
+    Painted p;
+    p.xy.assign(xy, xy + n * 2);
+    p.tile = glDrawState.tile;
+    for (int i = 0; i < 3; i++)
+        p.d[i] = glDrawState.depth[i], p.u[i] = glDrawState.u[i], p.v[i] = glDrawState.v[i];
+    p.skyFill = glDrawState.drawingSky && p.u[0] == 0 && p.u[1] == 0 && p.u[2] == 0;
+    p.minX = p.maxX = xy[0];
+    p.minY = p.maxY = xy[1];
+    for (int32_t i = 1; i < n; i++)
+    {
+        p.minX = std::min(p.minX, xy[i * 2]), p.maxX = std::max(p.maxX, xy[i * 2]);
+        p.minY = std::min(p.minY, xy[i * 2 + 1]), p.maxY = std::max(p.maxY, xy[i * 2 + 1]);
+    }
+    return p;
+}
+
+bool inside(const Painted &p, double x, double y)
+{
+    if (x < p.minX || x > p.maxX || y < p.minY || y > p.maxY)
+        return false;
+    const size_t n = p.xy.size() / 2;
+    int sign = 0;
+    for (size_t i = 0; i < n; i++)
+    {
+        const size_t j = (i + 1) % n;
+        // A clipped polygon may repeat a point up to rounding: such an edge has no side.
+        const double ex = p.xy[j * 2] - p.xy[i * 2], ey = p.xy[j * 2 + 1] - p.xy[i * 2 + 1];
+        if (ex * ex + ey * ey < 1e-6)
+            continue;
+        const double c = (p.xy[j * 2] - p.xy[i * 2]) * (y - p.xy[i * 2 + 1]) -
+                         (p.xy[j * 2 + 1] - p.xy[i * 2 + 1]) * (x - p.xy[i * 2]);
+        if (c == 0)
+            continue;
+        const int s = c > 0 ? 1 : -1;
+        if (sign && s != sign)
+            return false;
+        sign = s;
+    }
+    return true;
+}
+
+constexpr uint8_t ANY = 253; // a texel that matches whatever the software renderer shows
+
+// The texel of one polygon at a pixel centre: 255 transparent, ANY where the renderers differ by design.
+uint8_t texelOf(const Painted &p, double px, double py)
+{
+    const double d = p.d[0] * px + p.d[1] * py + p.d[2];
+    const int32_t t = p.tile;
+    if (t < 0 || t >= TILE_COUNT || !tilePixels[t] || d <= 0 || p.skyFill)
+        return ANY;
+    const int32_t tw = tileSizes[t].x, th = tileSizes[t].y;
+    // Rows repeat at the power of two above the tile's height, in both renderers.
+    int32_t rows = 1;
+    while (rows < th)
+        rows <<= 1;
+    const double u = (p.u[0] * px + p.u[1] * py + p.u[2]) / d;
+    const double v = (p.v[0] * px + p.v[1] * py + p.v[2]) / d;
+    int64_t iu = (int64_t)std::floor(u) % tw, iv = (int64_t)std::floor(v) % rows;
+    iu += iu < 0 ? tw : 0;
+    iv += iv < 0 ? rows : 0;
+    // The rows between the tile and that power of two show what each renderer has there.
+    return iv < th ? tilePixels[t][iu * th + iv] : ANY;
+}
+
+// The texel of the painted polygons at each pixel centre; 254 where none covers it.
+std::vector<uint8_t> paint(int32_t w, int32_t h)
+{
+    std::vector<uint8_t> out((size_t)w * h, 254);
+    for (int32_t y = 0; y < h; y++)
+        for (int32_t x = 0; x < w; x++)
+        {
+            const double px = x + 0.5, py = y + 0.5;
+            uint8_t &o = out[(size_t)y * w + x];
+            for (const Painted &p : painted())
+                if (inside(p, px, py))
+                {
+                    o = texelOf(p, px, py);
+                    break;
+                }
+            for (const Painted &p : maskedPainted())
+                if (inside(p, px, py))
+                {
+                    const uint8_t t = texelOf(p, px, py);
+                    if (t != 255)
+                        o = p.translucent ? ANY : t;
+                }
+        }
+    return out;
+}
+
+// Three rooms in a row: a step up with a lower ceiling between two rooms.
+void buildSteps()
+{
+    WorldBuilder b;
+    int a = b.sector({{-2048, -1024}, {0, -1024}, {0, -512}, {0, 512}, {0, 1024}, {-2048, 1024}}, -16384, 0);
+    int m = b.sector(WorldBuilder::box(0, -512, 512, 512), -12288, -2048);
+    int c = b.sector({{512, -1024}, {2560, -1024}, {2560, 1024}, {512, 1024}, {512, 512}, {512, -512}}, -20480, 1024);
+    b.link();
+    dressSector(a);
+    dressSector(m, TILE_STEP);
+    dressSector(c, TILE_PANEL);
+    finishWorld();
+}
+
+void buildRoom()
+{
+    WorldBuilder b;
+    int s = b.sector(WorldBuilder::box(-2048, -2048, 2048, 2048), -16384, 0);
+    dressSector(s, TILE_MARKS);
+    finishWorld();
+}
+
+void buildPillar()
+{
+    WorldBuilder b;
+    int s = b.sector(WorldBuilder::box(-2048, -2048, 2048, 2048), -16384, 0);
+    b.loop(s, {{-256, -256}, {-256, 256}, {256, 256}, {256, -256}});
+    dressSector(s);
+    for (int w = sectorArray[s].firstwall + 4; w < sectorArray[s].firstwall + 8; w++)
+        wallArray[w].picnum = TILE_MARKS;
+    finishWorld();
+}
+
+void buildSloped()
+{
+    buildRoom();
+    sectorArray[0].floorflags = 2;
+    sectorArray[0].floorslope = 600;
+    sectorArray[0].ceilingflags = 2;
+    sectorArray[0].ceilingslope = -400;
+}
+
+void buildRelative()
+{
+    WorldBuilder b;
+    int s = b.sector({{0, -3000}, {3000, 0}, {0, 3000}, {-3000, 0}}, -16384, 0);
+    dressSector(s, TILE_BRICK, TILE_MARKS);
+    sectorArray[s].floorflags = 64;
+    sectorArray[s].ceilingflags = 64 | 4;
+    finishWorld();
+}
+
+void buildPanned()
+{
+    buildRoom();
+    for (int w = 0; w < wallCount; w++)
+    {
+        wallArray[w].xpan = (uint8_t)(w * 20);
+        wallArray[w].ypan = (uint8_t)(w * 30);
+        wallArray[w].cstat = (uint16_t)((w & 1) ? 8 : 256);
+    }
+    sectorArray[0].floorxpan = 40;
+    sectorArray[0].floorypan = 90;
+}
+
+void freshSkies()
+{
+    renderFreeParallaxSkies();
+    renderGetParallaxSky(-1);
+}
+
+void buildSkyCeiling()
+{
+    buildRoom();
+    freshSkies();
+    sectorArray[0].ceilingflags = 1;
+    sectorArray[0].ceilingpicnum = TILE_MARKS;
+}
+
+// Four panels, TILE_BRICK and TILE_MARKS in turn.
+void buildSkyPanels()
+{
+    buildRoom();
+    freshSkies();
+    sectorArray[0].ceilingflags = 1;
+    sectorArray[0].ceilingpicnum = TILE_BRICK;
+    ParallaxSky *sky = renderGetParallaxSky(TILE_BRICK);
+    sky->lognumtiles = 2;
+    const uint8_t offsets[4] = {0, TILE_MARKS - TILE_BRICK, 0, TILE_MARKS - TILE_BRICK};
+    for (int i = 0; i < 4; i++)
+        sky->tileOffsets[i] = offsets[i];
+}
+
+void buildSkyFloor()
+{
+    buildRoom();
+    freshSkies();
+    sectorArray[0].floorflags = 1;
+    sectorArray[0].floorpicnum = TILE_MARKS;
+}
+
+// A sloped ceiling over a wall-aligned sloped floor.
+void buildSlopedRoom()
+{
+    buildRoom();
+    sectorArray[0].ceilingflags = SECTOR_SLOPED;
+    sectorArray[0].ceilingslope = 640;
+    sectorArray[0].floorflags = SECTOR_SLOPED | 0x40;
+    sectorArray[0].floorslope = -384;
+}
+
+// Two rooms under one sky, the second lower with a higher sky line: the sky runs on across their portal.
+void buildSkyPair()
+{
+    WorldBuilder b;
+    int a = b.sector({{-2048, -2048}, {0, -2048}, {0, 2048}, {-2048, 2048}}, -16384, 0);
+    int c = b.sector({{0, -2048}, {2048, -2048}, {2048, 2048}, {0, 2048}}, -20480, 1024);
+    b.link();
+    dressSector(a);
+    dressSector(c, TILE_PANEL);
+    for (int s : {a, c})
+    {
+        sectorArray[s].ceilingflags = 1;
+        sectorArray[s].ceilingpicnum = TILE_MARKS;
+    }
+    finishWorld();
+    freshSkies();
+}
+
+void sample7Slopes()
+{
+    EXPECT_TRUE(loadSample(datawriter::sampleMapVersion7(), {true, true, false}));
+}
+void sample8Slopes()
+{
+    EXPECT_TRUE(loadSample(datawriter::sampleMapVersion8(), {true, true, false}));
+}
+
+void sample7()
+{
+    EXPECT_TRUE(loadSample(datawriter::sampleMapVersion7(), {false, false, false}));
+}
+void sample8()
+{
+    EXPECT_TRUE(loadSample(datawriter::sampleMapVersion8(), {false, false, false}));
+}
+
+struct Case
+{
+    View view;
+    double limit; // the share of pixels whose hue may differ
+};
+
+class GlCompare : public ::testing::Test
+{
+  protected:
+    RenderWorld world;
+    void (*savedSink)(const float *, int32_t, int32_t) = nullptr;
+    void (*savedMaskedSink)(const float *, int32_t, int32_t) = nullptr;
+    void SetUp() override
+    {
+        resetViewState();
+        glrecorder::install();
+        glpoly_installScene();
+        savedSink = glpoly_spanPolygonSink;
+        glpoly_spanPolygonSink = keep;
+        savedMaskedSink = glpoly_maskedWallSink;
+        glpoly_maskedWallSink = keepMasked;
+        glpoly_viewRoll = 0;
+        glpoly_preparingMirror = 0;
+        glScenePass = GlScenePassState{};
+        r_projectionhack = 0;
+        renderFreeParallaxSkies();
+        renderGetParallaxSky(-1);
+    }
+    void TearDown() override
+    {
+        glpoly_spanPolygonSink = savedSink;
+        glpoly_maskedWallSink = savedMaskedSink;
+        renderMode = 0;
+        glpoly_drawBunch = nullptr;
+        glRenderer.glpoly_renderRooms = nullptr;
+        glRenderer.glpoly_renderMaskedWall = nullptr;
+        r_projectionhack = 1;
+        renderFreeParallaxSkies();
+    }
+
+    void compare(const Case *cases, size_t count)
+    {
+        const int32_t sizes[][2] = {{320, 200}, {640, 480}, {160, 100}};
+        const char *keepDir = getenv("THORNVEL_GL_COMPARE");
+        for (size_t n = 0; n < count; n++)
+        {
+            const Case &c = cases[n];
+            for (const auto &size : sizes)
+            {
+                const View &v = c.view;
+                SCOPED_TRACE(std::string(v.name) + " " + std::to_string(size[0]));
+                v.build();
+                world.setFrame(size[0], size[1]);
+                renderMode = 0;
+                drawrooms(v.x, v.y, v.z, v.angle, v.horizon, v.sector);
+                renderMaskedPass();
+                const std::vector<uint8_t> software(world.frame, world.frame + (size_t)size[0] * size[1]);
+
+                v.build();
+                renderMode = 3;
+                painted().clear();
+                maskedPainted().clear();
+                drawrooms(v.x, v.y, v.z, v.angle, v.horizon, v.sector);
+                renderMaskedPass();
+                const std::vector<uint8_t> gl = paint(size[0], size[1]);
+
+                // A pixel differs when no software pixel beside it (edges alias differently) has its hue.
+                size_t differ = 0, strict = 0, uncovered = 0;
+                const int32_t W = size[0], Hh = size[1];
+                std::vector<uint8_t> diff(software.size());
+                for (int32_t y = 0; y < Hh; y++)
+                    for (int32_t x = 0; x < W; x++)
+                    {
+                        const size_t i = (size_t)y * W + x;
+                        uncovered += gl[i] == 254 ? 1 : 0;
+                        strict += (gl[i] == 254 || (gl[i] != ANY && software[i] / 32 != gl[i] / 32)) ? 1 : 0;
+                        bool near = gl[i] == ANY;
+                        for (int32_t dy = -1; dy <= 1 && !near; dy++)
+                            for (int32_t dx = -1; dx <= 1 && !near; dx++)
+                            {
+                                const int32_t xx = x + dx, yy = y + dy;
+                                near = xx >= 0 && yy >= 0 && xx < W && yy < Hh && gl[i] != 254 &&
+                                       software[(size_t)yy * W + xx] / 32 == gl[i] / 32;
+                            }
+                        differ += near ? 0 : 1;
+                        diff[i] = near ? 0 : 255;
+                    }
+                const double share = (double)differ / (double)software.size();
+                printf("%s %dx%d: %.4f of pixels differ (%.4f exactly), %zu uncovered\n", v.name, size[0], size[1],
+                       share, (double)strict / (double)software.size(), uncovered);
+                EXPECT_LE(share, c.limit);
+                EXPECT_LE(uncovered, software.size() / 1000) << "the spans leave no holes";
+                if (keepDir)
+                {
+                    // Software, GL and their difference side by side, as a plain PGM of hue levels.
+                    const std::string name =
+                        std::string(keepDir) + "/" + v.name + "-" + std::to_string(size[0]) + ".pgm";
+                    FILE *f = fopen(name.c_str(), "wb");
+                    if (f)
+                    {
+                        fprintf(f, "P5 %d %d 255\n", size[0] * 3, size[1]);
+                        for (int32_t y = 0; y < size[1]; y++)
+                            for (int32_t k = 0; k < 3; k++)
+                                for (int32_t x = 0; x < size[0]; x++)
+                                {
+                                    const size_t i = (size_t)y * size[0] + x;
+                                    const uint8_t p = k == 0 ? software[i] : k == 1 ? gl[i] : diff[i];
+                                    fputc(k == 2 ? p : (p / 32) * 32 + 16, f);
+                                }
+                        fclose(f);
+                    }
+                }
+            }
+        }
+    }
+};
+
+TEST_F(GlCompare, ViewsMatchTheSoftwarePicture)
+{
+    const Case cases[] = {
+        {{"room-axis", buildRoom, 0, 0, -8192, 0, 100 << 16, 0}, 0.02},
+        {{"room-corner", buildRoom, -1500, 1400, -6000, 1792 << 16, 100 << 16, 0}, 0.02},
+        {{"steps", buildSteps, -1800, 100, -6144, 0, 100 << 16, 0}, 0.02},
+        {{"steps-back", buildSteps, 2400, -800, -8192, 1160 << 16, 100 << 16, 2}, 0.02},
+        {{"pillar", buildPillar, -1800, -1500, -8192, 256 << 16, 100 << 16, 0}, 0.02},
+        {{"sloped", buildSloped, -1000, 300, -7000, 100 << 16, 100 << 16, 0}, 0.02},
+        {{"relative", buildRelative, -1000, 200, -8192, 300 << 16, 100 << 16, 0}, 0.02},
+        {{"panned", buildPanned, 200, -300, -8192, 700 << 16, 100 << 16, 0}, 0.02},
+        {{"sky-ceiling", buildSkyCeiling, 0, 0, -16000, 100 << 16, 100 << 16, 0}, 0.02},
+        {{"sky-panels", buildSkyPanels, 0, 0, -16000, 1700 << 16, 100 << 16, 0}, 0.02},
+        {{"sky-floor", buildSkyFloor, 0, 0, -400, 600 << 16, 100 << 16, 0}, 0.02},
+        {{"sloped-room", buildSlopedRoom, -1500, 300, -7000, 100 << 16, 100 << 16, 0}, 0.02},
+        {{"sky-pair", buildSkyPair, -1800, -300, -15000, 150 << 16, 100 << 16, 0}, 0.02},
+        {{"sample7-ramp", sample7Slopes, 3000, 1024, -6144, 0, 100 << 16, 2}, 0.02},
+        {{"sample8-slopes", sample8Slopes, 300, 300, -6144, 200 << 16, 100 << 16, 0}, 0.02},
+        {{"sample7", sample7, 1024, 1024, -6144, 256 << 16, 100 << 16, 0}, 0.02},
+        {{"sample7-east", sample7, 400, 1100, -6144, 0, 100 << 16, 0}, 0.02},
+        {{"sample8", sample8, 300, 300, -6144, 200 << 16, 100 << 16, 0}, 0.02},
+    };
+    compare(cases, sizeof cases / sizeof cases[0]);
+}
+
+// A grate: bars of hue 4 with transparent holes.
+constexpr int16_t TILE_GRATE = 7;
+
+// Two rooms joined by a masked wall (the own room lower than the opening when cut is set).
+void maskedRooms(uint16_t cstat, bool cut)
+{
+    WorldBuilder b;
+    const int a = b.sector(WorldBuilder::box(-4096, -2048, 0, 2048), cut ? -12288 : -16384, cut ? -2048 : 0);
+    const int n = b.sector(WorldBuilder::box(0, -2048, 4096, 2048), -16384, 0);
+    b.link();
+    dressSector(a);
+    dressSector(n, TILE_STEP);
+    finishWorld();
+    for (int w = sectorArray[a].firstwall; w < sectorArray[a].firstwall + sectorArray[a].wallcount; w++)
+        if (wallArray[w].backsector == n)
+        {
+            wallArray[w].cstat = cstat;
+            wallArray[w].maskpicnum = TILE_GRATE;
+            wallArray[w].xpan = 5;
+            wallArray[w].ypan = 24;
+            wallArray[w].xtexscale = 12;
+            wallArray[w].ytexscale = 6;
+        }
+}
+
+TEST_F(GlCompare, MaskedWallsMatchTheSoftwarePicture)
+{
+    world.tile(TILE_GRATE, 32, 32,
+               [](int32_t x, int32_t y) { return (x % 8 < 3 || y % 16 < 4) ? colour(4, 24) : (uint8_t)255; });
+    const Case cases[] = {
+        {{"masked", [] { maskedRooms(0x10, false); }, -3000, 200, -8192, 0, 100 << 16, 0}, 0.02},
+        {{"masked-oblique", [] { maskedRooms(0x10, false); }, -2500, -1500, -7000, 200 << 16, 100 << 16, 0}, 0.02},
+        {{"translucent", [] { maskedRooms(0x90, false); }, -3000, 200, -8192, 0, 100 << 16, 0}, 0.02},
+        {{"flipped", [] { maskedRooms(0x10 | 8 | 256, false); }, -3000, 200, -8192, 0, 100 << 16, 0}, 0.02},
+        {{"bottom", [] { maskedRooms(0x10 | 4, false); }, -3000, 200, -8192, 0, 100 << 16, 0}, 0.02},
+        {{"cut", [] { maskedRooms(0x10, true); }, -3000, 200, -7000, 0, 100 << 16, 0}, 0.02},
+    };
+    compare(cases, sizeof cases / sizeof cases[0]);
+}
+
+} // namespace
