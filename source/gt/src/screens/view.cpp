@@ -7,22 +7,3 @@ void Screen_DrawFrameOverlays(int32_t fraction)
 {
     (void)fraction;
 }
-
-void Screen_PlayIntroSequence(void) {}
-
-void Screen_ShowBonusScreen(int32_t flag)
-{
-    (void)flag;
-}
-
-void Screen_ShowHtBonusScreen(int32_t flag)
-{
-    (void)flag;
-}
-
-void Game_BeginNewGame(int32_t episode, int32_t level, int32_t skill)
-{
-    g_settings.episode = episode;
-    g_settings.level = level;
-    g_settings.skill = skill;
-}
