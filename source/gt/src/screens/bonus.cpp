@@ -157,7 +157,7 @@ void openScreen(int32_t step)
     renderClearScreen(0);
     renderPresentFrame();
     renderClearPersistentTiles();
-    S_SilenceAllVoices();
+    g_screenSounds.stopAllVoices();
     MV_SetEchoLevel(0);
     // Bound console commands (a screenshot) work on these screens.
     controlInGame = 1;
@@ -170,7 +170,7 @@ void multiplayerTotals(int32_t step)
     renderClearScreen(0);
     Screen_DrawMultiplayerTotals();
     if (g_settings.mus_enabled)
-        S_PlayGlobalSound(BONUSMUSIC);
+        g_screenSounds.playGlobal(BONUSMUSIC);
     renderPresentFrame();
     MenuInput_ClearAll();
     Screen_FadeStepwise(0, 0, 0, 252, 0, -step);
@@ -252,7 +252,7 @@ void bonusStatistics(int32_t t, int32_t *b, bool gtLayout)
     {
         const int32_t s = gt ? gtSound : firstGameSound;
         if (s >= 0)
-            S_PlayGlobalSound(s);
+            g_screenSounds.playGlobal(s);
     };
 
     int32_t y = gtLayout ? 48 : 68;
@@ -365,11 +365,11 @@ void bonusStatistics(int32_t t, int32_t *b, bool gtLayout)
 
 void closingSpeech(int32_t cockSound)
 {
-    S_PlayGlobalSound(cockSound);
+    g_screenSounds.playGlobal(cockSound);
     const int32_t speeches[4] = {BONUS_SPEECH1, BONUS_SPEECH2, BONUS_SPEECH3, BONUS_SPEECH4};
     // What is heard only: the cosmetic generator, never the gameplay one.
     const uint32_t pick = Screen_CosmeticRandom() & 3;
-    S_PlayGlobalSound(speeches[pick]);
+    g_screenSounds.playGlobal(speeches[pick]);
 }
 
 // Steps 11 and 12 of the timeline: the clock's wrap and the key skip; then the frame is shown.
@@ -516,8 +516,8 @@ void Screen_ShowBonusScreen(int32_t bonusOnly)
     Screen_FadeToAndWaitIfEnabled(0, 0, 0, 252);
     inputResetCharQueue();
     setEngineClock(0);
-    S_HaltMusic();
-    S_SilenceAllVoices();
+    g_screenSounds.haltMusic();
+    g_screenSounds.stopAllVoices();
     multiplayerTotals(gt ? 4 : 28);
     if (bonusOnly || Game_IsNetworkGame() || g_settings.playerCount > 1)
         return;
@@ -527,7 +527,7 @@ void Screen_ShowBonusScreen(int32_t bonusOnly)
     Screen_DrawFullScreenTile(base, 0, stretch ? 1226 : 202);
     bonusTexts(name, 0, gt);
     if (g_settings.mus_enabled && !gt)
-        S_PlayGlobalSound(BONUSMUSIC);
+        g_screenSounds.playGlobal(BONUSMUSIC);
     renderPresentFrame();
     MenuInput_ClearAll();
     Screen_FadeStepwise(0, 0, 0, 252, 0, -4);
@@ -588,7 +588,7 @@ void Screen_ShowHtBonusScreen(int32_t bonusOnly)
         !(g_bootMapName[0] || g_numPlayers >= 2 || volume > 1 || (g_settings.endOfGame && volume == 1));
     if (pictureMode)
     {
-        S_HaltMusic();
+        g_screenSounds.haltMusic();
         inputResetCharQueue();
         Screen_SetPlayerPalette(viewedPlayer(), 0, 11);
         Screen_DrawLevelEndBackground();
@@ -600,7 +600,7 @@ void Screen_ShowHtBonusScreen(int32_t bonusOnly)
     Screen_SetPlayerPalette(viewedPlayer(), 0, 11);
     inputResetCharQueue();
     setEngineClock(0);
-    S_SilenceAllVoices();
+    g_screenSounds.stopAllVoices();
     multiplayerTotals(4);
     if (bonusOnly || Game_IsNetworkGame() || g_settings.playerCount > 1)
         return;
@@ -635,7 +635,7 @@ void Screen_ShowHtBonusScreen(int32_t bonusOnly)
         {
             if (transitionDue)
             {
-                S_HaltMusic();
+                g_screenSounds.haltMusic();
                 Screen_PlayLevelEndCutscene();
                 break;
             }
@@ -669,7 +669,7 @@ void Screen_ShowHtBonusScreen(int32_t bonusOnly)
         Screen_FadeStepwise(0, 0, 0, 0, 252, 4);
         renderClearScreen(0);
         renderPresentFrame();
-        S_PlayGlobalSound(35);
+        g_screenSounds.playGlobal(35);
         Screen_FadeToAndWaitIfEnabled(0, 0, 0, 0);
         for (;;)
         {
@@ -680,12 +680,12 @@ void Screen_ShowHtBonusScreen(int32_t bonusOnly)
             Screen_SetPlayerPalette(viewedPlayer(), 0, 11);
             Net_PollNetwork();
             S_Cleanup();
-            if (!S_IsSoundActive(-1, 35))
+            if (!g_screenSounds.isActive(-1, 35))
                 break;
             if (MenuInput_AnyPending())
             {
                 MenuInput_ClearAll();
-                S_StopSoundVoices(35, -1);
+                g_screenSounds.stopSound(35, -1);
                 break;
             }
         }

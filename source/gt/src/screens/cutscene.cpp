@@ -9,6 +9,7 @@
 #include "playerlogic.h"
 #include "playerstate.h"
 #include "soundvoices.h"
+#include "sequences.h"
 #include "view.h"
 
 #include "baselayer.h"
@@ -157,9 +158,9 @@ int32_t Anim_PlayCutscene(const char *name)
             for (; cue < def->cueCount && def->cues[cue].frame <= i; cue++)
             {
                 if (def->cues[cue].sound == 0xFFFF)
-                    S_SilenceAllVoices();
+                    g_screenSounds.stopAllVoices();
                 else
-                    S_PlayGlobalSound(def->cues[cue].sound);
+                    g_screenSounds.playGlobal(def->cues[cue].sound);
             }
             i++;
         }

@@ -9,11 +9,13 @@
 #include "network.h"
 #include "playerstate.h"
 #include "screentext.h"
+#include "music.h"
 #include "soundvoices.h"
 #include "view.h"
 
 #include "baselayer.h"
 #include "frame.h"
+#include "mixer.h"
 #include "glrenderer.h"
 #include "palette.h"
 #include "rotatesprite.h"
@@ -26,6 +28,8 @@
 #include <climits>
 
 SequenceState g_sequence;
+ScreenSoundCalls g_screenSounds = {S_PlayGlobalSound, S_SilenceAllVoices,      S_IsSoundActive, S_StopSoundVoices,
+                                   S_HaltMusic,       S_SpecialMusicOrSilence, MV_IsVoiceActive};
 
 namespace
 {
@@ -154,9 +158,9 @@ void Screen_WaitForKey(void)
 
 int32_t Screen_PlaySoundUntilKey(int32_t sound)
 {
-    S_PlayGlobalSound(sound);
+    g_screenSounds.playGlobal(sound);
     MenuInput_ClearAll();
-    while (S_IsSoundActive(-1, sound))
+    while (g_screenSounds.isActive(-1, sound))
     {
         Screen_PumpSequence();
         if (MenuInput_AnyPending())

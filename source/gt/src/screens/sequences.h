@@ -15,6 +15,19 @@ struct SequenceState
 };
 extern SequenceState g_sequence;
 
+// The sound and music calls of the sequences; the sound layer's routines, a test's recorders.
+struct ScreenSoundCalls
+{
+    int32_t (*playGlobal)(int32_t sound);
+    void (*stopAllVoices)(void);
+    int32_t (*isActive)(int32_t sprite, int32_t sound);
+    void (*stopSound)(int32_t sound, int32_t sprite);
+    void (*haltMusic)(void);
+    int32_t (*specialMusic)(int32_t slot);
+    int32_t (*voiceActive)(int32_t voice);
+};
+extern ScreenSoundCalls g_screenSounds;
+
 // ---- helpers ----
 
 // Sets the fade, presents, then waits one game tic (4 engine ticks) pumping events and the network.

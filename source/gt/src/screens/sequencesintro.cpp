@@ -165,8 +165,8 @@ void bossAnimation(void)
                             cornerTile(r.x, r.y, VICTORY1 + r.offset);
                         if (r.start == 260 && s == 1)
                         {
-                            S_PlayGlobalSound(SHOTGUN_FIRE);
-                            S_PlayGlobalSound(SQUISHED);
+                            g_screenSounds.playGlobal(SHOTGUN_FIRE);
+                            g_screenSounds.playGlobal(SQUISHED);
                             s = 2;
                         }
                     }
@@ -181,7 +181,7 @@ void bossAnimation(void)
                             cornerTile(r.x, r.y, VICTORY1 + r.offset);
                         if (r.start == 30 && s == 0)
                         {
-                            S_PlayGlobalSound(BOSSTALKTOBRAX);
+                            g_screenSounds.playGlobal(BOSSTALKTOBRAX);
                             s = 1;
                         }
                     }
@@ -191,7 +191,7 @@ void bossAnimation(void)
                 cornerTile(86, 59, VICTORY1 + 8);
                 if (s == 2)
                 {
-                    S_PlayGlobalSound(BRAXTALKTOBOSS);
+                    g_screenSounds.playGlobal(BRAXTALKTOBOSS);
                     s = 3;
                 }
             }
@@ -227,12 +227,12 @@ void firstGameEnding(int32_t volume, bool locked)
             bossAnimation();
         MenuInput_ClearAll();
         finalPicture(drawTile3292);
-        S_HaltMusic();
-        S_SilenceAllVoices();
+        g_screenSounds.haltMusic();
+        g_screenSounds.stopAllVoices();
         break;
     case 1:
         wholeScreenView();
-        S_HaltMusic();
+        g_screenSounds.haltMusic();
         clearAndPresent();
         if (!locked)
         {
@@ -240,7 +240,7 @@ void firstGameEnding(int32_t volume, bool locked)
             Anim_PlayCutscene("cineov2.anm");
             MenuInput_ClearAll();
             clearAndPresent();
-            S_PlayGlobalSound(PIPEBOMB_EXPLODE);
+            g_screenSounds.playGlobal(PIPEBOMB_EXPLODE);
             fadeOut();
         }
         MenuInput_ClearAll();
@@ -248,7 +248,7 @@ void firstGameEnding(int32_t volume, bool locked)
         break;
     case 2:
     {
-        S_HaltMusic();
+        g_screenSounds.haltMusic();
         clearAndPresent();
         if (!locked)
         {
@@ -259,7 +259,7 @@ void firstGameEnding(int32_t volume, bool locked)
             while (totalclock.ticks < until)
                 Screen_PumpSequence();
             clearAndPresent();
-            S_SilenceAllVoices();
+            g_screenSounds.stopAllVoices();
         }
         Anim_PlayCutscene("RADLOGO.ANM");
         if (!locked && !MenuInput_AnyPending())
@@ -279,8 +279,8 @@ void firstGameEnding(int32_t volume, bool locked)
         }
         else
             Screen_WaitForKey();
-        S_SilenceAllVoices();
-        S_PlayGlobalSound(ENDSEQVOL3SND4);
+        g_screenSounds.stopAllVoices();
+        g_screenSounds.playGlobal(ENDSEQVOL3SND4);
         clearAndPresent();
         Anim_PlayCutscene("BRAXTEAM.ANM");
         MenuInput_ClearAll();
@@ -288,14 +288,14 @@ void firstGameEnding(int32_t volume, bool locked)
         clearAndPresent();
         Screen_FadeToAndWaitIfEnabled(0, 0, 0, 252);
         MenuInput_ClearAll();
-        S_SilenceAllVoices();
+        g_screenSounds.stopAllVoices();
         renderClearScreen(0);
         break;
     }
     case 3:
     {
         wholeScreenView();
-        S_HaltMusic();
+        g_screenSounds.haltMusic();
         clearAndPresent();
         if (!locked)
         {
@@ -304,8 +304,8 @@ void firstGameEnding(int32_t volume, bool locked)
             const char *const names[] = {"vol4e1.anm", "vol4e2.anm", "vol4e3.anm"};
             playInTurn(names, 3);
         }
-        S_SilenceAllVoices();
-        S_PlayGlobalSound(ENDSEQVOL3SND4);
+        g_screenSounds.stopAllVoices();
+        g_screenSounds.playGlobal(ENDSEQVOL3SND4);
         MenuInput_ClearAll();
         Screen_FadeToAndWaitIfEnabled(0, 0, 0, 0);
         Screen_SetPlayerPalette(viewedPlayer(), 0, 11);
@@ -333,7 +333,7 @@ void firstGameEnding(int32_t volume, bool locked)
         Screen_WaitForKey();
         clearAndPresent();
         Screen_FadeToAndWaitIfEnabled(0, 0, 0, 252);
-        S_SilenceAllVoices();
+        g_screenSounds.stopAllVoices();
         MenuInput_ClearAll();
         break;
     }
@@ -371,7 +371,7 @@ void gtEnding(int32_t volume, bool locked)
     }
     MenuInput_ClearAll();
     finalPicture(drawTenScreen);
-    S_SilenceAllVoices();
+    g_screenSounds.stopAllVoices();
 }
 
 // The edition logo's tile has no label in the tile table: its timeline keeps its sounds and draws nothing.
@@ -383,13 +383,13 @@ void editionLogo(int32_t t, int32_t *s)
     {
         if (*s == 2)
         {
-            S_PlayGlobalSound(FLY_BY);
+            g_screenSounds.playGlobal(FLY_BY);
             *s = 3;
         }
     }
     else if (*s == 3)
     {
-        S_PlayGlobalSound(PIPEBOMB_EXPLODE);
+        g_screenSounds.playGlobal(PIPEBOMB_EXPLODE);
         *s = 4;
     }
 }
@@ -404,7 +404,7 @@ void titleFrame(int32_t t, int32_t *s)
         {
             if (*s == 0)
             {
-                S_PlayGlobalSound(PIPEBOMB_EXPLODE);
+                g_screenSounds.playGlobal(PIPEBOMB_EXPLODE);
                 *s = 1;
             }
             titleLogo(BRAXFERRO, 160, 104, (t - 120) * 1024);
@@ -418,7 +418,7 @@ void titleFrame(int32_t t, int32_t *s)
         {
             if (*s == 1)
             {
-                S_PlayGlobalSound(PIPEBOMB_EXPLODE);
+                g_screenSounds.playGlobal(PIPEBOMB_EXPLODE);
                 *s = 2;
             }
             titleLogo(BRAXFERRO, 160, 104, 61440);
@@ -480,8 +480,8 @@ void Screen_PlayIntroSequence(void)
     renderClearPersistentTiles();
     renderPresentFrame();
     Game_UpdateWindowTitle();
-    S_HaltMusic();
-    S_SilenceAllVoices();
+    g_screenSounds.haltMusic();
+    g_screenSounds.stopAllVoices();
 
     // HT has no intro of its own.
     if (Game_IsGt() && !Game_IsHt())
@@ -498,7 +498,7 @@ void Screen_PlayIntroSequence(void)
                 MenuInput_ClearAll();
             }
             clearAndPresent();
-            S_SilenceAllVoices();
+            g_screenSounds.stopAllVoices();
         }
     }
     else if (!Game_IsGt() && !g_noLogo)
@@ -512,8 +512,8 @@ void Screen_PlayIntroSequence(void)
             MenuInput_ClearAll();
         }
         clearAndPresent();
-        S_SilenceAllVoices();
-        S_SpecialMusicOrSilence(MUSIC_SLOT_INTRO);
+        g_screenSounds.stopAllVoices();
+        g_screenSounds.specialMusic(MUSIC_SLOT_INTRO);
         if (!cut && !MenuInput_AnyPending())
             publisherScreen();
 
@@ -540,7 +540,7 @@ void Screen_PlayIntroSequence(void)
     renderClearPersistentTiles();
     clearAndPresent();
     Screen_SetPlayerPalette(viewedPlayer(), 0, 0);
-    S_PlayGlobalSound(NITEVISION_ONOFF);
+    g_screenSounds.playGlobal(NITEVISION_ONOFF);
     renderClearScreen(0);
 }
 
@@ -576,8 +576,8 @@ void Game_BeginNewGame(int32_t episode, int32_t level, int32_t skill)
     {
         // A voice that never ends must not hold the new game: at most five seconds of the engine clock.
         const int32_t until = totalclock.ticks + 600;
-        for (int32_t pass = 0; pass < 1 << 20 && totalclock.ticks < until && MV_IsVoiceActive(g_sequence.skillVoice);
-             pass++)
+        for (int32_t pass = 0;
+             pass < 1 << 20 && totalclock.ticks < until && g_screenSounds.voiceActive(g_sequence.skillVoice); pass++)
             Screen_PumpSequence();
     }
     g_sequence.skillVoice = -1;
@@ -609,7 +609,7 @@ void Game_BeginNewGame(int32_t episode, int32_t level, int32_t skill)
     if (!Game_IsGt() && !networkRunning() && g_settings.playerCount <= 1 && !userMap && level == 0 && episode == 3 &&
         !g_settings.parentalLock)
     {
-        S_SpecialMusicOrSilence(MUSIC_SLOT_BRIEFING);
+        g_screenSounds.specialMusic(MUSIC_SLOT_BRIEFING);
         renderClearPersistentTiles();
         wholeScreenView();
         renderClearViewArea(-1);
@@ -623,7 +623,7 @@ void Game_BeginNewGame(int32_t episode, int32_t level, int32_t skill)
             if (cut)
                 break;
         }
-        S_SilenceAllVoices();
+        g_screenSounds.stopAllVoices();
     }
 
     Player_Allocate(0);

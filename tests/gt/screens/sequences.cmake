@@ -1,0 +1,14 @@
+# The cutscenes and the full-screen sequences: the ANM decoder, the cutscene player, fades, the loading screen,
+# the intro, the endings and the bonus screens.
+thornvel_test(gt_sequence_tests
+  SOURCES
+    ${CMAKE_CURRENT_LIST_DIR}/animdecoder_test.cpp
+  DEPS gt_screens gt_script strux_render
+  LIBS thornvel_datawriter
+)
+if(THORNVEL_TESTS)
+  foreach(form IN LISTS THORNVEL_FORMS)
+    thornvel_form_suffix(${form} sfx)
+    target_include_directories(gt_sequence_tests${sfx} PRIVATE ${PROJECT_SOURCE_DIR}/tests/strux)
+  endforeach()
+endif()
