@@ -19,7 +19,10 @@
 #include "sounds.h"
 #include "zip.h"
 
+#include <algorithm>
+#include <climits>
 #include <map>
+#include <set>
 #include <string>
 #include <vector>
 
@@ -56,6 +59,11 @@ struct Sequence : hudtest::Hud
     int32_t soundLength = 0;                  // pumps a started sound plays
     std::vector<std::vector<uint8_t>> frames; // the cutscene tile's pixels at each draw
     std::vector<int32_t> fadeAtPump;          // the fade intensity at each pump
+    std::vector<int32_t> clockAtPump;         // the engine clock each pump found
+    bool framePerPump = false;                // keep only the draws between the last two pumps
+    std::vector<hudtest::TileCall> lastFrame; // with framePerPump: the last frame drawn
+    std::set<int32_t> tilesDrawn;             // every tile drawn since the set-up
+    int64_t endLevelAtPump = -1;              // the pump at which the level-end bit is cleared
 
     static Sequence *&current()
     {
@@ -141,6 +149,14 @@ struct Sequence : hudtest::Hud
         Sequence &s = *current();
         s.pumps++;
         s.fadeAtPump.push_back(paletteFadeIntensity);
+        s.clockAtPump.push_back(totalclock.ticks);
+        if (s.framePerPump && !hudtest::calls().empty())
+        {
+            s.lastFrame = hudtest::calls();
+            hudtest::calls().clear();
+        }
+        if (s.pumps == s.endLevelAtPump && g_playerState[0])
+            g_playerState[0]->modeFlags &= (uint8_t)~PLAYERMODE_EOL;
         setClock(totalclock.ticks + s.clockStep);
         for (; s.nextInput < s.inputs.size() && s.inputs[s.nextInput].at <= totalclock.ticks; s.nextInput++)
         {
@@ -209,8 +225,24 @@ struct Sequence : hudtest::Hud
                            int32_t cy2)
     {
         hudtest::record(x, y, zoom, angle, tile, shade, pal, orientation, alpha, blend, cx1, cy1, cx2, cy2);
+        current()->tilesDrawn.insert(tile);
         if (tile == TILE_CUTSCENE_FRAME && tilePixels[tile])
             current()->frames.emplace_back(tilePixels[tile], tilePixels[tile] + 65536);
+    }
+
+    // The characters a font's glyphs spell on one row (16.16 y as drawn), in x order.
+    static std::string textOf(const std::vector<hudtest::TileCall> &calls, int32_t font, int32_t y,
+                              int32_t minX = INT32_MIN, int32_t maxX = INT32_MAX)
+    {
+        std::vector<std::pair<int32_t, char>> glyphs;
+        for (const hudtest::TileCall &c : calls)
+            if (c.tile >= font && c.tile <= font + 94 && c.y == y && c.x >= minX && c.x <= maxX)
+                glyphs.push_back({c.x, (char)('!' + c.tile - font)});
+        std::sort(glyphs.begin(), glyphs.end());
+        std::string out;
+        for (const auto &g : glyphs)
+            out += g.second;
+        return out;
     }
 
     void writeFile(const std::string &name, const datawriter::Bytes &data) { scratch.write(name, data); }

@@ -678,7 +678,8 @@ void Screen_ShowHtBonusScreen(int32_t bonusOnly)
             renderPresentFrame();
             Screen_FadeToAndWaitIfEnabled(0, 0, 0, 0);
             Screen_SetPlayerPalette(viewedPlayer(), 0, 11);
-            Net_PollNetwork();
+            // Events too: with the fades off nothing else would let a key in.
+            Screen_PumpSequence();
             S_Cleanup();
             if (!g_screenSounds.isActive(-1, 35))
                 break;
