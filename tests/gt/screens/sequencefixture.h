@@ -21,6 +21,7 @@
 
 #include <algorithm>
 #include <climits>
+#include <functional>
 #include <map>
 #include <set>
 #include <string>
@@ -64,6 +65,7 @@ struct Sequence : hudtest::Hud
     std::vector<hudtest::TileCall> lastFrame; // with framePerPump: the last frame drawn
     std::set<int32_t> tilesDrawn;             // every tile drawn since the set-up
     int64_t endLevelAtPump = -1;              // the pump at which the level-end bit is cleared
+    std::function<void(Sequence &)> onPump;   // a test's own step at each pump, after the scripted input
 
     static Sequence *&current()
     {
@@ -170,6 +172,8 @@ struct Sequence : hudtest::Hud
         }
         for (auto it = s.soundPumps.begin(); it != s.soundPumps.end();)
             it = --it->second <= 0 ? s.soundPumps.erase(it) : std::next(it);
+        if (s.onPump)
+            s.onPump(s);
         if (s.pumps == s.pumpLimit)
             ADD_FAILURE() << "the sequence did not end within " << s.pumpLimit << " pumps";
         if (s.pumps >= s.pumpLimit)
@@ -180,6 +184,7 @@ struct Sequence : hudtest::Hud
         }
     }
     void keyAt(int32_t t, int32_t c = 'x') { inputs.push_back({t, Input::Char, c}); }
+    static void typeKey(void) { inputCharQueuePut('k'); }
 
     // ---- the sounds ----
     static int32_t playGlobal(int32_t sound)
