@@ -1,5 +1,6 @@
 // The sample data sets, one per game kind: a group file of the kind's scripts, colours, tiles and maps with the
 // .grpinfo that identifies it, written from the same tables for every kind.
+#include "anmwriter.h"
 #include "samplelabels.h"
 
 #include <cerrno>
@@ -379,6 +380,8 @@ std::vector<ArtFile> sampleSetArt(GameKind kind)
         files.push_back(a);
     for (ArtFile &a : sampleHudArt(kind, files))
         files.push_back(a);
+    for (ArtFile &a : sampleSequenceArt(kind, files))
+        files.push_back(a);
     // Both programs read the set: thornvel-gl knows no signature.
     for (ArtFile &a : files)
         a.signature = false;
@@ -403,6 +406,9 @@ std::vector<NamedFile> sampleSetFiles(GameKind kind)
         snprintf(name, sizeof(name), "tiles%03d.art", (int)i);
         files.push_back({name, artFileBytes(art[i])});
     }
+    // The first game's logo cutscene; no publisher cutscene, so the publisher picture shows.
+    if (!isGtKind(kind))
+        files.push_back({"logo.anm", anmFileBytes(sampleLogoAnm())});
     MapImage actors = sampleActorMap(kind);
     retexture(actors);
     files.push_back({"sample7.map", mapFileBytes(sampleLevelMap(kind))});

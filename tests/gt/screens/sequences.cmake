@@ -7,6 +7,7 @@ thornvel_test(gt_sequence_tests
     ${CMAKE_CURRENT_LIST_DIR}/sequences_test.cpp
     ${CMAKE_CURRENT_LIST_DIR}/bonus_test.cpp
     ${CMAKE_CURRENT_LIST_DIR}/intro_test.cpp
+    ${CMAKE_CURRENT_LIST_DIR}/sequencegolden_test.cpp
   DEPS gt_screens gt_script strux_render
   LIBS thornvel_datawriter
 )
