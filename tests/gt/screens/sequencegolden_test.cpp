@@ -13,12 +13,9 @@
 namespace
 {
 
+// Both programs draw these frames alike: one list.
 const golden::Entry goldens[] = {
-#if THORNVEL_GL
-#include "golden/sequence_golden_gl.inc"
-#else
 #include "golden/sequence_golden.inc"
-#endif
 };
 
 struct SequenceGolden : seqtest::Sequence
@@ -205,7 +202,7 @@ TEST_F(SequenceGolden, FramesOfTheSequences)
              restoreCapture();
          }},
     };
-    golden::Run run(goldens, "sequence_golden", "sequence");
+    golden::Run run(goldens, "sequence_golden", "sequence", golden::Lists::Shared);
     for (const golden::Size &size : golden::sizes)
         for (const View &v : views)
         {
