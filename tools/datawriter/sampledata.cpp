@@ -406,9 +406,14 @@ std::vector<NamedFile> sampleSetFiles(GameKind kind)
         snprintf(name, sizeof(name), "tiles%03d.art", (int)i);
         files.push_back({name, artFileBytes(art[i])});
     }
-    // The first game's logo cutscene; no publisher cutscene, so the publisher picture shows.
+    // The first game's logo cutscene with its definition; no publisher cutscene, so the publisher picture shows.
     if (!isGtKind(kind))
+    {
         files.push_back({"logo.anm", anmFileBytes(sampleLogoAnm())});
+        files.push_back({"brax3d.def", bytesOf("// The sample's cutscene: its frame rate and sound cues.\n"
+                                               "cutscene \"logo.anm\"\n{\n    delay 9\n"
+                                               "    sounds { 1 244 3 14 }\n}\n")});
+    }
     MapImage actors = sampleActorMap(kind);
     retexture(actors);
     files.push_back({"sample7.map", mapFileBytes(sampleLevelMap(kind))});

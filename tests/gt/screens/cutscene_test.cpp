@@ -3,6 +3,8 @@
 #include "sequencefixture.h"
 
 #include "anmwriter.h"
+#include "gamedef.h"
+#include "samplelabels.h"
 
 #include "palette.h"
 #include "scriptfile.h"
@@ -302,4 +304,21 @@ TEST_F(Cutscene, ZoomRulesOfTheFrame)
         EXPECT_EQ(160 << 16, drawn[0].x);
         EXPECT_EQ(c.width - 1, drawn[0].cx2);
     }
+}
+
+TEST_F(Cutscene, TheSampleSetDefinesAndPlaysItsLogo)
+{
+    for (const NamedFile &f : sampleSetFiles(GameKind::Brax))
+        if (f.name == "logo.anm" || f.name == "brax3d.def")
+            writeFile(f.name, f.data);
+    Anim_LoadDefaultDefs();
+    Game_LoadDefFile("brax3d.def", 0);
+    const CutsceneDef *d = Anim_LookupDef("logo.anm");
+    ASSERT_NE(nullptr, d);
+    ASSERT_EQ(2, d->cueCount) << console.take();
+    EXPECT_EQ(3, d->cues[1].frame);
+    EXPECT_EQ(0, Anim_PlayCutscene("logo.anm"));
+    EXPECT_EQ((std::vector<std::string>{"play 244", "play 14"}), plays());
+    EXPECT_EQ((std::vector<size_t>{1, 3}), playFrames);
+    EXPECT_EQ(5u, frames.size());
 }
