@@ -17,3 +17,11 @@ if(THORNVEL_TESTS)
     target_include_directories(gt_sequence_tests${sfx} PRIVATE ${PROJECT_SOURCE_DIR}/tests/strux)
   endforeach()
 endif()
+# The logo cutscene in thornvel's real window under Xvfb; the capture is kept in the build folder to look at.
+if(THORNVEL_TESTS AND "sw" IN_LIST THORNVEL_FORMS)
+  add_test(NAME gt.LogoCutsceneUnderXvfb
+           COMMAND ${PROJECT_SOURCE_DIR}/tests/platform/xvfb-test ${CMAKE_CURRENT_LIST_DIR}/logo-xvfb-test
+                   $<TARGET_FILE:thornvel> $<TARGET_FILE:thornvel-mkdata> ${PROJECT_BINARY_DIR}/thornvel-logo.png)
+  set_tests_properties(gt.LogoCutsceneUnderXvfb PROPERTIES SKIP_RETURN_CODE 77 RESOURCE_LOCK xvfb TIMEOUT 60
+    ENVIRONMENT "SDL_AUDIODRIVER=dummy;ASAN_OPTIONS=detect_leaks=0")
+endif()
