@@ -2,6 +2,7 @@
 // picture and the loading screen's layouts and bar.
 #include "sequencefixture.h"
 
+#include "levelsetup.h"
 #include "palette.h"
 
 #include <climits>
@@ -234,4 +235,28 @@ TEST_F(Helpers, LoadingBarClipsAtItsShare)
             EXPECT_EQ(ydim - 1, bar[i].cy2);
         }
     }
+}
+
+TEST_F(Helpers, PrecacheShowsItsProgressAboveEightBits)
+{
+    const struct
+    {
+        int32_t bpp;
+        bool shown;
+    } cases[] = {{8, false}, {32, true}};
+    for (const auto &c : cases)
+    {
+        videoBpp = c.bpp;
+        clockStep = 31; // more than 30 ticks between two pumps: every chance to draw is taken
+        hudtest::calls().clear();
+        console.take();
+        Game_PrecacheTiles();
+        const auto bars = hudtest::callsOf(929);
+        EXPECT_EQ(c.shown, !hudtest::callsOf(LOADSCREEN).empty()) << c.bpp << " bits";
+        EXPECT_EQ(c.shown, bars.size() >= 8) << c.bpp << " bits: more than one picture of progress";
+        // Four bar pieces per picture, each clipped further right than the last picture's.
+        for (size_t i = 4; i < bars.size(); i += 4)
+            EXPECT_GT(bars[i].cx2, bars[i - 4].cx2) << "the percentage only grows";
+    }
+    videoBpp = 8;
 }
