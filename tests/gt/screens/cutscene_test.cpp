@@ -6,6 +6,7 @@
 #include "gamedef.h"
 #include "samplelabels.h"
 
+#include "frame.h"
 #include "palette.h"
 #include "scriptfile.h"
 
@@ -295,7 +296,10 @@ TEST_F(Cutscene, ZoomRulesOfTheFrame)
         d->aspectX = c.aspectX;
         d->aspectY = c.aspectY;
         writeFile("z.anm", filled(2));
+        renderSetProjection(65536, 52429);
         Anim_PlayCutscene("z.anm");
+        EXPECT_EQ(65536, viewWindow.projectionRange);
+        EXPECT_EQ(52429, viewWindow.yxAspect) << "the renderer's aspect is set back after the frame";
         const auto drawn = hudtest::callsOf(TILE_CUTSCENE_FRAME);
         ASSERT_EQ(1u, drawn.size());
         EXPECT_EQ(c.zoom, drawn[0].zoom) << c.width << "x" << c.height << " aspect " << c.aspectX << ":" << c.aspectY;
