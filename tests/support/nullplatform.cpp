@@ -18,8 +18,12 @@ int initsystem(void)
 {
     return nullPlatformInitResult;
 }
+// Called at every event pump when set, so that tests can move the clock and hand in input as events would.
+void (*nullPlatformEventHook)(void) = nullptr;
 int sysProcessEvents(void)
 {
+    if (nullPlatformEventHook)
+        nullPlatformEventHook();
     return 0;
 }
 void videoCollectModes(void) {}

@@ -1,5 +1,6 @@
 // The sample data sets, one per game kind: a group file of the kind's scripts, colours, tiles and maps with the
 // .grpinfo that identifies it, written from the same tables for every kind.
+#include "anmwriter.h"
 #include "samplelabels.h"
 
 #include <cerrno>
@@ -473,6 +474,8 @@ std::vector<ArtFile> sampleSetArt(GameKind kind)
         files.push_back(a);
     for (ArtFile &a : sampleOverlayArt(kind, files))
         files.push_back(a);
+    for (ArtFile &a : sampleSequenceArt(kind, files))
+        files.push_back(a);
     // Both programs read the set: thornvel-gl knows no signature.
     for (ArtFile &a : files)
         a.signature = false;
@@ -496,6 +499,14 @@ std::vector<NamedFile> sampleSetFiles(GameKind kind)
         char name[16];
         snprintf(name, sizeof(name), "tiles%03d.art", (int)i);
         files.push_back({name, artFileBytes(art[i])});
+    }
+    // The first game's logo cutscene with its definition; no publisher cutscene, so the publisher picture shows.
+    if (!isGtKind(kind))
+    {
+        files.push_back({"logo.anm", anmFileBytes(sampleLogoAnm())});
+        files.push_back({"brax3d.def", bytesOf("// The sample's cutscene: its frame rate and sound cues.\n"
+                                               "cutscene \"logo.anm\"\n{\n    delay 9\n"
+                                               "    sounds { 1 244 3 14 }\n}\n")});
     }
     MapImage actors = sampleActorMap(kind);
     retexture(actors);

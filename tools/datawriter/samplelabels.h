@@ -110,6 +110,12 @@ std::vector<ArtFile> sampleWeaponArt(GameKind kind, const std::vector<ArtFile> &
 // kind's label numbers; tiles that the taken files hold are left to them.
 std::vector<ArtFile> sampleOverlayArt(GameKind kind, const std::vector<ArtFile> &taken);
 
+// ---- the full-screen pictures -------------------------------------------------------------------------------------
+
+// The loading, title, publisher, bonus, ending and level-end screens, their animation pieces and the loading bar
+// (tile 929), at the kind's label numbers; tiles that the taken files hold are left to them.
+std::vector<ArtFile> sampleSequenceArt(GameKind kind, const std::vector<ArtFile> &taken);
+
 // ---- the sample data sets ---------------------------------------------------------------------------------------
 
 // The folder and group file of a kind's set under the output directory: <name>/<name>.grp with <name>.grpinfo.

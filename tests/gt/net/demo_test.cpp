@@ -22,6 +22,7 @@
 #include "savegame.h"
 #include "snapshot.h"
 #include "tables.h"
+#include "view.h"
 
 #include "blockstream.h"
 #include "util.h"
@@ -448,6 +449,10 @@ TEST_F(Demo, AnOldDemoOfTheSameInputsGivesTheGamesStates)
 {
     // The old header names the players; the game's own run has the same name.
     snprintf(g_player[0].name, sizeof(g_player[0].name), "Player 0");
+    // The game's run starts as a new game too: fresh players, then the new game's weapons.
+    memset(g_playerState[0], 0, sizeof(PlayerState));
+    g_playerState[0]->maxHealth = 100;
+    Game_BeginNewGame(0, 0, 1);
     enter(false);
     g_playerState[0]->autoAim = 1;
     g_playerState[0]->aimMode = 0;

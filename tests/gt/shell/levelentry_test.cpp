@@ -30,6 +30,8 @@
 #include "tables.h"
 #include "tiles.h"
 #include "view.h"
+#include "hud.h"
+#include "rotatesprite.h"
 
 #include <array>
 #include <cstring>
@@ -170,6 +172,33 @@ TEST_F(LevelEntry, ATableLevelIsLoadedScannedAndEntered)
     EXPECT_EQ(36, sp.ysize);
     EXPECT_EQ(100, sp.extra);
     EXPECT_EQ(PLAYERMODE_GAME, ps->modeFlags);
+}
+
+// The loading screen shows once while the map loads, drawn as for a view that fills the screen.
+TEST_F(LevelEntry, TheLoadingScreenShowsWhileTheMapLoads)
+{
+    writeMap("level.map", twoRooms());
+    setLevel(0 * 64 + 2, "DOCKS", "/level.map");
+    static std::vector<std::pair<int16_t, int32_t>> drawn; // tile and r_size at the draw
+    drawn.clear();
+    Screen_DrawTile = [](int32_t, int32_t, int32_t, int16_t, int16_t tile, int8_t, uint8_t, int32_t, uint8_t, uint8_t,
+                         int32_t, int32_t, int32_t, int32_t) {
+        drawn.push_back({tile, g_settings.r_size});
+    };
+    g_settings.r_size = 8;
+    g_settings.demoMode = 0;
+    const int32_t entered = enter(0, 2);
+    Screen_DrawTile = rotatesprite;
+    ASSERT_EQ(0, entered);
+    int32_t screens = 0;
+    for (const auto &[tile, size] : drawn)
+        if (tile == LOADSCREEN)
+        {
+            screens++;
+            EXPECT_EQ(0, size) << "r_size is 0 while the loading screen draws";
+        }
+    EXPECT_EQ(1, screens);
+    EXPECT_EQ(8, g_settings.r_size) << "and put back after";
 }
 
 // The level the settings name must exist in the table and its map must load.

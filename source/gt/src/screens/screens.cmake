@@ -6,7 +6,11 @@ thornvel_library(gt_screens
     ${CMAKE_CURRENT_LIST_DIR}/hud.cpp
     ${CMAKE_CURRENT_LIST_DIR}/statusbar.cpp
     ${CMAKE_CURRENT_LIST_DIR}/anim.cpp
-    ${CMAKE_CURRENT_LIST_DIR}/view.cpp
+    ${CMAKE_CURRENT_LIST_DIR}/animdecoder.cpp
+    ${CMAKE_CURRENT_LIST_DIR}/cutscene.cpp
+    ${CMAKE_CURRENT_LIST_DIR}/sequences.cpp
+    ${CMAKE_CURRENT_LIST_DIR}/sequencesintro.cpp
+    ${CMAKE_CURRENT_LIST_DIR}/bonus.cpp
     ${CMAKE_CURRENT_LIST_DIR}/overlays.cpp
     ${CMAKE_CURRENT_LIST_DIR}/frametime.cpp
     ${CMAKE_CURRENT_LIST_DIR}/automap.cpp

@@ -24,6 +24,7 @@
 #include "mixer.h"
 #include "soundvoices.h"
 #include "network.h"
+#include "sequences.h"
 #include "view.h"
 
 #include "baselayer.h"
@@ -303,6 +304,15 @@ int32_t Game_EnterLevel(int32_t mode)
             osdWriteFormatted("^21Map E%dL%d not defined!\n", g_settings.episode + 1, g_settings.level + 1);
             return 1;
         }
+    }
+
+    // 5: the loading screen, drawn as if the view filled the screen.
+    {
+        const int32_t size = g_settings.r_size;
+        g_settings.r_size = 0;
+        Screen_DrawLoadingScreen("Loading map . . .", -1);
+        g_settings.r_size = size;
+        Screen_UpdateViewWindow();
     }
 
     // 6: the window title.

@@ -13,6 +13,7 @@
 #include "conscript.h"
 #include "gametiles.h"
 #include "network.h"
+#include "sequences.h"
 #include "spawn.h"
 #include "view.h"
 
@@ -667,7 +668,10 @@ void Game_PrecacheTiles(void)
             Game_MarkTilePrecache(sp.picnum, 1);
         }
     }
-    int32_t done = 0;
+    int32_t done = 0, marked = 0, shownPercent = 0, shownClock = totalclock.ticks;
+    for (int32_t byte = 0; byte < MAX_TILES / 8; byte++)
+        for (int32_t bit = 0; bit < 8; bit++)
+            marked += (tileDrawnBits[byte] >> bit) & 1;
     for (int32_t byte = 0; byte < MAX_TILES / 8; byte++)
     {
         if (!tileDrawnBits[byte])
@@ -686,6 +690,19 @@ void Game_PrecacheTiles(void)
             {
                 sysProcessEvents();
                 Net_PollNetwork();
+                // The progress picture only where a frame costs little next to the loading (above 8 bits).
+                if (videoBpp > 8 && totalclock.ticks - shownClock > 30)
+                {
+                    const int32_t percent = done * 100 / marked > 100 ? 100 : done * 100 / marked;
+                    if (percent > shownPercent)
+                    {
+                        char text[64];
+                        snprintf(text, sizeof(text), "Loaded %d%% (%d/%d textures)\n", percent, done, marked);
+                        Screen_DrawLoadingScreen(text, percent);
+                        shownPercent = percent;
+                        shownClock = totalclock.ticks;
+                    }
+                }
             }
         }
     }
