@@ -11,6 +11,9 @@ thornvel_test(gt_screens_tests
     ${CMAKE_CURRENT_LIST_DIR}/viewplayer_test.cpp
     ${CMAKE_CURRENT_LIST_DIR}/viewshot_test.cpp
     ${CMAKE_CURRENT_LIST_DIR}/viewgolden_test.cpp
+    ${CMAKE_CURRENT_LIST_DIR}/menu_tree_test.cpp
+    ${CMAKE_CURRENT_LIST_DIR}/menu_nav_test.cpp
+    ${CMAKE_CURRENT_LIST_DIR}/menu_frame_test.cpp
   DEPS gt_screens gt_script strux_render
   LIBS thornvel_datawriter
 )

@@ -8,6 +8,7 @@
 #include "frame.h"
 #include "gamestate.h"
 #include "grpinfo.h"
+#include "hud.h"
 #include "music.h"
 #include "palette.h"
 #include "playerstate.h"
@@ -167,14 +168,14 @@ void Menu_DrawTitle(const char *text, int32_t originX, int32_t originY)
 
 void Menu_DrawTitleBar(int32_t originX, int32_t originY)
 {
-    rotatesprite(originX + F(160), originY + F(19), BigTextStyle.cursorZoom3, 0, (int16_t)MENUBAR, 16, 0, 10, 0, 0, 0,
-                 0, clipX2(), clipY2());
+    Screen_DrawTile(originX + F(160), originY + F(19), BigTextStyle.cursorZoom3, 0, (int16_t)MENUBAR, 16, 0, 10, 0, 0,
+                    0, 0, clipX2(), clipY2());
 }
 
 void Menu_DrawBackdrop(int32_t originX, int32_t originY)
 {
-    rotatesprite(originX + F(160), originY + F(100), 65536, 0, (int16_t)MENUSCREEN, 16, 0, 74, 0, 0, 0, 0, clipX2(),
-                 clipY2());
+    Screen_DrawTile(originX + F(160), originY + F(100), 65536, 0, (int16_t)MENUSCREEN, 16, 0, 74, 0, 0, 0, 0, clipX2(),
+                    clipY2());
 }
 
 void Menu_DrawBackground(int32_t id, int32_t originX, int32_t originY)
@@ -209,27 +210,27 @@ void Menu_DrawBackground(int32_t id, int32_t originX, int32_t originY)
         break;
     }
     if (tile >= 0)
-        rotatesprite(originX + F(160), originY + F(100), 65536, 0, (int16_t)tile, 0, 0, 74, 0, 0, 0, 0, clipX2(),
-                     clipY2());
+        Screen_DrawTile(originX + F(160), originY + F(100), 65536, 0, (int16_t)tile, 0, 0, 74, 0, 0, 0, 0, clipX2(),
+                        clipY2());
 }
 
 void Menu_DrawCursor(int32_t x, int32_t y, int32_t zoom)
 {
-    rotatesprite(x, y, zoom, 0, (int16_t)Menu_CursorTile(), (int8_t)pulseShade(), 0, 10, 0, 0, 0, 0, clipX2(),
-                 clipY2());
+    Screen_DrawTile(x, y, zoom, 0, (int16_t)Menu_CursorTile(), (int8_t)pulseShade(), 0, 10, 0, 0, 0, 0, clipX2(),
+                    clipY2());
 }
 
 void Menu_DrawCursorReversed(int32_t x, int32_t y, int32_t zoom)
 {
     const int32_t frames = Game_IsGt() ? 16 : 7;
     const int32_t frame = frames - 1 - (int32_t)(((totalclock.ticks >> 3) + frames - 1) % frames);
-    rotatesprite(x, y, zoom, 0, (int16_t)(SPINNINGNUKEICON + frame), (int8_t)pulseShade(), 0, 10, 0, 0, 0, 0, clipX2(),
-                 clipY2());
+    Screen_DrawTile(x, y, zoom, 0, (int16_t)(SPINNINGNUKEICON + frame), (int8_t)pulseShade(), 0, 10, 0, 0, 0, 0,
+                    clipX2(), clipY2());
 }
 
 void Menu_DrawPulsingTile(int32_t x, int32_t y, int32_t zoom, int32_t tile, int32_t y1, int32_t y2)
 {
-    rotatesprite(x, y, zoom, 0, (int16_t)tile, (int8_t)pulseShade(), 0, 10, 0, 0, 0, y1, clipX2(), y2);
+    Screen_DrawTile(x, y, zoom, 0, (int16_t)tile, (int8_t)pulseShade(), 0, 10, 0, 0, 0, y1, clipX2(), y2);
 }
 
 void Menu_DrawFittedTile(int32_t x, int32_t y, int32_t tile, int32_t tileHeight, int32_t height, int32_t y1, int32_t y2)
@@ -265,8 +266,8 @@ void Menu_DrawDarkBox(int32_t x, int32_t y, int32_t width, int32_t height, int32
     const int32_t cols = xdim > 0 ? xdim : 320;
     const int32_t x1 = (int32_t)(((int64_t)left * cols) >> 16);
     const int32_t x2 = (int32_t)(((int64_t)right * cols) >> 16) - 1;
-    rotatesprite(x, y, zoom, 0, 0, 127, g_menuLook.shadowPal, 26 | orientation, 0, 0, x1 < 0 ? 0 : x1, toRow(y), x2,
-                 toRow(y + height) - 1);
+    Screen_DrawTile(x, y, zoom, 0, 0, 127, g_menuLook.shadowPal, 26 | orientation, 0, 0, x1 < 0 ? 0 : x1, toRow(y), x2,
+                    toRow(y + height) - 1);
 }
 
 TextExtent Menu_DrawStyledText(int32_t x, int32_t y, const TextStyle *style, const char *text, int32_t status,
@@ -509,8 +510,8 @@ int32_t Menu_DrawItemList(MenuScreen *screen, MenuItemList *list, MenuItem *sele
             const bool disabled = (item->flags & MENUFLAG_DISABLED) != 0;
             const int8_t shade = (int8_t)((status & 2) ? style->shade + style->shadeDisabled : style->shade);
             const uint8_t pal = disabled ? g_menuLook.sliderDisabledPal : g_menuLook.sliderPal;
-            rotatesprite(slider.barX, centreY - tileH(SLIDEBAR) * slider.zoom / 2, slider.zoom, 0, (int16_t)SLIDEBAR,
-                         shade, pal, 26, 0, 0, 0, band1, clipX2(), band2);
+            Screen_DrawTile(slider.barX, centreY - tileH(SLIDEBAR) * slider.zoom / 2, slider.zoom, 0, (int16_t)SLIDEBAR,
+                            shade, pal, 26, 0, 0, 0, band1, clipX2(), band2);
             int32_t knob = 0;
             if (item->type == MENUITEM_INTSLIDER)
             {
@@ -561,8 +562,8 @@ int32_t Menu_DrawItemList(MenuScreen *screen, MenuItemList *list, MenuItem *sele
                     break;
                 }
             }
-            rotatesprite(slider.travelStart + knob, centreY - tileH(slider.knobTile) * slider.zoom / 2, slider.zoom, 0,
-                         (int16_t)slider.knobTile, shade, pal, 26, 0, 0, 0, band1, clipX2(), band2);
+            Screen_DrawTile(slider.travelStart + knob, centreY - tileH(slider.knobTile) * slider.zoom / 2, slider.zoom,
+                            0, (int16_t)slider.knobTile, shade, pal, 26, 0, 0, 0, band1, clipX2(), band2);
             if (textBuffer[0])
                 Menu_DrawStyledText(slider.barX - F(4), centreY, style, textBuffer, valueStatus | 8, band1, band2);
             break;
@@ -793,8 +794,8 @@ static void drawTrackList(MenuScreen *screen, MenuItemList *list, int32_t origin
         const int32_t x = F(166 + offsets[i][0]) / 2;
         const int32_t y = F(65 + offsets[i][1]);
         if (i == list->current && g_settings.mus_enabled)
-            rotatesprite(originX + x, originY + y, 32768, 0, (int16_t)(CDPLAYER + 1), 16, 0, 10, 0, 0, 0, 0, clipX2(),
-                         clipY2());
+            Screen_DrawTile(originX + x, originY + y, 32768, 0, (int16_t)(CDPLAYER + 1), 16, 0, 10, 0, 0, 0, 0,
+                            clipX2(), clipY2());
         const int32_t dx = m.x - (originX + x), dy = m.y - (originY + y);
         if (pointer && !m.consumed && m.clickState == 3 && dx > -F(4) && dx < F(4) && dy > -F(4) && dy < F(4))
         {
@@ -808,8 +809,8 @@ static void drawTrackList(MenuScreen *screen, MenuItemList *list, int32_t origin
             g_menuMouse.consumed = 1;
         }
     }
-    rotatesprite(originX + F(100), originY + F(113), 32768, 0, (int16_t)(CDPLAYER + (g_settings.mus_enabled ? 3 : 2)),
-                 16, 0, 10, 0, 0, 0, 0, clipX2(), clipY2());
+    Screen_DrawTile(originX + F(100), originY + F(113), 32768, 0,
+                    (int16_t)(CDPLAYER + (g_settings.mus_enabled ? 3 : 2)), 16, 0, 10, 0, 0, 0, 0, clipX2(), clipY2());
     if (pointer && !m.consumed && m.clickState == 3 &&
         inside(m.x, m.y, originX + F(92), originY + F(105), F(16), F(16)))
     {
@@ -962,7 +963,7 @@ void Menu_DrawScreen(MenuScreen *screen, int32_t originX, int32_t originY)
         const int32_t over = Menu_ScreenWidthOver(F(1));
         const int32_t cols = xdim > 0 ? xdim : 320;
         const int32_t x2 = over > 0 ? (int32_t)(((int64_t)strip * cols) / over) : 0;
-        rotatesprite(left + strip / 2, tileW(SELECTDIR) * 32768, 65536, 512, (int16_t)SELECTDIR, (int8_t)shade, 0, 10,
-                     (uint8_t)alpha, 0, 0, 0, x2 > 0 ? x2 - 1 : 0, clipY2());
+        Screen_DrawTile(left + strip / 2, tileW(SELECTDIR) * 32768, 65536, 512, (int16_t)SELECTDIR, (int8_t)shade, 0,
+                        10, (uint8_t)alpha, 0, 0, 0, x2 > 0 ? x2 - 1 : 0, clipY2());
     }
 }

@@ -7,6 +7,7 @@
 #include "frame.h"
 #include "gamestate.h"
 #include "grpinfo.h"
+#include "hud.h"
 #include "menuinput.h"
 #include "music.h"
 #include "netconnect.h"
@@ -434,7 +435,7 @@ void Menu_DrawScrollbar(const MenuScreen *screen, int32_t top, int32_t bottom, i
     const int32_t travel = visible - thumbHeight;
     Menu_DrawDarkBox(x, y, width, visible, 33);
     const int32_t thumbY = y + (int32_t)((int64_t)(*scroll) * (travel > 0 ? travel : 0) / range);
-    rotatesprite(x, thumbY, zoom, 0, (int16_t)SELECTDIR, 0, 0, 26, 0, 0, 0, 0, xdim - 1, ydim - 1);
+    Screen_DrawTile(x, thumbY, zoom, 0, (int16_t)SELECTDIR, 0, 0, 26, 0, 0, 0, 0, xdim - 1, ydim - 1);
     const MenuMouse &m = g_menuMouse;
     if (Menu_MouseActive() && !m.consumed && (m.clickState == 1 || m.clickState == 2) && m.x >= x && m.x < x + width &&
         travel > 0)
@@ -1001,8 +1002,8 @@ void Menu_RunFrame(void)
             const int64_t a = 2 * elapsed - 95;
             alpha = (int32_t)(a < 85 ? 85 : a > 255 ? 255 : a);
         }
-        rotatesprite(g_menuMouse.x, g_menuMouse.y, Game_IsGt() ? 32768 : 65536, 0, (int16_t)CROSSHAIR, 0, 251, 2,
-                     (uint8_t)alpha, 0, 0, 0, xdim - 1, ydim - 1);
+        Screen_DrawTile(g_menuMouse.x, g_menuMouse.y, Game_IsGt() ? 32768 : 65536, 0, (int16_t)CROSSHAIR, 0, 251, 2,
+                        (uint8_t)alpha, 0, 0, 0, xdim - 1, ydim - 1);
     }
 
     if (!menuOpen())

@@ -25,7 +25,6 @@
 #include "view.h"
 
 #include <climits>
-#include <initializer_list>
 #include <cstdio>
 #include <cstring>
 
@@ -264,6 +263,10 @@ static void selectFirstEntry(MenuItemList *list)
 {
     if (list->current < 0 || list->current >= list->count)
         list->current = 0;
+    // A list not filled yet (the load menu before its saves, a controller's lists without a controller) has
+    // nothing to choose; it opens empty rather than ending the program.
+    if (list->count <= 0)
+        return;
     const int32_t start = list->current;
     for (int32_t i = start;;)
     {
@@ -780,7 +783,12 @@ void Menu_SetupAtStartup(void)
 
     setupVideoModes();
 
+    // The shipped sound entries and talk label, which a game kind may replace.
+    static MenuItem *const soundEntries[2] = {soundSetup.items[0], soundSetup.items[1]};
+    soundSetup.items[0] = soundEntries[0];
+    soundSetup.items[1] = soundEntries[1];
     MenuItem *talkItem = &talk;
+    talkItem->name = "Brax talk:";
     if (Game_IsGt())
         talkItem->name = "Orwin Talk:";
 #if !THORNVEL_GL
@@ -789,17 +797,9 @@ void Menu_SetupAtStartup(void)
     else if (GameFlags & GAMEBIT_TEZ)
         talkItem->name = "TEZ Talk:";
 #endif
+    // The styles' GT zoom, spacing and cursor zooms come with their completion at start-up.
     if (Game_IsGt())
     {
-        for (TextStyle *s : {&BigTextStyle, &GameTextStyle, &MiniTextStyle})
-        {
-            s->zoom /= 2;
-            s->glyphGap *= 2;
-        }
-        BigTextStyle.cursorZoom = 13107;
-        BigTextStyle.cursorZoom2 = 6554;
-        GameTextStyle.cursorZoom = GameTextStyle.cursorZoom2 = 6554;
-        MiniTextStyle.cursorZoom = MiniTextStyle.cursorZoom2 = 6554;
         soundSetup.items[0] = &trackLink;
         soundSetup.items[1] = &soundOn;
         for (int32_t i = 3; i <= 5; i++)
