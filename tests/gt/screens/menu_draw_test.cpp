@@ -2,6 +2,7 @@
 // and scrolling, choice values, sliders drawn and set by the pointer, the back arrow.
 #include "menufixture.h"
 
+#include "cache1d.h"
 #include "tables.h"
 
 using namespace menutest;
@@ -291,4 +292,51 @@ TEST_F(Menus, OpenPopupAndKeyCaptureDrawTheirTexts)
     frameWithKey(1);
     EXPECT_EQ(binding->capture, 0) << "Escape ends the capture";
     EXPECT_EQ(g_currentMenu, 209);
+}
+
+TEST_F(Menus, BrowserCutsLongNamesAndFollowsThePointer)
+{
+    const struct
+    {
+        std::string name;
+        size_t glyphs;
+    } cases[] = {{std::string(25, 'm'), 25}, {std::string(26, 'm'), 25}, {std::string(40, 'm'), 25}, {"e1l1", 4}};
+    tileSizes[CROSSHAIR] = {16, 16};
+    Menu_Change(100);
+    Menu_Change(101);
+    MenuFileBrowser *browser = (MenuFileBrowser *)Menu_CurrentScreen()->content;
+    for (const auto &c : cases)
+    {
+        std::string name = c.name;
+        FileListEntry file = {name.data(), 0, 0, nullptr, nullptr};
+        FileList files = {nullptr, &file, 0, 1};
+        browser->fileList = &files;
+        browser->current[1] = nullptr;
+        calls().clear();
+        frame();
+        // The mini font draws the name only: the path and title use the other fonts.
+        EXPECT_EQ(glyphCalls(MiniTextStyle.fontTile), c.glyphs) << c.name;
+        browser->fileList = nullptr;
+    }
+
+    // A click on a file makes it the current entry of the file column.
+    std::string name = "e1l1.map";
+    FileListEntry file = {name.data(), 0, 0, nullptr, nullptr};
+    FileList files = {nullptr, &file, 0, 1};
+    browser->fileList = &files;
+    browser->column = 0;
+    const int32_t x = browser->layouts[1]->x / 65536 + 1;
+    const int32_t y = browser->layouts[1]->y / 65536 + 2;
+    pointer(5, 5);
+    frame();
+    pointer(x, y, 1);
+    frame();
+    pointer(x, y, 3);
+    frame();
+    EXPECT_EQ(browser->current[1], &file);
+    EXPECT_EQ(browser->column, 1);
+    browser->fileList = nullptr;
+    browser->current[1] = nullptr;
+    browser->column = 0;
+    tileSizes[CROSSHAIR] = {0, 0};
 }

@@ -3,6 +3,7 @@
 #include "menus.h"
 
 #include "baselayer.h"
+#include "cache1d.h"
 #include "concompile.h"
 #include "control.h"
 #include "frame.h"
@@ -781,6 +782,82 @@ static void drawKeyCapture(MenuScreen *screen, MenuItemList *list, MenuItem *ite
     Menu_DrawCentredGameText(originX, originY + F(90), textBuffer, 0);
 }
 
+// ---- the user-map browser ----
+
+// A name as the browser lists it: up to 25 characters, a longer one its first 22 and "...".
+static void browserText(const char *name, char out[26])
+{
+    const size_t length = strlen(name);
+    if (length > 25)
+        snprintf(out, 26, "%.22s...", name);
+    else
+        snprintf(out, 26, "%s", name);
+}
+
+static void drawBrowserColumns(MenuScreen *screen, MenuFileBrowser *browser, int32_t originX, int32_t originY)
+{
+    const MenuMouse &m = g_menuMouse;
+    const bool pointer = Menu_MouseActive() && screen == Menu_CurrentScreen() && m.hasPointer;
+    bool clicked = false;
+    for (int32_t column = 0; column < 2; column++)
+    {
+        const MenuListLayout *layout = browser->layouts[column];
+        const TextStyle *style = browser->styles[column];
+        const int32_t pitch = mul16(style->lineHeight, style->zoom) + mul16(browser->spacing[column], style->zoom);
+        FileListEntry *chain =
+            browser->fileList ? (column == 0 ? browser->fileList->directories : browser->fileList->files) : nullptr;
+        int32_t count = 0;
+        for (FileListEntry *e = chain; e; e = e->next)
+            count++;
+        const int32_t limit = layout->bottom < 0 ? -layout->bottom : layout->bottom;
+        const int32_t content = count * pitch;
+        const bool fits = layout->y + content <= limit;
+        const int32_t scroll = fits ? 0 : browser->scroll[column];
+        const int32_t band1 = fits ? 0 : toRow(layout->y + originY);
+        const int32_t band2 = fits ? clipY2() : toRow(limit + originY);
+        int32_t k = 0;
+        for (FileListEntry *e = chain; e; e = e->next, k++)
+        {
+            const int32_t top = layout->y + k * pitch - scroll;
+            if (!fits && (top + pitch < layout->y || top > limit))
+                continue;
+            char text[26];
+            browserText(e->name ? e->name : "", text);
+            int32_t status = 0x10 | (column == 1 ? 0x40 : 0);
+            if (e == browser->current[column] && browser->column == column)
+                status |= 1;
+            const int32_t x = layout->x + originX;
+            const int32_t y = top + originY;
+            const TextExtent extent = Menu_DrawStyledText(x, y + pitch / 2, style, text, status, band1, band2);
+            if (!pointer || !inside(m.x, m.y, x, y, extent.x, pitch))
+                continue;
+            const bool select = lastOutside(x, y, extent.x, pitch) || m.idle || g_menuChanged == 3;
+            const bool click = clickIn(x, y, extent.x, pitch);
+            if (select || click)
+            {
+                browser->current[column] = e;
+                browser->column = column;
+                Menu_FileBrowserScroll();
+            }
+            if (click)
+            {
+                g_menuMouse.consumed = 1;
+                clicked = true;
+            }
+        }
+        Menu_DrawScrollbar(screen, layout->y, layout->bottom, layout->y + content, &browser->scroll[column],
+                           F(column == 0 ? 160 : 284), originX, originY);
+    }
+    Menu_DrawScreenExtras(screen, nullptr, originX, originY);
+    Menu_DrawTitle(browser->title, originX, originY);
+    if (clicked)
+    {
+        Menu_FileBrowserEnter();
+        Menu_PlaySound(Menu_SelectSound());
+        g_menuMouse.consumed = 1;
+    }
+}
+
 // ---- the track player ----
 
 static void drawTrackList(MenuScreen *screen, MenuItemList *list, int32_t originX, int32_t originY)
@@ -918,7 +995,7 @@ void Menu_DrawScreen(MenuScreen *screen, int32_t originX, int32_t originY)
     }
     case MENU_FILEBROWSER:
     {
-        const MenuFileBrowser *browser = (const MenuFileBrowser *)screen->content;
+        MenuFileBrowser *browser = (MenuFileBrowser *)screen->content;
         Menu_PrepareScreen(screen->id);
         Menu_DrawBackground(screen->id, originX, originY);
         if (browser->title)
@@ -926,8 +1003,7 @@ void Menu_DrawScreen(MenuScreen *screen, int32_t originX, int32_t originY)
         Menu_DrawDarkBox(originX + F(36), originY + F(42), F(248), F(123), 33);
         snprintf(textBuffer, sizeof(textBuffer), "Path: %s", browser->directory ? browser->directory : "");
         Menu_DrawGameText(originX + browser->layouts[0]->x, originY + F(32), textBuffer);
-        Menu_DrawScreenExtras(screen, nullptr, originX, originY);
-        Menu_DrawTitle(browser->title, originX, originY);
+        drawBrowserColumns(screen, browser, originX, originY);
         break;
     }
     case MENU_TRACKLIST:

@@ -158,6 +158,7 @@ struct MenuInputForm
 };
 
 struct FileListEntry;
+struct FileList;
 struct MenuFileBrowser
 {
     const char *title;
@@ -168,7 +169,7 @@ struct MenuFileBrowser
     FileListEntry *current[2];
     int32_t scroll[2];
     int32_t spacing[2];
-    void *fileList;
+    FileList *fileList;
     int32_t column;
 };
 
