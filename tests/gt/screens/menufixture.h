@@ -103,7 +103,10 @@ struct Menus : hudtest::Hud
                 l->current = l->column = l->scroll = 0;
                 for (int32_t k = 0; k < l->count; k++)
                     if (l->items[k] && l->items[k]->type == MENUITEM_CHOICE)
+                    {
                         ((MenuChoice *)l->items[k]->object)->set->current = -1;
+                        ((MenuChoice *)l->items[k]->object)->set->scroll = 0;
+                    }
             }
         g_currentMenu = g_previousMenu = 0;
         g_currentMenuScreen = g_previousMenuScreen = &g_menuScreens[0];

@@ -739,7 +739,8 @@ static void drawChoicePopup(MenuScreen *screen, MenuItemList *list, MenuItem *it
                                                  toRow(set->listLayout->y + originY), toRow(limit + originY));
         if (i == set->current)
         {
-            Menu_DrawCursor(x - set->style->cursorLeftX, centreY, set->style->cursorZoom2);
+            const int32_t lineLeft = width < 0 ? textX - e.x : x;
+            Menu_DrawCursor(lineLeft - set->style->cursorLeftX, centreY, set->style->cursorZoom2);
             Menu_DrawCursorReversed(textX + set->style->cursorLeftX, centreY, set->style->cursorZoom2);
         }
         if (!pointer)

@@ -479,6 +479,12 @@ void Menu_PrepareScreen(int32_t id)
         setFlag(videoFullscreenItem, MENUFLAG_DISABLED, !(valid && (g_menuResolutions[r].flags & 1)));
         const bool same = valid && g_menuResolutions[r].width == xdim && g_menuResolutions[r].height == ydim &&
                           g_menuPending.fullscreen == videoFullscreen && g_menuPending.vsync == videoVsync;
+#if THORNVEL_GL
+        // The OpenGL renderer needs a row deeper than 8 bits; the pending renderer counts as a change too.
+        const bool glNeedsDepth = g_menuPending.renderer == 3 && !(valid && g_menuResolutions[r].depth > 8);
+        setFlag(videoApply, MENUFLAG_DISABLED, glNeedsDepth || (same && g_menuPending.renderer == renderMode));
+        break;
+#endif
         setFlag(videoApply, MENUFLAG_DISABLED, same);
         break;
     }

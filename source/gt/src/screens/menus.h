@@ -249,7 +249,7 @@ extern MenuScreen *g_previousMenuScreen;
 // 1 after a successful change, counted up by the frame driver and cleared after 3.
 extern int32_t g_menuChanged;
 // The shared typed-text buffer of the input forms and text fields.
-constexpr int32_t MENU_TYPED_TEXT_SIZE = 160;
+constexpr int32_t MENU_TYPED_TEXT_SIZE = 260; // the longest form (128) and field (256) with its NUL
 extern char g_menuTypedText[MENU_TYPED_TEXT_SIZE];
 
 // Shows a screen (-1 the previous one, -2 closes the menu); 1 when refused, 0 otherwise (also for an id not in
