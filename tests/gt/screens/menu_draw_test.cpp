@@ -340,3 +340,55 @@ TEST_F(Menus, BrowserCutsLongNamesAndFollowsThePointer)
     browser->column = 0;
     tileSizes[CROSSHAIR] = {0, 0};
 }
+
+TEST_F(Menus, PromptOverTheSaveMenuShowsItBehind)
+{
+    tileSizes[MENUSCREEN] = {320, 200};
+    tileSizes[MENUBAR] = {320, 20};
+    Menu_Change(350);
+    Menu_Change(2000);
+    ASSERT_EQ(g_currentMenu, 2000);
+    frame();
+    EXPECT_FALSE(callsOf(MENUSCREEN).empty()) << "the save menu's backdrop";
+    EXPECT_FALSE(callsOf(MENUBAR).empty()) << "and its title bar";
+    tileSizes[MENUSCREEN] = tileSizes[MENUBAR] = {0, 0};
+}
+
+TEST_F(Menus, PressedSliderSnapsOnlyWithItsFlag)
+{
+    tileSizes[SLIDEBAR] = {60, 8};
+    tileSizes[SLIDEBAR + 1] = {6, 8};
+    for (int32_t display : {0x80, 0x01})
+    {
+        int32_t value = 0;
+        MenuIntSlider slider = {&value, &BigTextStyle, 0, 100, 0, 5, display};
+        const MenuItemLayout layout = {0, 0, F(-260)};
+        MenuItem item = {"Snap:", &BigTextStyle, &layout, &slider, MENUITEM_INTSLIDER, 0, 0, 0};
+        MenuItem *slot = &item;
+        MenuListLayout listLayout = {F(32), F(40), F(190)};
+        MenuItemList l = {nullptr, &listLayout, &slot, 1, 0, 0, 0};
+        Menu_DrawItemList(Menu_CurrentScreen(), &l, &item, 0, 0, 0, 0);
+        // The bar ends at 292 and is 60 wide; the travel starts 2 in, a quarter knob further for the pointer.
+        g_menuMouse.hasPointer = 1;
+        g_menuMouse.x = F(232 + 2 + 19);
+        g_menuMouse.y = (item.top + item.bottom) / 2;
+        g_menuMouse.lastX = g_menuMouse.x;
+        g_menuMouse.lastY = g_menuMouse.y;
+        g_menuMouse.clickState = 1;
+        g_menuMouse.consumed = 0;
+        g_menuMouseTime = totalclock.ticks;
+        Menu_DrawItemList(Menu_CurrentScreen(), &l, &item, 0, 0, 0, 1);
+        if (display & 0x80)
+        {
+            EXPECT_EQ(value % 25, 0) << value;
+        }
+        else
+        {
+            EXPECT_NE(value % 25, 0) << value;
+        }
+        EXPECT_GT(value, 0);
+        EXPECT_EQ(g_menuMouse.consumed, 1);
+    }
+    g_menuMouse = MenuMouse{};
+    tileSizes[SLIDEBAR] = tileSizes[SLIDEBAR + 1] = {0, 0};
+}
