@@ -392,3 +392,39 @@ TEST_F(Menus, PressedSliderSnapsOnlyWithItsFlag)
     g_menuMouse = MenuMouse{};
     tileSizes[SLIDEBAR] = tileSizes[SLIDEBAR + 1] = {0, 0};
 }
+
+TEST_F(Menus, ScrollBarFromItsTilesFollowsADrag)
+{
+    const int32_t base = 3000;
+    for (int32_t t = 0; t < 4; t++)
+        tileSizes[base + t] = {8, 8};
+    const MenuLook saved = g_menuLook;
+    g_menuLook.scrollbarTile = base;
+    g_menuLook.scrollbarZoom = 65536;
+    int32_t scroll = 0;
+    calls().clear();
+    // A band from 20 to 100 over content to 180: the scroll runs 0 to 80.
+    Menu_DrawScrollbar(Menu_CurrentScreen(), F(20), F(100), F(180), &scroll, F(320), 0, 0);
+    EXPECT_EQ(callsOf(base + 1).size(), 1u);
+    EXPECT_EQ(callsOf(base + 2).size(), 1u);
+    EXPECT_EQ(callsOf(base + 3).size(), 1u);
+    EXPECT_EQ(callsOf(base).size(), 8u) << "the middle between the caps, 64 high in steps of 8";
+    EXPECT_EQ(callsOf(base + 3)[0].y, F(20)) << "the thumb at the top";
+
+    g_menuMouse.hasPointer = 1;
+    g_menuMouse.x = F(316);
+    g_menuMouse.y = F(200);
+    g_menuMouse.clickState = 2;
+    g_menuMouseTime = totalclock.ticks;
+    Menu_DrawScrollbar(Menu_CurrentScreen(), F(20), F(100), F(180), &scroll, F(320), 0, 0);
+    EXPECT_EQ(scroll, F(80)) << "dragged past the end: the last position";
+    EXPECT_EQ(g_menuMouse.consumed, 1);
+    // Content that fits draws nothing.
+    calls().clear();
+    Menu_DrawScrollbar(Menu_CurrentScreen(), F(20), F(100), F(100), &scroll, F(320), 0, 0);
+    EXPECT_TRUE(calls().empty());
+    g_menuLook = saved;
+    g_menuMouse = MenuMouse{};
+    for (int32_t t = 0; t < 4; t++)
+        tileSizes[base + t] = {0, 0};
+}

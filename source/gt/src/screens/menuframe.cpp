@@ -427,15 +427,30 @@ void Menu_DrawScrollbar(const MenuScreen *screen, int32_t top, int32_t bottom, i
     const int32_t range = content - visible;
     if (range <= 0 || visible <= 0)
         return;
-    const int32_t zoom = 32768;
-    const int32_t width = tileSizes[SELECTDIR].x * zoom;
-    const int32_t thumbHeight = tileSizes[SELECTDIR].y * zoom;
+    const int32_t base = g_menuLook.scrollbarTile;
+    const bool tiled = base >= 0 && base + 3 < TILE_COUNT;
+    const int32_t zoom = tiled ? g_menuLook.scrollbarZoom : g_menuLook.scrollCursorZoom;
+    const int32_t thumbTile = tiled ? base + 3 : SELECTDIR;
+    const int32_t width = (tiled ? tileSizes[base].x : tileSizes[SELECTDIR].x) * zoom;
+    const int32_t thumbHeight = tileSizes[thumbTile].y * zoom;
     const int32_t x = barX + originX - width;
     const int32_t y = top + originY;
     const int32_t travel = visible - thumbHeight;
-    Menu_DrawDarkBox(x, y, width, visible, 33);
+    if (tiled)
+    {
+        // Caps at both ends, the base tile repeated between them.
+        const int32_t capTop = tileSizes[base + 1].y * zoom, capBottom = tileSizes[base + 2].y * zoom;
+        const int32_t step = tileSizes[base].y * zoom;
+        Screen_DrawTile(x, y, zoom, 0, (int16_t)(base + 1), 0, 0, 26, 0, 0, 0, 0, xdim - 1, ydim - 1);
+        for (int32_t at = y + capTop; step > 0 && at < y + visible - capBottom; at += step)
+            Screen_DrawTile(x, at, zoom, 0, (int16_t)base, 0, 0, 26, 0, 0, 0, 0, xdim - 1, ydim - 1);
+        Screen_DrawTile(x, y + visible - capBottom, zoom, 0, (int16_t)(base + 2), 0, 0, 26, 0, 0, 0, 0, xdim - 1,
+                        ydim - 1);
+    }
+    else
+        Menu_DrawDarkBox(x, y, width, visible, 33);
     const int32_t thumbY = y + (int32_t)((int64_t)(*scroll) * (travel > 0 ? travel : 0) / range);
-    Screen_DrawTile(x, thumbY, zoom, 0, (int16_t)SELECTDIR, 0, 0, 26, 0, 0, 0, 0, xdim - 1, ydim - 1);
+    Screen_DrawTile(x, thumbY, zoom, 0, (int16_t)thumbTile, 0, 0, 26, 0, 0, 0, 0, xdim - 1, ydim - 1);
     const MenuMouse &m = g_menuMouse;
     if (Menu_MouseActive() && !m.consumed && (m.clickState == 1 || m.clickState == 2) && m.x >= x && m.x < x + width &&
         travel > 0)
