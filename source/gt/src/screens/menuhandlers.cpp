@@ -2,15 +2,19 @@
 // the save menus and browser reach these through the same names.
 #include "menus.h"
 
+#include "divide.h"
+
 #include <cmath>
 #include <cstdint>
 
 namespace
 {
-// A truncating division by a positive range.
+// The sliders' ranges divide through the precomputed dividers: the table up to 16383, one cached record above.
+DividerCache64 sliderDivider;
+
 int64_t divideByRange(int64_t value, int32_t range)
 {
-    return value / range;
+    return divideCached64With(&sliderDivider, value, range);
 }
 } // namespace
 
