@@ -395,13 +395,17 @@ LINK(toHudSetup, 233, 2);
 LINK(toColorCorrection, 231, 2);
 LINK(toVideoMode, 203, 2);
 CHOICE(widescreenChoice, &BigTextStyle, offOn, &r_usenewaspect);
+#if !THORNVEL_GL
 ISLIDER(fovSlider, &g_settings.fov, 75, 120, 0, 10, 1);
+#endif
 CHOICE(upscaleChoice, &BigTextStyle, upscale, &g_settings.r_upscalefactor);
 static MenuItem hudSetupLink = BIG("HUD setup", option260, &toHudSetup, MENUITEM_LINK);
 static MenuItem colorLink = BIG("Color Correction", option260, &toColorCorrection, MENUITEM_LINK);
 static MenuItem videoModeLink = BIG("Video mode", option260, &toVideoMode, MENUITEM_LINK);
 static MenuItem widescreenItem = BIG("Widescreen:", option260, &widescreenChoice, MENUITEM_CHOICE);
+#if !THORNVEL_GL
 static MenuItem fovItem = BIG("FOV:", option260, &fovSlider, MENUITEM_INTSLIDER);
+#endif
 MenuItem upscaling = BIG("Upscaling:", option260, &upscaleChoice, MENUITEM_CHOICE);
 #if THORNVEL_GL
 LINK(toGlSetup, 230, 2);
