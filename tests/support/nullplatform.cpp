@@ -184,13 +184,20 @@ void inputTakeMouseMotion(int32_t *x, int32_t *y)
     *y = nullPlatformMouseMotion[1];
     nullPlatformMouseMotion[0] = nullPlatformMouseMotion[1] = 0;
 }
+// Tests stand in for the menus' pointer: whether one is shown, its 16.16 menu position and the click step.
+int32_t nullPlatformPointer[3] = {0, 0, 0};
+int32_t nullPlatformClickStep = 0;
 int inputMouseClickStep(void)
 {
-    return 0;
+    return nullPlatformClickStep;
 }
-int inputMouseScreenPosition(int32_t *, int32_t *)
+int inputMouseScreenPosition(int32_t *x, int32_t *y)
 {
-    return 0;
+    if (!nullPlatformPointer[0])
+        return 0;
+    *x = nullPlatformPointer[1];
+    *y = nullPlatformPointer[2];
+    return 1;
 }
 void inputJoystickButtonBits(int32_t *bits)
 {

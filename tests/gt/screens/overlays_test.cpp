@@ -234,20 +234,25 @@ TEST_F(OverlayWorld, CloudsDriftEverySixClockUnitsAlongTheHeading)
 
 TEST_F(OverlayWorld, EscapeOpensTheMenuOnlyWithoutMapAndClosesTheMainMenus)
 {
+    // escapeLeft -1: the open menu's own frame (drawn last) takes the key, so only the menu staying open shows
+    // that the overlays left it alone.
+    constexpr int32_t ANY = INT32_MIN;
     struct Case
     {
         uint8_t mapMode;
         uint8_t modeFlags;
         int32_t menu;
         int32_t menuAfter;
-        bool escapeLeft;
+        int32_t escapeLeft;
+        bool openAfter;
     } cases[] = {
-        {0, PLAYERMODE_GAME, -1, 50, false},
-        {0, 0, -1, 0, false},
-        {1, PLAYERMODE_GAME, -1, -1, true},
-        {0, PLAYERMODE_GAME | PLAYERMODE_TYPE, -1, -1, true},
-        {0, PLAYERMODE_GAME | PLAYERMODE_MENU, 50, -1, false},
-        {0, PLAYERMODE_GAME | PLAYERMODE_MENU, 51, 51, true},
+        {0, PLAYERMODE_GAME, -1, 50, 0, true},
+        {0, 0, -1, 0, 0, true},
+        {1, PLAYERMODE_GAME, -1, -1, 1, false},
+        {0, PLAYERMODE_GAME | PLAYERMODE_TYPE, -1, -1, 1, false},
+        // Closing keeps the screen for the next opening.
+        {0, PLAYERMODE_GAME | PLAYERMODE_MENU, 50, 50, 0, false},
+        {0, PLAYERMODE_GAME | PLAYERMODE_MENU, 202, ANY, -1, true},
     };
     for (const Case &c : cases)
     {
@@ -257,13 +262,15 @@ TEST_F(OverlayWorld, EscapeOpensTheMenuOnlyWithoutMapAndClosesTheMainMenus)
         g_ticsEnabled = 1;
         keyStatus[1] = 1;
         frame();
-        EXPECT_EQ(g_currentMenu, c.menuAfter) << "map " << (int)c.mapMode << " mode " << (int)c.modeFlags;
-        EXPECT_EQ(keyStatus[1] != 0, c.escapeLeft);
+        const std::string what = "map " + std::to_string(c.mapMode) + " mode " + std::to_string(c.modeFlags) +
+                                 " menu " + std::to_string(c.menu);
+        if (c.menuAfter != ANY)
+            EXPECT_EQ(g_currentMenu, c.menuAfter) << what;
+        if (c.escapeLeft >= 0)
+            EXPECT_EQ(keyStatus[1] != 0, c.escapeLeft != 0) << what;
+        EXPECT_EQ((ps().modeFlags & PLAYERMODE_MENU) != 0, c.openAfter) << what;
         if (c.menu == -1 && c.menuAfter != -1)
-        {
-            EXPECT_TRUE(ps().modeFlags & PLAYERMODE_MENU);
-            EXPECT_EQ(g_ticsEnabled, 0) << "single player stops";
-        }
+            EXPECT_EQ(g_ticsEnabled, 0) << what << ": single player stops";
     }
 }
 
@@ -466,9 +473,13 @@ TEST_F(OverlayWorld, PausedTextAndLevelNameAreDrawnWhileAsked)
     g_settings.pause = 1;
     frame();
     EXPECT_EQ(hudtest::calls().size(), plain + strlen("GamePaused")) << "one glyph per letter";
+    // Under the menu the text goes; what the menu draws over the frame is the menu's own.
     ps().modeFlags |= PLAYERMODE_MENU;
+    g_settings.pause = 0;
+    const size_t underMenu = (frame(), hudtest::calls().size());
+    g_settings.pause = 1;
     frame();
-    EXPECT_EQ(hudtest::calls().size(), plain) << "not under the menu";
+    EXPECT_EQ(hudtest::calls().size(), underMenu) << "not under the menu";
     g_settings.pause = 0;
     ps().modeFlags &= (uint8_t)~PLAYERMODE_MENU;
 

@@ -15,6 +15,11 @@ thornvel_test(gt_screens_tests
     ${CMAKE_CURRENT_LIST_DIR}/frametime_test.cpp
     ${CMAKE_CURRENT_LIST_DIR}/automap_test.cpp
     ${CMAKE_CURRENT_LIST_DIR}/overlaygolden_test.cpp
+    ${CMAKE_CURRENT_LIST_DIR}/menu_tree_test.cpp
+    ${CMAKE_CURRENT_LIST_DIR}/menu_nav_test.cpp
+    ${CMAKE_CURRENT_LIST_DIR}/menu_frame_test.cpp
+    ${CMAKE_CURRENT_LIST_DIR}/menu_draw_test.cpp
+    ${CMAKE_CURRENT_LIST_DIR}/menugolden_test.cpp
   DEPS gt_screens gt_script strux_render
   LIBS thornvel_datawriter
 )

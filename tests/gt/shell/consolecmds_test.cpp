@@ -331,13 +331,13 @@ TEST_F(GameConsole, MusicReadsEpisodeAndLevel)
 TEST_F(GameConsole, CmenuAndPrintTimes)
 {
     g_playerState[0]->modeFlags = PLAYERMODE_GAME;
-    run("cmenu 5");
-    EXPECT_EQ(5, g_currentMenu);
+    run("cmenu 202"); // a screen of the menu tree
+    EXPECT_EQ(202, g_currentMenu);
     EXPECT_TRUE(g_playerState[0]->modeFlags & PLAYERMODE_MENU);
     EXPECT_NE(std::string::npos, run("cmenu 5x").find("cmenu <#>: jumps to menu"));
     g_numPlayers = 2;
     EXPECT_EQ("Command not allowed in multiplayer\n", run("cmenu 3"));
-    EXPECT_EQ(5, g_currentMenu);
+    EXPECT_EQ(202, g_currentMenu);
     g_numPlayers = 1;
     Menu_HideForPlayer(0);
     g_currentMenu = -1;

@@ -19,6 +19,10 @@ thornvel_library(gt_screens
     ${CMAKE_CURRENT_LIST_DIR}/viewsprites.cpp
     ${CMAKE_CURRENT_LIST_DIR}/viewcases.cpp
     ${CMAKE_CURRENT_LIST_DIR}/menus.cpp
+    ${CMAKE_CURRENT_LIST_DIR}/menutree.cpp
+    ${CMAKE_CURRENT_LIST_DIR}/menuframe.cpp
+    ${CMAKE_CURRENT_LIST_DIR}/menudraw.cpp
+    ${CMAKE_CURRENT_LIST_DIR}/menuhandlers.cpp
   INCLUDES ${CMAKE_CURRENT_LIST_DIR}
   GL_LIBS strux_gl_gl
   DEPS gt_script gt_shell gt_player gt_actors gt_sound gt_net strux_defs strux_console strux_render2d strux_render strux_collision
