@@ -135,6 +135,7 @@ int32_t Game_RunTic(void)
         if (g_player[p].input)
             memcpy(g_player[p].input, &g_inputFifo[g_inputReadPos & (INPUT_FIFO_TICS - 1)][p], sizeof(InputRecord));
     g_inputReadPos++;
+    Net_TakeQuitRecords();
 
     Interp_RefreshOldValues();
     Net_StoreSyncValues();

@@ -310,6 +310,7 @@ int32_t Game_FrameLoopPass(void)
 #endif
         Screen_DrawPlayerView(g_viewPlayer);
         Screen_DrawFrameOverlays(g_viewFraction);
+        Net_ShowOutOfSync();
 #if !THORNVEL_GL
         renderPresentFrame();
 #endif

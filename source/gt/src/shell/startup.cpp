@@ -264,6 +264,7 @@ int app_main(int argc, char **argv)
     g_inputAverageCount = 1;
     Net_MakeCrc16Table();
     Net_InstallControl();
+    Net_InstallTicExchange();
     Player_Allocate(0);
     Game_ParseCommandLine(argc, argv);
     Net_BlankPasswordArgument(argc, argv);
