@@ -34,6 +34,7 @@ struct Client
     int slot = -1;
     std::vector<std::string> heard;
     std::vector<std::string> control; // reported apart: the control and chat channels do not keep one order
+    int ticPackets = 0;
 
     explicit Client(std::string n) : name(std::move(n))
     {
@@ -69,6 +70,15 @@ struct Client
     void take(int channel, const uint8_t *p, size_t n)
     {
         char line[96];
+        // The tic channel: counted, not printed; the scenes here are about the connection and control packets.
+        if (channel == 1)
+        {
+            ticPackets++;
+            return;
+        }
+        // A new game: the client enters its level and says it is ready, as the game's clients do.
+        if (channel == 2 && n >= 1 && p[0] == 12 && slot > 0)
+            send(1, {(uint8_t)slot, 5});
         if (channel == 2 && n == 18 && p[0] == 9)
         {
             nonce.assign(p + 2, p + 18);
