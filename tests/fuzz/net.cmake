@@ -9,3 +9,4 @@ thornvel_fuzzer(fuzz_savegame SOURCES ${CMAKE_CURRENT_LIST_DIR}/savegame_fuzz.cp
 thornvel_fuzzer(fuzz_saveheader SOURCES ${CMAKE_CURRENT_LIST_DIR}/saveheader_fuzz.cpp DEPS gt_actors gt_net
                 LIBS thornvel_datawriter)
 thornvel_fuzzer(fuzz_net_control SOURCES ${CMAKE_CURRENT_LIST_DIR}/net_control_fuzz.cpp DEPS gt_net)
+thornvel_fuzzer(fuzz_net_tic SOURCES ${CMAKE_CURRENT_LIST_DIR}/net_tic_fuzz.cpp DEPS gt_net)

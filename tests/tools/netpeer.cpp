@@ -467,6 +467,38 @@ void sceneWatch()
 
 } // namespace
 
+// In a lock-step game of real programs: a peer that is refused sends tic packets before any hello; an admitted
+// one, after the handshake, forges other players' tics and readiness, sends a master's tic, sync bytes of 100 tics
+// and short masks, then 500 tics at once, and is dropped for them.
+void sceneTics()
+{
+    Client &r = add("r");
+    requested(r);
+    r.send(1, {1, 1, 0, 0});
+    r.send(1, {0, 0, 0, 0, 0, 0});
+    r.send(2, r.makeHello(g_password + "x", VERSION, 1));
+    refusedBy(r);
+    r.heard.clear();
+
+    Client &h = join("h", g_password);
+    until([&] { return h.ticPackets > 0; }, "the master's ready");
+    const uint8_t me = (uint8_t)h.slot, other = (uint8_t)(h.slot == 1 ? 2 : 1);
+    h.send(1, {other, 1, 0x01, 0, 50, 0});
+    h.send(1, {other, 5});
+    h.send(1, {me, 0, 0, 0, 0, 0, 0, 0, 0, 0, 0});
+    std::vector<uint8_t> sync = {me, 1, 0, 0};
+    sync.resize(4 + 100, 0xEE);
+    h.send(1, sync);
+    h.send(1, {me, 1, 0x01});
+    h.send(1, {me, 1, 0xFF, 0x01, 1, 2});
+    for (int i = 0; i < 500; i++)
+        h.send(1, {me, 1, 0, 0});
+    until([&] { return h.gone; }, "the drop");
+    h.heard.clear();
+    h.control.clear();
+    h.heard.push_back("reason " + std::to_string(h.reason));
+}
+
 int main(int argc, char **argv)
 {
     if (argc != 4 || sodium_init() < 0 || enet_initialize() != 0)
@@ -484,7 +516,8 @@ int main(int argc, char **argv)
     } scenes[] = {{"join", sceneJoin},         {"full", sceneFull},     {"leave", sceneLeave},
                   {"hostile", sceneHostile},   {"replay", sceneReplay}, {"twice", sceneTwice},
                   {"refusals", sceneRefusals}, {"idle", sceneIdle},     {"watch", sceneWatch},
-                  {"forge", sceneForge},       {"vote", sceneVote},     {"started", sceneStartedRefusals}};
+                  {"forge", sceneForge},       {"vote", sceneVote},     {"started", sceneStartedRefusals},
+                  {"tics", sceneTics}};
     for (const auto &s : scenes)
         if (scene == s.name)
         {

@@ -32,7 +32,7 @@ endif()
 if(THORNVEL_TESTS AND "sw" IN_LIST THORNVEL_FORMS)
   set(THORNVEL_FORMS sw)
   thornvel_test(gt_netprocess_tests
-    SOURCES ${CMAKE_CURRENT_LIST_DIR}/netprocess_test.cpp
+    SOURCES ${CMAKE_CURRENT_LIST_DIR}/netprocess_test.cpp ${CMAKE_CURRENT_LIST_DIR}/lockstep_test.cpp
     DEPS gt_shell
     LIBS thornvel_datawriter
   )

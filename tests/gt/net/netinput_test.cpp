@@ -448,7 +448,10 @@ TEST_F(TicExchange, ClientTicsFarAheadOfTheMasterDropTheClient)
     for (int32_t i = 0; i < 500; i++)
         fake.receive(1, g_netProtocol.channelTic, {1, NET_TIC_CLIENT, 0, 0});
     Net_ServerService();
-    EXPECT_EQ(NET_CLIENT_AHEAD, g_player[1].inputFifoEnd) << "the queue never wraps over rows still needed";
+    // Tics 0 to 199 were taken; the 200th drops the client, whose quit record is the next unsent tic (0).
+    EXPECT_EQ(1, g_player[1].inputFifoEnd) << "the queue never wraps over rows still needed";
+    EXPECT_TRUE(g_inputFifo[0][1].bits & INPUT_BIT_QUIT);
+    EXPECT_EQ(1, g_netTic.leaving[1]);
     ASSERT_EQ(1u, fake.disconnects.size());
     EXPECT_EQ(1, fake.disconnects[0].first);
     EXPECT_EQ(g_netProtocol.reasonInvalid, fake.disconnects[0].second);

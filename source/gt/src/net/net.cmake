@@ -6,6 +6,7 @@ thornvel_library(gt_net
     ${CMAKE_CURRENT_LIST_DIR}/netconnect.cpp
     ${CMAKE_CURRENT_LIST_DIR}/netcontrol.cpp
     ${CMAKE_CURRENT_LIST_DIR}/netchat.cpp
+    ${CMAKE_CURRENT_LIST_DIR}/netinputscript.cpp
     ${CMAKE_CURRENT_LIST_DIR}/enettransport.cpp
     ${CMAKE_CURRENT_LIST_DIR}/savegame.cpp
     ${CMAKE_CURRENT_LIST_DIR}/snapshot.cpp

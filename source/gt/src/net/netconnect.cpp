@@ -716,7 +716,11 @@ void Net_DisconnectPlayer(int32_t player, uint32_t reason)
         return;
     const int32_t peer = net.peerOfPlayer[player];
     if (peer >= 0 && peer < NET_MAX_PEERS && net.peers[peer].state == NET_PEER_ACCEPTED)
+    {
         disconnectPeerLater(peer, reason);
+        // A closing peer's disconnect frees nothing later: the stream takes the player out now.
+        Net_PlayerLeaving(player);
+    }
 }
 
 void Net_PollNetwork(void)

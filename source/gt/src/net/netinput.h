@@ -76,6 +76,14 @@ int32_t Net_PlayerLeaving(int32_t index);
 void Net_TakeQuitRecords(void);
 // Fills the connection layer's tic-packet seam (start-up).
 void Net_InstallTicExchange(void);
+// The test hook of the lock-step game, read from the environment at start-up (THORNVEL_LOCKSTEP_INPUT, _LOG,
+// _PLAYERS, _TICS, _NUDGE, _PREDICT); its frame part and its part at the end of every game tic.
+void Net_InstallLockstepScript(void);
+void Net_LockstepFrame(void);
+void Net_LockstepTicDone(void);
+// The hash of the game state every machine of a lock-step game shares (display values and each machine's own
+// player options left out).
+uint32_t Net_LockstepStateHash(void);
 // Puts in the handshake's frame (the waiting screen); tests put in their own.
 extern void (*Net_WaitFrameHook)(void);
 

@@ -196,5 +196,6 @@ int32_t Game_RunTic(void)
     }
     if (Game_IsGt() && g_settings.demoMode == 0 && g_settings.playerCount <= 1 && g_torchCount > 0)
         Sector_FlickerTorches();
+    Net_LockstepTicDone();
     return 0;
 }

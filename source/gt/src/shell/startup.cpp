@@ -265,6 +265,7 @@ int app_main(int argc, char **argv)
     Net_MakeCrc16Table();
     Net_InstallControl();
     Net_InstallTicExchange();
+    Net_InstallLockstepScript();
     Player_Allocate(0);
     Game_ParseCommandLine(argc, argv);
     Net_BlankPasswordArgument(argc, argv);
