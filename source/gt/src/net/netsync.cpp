@@ -138,7 +138,8 @@ int32_t fixedScale(int32_t v, int32_t factor)
 
 } // namespace
 
-int32_t Net_CheckRandomSync(void)
+// The random check; with one byte a tic it folds in the low bytes of checks 1 to 5, given in table order.
+static int32_t randomSync(const int32_t *others)
 {
     uint16_t crc = 0;
     crc = add(crc, (int32_t)(g_randomSeed & 0xFF));
@@ -146,14 +147,16 @@ int32_t Net_CheckRandomSync(void)
     crc = add(crc, g_globalRandom & 0xFF);
     crc = add(crc, (g_globalRandom >> 8) & 0xFF);
     if (g_netSync.checksPerTic == 1)
-    {
-        crc = add(crc, Net_CheckPlayerSync());
-        crc = add(crc, Net_CheckPlayerSync2());
-        crc = add(crc, Net_CheckWeaponSync());
-        crc = add(crc, Net_CheckActorSync());
-        crc = add(crc, Net_CheckMapSync());
-    }
+        for (int32_t i = 0; i < NET_SYNC_CHECKS - 1; i++)
+            crc = add(crc, others[i]);
     return crc;
+}
+
+int32_t Net_CheckRandomSync(void)
+{
+    const int32_t others[NET_SYNC_CHECKS - 1] = {Net_CheckPlayerSync(), Net_CheckPlayerSync2(), Net_CheckWeaponSync(),
+                                                 Net_CheckActorSync(), Net_CheckMapSync()};
+    return randomSync(others);
 }
 
 int32_t Net_CheckPlayerSync(void)
@@ -220,13 +223,14 @@ void Net_StoreSyncValues(void)
 {
     if (g_settings.playerCount <= 1 || g_myPlayer < 0 || g_myPlayer >= MAX_PLAYERS)
         return;
-    typedef int32_t (*Check)(void);
-    static const Check checks[NET_SYNC_CHECKS] = {Net_CheckRandomSync, Net_CheckPlayerSync, Net_CheckPlayerSync2,
-                                                  Net_CheckWeaponSync, Net_CheckActorSync,  Net_CheckMapSync};
     PlayerSlot &slot = g_player[g_myPlayer];
     uint8_t *entry = slot.syncFifo[slot.syncHead & (SYNC_FIFO_TICS - 1)];
-    for (int32_t i = 0; i < NET_SYNC_CHECKS; i++)
-        entry[i] = (uint8_t)checks[i]();
+    // Checks 1 to 5 once; the random check folds in what they gave.
+    const int32_t others[NET_SYNC_CHECKS - 1] = {Net_CheckPlayerSync(), Net_CheckPlayerSync2(), Net_CheckWeaponSync(),
+                                                 Net_CheckActorSync(), Net_CheckMapSync()};
+    entry[0] = (uint8_t)randomSync(others);
+    for (int32_t i = 1; i < NET_SYNC_CHECKS; i++)
+        entry[i] = (uint8_t)others[i - 1];
     slot.syncHead++;
 }
 
