@@ -2,6 +2,7 @@ thornvel_test(gt_net_tests
   SOURCES ${CMAKE_CURRENT_LIST_DIR}/netconnect_test.cpp ${CMAKE_CURRENT_LIST_DIR}/netcontrol_test.cpp
           ${CMAKE_CURRENT_LIST_DIR}/netinput_test.cpp ${CMAKE_CURRENT_LIST_DIR}/netsync_test.cpp
   DEPS gt_net
+  LIBS thornvel_datawriter
 )
 # The snapshot engine, the game's snapshot tables and savegames, on the world update loop of the actor tests.
 thornvel_test(gt_snapshot_tests

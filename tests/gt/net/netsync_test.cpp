@@ -10,6 +10,7 @@
 #include "network.h"
 #include "playerstate.h"
 #include "settings.h"
+#include "render2dfixture.h"
 #include "worldbuilder.h"
 
 #include <gtest/gtest.h>
@@ -299,6 +300,73 @@ TEST_F(Prediction, SinglePlayerNeverReplays)
     g_player[1].inputFifoEnd = 3;
     Net_ReplayPrediction();
     EXPECT_EQ(0, g_predictionPos);
+}
+
+// ---- the out-of-sync texts on the screen ----
+
+struct OutOfSyncText : render2dfixture::Screen
+{
+    void SetUp() override
+    {
+        Screen::SetUp();
+        clear(200);
+        g_settings.playerCount = 2;
+        g_netSync = NetSyncState{};
+        g_moveThingsCount = 77;
+    }
+    void TearDown() override
+    {
+        g_settings.playerCount = 1;
+        g_netSync = NetSyncState{};
+        Screen::TearDown();
+    }
+    // Every cell of the text at (x, y): the glyph's bits in the colour, the rest in the background.
+    void expectText(const std::string &text, int32_t x, int32_t y, int colour, int background)
+    {
+        for (size_t i = 0; i < text.size() && x + 8 * (int32_t)i + 8 <= 320; i++)
+            for (int32_t r = 0; r < 8; r++)
+                for (int32_t c = 0; c < 8; c++)
+                {
+                    const bool set = fontTable8x8[(uint8_t)text[i] * 8 + r] & (1 << (7 - c));
+                    ASSERT_EQ(at(x + 8 * (int32_t)i + c, y + r), set ? colour : background)
+                        << text << " at " << x << "," << y << ": glyph " << i << " row " << r << " col " << c;
+                }
+    }
+};
+
+TEST_F(OutOfSyncText, OneCheckATicShowsTheOneTextAt4By100)
+{
+    g_netSync.outOfSync[0] = 1;
+    Net_ShowOutOfSync();
+    expectText("Out Of Sync (Net_CheckRandomSync) - Please restart game", 4, 100, 31, 0);
+    EXPECT_EQ(77, g_netSync.failTic);
+    EXPECT_EQ(200, at(4, 92)) << "nothing else is drawn";
+    // A later failure of another check adds no text: the first failure is latched.
+    g_netSync.outOfSync[1] = 1;
+    Net_ShowOutOfSync();
+    EXPECT_EQ(0, g_netSync.failText[1][0]);
+}
+
+TEST_F(OutOfSyncText, SeveralChecksATicNameEachAndTheFirstFailure)
+{
+    g_netSync.checksPerTic = 6;
+    g_netSync.outOfSync[1] = 1;
+    g_netSync.outOfSync[5] = 1;
+    Net_ShowOutOfSync();
+    expectText("Out Of Sync - Net_CheckPlayerSync", 4, 108, 31, 1);
+    expectText("Out Of Sync - Net_CheckMapSync", 4, 140, 31, 1);
+    expectText("FIRST Out Of Sync (Net_CheckPlayerSync) - Please restart game", 4, 52, 31, 1);
+    expectText("moveCount 77", 4, 60, 31, 1);
+    expectText("FIRST Out Of Sync (Net_CheckMapSync) - Please restart game", 4, 84, 31, 1);
+}
+
+TEST_F(OutOfSyncText, SinglePlayerShowsNothing)
+{
+    g_settings.playerCount = 1;
+    g_netSync.outOfSync[0] = 1;
+    Net_ShowOutOfSync();
+    EXPECT_EQ(0, g_netSync.failText[0][0]);
+    EXPECT_EQ(200, at(4, 100));
 }
 
 #endif
