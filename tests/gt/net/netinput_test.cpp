@@ -512,6 +512,22 @@ TEST_F(TicExchange, LeavingPlayerQuitsAtTheNextUnsentTicEverywhere)
         g_player[p].input = nullptr;
 }
 
+TEST_F(TicExchange, ClientsOwnQuitRecordGoesToEveryoneAndEndsItsStream)
+{
+    serverWith(3);
+    handshake(3);
+    tic(1, {1, NET_TIC_CLIENT, 0x40, 0x00, 0x04}); // action bit 26
+    tic(2, {2, NET_TIC_CLIENT, 0, 0});
+    Net_GatherTicInput();
+    // Both clients are a tic ahead of the master here: lag bytes of -1.
+    const Bytes expected = {0, NET_TIC_MASTER, 0xFF, 0xFF, 0, 0, 0x40, 0, 0, 0, 0x04};
+    EXPECT_EQ(std::vector<Bytes>{expected}, sentTo(1));
+    EXPECT_EQ(std::vector<Bytes>{expected}, sentTo(2));
+    EXPECT_EQ(0, g_netTic.inStream[1]);
+    tic(1, {1, NET_TIC_CLIENT, 0, 0});
+    EXPECT_EQ(1, g_player[1].inputFifoEnd) << "no tics after the quit record";
+}
+
 TEST_F(TicExchange, ClientSeesAQuitRecordAndKeepsThePlayerUntilItsTic)
 {
     clientAs(1, 3);

@@ -235,8 +235,6 @@ void receiveClientTic(const uint8_t *packet, size_t length, int32_t sender)
         return;
     InputRecord r = row(n - 1, sender);
     Net_ReadInputDelta(mask, packet + 4, &r);
-    // A client does not quit through its records: its leaving is the master's to record.
-    r.bits &= ~INPUT_BIT_QUIT;
     row(n, sender) = r;
     slot.inputFifoEnd = n + 1;
     Net_ReadSyncBytes(packet, length, 4 + fields, sender);

@@ -81,8 +81,7 @@ void Net_InstallTicExchange(void);
 void Net_InstallLockstepScript(void);
 void Net_LockstepFrame(void);
 void Net_LockstepTicDone(void);
-// The hash of the game state every machine of a lock-step game shares (display values and each machine's own
-// player options left out).
+// The hash of the game state every machine of a lock-step game shares (the values drawing writes left out).
 uint32_t Net_LockstepStateHash(void);
 // Puts in the handshake's frame (the waiting screen); tests put in their own.
 extern void (*Net_WaitFrameHook)(void);

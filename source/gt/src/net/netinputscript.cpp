@@ -71,9 +71,7 @@ uint32_t Net_LockstepStateHash(void)
         if (!g_playerState[p])
             continue;
         PlayerState ps = *g_playerState[p];
-        // Display values and each machine's own options for its player.
-        ps.visibility = 0;
-        ps.aimMode = ps.autoAim = ps.weaponSwitchMode = 0;
+        ps.visibility = 0; // set by drawing the view
         crc = crc32OfBuffer(&ps, sizeof(ps), crc);
     }
     return crc;
@@ -106,7 +104,12 @@ void Net_LockstepFrame(void)
     // The controls' start-up puts in their own builder after this hook was read.
     if (!ls.inputs.empty())
         g_buildLocalInput = scriptedInput;
-    if (ls.players > 0 && !ls.started && g_netServerHost && g_numPlayers >= ls.players)
+    if (ls.players <= 0 || ls.started || !g_netServerHost || g_numPlayers < ls.players)
+        return;
+    // Every player's options are in (its name comes with them), as when a host starts the game from the menu.
+    for (int32_t p = 1; p < MAX_PLAYERS; p++)
+        if (g_player[p].connected && !g_player[p].name[0])
+            return;
     {
         ls.started = true;
         Net_AcceptNewGameMenu();
