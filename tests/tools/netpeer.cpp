@@ -481,6 +481,9 @@ void sceneTics()
     r.heard.clear();
 
     Client &h = join("h", g_password);
+    // Its options, as every joining program sends them: name "h", then aim, auto-aim, switch, colour, team, the
+    // weapon order and its index.
+    h.send(2, {14, 'h', 0, 0, 1, 3, 0, 0, 1, 2, 3, 4, 5, 6, 7, 8, 9, 0, (uint8_t)h.slot});
     until([&] { return h.ticPackets > 0; }, "the master's ready");
     const uint8_t me = (uint8_t)h.slot, other = (uint8_t)(h.slot == 1 ? 2 : 1);
     h.send(1, {other, 1, 0x01, 0, 50, 0});
