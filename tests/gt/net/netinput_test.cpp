@@ -26,6 +26,8 @@ using Bytes = std::vector<uint8_t>;
 namespace
 {
 
+#if !THORNVEL_GL
+
 InputRecord record(uint32_t bits, int16_t fwd, int16_t side, int32_t turn, int32_t horizon, uint8_t extra)
 {
     InputRecord r = {};
@@ -37,8 +39,6 @@ InputRecord record(uint32_t bits, int16_t fwd, int16_t side, int32_t turn, int32
     r.movement = extra;
     return r;
 }
-
-#if !THORNVEL_GL
 
 struct DeltaCase
 {
