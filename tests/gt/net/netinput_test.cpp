@@ -179,6 +179,7 @@ struct TicExchange : ::testing::Test
             ASSERT_EQ(p, Net_PeerPlayer(p));
         }
         ASSERT_EQ(players, g_settings.playerCount);
+        g_playerState[0]->modeFlags = PLAYERMODE_GAME; // the level is being entered
         Net_ResetTicState();
         fake.sent.clear();
         console.take();
@@ -206,6 +207,7 @@ struct TicExchange : ::testing::Test
             g_player[i].connected = 1;
             g_playerListNext[i] = i + 1 < players ? i + 1 : -1;
         }
+        g_playerState[index]->modeFlags = PLAYERMODE_GAME;
         Net_ResetTicState();
         fake.receive(0, g_netProtocol.channelTic, {0, NET_TIC_READY});
         Net_WaitForPlayers();
@@ -510,6 +512,16 @@ TEST_F(TicExchange, LeavingPlayerQuitsAtTheNextUnsentTicEverywhere)
     EXPECT_EQ(1, g_player[1].connected);
     for (int32_t p = 0; p < 3; p++)
         g_player[p].input = nullptr;
+}
+
+TEST_F(TicExchange, AtTheMenuALeavingPlayerGoesAtOnce)
+{
+    serverWith(3);
+    g_playerState[0]->modeFlags = PLAYERMODE_MENU;
+    fake.disconnect(2);
+    Net_ServerService();
+    EXPECT_EQ(0, g_player[2].connected);
+    EXPECT_EQ(0, g_netTic.leaving[2]);
 }
 
 TEST_F(TicExchange, ClientsOwnQuitRecordGoesToEveryoneAndEndsItsStream)

@@ -650,8 +650,10 @@ void Net_ResetReadyCounts(void)
 
 int32_t Net_PlayerLeaving(int32_t index)
 {
-    // Once the stream carried the player, only its quit record (sent or seen) takes it out.
-    if (index <= 0 || index >= MAX_PLAYERS || !g_netTic.running ||
+    // Once the stream carried the player, only its quit record (sent or seen) takes it out; outside a game (the
+    // menu) the player simply goes.
+    const PlayerState *local = g_playerState[g_myPlayer];
+    if (index <= 0 || index >= MAX_PLAYERS || !g_netTic.running || !local || !(local->modeFlags & PLAYERMODE_GAME) ||
         (!g_netTic.inStream[index] && !g_netTic.leaving[index]))
         return 0;
     g_netTic.leaving[index] = 1;
