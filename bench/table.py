@@ -28,6 +28,7 @@ GOALS = {
     "soundupdate/128": ("ms", 0.1),
     "sectoranims": ("ms", 0.05),
     "snapshotdiff/2000": ("ms", 2.0),
+    "syncchecks/2000": ("ms", 0.1),
     "savegame/save/2000": ("ms", 50.0),
     "savegame/load/2000": ("ms", 50.0),
 }

@@ -133,7 +133,7 @@ function(thornvel_test name)
   if(NOT THORNVEL_TESTS)
     return()
   endif()
-  cmake_parse_arguments(A "NO_PLATFORM" "PLATFORM;PREFIX" "SOURCES;SW_SOURCES;GL_SOURCES;DEPS;LIBS;PRIVATE_HEADERS;FORMS"
+  cmake_parse_arguments(A "NO_PLATFORM" "PLATFORM;PREFIX;RESOURCE_LOCK" "SOURCES;SW_SOURCES;GL_SOURCES;DEPS;LIBS;PRIVATE_HEADERS;FORMS"
                         ${ARGN})
   if(NOT A_PLATFORM)
     set(A_PLATFORM test_platform)
@@ -160,9 +160,13 @@ function(thornvel_test name)
     thornvel_private_headers(${t} ${A_PRIVATE_HEADERS})
     target_compile_definitions(${t} PRIVATE THORNVEL_SOURCE_DIR="${PROJECT_SOURCE_DIR}"
                                             THORNVEL_BINARY_DIR="${PROJECT_BINARY_DIR}")
+    set(lock "")
+    if(A_RESOURCE_LOCK)
+      set(lock RESOURCE_LOCK ${A_RESOURCE_LOCK})
+    endif()
     gtest_discover_tests(${t} TEST_PREFIX "${prefix}" DISCOVERY_MODE PRE_TEST
                          WORKING_DIRECTORY ${CMAKE_CURRENT_BINARY_DIR}
-                         PROPERTIES ENVIRONMENT "SDL_VIDEODRIVER=dummy;SDL_AUDIODRIVER=dummy")
+                         PROPERTIES ${lock} ENVIRONMENT "SDL_VIDEODRIVER=dummy;SDL_AUDIODRIVER=dummy")
   endforeach()
 endfunction()
 

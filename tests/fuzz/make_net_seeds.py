@@ -69,3 +69,18 @@ put("fuzz_net_control", "hostile.bin",
     control(2, b"\x13\x01") + control(2, opts(12, 0, 0, 0)) + control(2, opts(18, 2, 200, 0xff, 1, 99)) +
     control(2, b"\x0d\xc8\x02") + control(2, b"\x0f\xffAlice: ^00hi\x02") +
     control(2, b"\x10../../x.map\x00\x02") + control(2, player_options(b"N" * 40, 2)))
+
+# fuzz_net_tic: byte 0 = side (bit 0 client) | player count - 1 << 1; bytes 1-2 the players in the stream; then
+# sender (255: gather a local tic), length, packet.
+def tic(sender, data=b""):
+    return bytes([sender, len(data)]) + bytes(data)
+
+
+put("fuzz_net_tic", "master.bin",
+    bytes([2 << 1, 0xFF, 0xFF]) + tic(1, b"\x01\x05") + tic(255) + tic(1, b"\x01\x01\x01\x00\x07\x00") +
+    tic(2, b"\x02\x01\x84\x00\x01\x02\x03\x04\x05\x06\x07\x08\xaa") + tic(255) + tic(1, b"\x02\x01\x00\x00") +
+    tic(1, b"\x01\x01\x00\x00\x01\x02\x03\x04\x05") + tic(2, b"\x02\x00\x00\x00"))
+put("fuzz_net_tic", "client.bin",
+    bytes([1 | (3 << 1), 0x0F, 0x00]) + tic(0, b"\x00\x05") +
+    tic(0, b"\x00\x00\xfd\x05\x05\x02\x00\x01\x00\x04\x00\x40\x00\x99\x00\x22\x00\x00\x00\xab") + tic(255) +
+    tic(0, b"\x00\x00\x00\x00\x00\x00\x40\x00\x00\x00\x04") + tic(0, b"\x00\x00\x00\x00\x00\x00"))

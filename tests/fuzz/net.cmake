@@ -13,3 +13,4 @@ thornvel_fuzzer(fuzz_demo SOURCES ${CMAKE_CURRENT_LIST_DIR}/demo_fuzz.cpp DEPS g
                 LIBS thornvel_datawriter)
 thornvel_fuzzer(fuzz_olddemo SOURCES ${CMAKE_CURRENT_LIST_DIR}/olddemo_fuzz.cpp DEPS gt_actors gt_net
                 LIBS thornvel_datawriter)
+thornvel_fuzzer(fuzz_net_tic SOURCES ${CMAKE_CURRENT_LIST_DIR}/net_tic_fuzz.cpp DEPS gt_net)

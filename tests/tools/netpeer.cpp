@@ -34,6 +34,7 @@ struct Client
     int slot = -1;
     std::vector<std::string> heard;
     std::vector<std::string> control; // reported apart: the control and chat channels do not keep one order
+    int ticPackets = 0;
 
     explicit Client(std::string n) : name(std::move(n))
     {
@@ -69,6 +70,15 @@ struct Client
     void take(int channel, const uint8_t *p, size_t n)
     {
         char line[96];
+        // The tic channel: counted, not printed; the scenes here are about the connection and control packets.
+        if (channel == 1)
+        {
+            ticPackets++;
+            return;
+        }
+        // A new game: the client enters its level and says it is ready, as the game's clients do.
+        if (channel == 2 && n >= 1 && p[0] == 12 && slot > 0)
+            send(1, {(uint8_t)slot, 5});
         if (channel == 2 && n == 18 && p[0] == 9)
         {
             nonce.assign(p + 2, p + 18);
@@ -457,6 +467,41 @@ void sceneWatch()
 
 } // namespace
 
+// In a lock-step game of real programs: a peer that is refused sends tic packets before any hello; an admitted
+// one, after the handshake, forges other players' tics and readiness, sends a master's tic, sync bytes of 100 tics
+// and short masks, then 500 tics at once, and is dropped for them.
+void sceneTics()
+{
+    Client &r = add("r");
+    requested(r);
+    r.send(1, {1, 1, 0, 0});
+    r.send(1, {0, 0, 0, 0, 0, 0});
+    r.send(2, r.makeHello(g_password + "x", VERSION, 1));
+    refusedBy(r);
+    r.heard.clear();
+
+    Client &h = join("h", g_password);
+    // Its options, as every joining program sends them: name "h", then aim, auto-aim, switch, colour, team, the
+    // weapon order and its index.
+    h.send(2, {14, 'h', 0, 0, 1, 3, 0, 0, 1, 2, 3, 4, 5, 6, 7, 8, 9, 0, (uint8_t)h.slot});
+    until([&] { return h.ticPackets > 0; }, "the master's ready");
+    const uint8_t me = (uint8_t)h.slot, other = (uint8_t)(h.slot == 1 ? 2 : 1);
+    h.send(1, {other, 1, 0x01, 0, 50, 0});
+    h.send(1, {other, 5});
+    h.send(1, {me, 0, 0, 0, 0, 0, 0, 0, 0, 0, 0});
+    std::vector<uint8_t> sync = {me, 1, 0, 0};
+    sync.resize(4 + 100, 0xEE);
+    h.send(1, sync);
+    h.send(1, {me, 1, 0x01});
+    h.send(1, {me, 1, 0xFF, 0x01, 1, 2});
+    for (int i = 0; i < 500; i++)
+        h.send(1, {me, 1, 0, 0});
+    until([&] { return h.gone; }, "the drop");
+    h.heard.clear();
+    h.control.clear();
+    h.heard.push_back("reason " + std::to_string(h.reason));
+}
+
 int main(int argc, char **argv)
 {
     if (argc != 4 || sodium_init() < 0 || enet_initialize() != 0)
@@ -474,7 +519,8 @@ int main(int argc, char **argv)
     } scenes[] = {{"join", sceneJoin},         {"full", sceneFull},     {"leave", sceneLeave},
                   {"hostile", sceneHostile},   {"replay", sceneReplay}, {"twice", sceneTwice},
                   {"refusals", sceneRefusals}, {"idle", sceneIdle},     {"watch", sceneWatch},
-                  {"forge", sceneForge},       {"vote", sceneVote},     {"started", sceneStartedRefusals}};
+                  {"forge", sceneForge},       {"vote", sceneVote},     {"started", sceneStartedRefusals},
+                  {"tics", sceneTics}};
     for (const auto &s : scenes)
         if (scene == s.name)
         {

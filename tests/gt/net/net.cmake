@@ -1,6 +1,8 @@
 thornvel_test(gt_net_tests
   SOURCES ${CMAKE_CURRENT_LIST_DIR}/netconnect_test.cpp ${CMAKE_CURRENT_LIST_DIR}/netcontrol_test.cpp
+          ${CMAKE_CURRENT_LIST_DIR}/netinput_test.cpp ${CMAKE_CURRENT_LIST_DIR}/netsync_test.cpp
   DEPS gt_net
+  LIBS thornvel_datawriter
 )
 # The snapshot engine, the game's snapshot tables and savegames, on the world update loop of the actor tests.
 thornvel_test(gt_snapshot_tests
@@ -31,9 +33,11 @@ endif()
 if(THORNVEL_TESTS AND "sw" IN_LIST THORNVEL_FORMS)
   set(THORNVEL_FORMS sw)
   thornvel_test(gt_netprocess_tests
-    SOURCES ${CMAKE_CURRENT_LIST_DIR}/netprocess_test.cpp
+    SOURCES ${CMAKE_CURRENT_LIST_DIR}/netprocess_test.cpp ${CMAKE_CURRENT_LIST_DIR}/lockstep_test.cpp
     DEPS gt_shell
     LIBS thornvel_datawriter
+    # Each test runs several real programs at full speed: one at a time keeps their start-up timely.
+    RESOURCE_LOCK netprocess
   )
   target_include_directories(gt_netprocess_tests PRIVATE ${PROJECT_SOURCE_DIR}/tests/gt/shell)
   add_dependencies(gt_netprocess_tests thornvel thornvel-netpeer)

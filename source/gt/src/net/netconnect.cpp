@@ -680,7 +680,8 @@ void Net_PlayerLeft(int32_t index)
 {
     if (index <= 0 || index >= MAX_PLAYERS)
         return;
-    g_player[index].connected = 0;
+    // In a running level the tic stream takes the player out at a tic every machine shares.
+    g_player[index].connected = Net_PlayerLeaving(index) ? 1 : 0;
     char name[32], text[64];
     printableName(g_player[index].name, name, sizeof(name));
     snprintf(text, sizeof(text), "%s^00 is history!", name);
@@ -688,6 +689,38 @@ void Net_PlayerLeft(int32_t index)
         Net_UserQuoteHook(text);
     if (g_numPlayers == 1)
         playSound("GENERIC_AMBIENCE17");
+}
+
+void Net_SendPlayerPacket(int32_t player, int32_t channel, const uint8_t *data, size_t length)
+{
+    if (g_netServerHost)
+    {
+        if (player <= 0 || player >= MAX_PLAYERS)
+            return;
+        const int32_t peer = net.peerOfPlayer[player];
+        if (peer < 0 || peer >= NET_MAX_PEERS || net.peers[peer].state != NET_PEER_ACCEPTED)
+            return;
+        net.transport->send(peer, channel, data, length, true);
+        net.transport->keepAlive();
+    }
+    else if (net.clientHost && net.serverPeer && player == 0)
+    {
+        net.transport->send(0, channel, data, length, true);
+        net.transport->keepAlive();
+    }
+}
+
+void Net_DisconnectPlayer(int32_t player, uint32_t reason)
+{
+    if (!g_netServerHost || player <= 0 || player >= MAX_PLAYERS)
+        return;
+    const int32_t peer = net.peerOfPlayer[player];
+    if (peer >= 0 && peer < NET_MAX_PEERS && net.peers[peer].state == NET_PEER_ACCEPTED)
+    {
+        disconnectPeerLater(peer, reason);
+        // A closing peer's disconnect frees nothing later: the stream takes the player out now.
+        Net_PlayerLeaving(player);
+    }
 }
 
 void Net_PollNetwork(void)

@@ -106,6 +106,11 @@ void Net_ServerService(void);
 void Net_ClientService(void);
 void Net_SendServerInfo(int32_t joined);
 void Net_PlayerLeft(int32_t index);
+// Sends to a player: the server to that player's peer, a client to the server (player 0); then services the host
+// at once.
+void Net_SendPlayerPacket(int32_t player, int32_t channel, const uint8_t *data, size_t length);
+// The server drops the player's peer with the reason.
+void Net_DisconnectPlayer(int32_t player, uint32_t reason);
 // A client sends to the server; the server to the peer, or to every accepted peer for -1.
 void Net_SendControlPacket(int32_t peer, int32_t channel, const uint8_t *data, size_t length, bool reliable);
 

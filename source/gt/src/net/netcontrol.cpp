@@ -213,6 +213,7 @@ void Net_SendGameSetup(bool pending, int32_t peer)
 
 void Net_ApplyOptionsAndStart(void)
 {
+    Net_ResetReadyCounts();
     for (int32_t i = 0; i >= 0 && i < MAX_PLAYERS; i = g_playerListNext[i])
     {
         Player_Allocate(i);

@@ -37,24 +37,3 @@ uint16_t Net_Crc16Add(uint16_t crc, uint8_t byte)
 
 InputRecord g_localInput = {};
 void (*g_buildLocalInput)(int32_t player) = nullptr;
-
-void Net_GatherTicInput(void)
-{
-    PlayerSlot &slot = g_player[g_myPlayer];
-    g_localInput = InputRecord{};
-    if (g_buildLocalInput)
-        g_buildLocalInput(g_myPlayer);
-    g_inputFifo[slot.inputFifoEnd & (INPUT_FIFO_TICS - 1)][g_myPlayer] = g_localInput;
-    slot.inputFifoEnd++;
-}
-
-void Net_PredictOneTic(void)
-{
-    g_predictionPos++;
-}
-
-void Net_ReplayPrediction(void) {}
-
-void Net_StoreSyncValues(void) {}
-
-void Net_WaitForPlayers(void) {}

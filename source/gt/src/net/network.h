@@ -12,22 +12,29 @@ extern char g_netJoinAddress[256];
 // Joins a server as a client.
 void Net_JoinServer(const char *address);
 
-// One player's network block: its records, its counters and its name.
+// One player's network block: its records, its counters, its options, its name and its sync values.
+constexpr int32_t SYNC_FIFO_TICS = 1024;
+constexpr int32_t SYNC_CHECK_SLOTS = 16;
 struct PlayerSlot
 {
     PlayerState *ps;
-    InputRecord *input; // the input of the tic being run
+    InputRecord *input;   // the input of the tic being run
+    int32_t inputFifoEnd; // input tics received for this player
+    int32_t syncHead;     // sync entries written
+    int32_t minimumLag;   // the smallest lag seen since the last report
     int32_t colour;
     int32_t team;
-    uint8_t vote;
-    uint8_t connected;
-    int32_t readyCount;
-    int32_t inputFifoEnd; // input tics received for this player
-    char name[32];
     uint8_t frags[MAX_PLAYERS]; // this player's kills of each player
-    uint8_t voteCast;
     // The player's weapon order from its options, one byte per entry: 0 weapon 9, n weapon n - 1.
     uint8_t weaponOrder[10] = {3, 4, 5, 7, 8, 6, 0, 2, 9, 1};
+    uint8_t further[7];
+    uint8_t vote;
+    uint8_t voteCast;
+    uint8_t readyCount; // ready handshakes completed
+    uint8_t connected;  // the player takes part
+    uint8_t syncCompare;
+    char name[32];
+    uint8_t syncFifo[SYNC_FIFO_TICS][SYNC_CHECK_SLOTS]; // entry tic & 1023, one byte per check
 };
 extern PlayerSlot g_player[MAX_PLAYERS];
 
@@ -62,9 +69,5 @@ void Net_SendPlayerOptions(void);
 // The local player's input of this tic, as the shell's input builder writes it for the player index.
 extern InputRecord g_localInput;
 extern void (*g_buildLocalInput)(int32_t player);
-// Builds this tic's local input (empty without a builder) and stores it at the end of the local player's queue.
-void Net_GatherTicInput(void);
-void Net_PredictOneTic(void);
-void Net_ReplayPrediction(void);
-void Net_StoreSyncValues(void);
-void Net_WaitForPlayers(void);
+
+#include "netinput.h"

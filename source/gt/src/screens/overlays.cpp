@@ -8,6 +8,7 @@
 #include "consolecmds.h"
 #include "control.h"
 #include "fix16.h"
+#include "netinput.h"
 #include "frame.h"
 #include "gamestate.h"
 #include "gametic.h"
@@ -53,7 +54,6 @@ OverlayState g_overlayState;
 uint8_t g_showLevelName = 1;
 int32_t g_gtSpecialLevel = 0;
 ScreenTextPrinter Screen_PrintText = renderPrintText;
-void (*Screen_ShowOutOfSyncHook)(void) = nullptr;
 
 namespace
 {
@@ -721,8 +721,7 @@ void Screen_DrawFrameOverlays(int32_t fraction)
     drawTotals();
     drawDebugLists();
 #if !THORNVEL_GL
-    if (Screen_ShowOutOfSyncHook)
-        Screen_ShowOutOfSyncHook();
+    Net_ShowOutOfSync();
 #endif
     if (local->modeFlags & PLAYERMODE_TYPE)
         Net_ChatInput();

@@ -32,8 +32,6 @@ extern int32_t g_gtSpecialLevel;
 typedef void (*ScreenTextPrinter)(int32_t x, int32_t y, int16_t colour, int16_t background, const char *text,
                                   uint8_t smallFont);
 extern ScreenTextPrinter Screen_PrintText;
-// The out-of-sync display of the network game; null until the sync check fills it.
-extern void (*Screen_ShowOutOfSyncHook)(void);
 
 // Marks the player's sector and the neighbours seen through its open walls in the overhead map's bitmap.
 void Screen_MarkSeenSectors(const PlayerState *ps);

@@ -135,6 +135,7 @@ int32_t Game_RunTic(void)
         if (g_player[p].input)
             memcpy(g_player[p].input, &g_inputFifo[g_inputReadPos & (INPUT_FIFO_TICS - 1)][p], sizeof(InputRecord));
     g_inputReadPos++;
+    Net_TakeQuitRecords();
 
     Interp_RefreshOldValues();
     Net_StoreSyncValues();
@@ -197,5 +198,6 @@ int32_t Game_RunTic(void)
     }
     if (Game_IsGt() && g_settings.demoMode == 0 && g_settings.playerCount <= 1 && g_torchCount > 0)
         Sector_FlickerTorches();
+    Net_LockstepTicDone();
     return 0;
 }

@@ -132,8 +132,8 @@ void Game_ClearLevelState(void)
         if (slot.input)
             memset(slot.input, 0, sizeof(*slot.input));
         slot.inputFifoEnd = 0;
-        slot.readyCount = 0;
     }
+    Net_ResetTicState();
 }
 
 void Game_SetFogMode(int32_t mode)
@@ -517,6 +517,7 @@ int32_t Game_EnterLevel(int32_t mode)
     g_globalRandom = 0;
     g_settings.lastLevel = (int16_t)(g_settings.level + 1);
     Game_ClearLevelState();
+    Net_CopyPlayerToPrediction();
     Interp_RefreshOldValues();
     Game_ResetClocks(0);
     memcpy(g_savedBootMapName, g_bootMapName, sizeof(g_savedBootMapName));

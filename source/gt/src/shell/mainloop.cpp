@@ -282,6 +282,7 @@ int32_t Game_FrameLoopPass(void)
         keyStatus[KEY_ESCAPE] = 1;
     }
     Net_PollNetwork();
+    Net_LockstepFrame();
     controlInGame = (localMode() & (PLAYERMODE_DEMO | PLAYERMODE_GAME)) ? 1 : 0;
     Game_HandleFunctionKeys();
     osdRunQueuedCommands();

@@ -265,6 +265,8 @@ int app_main(int argc, char **argv)
     g_inputAverageCount = 1;
     Net_MakeCrc16Table();
     Net_InstallControl();
+    Net_InstallTicExchange();
+    Net_InstallLockstepScript();
     Player_Allocate(0);
     Game_ParseCommandLine(argc, argv);
     Net_BlankPasswordArgument(argc, argv);

@@ -1,0 +1,148 @@
+// The lock-step game's test hook, set by the environment of a test run: scripted local inputs, the state hash of
+// every tic into a log, a server that starts the game once its players are in, and a provoked loss of sync.
+#include "netinput.h"
+
+#include "changecount.h"
+#include "game.h"
+#include "gamestate.h"
+#include "maprecords.h"
+#include "netcontrol.h"
+#include "network.h"
+#include "actordata.h"
+#include "util.h"
+
+#include <cstdio>
+#include <cstdlib>
+#include <cstring>
+#include <vector>
+
+namespace
+{
+
+// Lives for the program; filled once at start-up from the environment.
+struct LockstepScript
+{
+    std::vector<InputRecord> inputs; // the local input of tic n is entry n; none past the end
+    size_t next = 0;
+    FILE *log = nullptr;
+    int32_t players = 0;   // the server starts the game once this many players are in
+    int32_t logTics = 0;   // tics logged; the program ends 30 tics later
+    int32_t nudgeTic = -1; // the tic after which wall 0 moves by 1 on this machine
+    bool started = false;
+    bool syncLogged = false;
+} ls;
+
+int32_t number(const char *name, int32_t otherwise)
+{
+    const char *v = getenv(name);
+    if (!v || !*v)
+        return otherwise;
+    char *end = nullptr;
+    const long n = strtol(v, &end, 10);
+    return end && *end == 0 && n >= -1 && n <= 1000000 ? (int32_t)n : otherwise;
+}
+
+void scriptedInput(int32_t)
+{
+    if (ls.next < ls.inputs.size())
+        g_localInput = ls.inputs[ls.next];
+    ls.next++;
+}
+
+} // namespace
+
+uint32_t Net_LockstepStateHash(void)
+{
+    uint32_t crc = 0;
+    crc = crc32OfBuffer(&g_randomSeed, sizeof(g_randomSeed), crc);
+    crc = crc32OfBuffer(&g_globalRandom, sizeof(g_globalRandom), crc);
+    crc = crc32OfBuffer(sectorArray, sizeof(Sector) * (size_t)sectorCount, crc);
+    crc = crc32OfBuffer(wallArray, sizeof(Wall) * (size_t)wallCount, crc);
+    crc = crc32OfBuffer(spriteArray, sizeof(Sprite) * MAX_SPRITES, crc);
+    crc = crc32OfBuffer(&spriteLists, sizeof(spriteLists), crc);
+    for (int32_t i = 0; i < MAX_SPRITES; i++)
+    {
+        ActorData a = g_actor[i];
+        a.playerResetWord = 0; // written by drawing
+        crc = crc32OfBuffer(&a, sizeof(a), crc);
+    }
+    for (int32_t p = 0; p < MAX_PLAYERS; p++)
+    {
+        if (!g_playerState[p])
+            continue;
+        PlayerState ps = *g_playerState[p];
+        ps.visibility = 0; // set by drawing the view
+        crc = crc32OfBuffer(&ps, sizeof(ps), crc);
+    }
+    return crc;
+}
+
+void Net_InstallLockstepScript(void)
+{
+    if (const char *path = getenv("THORNVEL_LOCKSTEP_INPUT"))
+    {
+        if (FILE *f = fopen(path, "rb"))
+        {
+            InputRecord r;
+            while (fread(&r, sizeof(r), 1, f) == 1)
+                ls.inputs.push_back(r);
+            fclose(f);
+        }
+    }
+    if (const char *path = getenv("THORNVEL_LOCKSTEP_LOG"))
+        ls.log = fopen(path, "w");
+    ls.players = number("THORNVEL_LOCKSTEP_PLAYERS", 0);
+    ls.logTics = number("THORNVEL_LOCKSTEP_TICS", 0);
+    ls.nudgeTic = number("THORNVEL_LOCKSTEP_NUDGE", -1);
+#if !THORNVEL_GL
+    g_netPredictionEnabled = number("THORNVEL_LOCKSTEP_PREDICT", 1) != 0;
+#endif
+}
+
+void Net_LockstepFrame(void)
+{
+    // The controls' start-up puts in their own builder after this hook was read.
+    if (!ls.inputs.empty())
+        g_buildLocalInput = scriptedInput;
+    if (ls.players <= 0 || ls.started || !g_netServerHost || g_numPlayers < ls.players)
+        return;
+    // Every player's options are in (its name comes with them), as when a host starts the game from the menu.
+    for (int32_t p = 1; p < MAX_PLAYERS; p++)
+        if (g_player[p].connected && !g_player[p].name[0])
+            return;
+    {
+        ls.started = true;
+        Net_AcceptNewGameMenu();
+    }
+}
+
+void Net_LockstepTicDone(void)
+{
+    if (!ls.log)
+        return;
+    const int32_t tic = g_inputReadPos;
+    if (tic <= ls.logTics)
+        fprintf(ls.log, "%d %08x\n", tic, Net_LockstepStateHash());
+#if !THORNVEL_GL
+    for (int32_t i = 0; i < SYNC_CHECK_SLOTS && !ls.syncLogged; i++)
+        if (g_netSync.failText[i][0])
+        {
+            fprintf(ls.log, "text %s\n", g_netSync.failText[i]);
+            ls.syncLogged = true;
+        }
+#endif
+    if (tic == ls.logTics)
+        for (int32_t p = 0; p < MAX_PLAYERS; p++)
+            if (g_playerState[p] && g_player[p].connected)
+                fprintf(ls.log, "player %d at %d %d angle %d\n", p, g_playerState[p]->position[0],
+                        g_playerState[p]->position[1], g_playerState[p]->angle >> 16);
+    if (tic == ls.nudgeTic && wallCount > 0)
+        wallTrackedSet(wallArray[0].x, wallArray[0].x + 1);
+    fflush(ls.log);
+    if (ls.logTics > 0 && tic >= ls.logTics + 30)
+    {
+        fclose(ls.log);
+        ls.log = nullptr;
+        Game_Exit(" ");
+    }
+}
