@@ -199,24 +199,21 @@ void expectLockStep(const Game &g, const std::vector<size_t> &which)
     }
 }
 
-// Off until the start race is mended: a client whose intro is still running when the server starts the game can
-// stay at its menu, and the game never begins (seen since the intro and menus became real). Run them by hand with
-// --gtest_also_run_disabled_tests --gtest_filter='LockStep.*'.
-TEST(LockStep, DISABLED_ServerAndOneClientAgreeEveryTic)
+TEST(LockStep, ServerAndOneClientAgreeEveryTic)
 {
     Game g(2, 2);
     g.finish();
     expectLockStep(g, {0, 1});
 }
 
-TEST(LockStep, DISABLED_ServerAndThreeClientsAgreeWithPredictionOnAndOff)
+TEST(LockStep, ServerAndThreeClientsAgreeWithPredictionOnAndOff)
 {
     Game g(4, 4, {{2, {{"THORNVEL_LOCKSTEP_PREDICT", "0"}}}});
     g.finish();
     expectLockStep(g, {0, 1, 2, 3});
 }
 
-TEST(LockStep, DISABLED_AWallMovedOnOneClientIsOutOfSyncThereAndOnTheMaster)
+TEST(LockStep, AWallMovedOnOneClientIsOutOfSyncThereAndOnTheMaster)
 {
     Game g(3, 3, {{1, {{"THORNVEL_LOCKSTEP_NUDGE", "100"}}}});
     g.finish();
@@ -231,7 +228,7 @@ TEST(LockStep, DISABLED_AWallMovedOnOneClientIsOutOfSyncThereAndOnTheMaster)
     EXPECT_EQ(master, g.machines[2]->hashes());
 }
 
-TEST(LockStep, DISABLED_AKilledClientLeavesTheOthersInStep)
+TEST(LockStep, AKilledClientLeavesTheOthersInStep)
 {
     Game g(3, 3);
     // Wait until the game runs, then kill client 2.
@@ -248,7 +245,7 @@ TEST(LockStep, DISABLED_AKilledClientLeavesTheOthersInStep)
     expectLockStep(g, {0, 1});
 }
 
-TEST(LockStep, DISABLED_AHostilePeerRefusedAndAdmittedChangesNothingForTheHonest)
+TEST(LockStep, AHostilePeerRefusedAndAdmittedChangesNothingForTheHonest)
 {
     Game g(4, 3);
     const std::string command = THORNVEL_BINARY_DIR "/tools/thornvel-netpeer " + std::to_string(g.port) + " '' tics";

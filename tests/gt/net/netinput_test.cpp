@@ -504,14 +504,18 @@ TEST_F(TicExchange, LeavingPlayerQuitsAtTheNextUnsentTicEverywhere)
     EXPECT_TRUE(g_inputFifo[2][2].bits & INPUT_BIT_QUIT);
 
     InputRecord inputs[MAX_PLAYERS] = {};
+    InputRecord *own[3];
     for (int32_t p = 0; p < 3; p++)
+    {
+        own[p] = g_player[p].input;
         g_player[p].input = &inputs[p];
+    }
     inputs[2] = g_inputFifo[1][2];
     Net_TakeQuitRecords();
     EXPECT_EQ(0, g_player[2].connected) << "the quit record's tic takes the player out";
     EXPECT_EQ(1, g_player[1].connected);
     for (int32_t p = 0; p < 3; p++)
-        g_player[p].input = nullptr;
+        g_player[p].input = own[p];
 }
 
 TEST_F(TicExchange, AtTheMenuALeavingPlayerGoesAtOnce)

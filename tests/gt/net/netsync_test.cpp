@@ -10,6 +10,7 @@
 #include "network.h"
 #include "playerstate.h"
 #include "settings.h"
+#include "tables.h"
 #include "render2dfixture.h"
 #include "worldbuilder.h"
 
@@ -222,6 +223,7 @@ struct Prediction : SyncWorld
     void SetUp() override
     {
         SyncWorld::SetUp();
+        engineBuildTables(); // the move's square roots
         g_myPlayer = 1;
         ps = g_playerState[1];
         ps->spriteIndex = (int16_t)sprite(10, 0, 0, 0, 0);

@@ -430,7 +430,7 @@ TEST_F(PlayerTimers, AGtBurpMakesANoiseInOnePlayerGames)
         EXPECT_EQ(takeSounds(), (std::vector<std::string>{at("play", burps[drawValue(seed, 2) & 3], ps.spriteIndex)}));
         EXPECT_EQ(ps.eatAmount, 56);
         EXPECT_EQ(ps.noiseActive, players == 1 ? 1 : 0);
-        EXPECT_EQ(ps.noiseRadius, players == 1 ? 16384 : 0);
+        EXPECT_EQ(+ps.noiseRadius, players == 1 ? 16384 : 0);
         EXPECT_EQ(ps.noiseX, players == 1 ? 300 : 0);
         EXPECT_EQ(ps.velocity[0], players == 1 ? 16 * 16384 : 0) << "the burp pushes the player along its view";
     }
@@ -479,12 +479,12 @@ TEST_F(PlayerTimers, HtDelayedTileChangeAndDizziness)
     timers();
     EXPECT_EQ(spriteArray[door].picnum, 700);
     EXPECT_EQ(g_htTimerFlags, 0);
-    EXPECT_EQ(ps.dizzyTimer, 1);
+    EXPECT_EQ(+ps.dizzyTimer, 1);
     EXPECT_EQ(ps.swaying, 0);
     ps.swaying = 1;
     timers();
     EXPECT_EQ(spriteArray[door].picnum, 701);
-    EXPECT_EQ(ps.dizzyTimer, 0);
+    EXPECT_EQ(+ps.dizzyTimer, 0);
     EXPECT_EQ(ps.swaying, 1) << "the last step leaves the sway";
 
     struct Case

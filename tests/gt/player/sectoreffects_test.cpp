@@ -106,7 +106,7 @@ TEST_F(SectorEffects, ForceFieldsToggleByTag)
         clearSprites();
         standardLevel();
         g_animatedWallCount = 0;
-        const std::vector<int> w = outerWalls(1);
+        const std::vector<int> w = outerWalls(0);
         const int16_t masks[3] = {(int16_t)BIGFORCE, (int16_t)(W_FORCEFIELD + 1), (int16_t)W_FORCEFIELD};
         const uint16_t cstats[3] = {0, 85, 85};
         const int16_t lotags[3] = {4, 4, 5};

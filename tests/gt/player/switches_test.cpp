@@ -373,7 +373,7 @@ TEST_F(HtSwitches, TheTimedSwitchAndTheDizzyButton)
     spriteArray[master].lotag = 668;
     takeSounds();
     EXPECT_EQ(Sector_ActivateSwitch(0, dizzy, 1), 1);
-    EXPECT_EQ(ps.dizzyTimer, 350);
+    EXPECT_EQ(+ps.dizzyTimer, 350);
     EXPECT_EQ(spriteArray[master].vely, 1);
     EXPECT_EQ(takeSounds(), std::vector<std::string>{playOf(328, ps.spriteIndex)});
 }

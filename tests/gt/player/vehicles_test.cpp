@@ -279,13 +279,13 @@ TEST_F(Vehicles, TurbulenceShakesTheViewWithThreeDraws)
     EXPECT_EQ(drawsBetween(seed, g_randomSeed), 3);
     EXPECT_EQ(ps.horizon, (93 + (drawValue(seed, 2) & 15)) << 16);
     EXPECT_EQ(ps.drunkVeer, (drawValue(seed, 3) & 3) - 2);
-    EXPECT_EQ(ps.turbulence, 2);
+    EXPECT_EQ(+ps.turbulence, 2);
     ride(0);
-    EXPECT_EQ(ps.turbulence, 1);
+    EXPECT_EQ(+ps.turbulence, 1);
     const uint32_t calm = g_randomSeed;
     ride(0);
     EXPECT_EQ(g_randomSeed, calm) << "the last step draws nothing";
-    EXPECT_EQ(ps.turbulence, 0);
+    EXPECT_EQ(+ps.turbulence, 0);
     EXPECT_EQ(ps.horizon, 100 << 16);
 }
 
@@ -299,14 +299,14 @@ TEST_F(Vehicles, TheViewBumpMovesToItsTargetAndSettles)
     for (int k = 0; k < 4; k++)
     {
         ride(0);
-        EXPECT_EQ(ps.bumpCurrent, bumps[k]);
+        EXPECT_EQ(+ps.bumpCurrent, bumps[k]);
         EXPECT_EQ(ps.horizon, horizons[k] << 16);
     }
     ps.bumpFast = 1;
     ride(0);
-    EXPECT_EQ(ps.bumpCurrent, 8) << "fast, and not past the target";
+    EXPECT_EQ(+ps.bumpCurrent, 8) << "fast, and not past the target";
     EXPECT_EQ(ps.horizon, 103 << 16);
-    EXPECT_EQ(ps.bumpTarget, 0) << "met: the target returns to level";
+    EXPECT_EQ(+ps.bumpTarget, 0) << "met: the target returns to level";
     EXPECT_EQ(ps.bumpFast, 0);
 }
 
@@ -447,7 +447,7 @@ TEST_F(Vehicles, WhatTheVehiclesRunOverAndInto)
     Player_VehicleHitSprite(t, enemy);
     EXPECT_EQ(g_actor[enemy].hitDamage, 30);
     EXPECT_EQ(ps.vehicleSpeed, 45) << "the speed loses a quarter";
-    EXPECT_EQ(ps.turbulence, 6);
+    EXPECT_EQ(+ps.turbulence, 6);
     EXPECT_GT(spriteArray[enemy].x, 2000) << "one player: the enemy is shoved along the bike";
 
     g_numPlayers = 2;
@@ -500,7 +500,7 @@ TEST_F(Vehicles, ARampJumpAndTheLanding)
     Player_VehicleFall(t, -30000, 40);
     EXPECT_EQ(ps.velocity[2], -(64 >> 4) * 176) << "thrown up by the speed";
     EXPECT_EQ(ps.vehicleOnGround, 0);
-    EXPECT_EQ(ps.bumpTarget, 80);
+    EXPECT_EQ(+ps.bumpTarget, 80);
     EXPECT_EQ(takeSounds(), (std::vector<std::string>{at("play", 189, ps.spriteIndex)}));
     Player_VehicleFall(t, -30000, 40);
     EXPECT_EQ(ps.velocity[2], -(64 >> 4) * 176 + 176 - 64 + 40);
@@ -642,7 +642,7 @@ TEST_F(Vehicles, OffTheEdgeOfARampTheBikeJumpsAndLands)
         {
             jumped = true;
             EXPECT_EQ(ps.sector, field);
-            EXPECT_EQ(ps.bumpTarget, 80) << "the nose lifts off the ramp";
+            EXPECT_EQ(+ps.bumpTarget, 80) << "the nose lifts off the ramp";
             EXPECT_LT(ps.velocity[2], 0) << "thrown up by the speed";
         }
         landed = jumped && ps.vehicleOnGround == 1;

@@ -216,7 +216,8 @@ void bonusTexts(const char *name, int32_t t, bool gtLayout)
     if (name)
         bigText(160, 14, name, TXF_ANCHOR_HCENTRE);
     bigText(160, 30, "Completed", TXF_ANCHOR_HCENTRE);
-    gameText(160, 192, "Press any key or button to continue", TXF_ANCHOR_HCENTRE, pulseShade(t * 32));
+    gameText(160, 192, "Press any key or button to continue", TXF_ANCHOR_HCENTRE,
+             pulseShade((int32_t)((uint32_t)t * 32u)));
 }
 
 // The statistics of one frame at clock t; b advances and the block sounds play as the blocks are reached.

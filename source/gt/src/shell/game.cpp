@@ -106,6 +106,8 @@ void Game_Exit(const char *message)
         osdWriteFormatted("%s\n", text);
     if (!again && videoModeMarker == 200)
         Game_Shutdown();
+    else if (!again)
+        Anim_FreeDefs(); // the definitions' list is freed by static destruction, which would lose them
     if (!isNormalMessage(text))
     {
         char title[64];

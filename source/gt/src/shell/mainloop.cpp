@@ -371,7 +371,9 @@ void Game_MainLoop(void)
                 enterNewGame();
                 Net_WaitForPlayers();
             }
-            else if (!introShown)
+            // A network client may already be in the server's game (its start arrived while the program was
+            // still starting): the intro would stop its tics and leave every machine waiting for it.
+            else if (!introShown && !(localMode() & PLAYERMODE_GAME))
                 Screen_PlayIntroSequence();
             if (G_PlaybackDemo())
             {
