@@ -62,7 +62,7 @@ TEST_F(LifeWrites, RidingDyingAndTheTimersCountEveryWrite)
     EXPECT_TRUE(missed.empty()) << "changed without a count: " << list;
     EXPECT_NE(other.deadCounter, 0) << "the other player died";
     EXPECT_GT(fastest, 10) << "the bike was ridden";
-    EXPECT_EQ(ps.onMotorcycle, 0);
+    EXPECT_EQ(+ps.onMotorcycle, 0);
 }
 
 } // namespace

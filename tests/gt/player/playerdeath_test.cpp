@@ -43,13 +43,13 @@ TEST_F(PlayerDeath, TheDeathViewRisesAndRollsFromTwoDraws)
     Player_ProcessDeath(0);
     EXPECT_EQ(drawsBetween(seed, g_randomSeed), 2);
     const int32_t expected = ((drawValue(seed, 1) & 255) - (drawValue(seed, 2) << 10)) & 2047;
-    EXPECT_EQ(ps.deadCounter, expected == 0 ? 1 : expected);
+    EXPECT_EQ(+ps.deadCounter, expected == 0 ? 1 : expected);
     EXPECT_EQ(std::vector<int>(ps.flash, ps.flash + 4), (std::vector<int>{63, 0, 0, 63}));
-    EXPECT_EQ(ps.position[2], -10240 - 4096);
+    EXPECT_EQ(+ps.position[2], -10240 - 4096);
     EXPECT_EQ(s.z, spriteZ - 4096);
     EXPECT_EQ(s.cstat, 0) << "the body shows in the death view";
-    EXPECT_EQ(ps.jetpackOn, 0);
-    EXPECT_EQ(ps.decoySprite, -1);
+    EXPECT_EQ(+ps.jetpackOn, 0);
+    EXPECT_EQ(+ps.decoySprite, -1);
     EXPECT_EQ(takeSounds(), (std::vector<std::string>{"stop 50 @" + std::to_string(ps.spriteIndex)}))
         << "the jetpack's idle sound stops outside GT";
     EXPECT_STREQ(g_userQuotes[0], "") << "a one-player game credits nothing";
@@ -64,9 +64,9 @@ TEST_F(PlayerDeath, AFrozenPlayerHasNoRollFlashOrLift)
     const uint32_t seed = g_randomSeed;
     Player_ProcessDeath(0);
     EXPECT_EQ(g_randomSeed, seed);
-    EXPECT_EQ(ps.deadCounter, 0);
-    EXPECT_EQ(ps.flash[3], 0);
-    EXPECT_EQ(ps.position[2], -10240);
+    EXPECT_EQ(+ps.deadCounter, 0);
+    EXPECT_EQ(+ps.flash[3], 0);
+    EXPECT_EQ(+ps.position[2], -10240);
     EXPECT_EQ(s.z, spriteZ);
     EXPECT_EQ(s.cstat, 257);
 }
@@ -81,7 +81,7 @@ TEST_F(PlayerDeath, TheFirstDeadTicRunsItOnce)
     EXPECT_TRUE(takeSounds().empty()) << "GT has no jetpack sound to stop";
     const uint32_t seed = g_randomSeed;
     tic(input(0));
-    EXPECT_EQ(ps.deadCounter, counter);
+    EXPECT_EQ(+ps.deadCounter, counter);
     EXPECT_EQ(g_randomSeed, seed) << "the death view's draws are taken once";
 }
 
@@ -174,29 +174,29 @@ TEST_F(PlayerDeath, KillsAreCreditedByTheirCause)
         if (c.cause == OTHER)
         {
             const bool teamKill = c.teamGame && c.sameTeam;
-            EXPECT_EQ(k.selfFrags, teamKill ? 1 : 0) << c.what;
-            EXPECT_EQ(k.frags, teamKill ? 0 : 1) << c.what;
+            EXPECT_EQ(+k.selfFrags, teamKill ? 1 : 0) << c.what;
+            EXPECT_EQ(+k.frags, teamKill ? 0 : 1) << c.what;
             EXPECT_EQ(g_player[killer].frags[c.victim], teamKill ? 0 : 1) << c.what;
             EXPECT_EQ(g_player[c.victim].frags[c.victim], teamKill ? 0 : 1) << c.what << ": the victim's deaths";
             // The viewed victim is told who killed it; otherwise the killer is told whom it killed.
             if (c.victim == g_viewPlayer)
             {
                 EXPECT_STREQ(g_quotes[115], "Killed by Bob") << c.what;
-                EXPECT_EQ(victim.quoteId, 115) << c.what;
+                EXPECT_EQ(+victim.quoteId, 115) << c.what;
             }
             else
             {
                 EXPECT_STREQ(g_quotes[116], "Killed Bob") << c.what;
-                EXPECT_EQ(k.quoteId, 116) << c.what;
+                EXPECT_EQ(+k.quoteId, 116) << c.what;
             }
-            EXPECT_EQ(victim.selfFrags, 0) << c.what;
+            EXPECT_EQ(+victim.selfFrags, 0) << c.what;
         }
         else
         {
-            EXPECT_EQ(victim.selfFrags, c.cause == TEAM_SWITCH ? 0 : 1) << c.what;
-            EXPECT_EQ(k.frags, 0) << c.what;
+            EXPECT_EQ(+victim.selfFrags, c.cause == TEAM_SWITCH ? 0 : 1) << c.what;
+            EXPECT_EQ(+k.frags, 0) << c.what;
         }
-        EXPECT_EQ(victim.lastAttackerPlayer, c.victim) << c.what;
+        EXPECT_EQ(+victim.lastAttackerPlayer, c.victim) << c.what;
         EXPECT_EQ(body.cstat, c.frozenInvisible ? 0x8000 : 0) << c.what;
     }
 }
@@ -210,8 +210,8 @@ TEST_F(PlayerDeath, AFrozenVisibleBodyCreditsNothing)
     spriteArray[victim.spriteIndex].palnum = 1;
     victim.lastAttackerPlayer = 0;
     Player_ProcessDeath(1);
-    EXPECT_EQ(g_playerState[0]->frags, 0);
-    EXPECT_EQ(victim.lastAttackerPlayer, 0);
+    EXPECT_EQ(+g_playerState[0]->frags, 0);
+    EXPECT_EQ(+victim.lastAttackerPlayer, 0);
 }
 
 TEST_F(PlayerDeath, AKillerOutsideTheGameCountsAsSuicide)
@@ -222,8 +222,8 @@ TEST_F(PlayerDeath, AKillerOutsideTheGameCountsAsSuicide)
     PlayerState &victim = player(1, hall, 1024, 0, 0);
     victim.lastAttackerPlayer = 200;
     Player_ProcessDeath(1);
-    EXPECT_EQ(victim.selfFrags, 1);
-    EXPECT_EQ(victim.lastAttackerPlayer, 1);
+    EXPECT_EQ(+victim.selfFrags, 1);
+    EXPECT_EQ(+victim.lastAttackerPlayer, 1);
 }
 
 TEST_F(PlayerDeath, NoTextsStillTakeTheDraw)
@@ -238,7 +238,7 @@ TEST_F(PlayerDeath, NoTextsStillTakeTheDraw)
     Player_ProcessDeath(1);
     EXPECT_EQ(drawsBetween(seed, g_randomSeed), 3);
     EXPECT_STREQ(g_userQuotes[0], "");
-    EXPECT_EQ(victim.selfFrags, 1);
+    EXPECT_EQ(+victim.selfFrags, 1);
 }
 
 TEST_F(PlayerDeath, AKillInATicIsCreditedOnceAndTheRespawnEndsIt)
@@ -251,19 +251,19 @@ TEST_F(PlayerDeath, AKillInATicIsCreditedOnceAndTheRespawnEndsIt)
     victim.pendingDamage = 120 << 8; // the killer's last shot
     tic(input(0), 1);
     EXPECT_EQ(health(1), 0);
-    EXPECT_NE(victim.deadCounter, 0);
-    EXPECT_EQ(g_playerState[0]->frags, 1);
-    EXPECT_EQ(victim.lastAttackerPlayer, 1);
+    EXPECT_NE(+victim.deadCounter, 0);
+    EXPECT_EQ(+g_playerState[0]->frags, 1);
+    EXPECT_EQ(+victim.lastAttackerPlayer, 1);
     for (int k = 0; k < 5; k++)
         tic(input(0), 1);
-    EXPECT_EQ(g_playerState[0]->frags, 1) << "credited once";
+    EXPECT_EQ(+g_playerState[0]->frags, 1) << "credited once";
     Player_Respawn(1);
-    EXPECT_EQ(victim.deadCounter, 0);
+    EXPECT_EQ(+victim.deadCounter, 0);
     EXPECT_EQ(health(1), 100);
     victim.lastAttackerPlayer = 0;
     spriteArray[victim.spriteIndex].extra = 0;
     tic(input(0), 1);
-    EXPECT_EQ(g_playerState[0]->frags, 2) << "the next death counts again";
+    EXPECT_EQ(+g_playerState[0]->frags, 2) << "the next death counts again";
     EXPECT_EQ(g_player[0].frags[1], 2);
     EXPECT_EQ(g_player[1].frags[1], 2);
 }

@@ -26,11 +26,11 @@ TEST_F(PlayerMove, StandingStillStaysPut)
     PlayerState &ps = standIn();
     for (int k = 0; k < 30; k++)
         EXPECT_EQ(tic(input(0)), 0);
-    EXPECT_EQ(ps.position[0], 0);
-    EXPECT_EQ(ps.position[2], -10240);
-    EXPECT_EQ(ps.velocity[2], 0);
-    EXPECT_EQ(ps.onGround, 1);
-    EXPECT_EQ(ps.levelTime, 30);
+    EXPECT_EQ(+ps.position[0], 0);
+    EXPECT_EQ(+ps.position[2], -10240);
+    EXPECT_EQ(+ps.velocity[2], 0);
+    EXPECT_EQ(+ps.onGround, 1);
+    EXPECT_EQ(+ps.levelTime, 30);
     EXPECT_EQ(spriteArray[ps.spriteIndex].z, -10240 + PlayerHeight) << "the sprite stands an eye height below";
 }
 
@@ -59,8 +59,8 @@ TEST_F(PlayerMove, WalkingFrictionAndTheCutOff)
         PlayerState &ps = standIn(-32768, c.lotag);
         ps.inventoryAmount[0] = c.booster;
         tic(input(c.bits, c.forward));
-        EXPECT_EQ(ps.velocity[0], c.velocity) << c.what;
-        EXPECT_EQ(ps.velocity[1], 0) << c.what;
+        EXPECT_EQ(+ps.velocity[0], c.velocity) << c.what;
+        EXPECT_EQ(+ps.velocity[1], 0) << c.what;
     }
 }
 
@@ -71,22 +71,22 @@ TEST_F(PlayerMove, VelocityBuildsAndDecaysToZero)
     for (int k = 0; k < 9; k++)
     {
         tic(input(0, k < 3 ? 10 : 0));
-        EXPECT_EQ(ps.velocity[0], expected[k]) << "tic " << k;
+        EXPECT_EQ(+ps.velocity[0], expected[k]) << "tic " << k;
     }
     // Set again while the player moved, then counted down by the two still tics.
-    EXPECT_EQ(ps.idleTimer, 775) << "walking counts as activity";
+    EXPECT_EQ(+ps.idleTimer, 775) << "walking counts as activity";
 }
 
 TEST_F(PlayerMove, WalkingMovesByVelocityOverSixteenThousand)
 {
     PlayerState &ps = standIn();
     tic(input(0, 1000));
-    EXPECT_EQ(ps.velocity[0], 207812);
-    EXPECT_EQ(ps.position[0], 207812 >> 14) << "the walk comes before the move";
+    EXPECT_EQ(+ps.velocity[0], 207812);
+    EXPECT_EQ(+ps.position[0], 207812 >> 14) << "the walk comes before the move";
     tic(input(0, 0));
-    EXPECT_EQ(ps.velocity[0], 168695);
-    EXPECT_EQ(ps.position[0], (207812 >> 14) + (168695 >> 14));
-    EXPECT_EQ(spriteArray[ps.spriteIndex].x, ps.position[0]);
+    EXPECT_EQ(+ps.velocity[0], 168695);
+    EXPECT_EQ(+ps.position[0], (207812 >> 14) + (168695 >> 14));
+    EXPECT_EQ(spriteArray[ps.spriteIndex].x, +ps.position[0]);
     EXPECT_GT(spriteArray[ps.spriteIndex].velx, 0) << "the speed measure of the next tic";
 }
 
@@ -102,8 +102,8 @@ TEST_F(PlayerMove, JumpNeedsMoreThan14336OfHeadroom)
         SetUp();
         PlayerState &ps = standIn(c.ceilingz);
         tic(input(1));
-        EXPECT_EQ(ps.jumpCounter, c.jumpCounter) << "ceiling " << c.ceilingz;
-        EXPECT_EQ(ps.jumpToggle, c.jumpCounter ? 1 : 0);
+        EXPECT_EQ(+ps.jumpCounter, c.jumpCounter) << "ceiling " << c.ceilingz;
+        EXPECT_EQ(+ps.jumpToggle, c.jumpCounter ? 1 : 0);
     }
 }
 
@@ -130,11 +130,11 @@ TEST_F(PlayerMove, JumpArcLengthAndNoRepeatWhileHeld)
         }
         EXPECT_EQ(starts, 1) << "holding jump jumps once, game " << c.game;
         EXPECT_EQ(arc, c.arcTics) << "game " << c.game;
-        EXPECT_EQ(ps.onGround, 1);
+        EXPECT_EQ(+ps.onGround, 1);
         tic(input(0));
-        EXPECT_EQ(ps.jumpToggle, 0);
+        EXPECT_EQ(+ps.jumpToggle, 0);
         tic(input(1));
-        EXPECT_EQ(ps.jumpCounter, 181) << "released and pressed again, game " << c.game;
+        EXPECT_EQ(+ps.jumpCounter, 181) << "released and pressed again, game " << c.game;
     }
 }
 
@@ -159,9 +159,9 @@ TEST_F(PlayerMove, OnlyAWideEnemyPushesThePlayerOffItsHead)
         tileSizes[LIZTROOP].y = 12; // its top 1920 above the floor, under the player
         tic(input(0));
         if (width > 24)
-            EXPECT_LT(ps.velocity[0], 0) << "x repeat " << (int)width << " pushes the player away";
+            EXPECT_LT(+ps.velocity[0], 0) << "x repeat " << (int)width << " pushes the player away";
         else
-            EXPECT_EQ(ps.velocity[0], 0) << "x repeat " << (int)width << " does not push";
+            EXPECT_EQ(+ps.velocity[0], 0) << "x repeat " << (int)width << " does not push";
     }
 }
 
@@ -169,8 +169,8 @@ TEST_F(PlayerMove, CrouchLowersTheView)
 {
     PlayerState &ps = standIn();
     tic(input(2));
-    EXPECT_EQ(ps.position[2], -10240 + 2816);
-    EXPECT_EQ(ps.idleTimer, 776) << "set by the crouch, then counted down by the timers";
+    EXPECT_EQ(+ps.position[2], -10240 + 2816);
+    EXPECT_EQ(+ps.idleTimer, 776) << "set by the crouch, then counted down by the timers";
 }
 
 TEST_F(PlayerMove, FallDamageByFallCount)
@@ -193,7 +193,7 @@ TEST_F(PlayerMove, FallDamageByFallCount)
         ps.fallCounter = (uint8_t)(c.count - 1);
         const uint32_t seed = g_randomSeed;
         EXPECT_EQ(tic(input(0)), c.draws) << "count " << c.count;
-        EXPECT_EQ(ps.fallCounter, c.count);
+        EXPECT_EQ(+ps.fallCounter, c.count);
         int expected = 100;
         if (c.dies)
             expected = 0;
@@ -202,7 +202,7 @@ TEST_F(PlayerMove, FallDamageByFallCount)
         EXPECT_EQ(health(), expected) << "count " << c.count;
         if (c.count >= 10 && !c.dies)
         {
-            EXPECT_EQ(ps.flash[0], 16);
+            EXPECT_EQ(+ps.flash[0], 16);
         }
     }
 }
@@ -234,7 +234,7 @@ TEST_F(PlayerMove, HorizonSnapsOnlyOnLookAimOrCenterTics)
         ps.horizon = c.horizon;
         ps.centerViewCounter = c.center;
         tic(input(c.bits));
-        EXPECT_EQ(ps.horizon, c.expected) << c.what;
+        EXPECT_EQ(+ps.horizon, c.expected) << c.what;
     }
 }
 
@@ -249,8 +249,8 @@ TEST_F(PlayerMove, HorizonReturnsFromTheLevelStart)
         tic(input(0));
         EXPECT_NEAR(ps.horizon / 65536.0, expected[k], 0.01) << "tic " << k;
     }
-    EXPECT_EQ(ps.horizon, 100 << 16);
-    EXPECT_EQ(ps.centerViewCounter, 0);
+    EXPECT_EQ(+ps.horizon, 100 << 16);
+    EXPECT_EQ(+ps.centerViewCounter, 0);
 }
 
 TEST_F(PlayerMove, LegacyDemoPlaybackWorksInWholeUnits)
@@ -285,9 +285,9 @@ TEST_F(PlayerMove, LegacyDemoPlaybackWorksInWholeUnits)
         ps.horizonOffset = c.offset;
         ps.horizon = c.horizon;
         tic(input(0, 0, 0, c.turning));
-        EXPECT_EQ(ps.turnVelocity, c.turnAfter) << c.what;
-        EXPECT_EQ(ps.horizonOffset, c.offsetAfter) << c.what;
-        EXPECT_EQ(ps.horizon, c.horizonAfter) << c.what;
+        EXPECT_EQ(+ps.turnVelocity, c.turnAfter) << c.what;
+        EXPECT_EQ(+ps.horizonOffset, c.offsetAfter) << c.what;
+        EXPECT_EQ(+ps.horizon, c.horizonAfter) << c.what;
     }
     g_settings.demoMode = 0;
     g_demoLegacyFormat = 0;
@@ -310,9 +310,9 @@ TEST_F(PlayerMove, SwimmingUpDownAndDrifting)
         ps.position[2] = -30000;
         ps.velocity[2] = c.before;
         tic(input(c.bits));
-        EXPECT_EQ(ps.velocity[2], c.after) << "bits " << c.bits << " from " << c.before;
-        EXPECT_EQ(ps.position[2], -30000 + c.after);
-        EXPECT_EQ(ps.jumpCounter, 0);
+        EXPECT_EQ(+ps.velocity[2], c.after) << "bits " << c.bits << " from " << c.before;
+        EXPECT_EQ(+ps.position[2], -30000 + c.after);
+        EXPECT_EQ(+ps.jumpCounter, 0);
     }
 }
 
@@ -324,11 +324,11 @@ TEST_F(PlayerMove, TurningUnderWaterIsSevenEighths)
         PlayerState &ps = standIn(-65536, lotag);
         ps.position[2] = -30000;
         tic(input(0, 0, 0, 64 << 16));
-        EXPECT_EQ(ps.turnVelocity, (lotag == 2 ? 56 : 64) << 16);
-        EXPECT_EQ(ps.angle, ps.turnVelocity);
+        EXPECT_EQ(+ps.turnVelocity, (lotag == 2 ? 56 : 64) << 16);
+        EXPECT_EQ(+ps.angle, +ps.turnVelocity);
         tic(input(0, 0, 0, -(2048 << 16)));
-        EXPECT_GE(ps.angle, 0) << "the angle wraps into one turn";
-        EXPECT_LT(ps.angle, 2048 << 16);
+        EXPECT_GE(+ps.angle, 0) << "the angle wraps into one turn";
+        EXPECT_LT(+ps.angle, 2048 << 16);
     }
 }
 
@@ -338,13 +338,13 @@ TEST_F(PlayerMove, QuickTurnTakesEightTics)
     ps.turnAroundCount = -1024;
     for (int k = 0; k < 8; k++)
     {
-        EXPECT_LT(ps.turnAroundCount, 0) << "tic " << k;
+        EXPECT_LT(+ps.turnAroundCount, 0) << "tic " << k;
         tic(input(0));
     }
-    EXPECT_EQ(ps.turnAroundCount, 0);
-    EXPECT_EQ(ps.angle, 1024 << 16);
+    EXPECT_EQ(+ps.turnAroundCount, 0);
+    EXPECT_EQ(+ps.angle, 1024 << 16);
     tic(input(0));
-    EXPECT_EQ(ps.angle, 1024 << 16);
+    EXPECT_EQ(+ps.angle, 1024 << 16);
 }
 
 TEST_F(PlayerMove, JetpackLiftsOffWithoutDraws)
@@ -352,11 +352,11 @@ TEST_F(PlayerMove, JetpackLiftsOffWithoutDraws)
     PlayerState &ps = standIn(-65536);
     ps.jetpackOn = 1;
     EXPECT_EQ(tic(input(0)), 0);
-    EXPECT_EQ(ps.jetpackOn, 2);
-    EXPECT_EQ(ps.position[2], -10240 - 256);
-    EXPECT_EQ(ps.onGround, 0);
+    EXPECT_EQ(+ps.jetpackOn, 2);
+    EXPECT_EQ(+ps.position[2], -10240 - 256);
+    EXPECT_EQ(+ps.onGround, 0);
     tic(input(1));
-    EXPECT_EQ(ps.position[2], -10240 - 256 - 384 - 2048);
+    EXPECT_EQ(+ps.position[2], -10240 - 256 - 384 - 2048);
 }
 
 TEST_F(PlayerMove, DamageTakesArmorAndMetersInWholeNumbers)
@@ -414,8 +414,8 @@ TEST_F(PlayerMove, DamageTakesArmorAndMetersInWholeNumbers)
             d = drunk && fed ? d / 4 : drunk || fed ? d * 3 / 4 : d;
         }
         EXPECT_EQ(health(), 100 + d) << c.what;
-        EXPECT_EQ(ps.lastHealth, 100 + d) << c.what;
-        EXPECT_EQ(ps.inventoryAmount[1], armor) << c.what;
+        EXPECT_EQ(+ps.lastHealth, 100 + d) << c.what;
+        EXPECT_EQ(+ps.inventoryAmount[1], armor) << c.what;
     }
     // The GT meters truncate toward zero: -10 x 0.75 is -7, -10 x 0.25 is -2.
     EXPECT_EQ(-10 * 3 / 4, -7);
@@ -445,7 +445,7 @@ TEST_F(PlayerMove, HurtingFloorDrawsOnceOrTwice)
         ps.inventoryAmount[10] = c.boots;
         g_randomSeed = c.seed;
         EXPECT_EQ(tic(input(0)), c.draws) << "seed " << c.seed;
-        EXPECT_EQ(ps.inventoryAmount[10], c.bootsAfter);
+        EXPECT_EQ(+ps.inventoryAmount[10], c.bootsAfter);
         int expected = 100;
         if (c.draws == 2)
             expected = 100 - (int)(((seedAfter(c.seed, 2) >> 16) & 3) + 1);
@@ -458,10 +458,10 @@ TEST_F(PlayerMove, FootprintsAndWadingDrawOnlyWhereTheRulesSay)
     PlayerState &ps = standIn();
     ps.footprintCount = 3;
     EXPECT_EQ(tic(input(0)), 0) << "an unmarked floor prints nothing";
-    EXPECT_EQ(ps.footprintCount, 2);
+    EXPECT_EQ(+ps.footprintCount, 2);
     sectorArray[sector].floorflags |= 0x200;
     EXPECT_EQ(tic(input(0)), 1) << "a marked floor prints one of the four at random";
-    EXPECT_EQ(ps.footprintCount, 1);
+    EXPECT_EQ(+ps.footprintCount, 1);
 }
 
 TEST_F(PlayerMove, EarthquakeCountsDownPerPlayerToo)
@@ -478,7 +478,7 @@ TEST_F(PlayerMove, OutsideTheMapKillsAndTakesSectorZero)
     PlayerState &ps = standIn();
     ps.sector = -1;
     tic(input(0));
-    EXPECT_EQ(ps.sector, 0);
+    EXPECT_EQ(+ps.sector, 0);
     EXPECT_EQ(health(), 0);
 }
 
@@ -489,9 +489,9 @@ TEST_F(PlayerMove, DeadPlayerLooksLevelAndStops)
     ps.lastHealth = 0;
     ps.horizon = 150 << 16;
     tic(input(0x2000, 100));
-    EXPECT_EQ(ps.horizon, 100 << 16);
-    EXPECT_EQ(ps.velocity[0], 0) << "a dead player does not walk";
-    EXPECT_EQ(ps.previousPosition[2], ps.position[2]);
+    EXPECT_EQ(+ps.horizon, 100 << 16);
+    EXPECT_EQ(+ps.velocity[0], 0) << "a dead player does not walk";
+    EXPECT_EQ(+ps.previousPosition[2], +ps.position[2]);
 }
 
 TEST_F(PlayerMove, TrainSectorHitagIsCheckedBeforeUse)
@@ -531,7 +531,7 @@ TEST_F(PlayerMove, TrainSectorHitagIsCheckedBeforeUse)
             sectorArray[sector].hitag = (int16_t)i;
         }
         tic(input(0));
-        EXPECT_EQ(ps.onSpriteBridge, 1);
+        EXPECT_EQ(+ps.onSpriteBridge, 1);
         EXPECT_EQ(health() == 0, c.dies) << c.what;
     }
 }
@@ -546,8 +546,8 @@ TEST_F(PlayerMove, SquishTargetIsCheckedBeforeUse)
     ps.kneeCounter = 15;
     ps.squishTarget = 30000;
     tic(input(0), 1);
-    EXPECT_EQ(ps.squishTarget, -1) << "an index past the sprites is dropped";
-    EXPECT_EQ(ps.kneeCounter, 0);
+    EXPECT_EQ(+ps.squishTarget, -1) << "an index past the sprites is dropped";
+    EXPECT_EQ(+ps.kneeCounter, 0);
 
     // A player sprite whose number field is out of range stands for player 0.
     const int i = spriteInsert(sector, 1);
@@ -574,9 +574,9 @@ TEST_F(PlayerMove, LevelExitCountdownEndsTheLevel)
     tic(input(0));
     EXPECT_EQ(g_settings.level, 0) << "after level 63 comes level 0";
     EXPECT_EQ(g_settings.menuLevel, 0);
-    EXPECT_EQ(ps.modeFlags, PLAYERMODE_EOL);
-    EXPECT_EQ(ps.levelTime, 1);
-    EXPECT_EQ(ps.idleTimer, 0) << "the tic ended before the rest of the rules";
+    EXPECT_EQ(+ps.modeFlags, PLAYERMODE_EOL);
+    EXPECT_EQ(+ps.levelTime, 1);
+    EXPECT_EQ(+ps.idleTimer, 0) << "the tic ended before the rest of the rules";
 }
 
 TEST_F(PlayerMove, RecordedInputReplaysToTheSameState)
@@ -609,7 +609,7 @@ TEST_F(PlayerMove, RecordedInputReplaysToTheSameState)
                 tic(input(bits, forward, side, turn, 0));
             }
             hash = stateHash();
-            EXPECT_NE(ps.position[0], 0) << "the player moved, game " << game;
+            EXPECT_NE(+ps.position[0], 0) << "the player moved, game " << game;
         }
         EXPECT_EQ(hashes[0], hashes[1]) << "game " << game;
     }

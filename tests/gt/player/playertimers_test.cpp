@@ -80,18 +80,18 @@ TEST_F(PlayerTimers, TheBoosterRunsOutWithItsSounds)
         ps.drinkAmount = ps.eatAmount = 20;
         ps.drinkTimer = ps.eatTimer = 500;
         timers();
-        EXPECT_EQ(ps.inventoryAmount[0], c.left) << c.what;
+        EXPECT_EQ(+ps.inventoryAmount[0], c.left) << c.what;
         const std::vector<std::string> expected =
-            c.sound < 0 ? std::vector<std::string>{} : std::vector<std::string>{at("play", c.sound, ps.spriteIndex)};
+            c.sound < 0 ? std::vector<std::string>{} : std::vector<std::string>{at("play", c.sound, +ps.spriteIndex)};
         EXPECT_EQ(takeSounds(), expected) << c.what;
         if (c.left == 0)
         {
-            EXPECT_EQ(ps.inventoryItem, 0) << c.what << ": the inventory choice is refreshed";
+            EXPECT_EQ(+ps.inventoryItem, 0) << c.what << ": the inventory choice is refreshed";
             if (c.game == 0x40)
             {
-                EXPECT_EQ(ps.drinkAmount + ps.eatAmount, 0) << c.what;
-                EXPECT_EQ(ps.drinkGaugeAngle, 1647) << c.what;
-                EXPECT_EQ(ps.eatGaugeAngle, 1647) << c.what;
+                EXPECT_EQ(+ps.drinkAmount + ps.eatAmount, 0) << c.what;
+                EXPECT_EQ(+ps.drinkGaugeAngle, 1647) << c.what;
+                EXPECT_EQ(+ps.eatGaugeAngle, 1647) << c.what;
             }
         }
     }
@@ -104,7 +104,7 @@ TEST_F(PlayerTimers, WithoutScubaTheAirLasts390TicsThenHurtsOnePointIn8)
     ps.airLeft = 390;
     for (int k = 0; k < 390; k++)
         tic(input(0));
-    EXPECT_EQ(ps.airLeft, 0);
+    EXPECT_EQ(+ps.airLeft, 0);
     EXPECT_EQ(health(), 100);
     for (int k = 0; k < 8; k++)
         tic(input(0));
@@ -122,16 +122,16 @@ TEST_F(PlayerTimers, ScubaTurnsOnUnderWaterAndRunsOut)
     PlayerState &ps = player(0, pool);
     ps.inventoryAmount[2] = 2;
     timers();
-    EXPECT_EQ(ps.scubaOn, 1);
-    EXPECT_EQ(ps.inventoryItem, 6);
-    EXPECT_EQ(ps.quoteId, 76);
-    EXPECT_EQ(ps.inventoryAmount[2], 2) << "turning it on uses nothing";
+    EXPECT_EQ(+ps.scubaOn, 1);
+    EXPECT_EQ(+ps.inventoryItem, 6);
+    EXPECT_EQ(+ps.quoteId, 76);
+    EXPECT_EQ(+ps.inventoryAmount[2], 2) << "turning it on uses nothing";
     timers();
-    EXPECT_EQ(ps.inventoryAmount[2], 1);
+    EXPECT_EQ(+ps.inventoryAmount[2], 1);
     timers();
-    EXPECT_EQ(ps.inventoryAmount[2], 0);
-    EXPECT_EQ(ps.scubaOn, 0);
-    EXPECT_EQ(ps.airLeft, 390) << "the air waits while the tank lasts";
+    EXPECT_EQ(+ps.inventoryAmount[2], 0);
+    EXPECT_EQ(+ps.scubaOn, 0);
+    EXPECT_EQ(+ps.airLeft, 390) << "the air waits while the tank lasts";
 }
 
 TEST_F(PlayerTimers, ItemsRunOutOutsideGt)
@@ -145,15 +145,15 @@ TEST_F(PlayerTimers, ItemsRunOutOutsideGt)
     ps.decoySprite = 5;
     ps.inventoryAmount[3] = 2;
     timers();
-    EXPECT_EQ(ps.nightVisionOn, 1);
-    EXPECT_EQ(ps.jetpackOn, 0);
-    EXPECT_EQ(ps.decoySprite, 5);
+    EXPECT_EQ(+ps.nightVisionOn, 1);
+    EXPECT_EQ(+ps.jetpackOn, 0);
+    EXPECT_EQ(+ps.decoySprite, 5);
     EXPECT_EQ(takeSounds(),
               (std::vector<std::string>{at("play", BRAX_JETPACK_OFF, me), at("stop", BRAX_JETPACK_IDLE, me),
                                         at("stop", BRAX_JETPACK_ON, me)}));
     timers();
-    EXPECT_EQ(ps.nightVisionOn, 0);
-    EXPECT_EQ(ps.decoySprite, -1) << "the decoy goes once its amount was 1";
+    EXPECT_EQ(+ps.nightVisionOn, 0);
+    EXPECT_EQ(+ps.decoySprite, -1) << "the decoy goes once its amount was 1";
     EXPECT_EQ(takeSounds(), (std::vector<std::string>{at("play", NITEVISION_ONOFF, me), at("play", TELEPORTER, me)}));
 }
 
@@ -163,24 +163,24 @@ TEST_F(PlayerTimers, TheQuickKickCountsDownAndLingers)
     ps.quickKickTimer = 10;
     const uint8_t expectedTimer[] = {9, 8, 7};
     const uint8_t expectedLast[] = {11, 10, 9};
-    const std::string kick = at("play", KICK_HIT, ps.spriteIndex);
+    const std::string kick = at("play", KICK_HIT, +ps.spriteIndex);
     for (int k = 0; k < 3; k++)
     {
         timers();
-        EXPECT_EQ(ps.quickKickTimer, expectedTimer[k]) << "tic " << k;
-        EXPECT_EQ(ps.lastQuickKick, expectedLast[k]) << "tic " << k;
+        EXPECT_EQ(+ps.quickKickTimer, expectedTimer[k]) << "tic " << k;
+        EXPECT_EQ(+ps.lastQuickKick, expectedLast[k]) << "tic " << k;
         const std::vector<std::string> sounds = takeSounds();
         EXPECT_EQ(std::count(sounds.begin(), sounds.end(), kick), k == 1 ? 1 : 0)
             << "tic " << k << ": the foot meets the wall on the step from 9 to 8";
     }
     ps.quickKickTimer = 0;
     timers();
-    EXPECT_EQ(ps.lastQuickKick, 8);
+    EXPECT_EQ(+ps.lastQuickKick, 8);
     spriteArray[ps.spriteIndex].palnum = 1;
     ps.quickKickTimer = 5;
     timers();
-    EXPECT_EQ(ps.quickKickTimer, 5) << "a frozen player does not kick";
-    EXPECT_EQ(ps.lastQuickKick, 7);
+    EXPECT_EQ(+ps.quickKickTimer, 5) << "a frozen player does not kick";
+    EXPECT_EQ(+ps.lastQuickKick, 7);
 }
 
 TEST_F(PlayerTimers, TheKeyCardTakesTheKeyOfTheSwitchPalette)
@@ -217,19 +217,19 @@ TEST_F(PlayerTimers, TheKeyCardTakesTheKeyOfTheSwitchPalette)
         }
         for (int k = 0; k < 10; k++)
             timers();
-        EXPECT_EQ(ps.accessCounter, 11) << c.what;
-        EXPECT_EQ(ps.keyBits, 0x7) << c.what;
+        EXPECT_EQ(+ps.accessCounter, 11) << c.what;
+        EXPECT_EQ(+ps.keyBits, 0x7) << c.what;
         timers();
-        EXPECT_EQ(ps.keyBits, c.left) << c.what << ": taken on reaching 12";
-        EXPECT_EQ(ps.accessSprite, -1) << c.what;
+        EXPECT_EQ(+ps.keyBits, c.left) << c.what << ": taken on reaching 12";
+        EXPECT_EQ(+ps.accessSprite, -1) << c.what;
         for (int k = 0; k < 8; k++)
             timers();
-        EXPECT_EQ(ps.accessCounter, 20) << c.what;
+        EXPECT_EQ(+ps.accessCounter, 20) << c.what;
         ps.weaponFrame = 3;
         timers();
-        EXPECT_EQ(ps.accessCounter, 0) << c.what;
-        EXPECT_EQ(ps.weaponRaise, 10) << c.what;
-        EXPECT_EQ(ps.weaponFrame, 0) << c.what;
+        EXPECT_EQ(+ps.accessCounter, 0) << c.what;
+        EXPECT_EQ(+ps.weaponRaise, 10) << c.what;
+        EXPECT_EQ(+ps.weaponFrame, 0) << c.what;
     }
 }
 
@@ -241,8 +241,8 @@ TEST_F(PlayerTimers, ADeadPlayersKeyCardFinishesAtOnce)
     ps.accessWall = 1;
     wallArray[1].palnum = 21;
     timers();
-    EXPECT_EQ(ps.accessCounter, 12);
-    EXPECT_EQ(ps.keyBits, 0x5);
+    EXPECT_EQ(+ps.accessCounter, 12);
+    EXPECT_EQ(+ps.keyBits, 0x5);
 }
 
 TEST_F(PlayerTimers, TheToiletTimeline)
@@ -282,7 +282,7 @@ TEST_F(PlayerTimers, TheToiletTimeline)
         EXPECT_EQ(heard, c.sounds) << c.what;
         EXPECT_EQ(raisedAt, 5668) << c.what << ": the weapon comes back";
         // GT: drink above 66 drains at each multiple of 26 (5694, 5668, 5642, 5616).
-        EXPECT_EQ(ps.drinkAmount, c.game == 0x40 ? 66 : 70) << c.what;
+        EXPECT_EQ(+ps.drinkAmount, c.game == 0x40 ? 66 : 70) << c.what;
     }
 }
 
@@ -292,18 +292,18 @@ TEST_F(PlayerTimers, IdleStartsTheKnucklesWhichTheFireKeyCuts)
     ps.idleTimer = 2;
     EXPECT_EQ(Player_UpdateTimers(0), 0);
     EXPECT_EQ(Player_UpdateTimers(0), 1) << "idle for 777 tics: the knuckles crack";
-    EXPECT_EQ(ps.idleTimer, 777);
-    EXPECT_EQ(ps.knuckleCounter, 2);
+    EXPECT_EQ(+ps.idleTimer, 777);
+    EXPECT_EQ(+ps.knuckleCounter, 2);
     int run = 1;
     while (Player_UpdateTimers(0))
         run++;
     EXPECT_EQ(run, 21) << "the animation plays from 1 to 22";
-    EXPECT_EQ(ps.knuckleCounter, 0);
+    EXPECT_EQ(+ps.knuckleCounter, 0);
 
     ps.knuckleCounter = 5;
     g_player[0].input->bits = 0x4;
     EXPECT_EQ(Player_UpdateTimers(0), 1) << "the cut tic still ends the player's tic";
-    EXPECT_EQ(ps.knuckleCounter, 0);
+    EXPECT_EQ(+ps.knuckleCounter, 0);
     EXPECT_EQ(Player_UpdateTimers(0), 0);
 }
 
@@ -313,9 +313,9 @@ TEST_F(PlayerTimers, WhileTheKnucklesPlayTheWeaponDoesNotFire)
     ps.knuckleCounter = 1;
     ps.weaponRaise = 5;
     tic(input(0x4));
-    EXPECT_EQ(ps.weaponRaise, 5) << "the tic ended before the weapon rules";
+    EXPECT_EQ(+ps.weaponRaise, 5) << "the tic ended before the weapon rules";
     tic(input(0));
-    EXPECT_EQ(ps.weaponRaise, 4);
+    EXPECT_EQ(+ps.weaponRaise, 4);
 }
 
 TEST_F(PlayerTimers, TheKnuckleCrackSounds)
@@ -405,10 +405,10 @@ TEST_F(PlayerTimers, GtMeters)
         ps.eatTimer = c.eatTimer;
         g_randomSeed = seedWhere([](uint32_t s) { return (s >> 16) >= 1000; }); // no burp
         EXPECT_EQ(timers(), c.draws) << c.what;
-        EXPECT_EQ(ps.drinkAmount, c.drinkAfter) << c.what;
-        EXPECT_EQ(ps.eatAmount, c.eatAfter) << c.what;
-        EXPECT_EQ(ps.drinkGaugeAngle, c.drinkGauge) << c.what;
-        EXPECT_EQ(ps.eatGaugeAngle, c.eatGauge) << c.what;
+        EXPECT_EQ(+ps.drinkAmount, c.drinkAfter) << c.what;
+        EXPECT_EQ(+ps.eatAmount, c.eatAfter) << c.what;
+        EXPECT_EQ(+ps.drinkGaugeAngle, c.drinkGauge) << c.what;
+        EXPECT_EQ(+ps.eatGaugeAngle, c.eatGauge) << c.what;
         EXPECT_EQ(takeSounds().size(), c.drink >= 100 ? 1u : 0u) << c.what;
     }
 }
@@ -427,12 +427,12 @@ TEST_F(PlayerTimers, AGtBurpMakesANoiseInOnePlayerGames)
         const uint32_t seed = g_randomSeed;
         EXPECT_EQ(timers(), 2);
         static const int burps[4] = {404, 422, 423, 424};
-        EXPECT_EQ(takeSounds(), (std::vector<std::string>{at("play", burps[drawValue(seed, 2) & 3], ps.spriteIndex)}));
-        EXPECT_EQ(ps.eatAmount, 56);
-        EXPECT_EQ(ps.noiseActive, players == 1 ? 1 : 0);
+        EXPECT_EQ(takeSounds(), (std::vector<std::string>{at("play", burps[drawValue(seed, 2) & 3], +ps.spriteIndex)}));
+        EXPECT_EQ(+ps.eatAmount, 56);
+        EXPECT_EQ(+ps.noiseActive, players == 1 ? 1 : 0);
         EXPECT_EQ(+ps.noiseRadius, players == 1 ? 16384 : 0);
-        EXPECT_EQ(ps.noiseX, players == 1 ? 300 : 0);
-        EXPECT_EQ(ps.velocity[0], players == 1 ? 16 * 16384 : 0) << "the burp pushes the player along its view";
+        EXPECT_EQ(+ps.noiseX, players == 1 ? 300 : 0);
+        EXPECT_EQ(+ps.velocity[0], players == 1 ? 16 * 16384 : 0) << "the burp pushes the player along its view";
     }
 }
 
@@ -480,12 +480,12 @@ TEST_F(PlayerTimers, HtDelayedTileChangeAndDizziness)
     EXPECT_EQ(spriteArray[door].picnum, 700);
     EXPECT_EQ(g_htTimerFlags, 0);
     EXPECT_EQ(+ps.dizzyTimer, 1);
-    EXPECT_EQ(ps.swaying, 0);
+    EXPECT_EQ(+ps.swaying, 0);
     ps.swaying = 1;
     timers();
     EXPECT_EQ(spriteArray[door].picnum, 701);
     EXPECT_EQ(+ps.dizzyTimer, 0);
-    EXPECT_EQ(ps.swaying, 1) << "the last step leaves the sway";
+    EXPECT_EQ(+ps.swaying, 1) << "the last step leaves the sway";
 
     struct Case
     {

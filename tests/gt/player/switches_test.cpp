@@ -110,16 +110,16 @@ TEST_F(Switches, AnAccessSwitchWaitsForTheKeyCard)
         wallArray[w].lotag = 3;
         ps.accessWall = -1;
         EXPECT_EQ(Sector_ActivateSwitch(0, w, 0), 0);
-        EXPECT_EQ(ps.quoteId, r.quote);
-        EXPECT_EQ(ps.accessCounter, r.counter);
-        EXPECT_EQ(ps.accessWall, r.counter ? w : -1);
+        EXPECT_EQ(+ps.quoteId, r.quote);
+        EXPECT_EQ(+ps.accessCounter, r.counter);
+        EXPECT_EQ(+ps.accessWall, r.counter ? w : -1);
         EXPECT_EQ(wallArray[w].picnum, ACCESSSWITCH) << "nothing flips before the card is in";
         if (r.counter)
         {
             // The key-card end uses it again while the counter runs: now it fires as a plain switch.
             EXPECT_EQ(Sector_TryActivateSwitch(0, ps.accessWall, 0), 1);
             EXPECT_EQ(wallArray[w].picnum, ACCESSSWITCH + 1);
-            EXPECT_EQ(takeSounds(), std::vector<std::string>{playOf(SWITCH_ON, ps.spriteIndex)});
+            EXPECT_EQ(takeSounds(), std::vector<std::string>{playOf(SWITCH_ON, +ps.spriteIndex)});
         }
         takeSounds();
     }
@@ -138,7 +138,7 @@ TEST_F(Switches, TheLevelEndingTagAdvancesTheLevelSilently)
     EXPECT_EQ(wallArray[w].picnum, LIGHTSWITCH + 1);
     EXPECT_EQ(spriteArray[other].picnum, LIGHTSWITCH + 1) << "the tag's switches flip first";
     EXPECT_EQ(g_settings.level, 3);
-    EXPECT_EQ(ps.modeFlags, PLAYERMODE_EOL);
+    EXPECT_EQ(+ps.modeFlags, PLAYERMODE_EOL);
     EXPECT_TRUE(takeSounds().empty());
 }
 
@@ -272,12 +272,12 @@ TEST_F(Switches, EffectorsOfTheTagAnswer)
     EXPECT_EQ(sectorArray[1].floorpalnum, 0);
     EXPECT_EQ(g_actor[light].scriptWord[0], 3) << "word 0 skips 2";
     EXPECT_EQ(g_actor[door].scriptWord[4], 1);
-    EXPECT_EQ(ps.quoteId, 15);
+    EXPECT_EQ(+ps.quoteId, 15);
     EXPECT_EQ(g_actor[other].scriptWord[4], 0) << "another tag";
     spriteArray[sw].picnum = (int16_t)LIGHTSWITCH;
     EXPECT_EQ(Sector_ActivateSwitch(0, sw, 1), 1);
     EXPECT_EQ(g_actor[door].scriptWord[4], 0);
-    EXPECT_EQ(ps.quoteId, 2);
+    EXPECT_EQ(+ps.quoteId, 2);
 }
 
 TEST_F(Switches, BadIndicesAndPlayersAreRefused)
@@ -375,7 +375,7 @@ TEST_F(HtSwitches, TheTimedSwitchAndTheDizzyButton)
     EXPECT_EQ(Sector_ActivateSwitch(0, dizzy, 1), 1);
     EXPECT_EQ(+ps.dizzyTimer, 350);
     EXPECT_EQ(spriteArray[master].vely, 1);
-    EXPECT_EQ(takeSounds(), std::vector<std::string>{playOf(328, ps.spriteIndex)});
+    EXPECT_EQ(takeSounds(), std::vector<std::string>{playOf(328, +ps.spriteIndex)});
 }
 
 TEST_F(HtSwitches, ACombinationOfThreeNeedsThreeSwitches)

@@ -85,13 +85,13 @@ TEST_F(SwitchMap, SwitchesActivatorsForceFieldsAndBreakablesWork)
         // The access switch wants the red card; with it the key-card end fires it.
         const int access = find(ACCESSSWITCH);
         EXPECT_EQ(Sector_ActivateSwitch(0, access, 1), 0);
-        EXPECT_EQ(ps.quoteId, 71);
+        EXPECT_EQ(+ps.quoteId, 71);
         if (Game_IsGt())
             ps.gtKeys[2] = 1;
         else
             ps.keyBits = 2;
         EXPECT_EQ(Sector_ActivateSwitch(0, access, 1), 0);
-        EXPECT_EQ(ps.accessSprite, access);
+        EXPECT_EQ(+ps.accessSprite, access);
         EXPECT_EQ(Sector_TryActivateSwitch(0, ps.accessSprite, 1), 1);
         runDoors();
         EXPECT_LT(sectorArray[3].ceilingz, sectorArray[3].floorz) << "door 11 opened";

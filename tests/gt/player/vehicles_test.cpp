@@ -102,20 +102,20 @@ TEST_F(Vehicles, MountingTakesThePlaceAngleAndFuelOfTheParkedBike)
     ps.velocity[0] = 5000;
     ps.horizon = 130 << 16;
     Player_EnterMotorcycle(&ps, bike);
-    EXPECT_EQ(ps.onMotorcycle, 1);
-    EXPECT_EQ(ps.position[0], 1000);
-    EXPECT_EQ(ps.position[1], -500);
-    EXPECT_EQ(ps.angle, 300 << 16);
-    EXPECT_EQ(ps.ammo[MOTORCYCLE_WEAPON], 77);
+    EXPECT_EQ(+ps.onMotorcycle, 1);
+    EXPECT_EQ(+ps.position[0], 1000);
+    EXPECT_EQ(+ps.position[1], -500);
+    EXPECT_EQ(+ps.angle, 300 << 16);
+    EXPECT_EQ(+ps.ammo[MOTORCYCLE_WEAPON], 77);
     EXPECT_EQ(spriteArray[bike].statnum, SPRITE_FREE);
-    EXPECT_EQ(ps.currentWeapon, MOTORCYCLE_WEAPON);
-    EXPECT_EQ(ps.lastFullWeapon, PISTOL_WEAPON);
+    EXPECT_EQ(+ps.currentWeapon, MOTORCYCLE_WEAPON);
+    EXPECT_EQ(+ps.lastFullWeapon, PISTOL_WEAPON);
     EXPECT_TRUE(ps.ownedWeapons & (1u << MOTORCYCLE_WEAPON));
-    EXPECT_EQ(ps.velocity[0], 0);
-    EXPECT_EQ(ps.horizon, 100 << 16);
-    EXPECT_EQ(takeSounds(), (std::vector<std::string>{at("play", 186, ps.spriteIndex)}));
+    EXPECT_EQ(+ps.velocity[0], 0);
+    EXPECT_EQ(+ps.horizon, 100 << 16);
+    EXPECT_EQ(takeSounds(), (std::vector<std::string>{at("play", 186, +ps.spriteIndex)}));
 
-    playing(186, ps.spriteIndex);
+    playing(186, +ps.spriteIndex);
     Player_EnterMotorcycle(&ps, -1);
     EXPECT_TRUE(takeSounds().empty()) << "already riding, and the engine plays";
 }
@@ -125,11 +125,11 @@ TEST_F(Vehicles, MountingUnderWaterOnlyStartsTheEngine)
     const int pool = room(-32768, 0, 2);
     PlayerState &ps = player(0, pool);
     Player_EnterMotorcycle(&ps, -1);
-    EXPECT_EQ(ps.onMotorcycle, 0);
-    EXPECT_EQ(ps.currentWeapon, 0);
-    EXPECT_EQ(takeSounds(), (std::vector<std::string>{at("play", 186, ps.spriteIndex)}));
+    EXPECT_EQ(+ps.onMotorcycle, 0);
+    EXPECT_EQ(+ps.currentWeapon, 0);
+    EXPECT_EQ(takeSounds(), (std::vector<std::string>{at("play", 186, +ps.spriteIndex)}));
     Player_EnterBoat(&ps, -1);
-    EXPECT_EQ(ps.onBoat, 1) << "the boat has no sector test";
+    EXPECT_EQ(+ps.onBoat, 1) << "the boat has no sector test";
     EXPECT_TRUE(takeSounds().empty());
 }
 
@@ -149,16 +149,16 @@ TEST_F(Vehicles, LeavingParksTheVehicleWithItsFuelAndPushesBack)
         ps.bumpCurrent = 5;
         ps.turbulence = 3;
         ps.horizon = 120 << 16;
-        playing(188, ps.spriteIndex);
+        playing(188, +ps.spriteIndex);
         const int32_t fuel = bike ? Player_ExitMotorcycle(&ps) : Player_ExitBoat(&ps);
         EXPECT_EQ(fuel, 42);
-        EXPECT_EQ(ps.onMotorcycle + ps.onBoat, 0);
+        EXPECT_EQ(+ps.onMotorcycle + ps.onBoat, 0);
         EXPECT_FALSE(ps.ownedWeapons & (1u << weapon));
-        EXPECT_EQ(ps.currentWeapon, PISTOL_WEAPON);
-        EXPECT_EQ(ps.horizon, 100 << 16);
-        EXPECT_EQ(ps.vehicleSpeed + ps.bumpCurrent + ps.turbulence, 0);
-        EXPECT_EQ(ps.velocity[0], 0);
-        EXPECT_EQ(ps.velocity[1], -128 * 16384) << "pushed back along the view";
+        EXPECT_EQ(+ps.currentWeapon, PISTOL_WEAPON);
+        EXPECT_EQ(+ps.horizon, 100 << 16);
+        EXPECT_EQ(+ps.vehicleSpeed + ps.bumpCurrent + ps.turbulence, 0);
+        EXPECT_EQ(+ps.velocity[0], 0);
+        EXPECT_EQ(+ps.velocity[1], -128 * 16384) << "pushed back along the view";
         int found = -1;
         for (int i = 0; i < MAX_SPRITES; i++)
             if (spriteArray[i].statnum != SPRITE_FREE && spriteArray[i].picnum == (bike ? EMPTYBIKE : EMPTYBOAT))
@@ -167,7 +167,7 @@ TEST_F(Vehicles, LeavingParksTheVehicleWithItsFuelAndPushesBack)
         EXPECT_EQ(spriteArray[found].extra, 42);
         EXPECT_EQ(spriteArray[found].ang, 512);
         const std::vector<std::string> sounds = takeSounds();
-        const std::vector<std::string> expected = {at("stop", 188, ps.spriteIndex), at("play", 42, ps.spriteIndex)};
+        const std::vector<std::string> expected = {at("stop", 188, +ps.spriteIndex), at("play", 42, +ps.spriteIndex)};
         EXPECT_EQ(sounds, bike ? expected : std::vector<std::string>{}) << "the boat leaves quietly";
         EXPECT_EQ(bike ? Player_ExitMotorcycle(&ps) : Player_ExitBoat(&ps), 0) << "not riding any more";
     }
@@ -205,9 +205,9 @@ TEST_F(Vehicles, MotorcycleSpeedPerTic)
         {
             ps.onOil = c.oil;
             const uint32_t left = ride(c.bits | 0x4);
-            EXPECT_EQ(ps.vehicleSpeed, c.speeds[k]) << c.what << ", tic " << k;
+            EXPECT_EQ(+ps.vehicleSpeed, c.speeds[k]) << c.what << ", tic " << k;
             EXPECT_EQ(left, 0x4u) << c.what << ": the vehicle's bits are taken, the rest stay";
-            EXPECT_EQ(ps.onOil, 0) << c.what;
+            EXPECT_EQ(+ps.onOil, 0) << c.what;
         }
     }
 }
@@ -218,7 +218,7 @@ TEST_F(Vehicles, ThrottleTakesTheBikeFrom0To120By2)
     for (int k = 1; k <= 70; k++)
     {
         ride(0x1);
-        EXPECT_EQ(ps.vehicleSpeed, k * 2 < 120 ? k * 2 : 120) << "tic " << k;
+        EXPECT_EQ(+ps.vehicleSpeed, k * 2 < 120 ? k * 2 : 120) << "tic " << k;
     }
 }
 
@@ -253,9 +253,9 @@ TEST_F(Vehicles, BoatSpeedPerTic)
         for (size_t k = 0; k < c.speeds.size(); k++)
         {
             ride(c.bits);
-            EXPECT_EQ(ps.vehicleSpeed, c.speeds[k]) << c.what << ", tic " << k;
+            EXPECT_EQ(+ps.vehicleSpeed, c.speeds[k]) << c.what << ", tic " << k;
         }
-        EXPECT_EQ(ps.bumpActive, c.bump ? 1 : 0) << c.what;
+        EXPECT_EQ(+ps.bumpActive, c.bump ? 1 : 0) << c.what;
     }
 }
 
@@ -266,7 +266,7 @@ TEST_F(Vehicles, BoatBoostSoundsAtLowSpeed)
     takeSounds();
     ride(0x3);
     const std::vector<std::string> sounds = takeSounds();
-    EXPECT_NE(std::find(sounds.begin(), sounds.end(), at("play", 182, ps.spriteIndex)), sounds.end());
+    EXPECT_NE(std::find(sounds.begin(), sounds.end(), at("play", 182, +ps.spriteIndex)), sounds.end());
 }
 
 TEST_F(Vehicles, TurbulenceShakesTheViewWithThreeDraws)
@@ -277,8 +277,8 @@ TEST_F(Vehicles, TurbulenceShakesTheViewWithThreeDraws)
     const uint32_t seed = g_randomSeed;
     ride(0);
     EXPECT_EQ(drawsBetween(seed, g_randomSeed), 3);
-    EXPECT_EQ(ps.horizon, (93 + (drawValue(seed, 2) & 15)) << 16);
-    EXPECT_EQ(ps.drunkVeer, (drawValue(seed, 3) & 3) - 2);
+    EXPECT_EQ(+ps.horizon, (93 + (drawValue(seed, 2) & 15)) << 16);
+    EXPECT_EQ(+ps.drunkVeer, (drawValue(seed, 3) & 3) - 2);
     EXPECT_EQ(+ps.turbulence, 2);
     ride(0);
     EXPECT_EQ(+ps.turbulence, 1);
@@ -286,7 +286,7 @@ TEST_F(Vehicles, TurbulenceShakesTheViewWithThreeDraws)
     ride(0);
     EXPECT_EQ(g_randomSeed, calm) << "the last step draws nothing";
     EXPECT_EQ(+ps.turbulence, 0);
-    EXPECT_EQ(ps.horizon, 100 << 16);
+    EXPECT_EQ(+ps.horizon, 100 << 16);
 }
 
 TEST_F(Vehicles, TheViewBumpMovesToItsTargetAndSettles)
@@ -300,14 +300,14 @@ TEST_F(Vehicles, TheViewBumpMovesToItsTargetAndSettles)
     {
         ride(0);
         EXPECT_EQ(+ps.bumpCurrent, bumps[k]);
-        EXPECT_EQ(ps.horizon, horizons[k] << 16);
+        EXPECT_EQ(+ps.horizon, horizons[k] << 16);
     }
     ps.bumpFast = 1;
     ride(0);
     EXPECT_EQ(+ps.bumpCurrent, 8) << "fast, and not past the target";
-    EXPECT_EQ(ps.horizon, 103 << 16);
+    EXPECT_EQ(+ps.horizon, 103 << 16);
     EXPECT_EQ(+ps.bumpTarget, 0) << "met: the target returns to level";
-    EXPECT_EQ(ps.bumpFast, 0);
+    EXPECT_EQ(+ps.bumpFast, 0);
 }
 
 TEST_F(Vehicles, TurningSlidesSideways)
@@ -341,11 +341,11 @@ TEST_F(Vehicles, TurningSlidesSideways)
         ps.onMud = c.mud;
         ps.bumpCurrent = 1;
         ride(c.bits);
-        ASSERT_EQ(ps.vehicleSpeed, s) << c.what;
+        ASSERT_EQ(+ps.vehicleSpeed, s) << c.what;
         const int32_t d = c.bits & 0x10 ? 1024 + 510 : 1024 - 510;
-        EXPECT_EQ(ps.velocity[0], 16 * SineTable[(d + 512) & 2047] * c.factor) << c.what;
-        EXPECT_EQ(ps.velocity[1], 16 * SineTable[d & 2047] * c.factor) << c.what;
-        EXPECT_EQ(ps.angle, ((1024 + c.angle) & 2047) << 16) << c.what;
+        EXPECT_EQ(+ps.velocity[0], 16 * SineTable[(d + 512) & 2047] * c.factor) << c.what;
+        EXPECT_EQ(+ps.velocity[1], 16 * SineTable[d & 2047] * c.factor) << c.what;
+        EXPECT_EQ(+ps.angle, ((1024 + c.angle) & 2047) << 16) << c.what;
     }
 }
 
@@ -358,8 +358,8 @@ TEST_F(Vehicles, MudOrOilWithoutTurningSlidesToARandomSide)
     ride(0);
     EXPECT_EQ(drawsBetween(seed, g_randomSeed), 1);
     const int32_t d = (drawValue(seed, 1) & 1) ? 510 : -510;
-    EXPECT_EQ(ps.velocity[0], 16 * SineTable[(d + 512) & 2047] * ((64 * 5) >> 7));
-    EXPECT_EQ(ps.onMud, 0);
+    EXPECT_EQ(+ps.velocity[0], 16 * SineTable[(d + 512) & 2047] * ((64 * 5) >> 7));
+    EXPECT_EQ(+ps.onMud, 0);
 }
 
 TEST_F(Vehicles, WallHitsByAngle)
@@ -400,12 +400,12 @@ TEST_F(Vehicles, WallHitsByAngle)
         EXPECT_EQ(drawsBetween(seed, g_randomSeed), 1) << c.what;
         const int32_t turn = c.bike ? s >> 1 : s >> 2;
         const int32_t turned = (drawValue(seed, 1) & 1) ? a + turn : a - turn;
-        EXPECT_EQ(ps.angle, (turned & 2047) << 16) << c.what;
-        EXPECT_EQ(ps.vehicleSpeed, c.speed) << c.what;
+        EXPECT_EQ(+ps.angle, (turned & 2047) << 16) << c.what;
+        EXPECT_EQ(+ps.vehicleSpeed, c.speed) << c.what;
         EXPECT_EQ(health(), 100 - c.damage) << c.what;
-        std::vector<std::string> expected = {at("play", c.sound, ps.spriteIndex)};
+        std::vector<std::string> expected = {at("play", c.sound, +ps.spriteIndex)};
         if (c.damage)
-            expected.push_back(at("play", BRAX_LAND_HURT, ps.spriteIndex));
+            expected.push_back(at("play", BRAX_LAND_HURT, +ps.spriteIndex));
         EXPECT_EQ(takeSounds(), expected) << c.what;
     }
 }
@@ -422,7 +422,7 @@ TEST_F(Vehicles, AWallHitCanKillTheRider)
     EXPECT_EQ(health(), 20 - ((120 * 120) >> 8));
     EXPECT_EQ(std::vector<int>(ps.flash, ps.flash + 4), (std::vector<int>{63, 0, 0, 63}));
     EXPECT_EQ(takeSounds(),
-              (std::vector<std::string>{at("play", 238, ps.spriteIndex), at("play", SQUISHED, ps.spriteIndex)}));
+              (std::vector<std::string>{at("play", 238, +ps.spriteIndex), at("play", SQUISHED, +ps.spriteIndex)}));
 }
 
 TEST_F(Vehicles, BoatWallSoundsOnlyOnWater)
@@ -442,11 +442,11 @@ TEST_F(Vehicles, WhatTheVehiclesRunOverAndInto)
     Player_VehicleFloorSprite(t, enemy);
     EXPECT_EQ(g_actor[enemy].hitTile, MOTOHIT);
     EXPECT_EQ(g_actor[enemy].hitDamage, 34);
-    EXPECT_EQ(ps.vehicleSpeed, 60) << "the speed loses a sixteenth";
+    EXPECT_EQ(+ps.vehicleSpeed, 60) << "the speed loses a sixteenth";
 
     Player_VehicleHitSprite(t, enemy);
     EXPECT_EQ(g_actor[enemy].hitDamage, 30);
-    EXPECT_EQ(ps.vehicleSpeed, 45) << "the speed loses a quarter";
+    EXPECT_EQ(+ps.vehicleSpeed, 45) << "the speed loses a quarter";
     EXPECT_EQ(+ps.turbulence, 6);
     EXPECT_GT(spriteArray[enemy].x, 2000) << "one player: the enemy is shoved along the bike";
 
@@ -455,12 +455,12 @@ TEST_F(Vehicles, WhatTheVehiclesRunOverAndInto)
     ps.vehicleSpeed = 40;
     Player_VehicleHitSprite(t, other.spriteIndex);
     EXPECT_EQ(g_actor[other.spriteIndex].hitDamage, 20);
-    EXPECT_EQ(g_actor[other.spriteIndex].hitOwner, ps.spriteIndex);
+    EXPECT_EQ(g_actor[other.spriteIndex].hitOwner, +ps.spriteIndex);
 
     const int plain = parked((int16_t)BOX, 2500, 0, 0, 0);
     ps.vehicleSpeed = 40;
     Player_VehicleHitSprite(t, plain);
-    EXPECT_EQ(ps.vehicleSpeed, 40) << "a prop takes no hit";
+    EXPECT_EQ(+ps.vehicleSpeed, 40) << "a prop takes no hit";
 }
 
 TEST_F(Vehicles, TheBikeKnocksDownPlantsAndFences)
@@ -486,7 +486,7 @@ TEST_F(Vehicles, TheBikeKnocksDownPlantsAndFences)
     ps.vehicleSpeed = 30;
     Player_VehicleHitSprite(t, drug);
     EXPECT_EQ(spriteArray[drug].palnum, 0);
-    EXPECT_EQ(ps.drugMode, 5);
+    EXPECT_EQ(+ps.drugMode, 5);
     EXPECT_EQ(health(), 100);
     EXPECT_EQ(spriteArray[drug].xsize, 18) << "too slow to knock it down";
 }
@@ -498,15 +498,15 @@ TEST_F(Vehicles, ARampJumpAndTheLanding)
     t.floorZ = 0;
     ps.velocity[2] = 0;
     Player_VehicleFall(t, -30000, 40);
-    EXPECT_EQ(ps.velocity[2], -(64 >> 4) * 176) << "thrown up by the speed";
-    EXPECT_EQ(ps.vehicleOnGround, 0);
+    EXPECT_EQ(+ps.velocity[2], -(64 >> 4) * 176) << "thrown up by the speed";
+    EXPECT_EQ(+ps.vehicleOnGround, 0);
     EXPECT_EQ(+ps.bumpTarget, 80);
-    EXPECT_EQ(takeSounds(), (std::vector<std::string>{at("play", 189, ps.spriteIndex)}));
+    EXPECT_EQ(takeSounds(), (std::vector<std::string>{at("play", 189, +ps.spriteIndex)}));
     Player_VehicleFall(t, -30000, 40);
-    EXPECT_EQ(ps.velocity[2], -(64 >> 4) * 176 + 176 - 64 + 40);
-    EXPECT_EQ(takeSounds(), (std::vector<std::string>{at("play", 190, ps.spriteIndex)}));
+    EXPECT_EQ(+ps.velocity[2], -(64 >> 4) * 176 + 176 - 64 + 40);
+    EXPECT_EQ(takeSounds(), (std::vector<std::string>{at("play", 190, +ps.spriteIndex)}));
     Player_VehicleFall(t, -20000, 40);
-    EXPECT_EQ(ps.velocity[2], -(64 >> 4) * 176 + 176 - 64 + 40 + 176 + 80) << "near the floor: the gravity on foot";
+    EXPECT_EQ(+ps.velocity[2], -(64 >> 4) * 176 + 176 - 64 + 40 + 176 + 80) << "near the floor: the gravity on foot";
 
     struct Case
     {
@@ -536,10 +536,10 @@ TEST_F(Vehicles, ARampJumpAndTheLanding)
         Player_VehicleLand(lt);
         std::vector<std::string> expected;
         for (int sound : c.sounds)
-            expected.push_back(at("play", sound, p.spriteIndex));
+            expected.push_back(at("play", sound, +p.spriteIndex));
         EXPECT_EQ(takeSounds(), expected) << c.what;
-        EXPECT_EQ(p.turbulence, c.turbulence) << c.what;
-        EXPECT_EQ(p.vehicleOnGround, 1) << c.what;
+        EXPECT_EQ(+p.turbulence, c.turbulence) << c.what;
+        EXPECT_EQ(+p.vehicleOnGround, 1) << c.what;
     }
 }
 
@@ -563,20 +563,20 @@ TEST_F(Vehicles, ARiddenBikeOnTheRoadAndIntoTheWater)
             fastest = ps.vehicleSpeed;
     }
     EXPECT_GT(fastest, 20) << "the bike picked up speed on the road";
-    EXPECT_EQ(ps.notOnWater, 1);
+    EXPECT_EQ(+ps.notOnWater, 1);
     for (int k = 0; k < 400 && ps.sector != lake; k++)
     {
         *g_player[0].input = input(0x1, 2000);
         Player_ProcessTic(0);
     }
-    ASSERT_EQ(ps.sector, lake);
+    ASSERT_EQ(+ps.sector, lake);
     for (int k = 0; k < 30; k++)
     {
         *g_player[0].input = input(0x1, 2000);
         Player_ProcessTic(0);
     }
-    EXPECT_EQ(ps.notOnWater, 0);
-    EXPECT_LE(ps.vehicleSpeed, 80) << "water holds the bike at 80";
+    EXPECT_EQ(+ps.notOnWater, 0);
+    EXPECT_LE(+ps.vehicleSpeed, 80) << "water holds the bike at 80";
 }
 
 } // namespace
@@ -601,19 +601,19 @@ TEST_F(Vehicles, TheUseKeyMountsAParkedBikeAndLeavesItWhenSlow)
     };
     constexpr uint32_t OPEN = 0x20000000u;
     use(OPEN);
-    ASSERT_EQ(ps.onMotorcycle, 1);
-    EXPECT_EQ(ps.ammo[MOTORCYCLE_WEAPON], 33);
-    EXPECT_EQ(ps.angle, 1024 << 16);
+    ASSERT_EQ(+ps.onMotorcycle, 1);
+    EXPECT_EQ(+ps.ammo[MOTORCYCLE_WEAPON], 33);
+    EXPECT_EQ(+ps.angle, 1024 << 16);
     EXPECT_EQ(spriteArray[bike].statnum, SPRITE_FREE);
     ps.vehicleSpeed = 20;
     use(0);
     use(OPEN);
-    EXPECT_EQ(ps.onMotorcycle, 1) << "a moving bike keeps its rider";
+    EXPECT_EQ(+ps.onMotorcycle, 1) << "a moving bike keeps its rider";
     ps.vehicleSpeed = 19;
     use(0);
     use(OPEN);
-    EXPECT_EQ(ps.onMotorcycle, 0);
-    EXPECT_EQ(ps.vehicleSpeed, 0);
+    EXPECT_EQ(+ps.onMotorcycle, 0);
+    EXPECT_EQ(+ps.vehicleSpeed, 0);
 }
 
 } // namespace
@@ -641,18 +641,18 @@ TEST_F(Vehicles, OffTheEdgeOfARampTheBikeJumpsAndLands)
         if (ps.vehicleOnGround == 0 && !jumped)
         {
             jumped = true;
-            EXPECT_EQ(ps.sector, field);
+            EXPECT_EQ(+ps.sector, field);
             EXPECT_EQ(+ps.bumpTarget, 80) << "the nose lifts off the ramp";
-            EXPECT_LT(ps.velocity[2], 0) << "thrown up by the speed";
+            EXPECT_LT(+ps.velocity[2], 0) << "thrown up by the speed";
         }
         landed = jumped && ps.vehicleOnGround == 1;
     }
     ASSERT_TRUE(jumped);
     ASSERT_TRUE(landed);
     const std::vector<std::string> sounds = takeSounds();
-    EXPECT_NE(std::find(sounds.begin(), sounds.end(), at("play", 190, ps.spriteIndex)), sounds.end())
+    EXPECT_NE(std::find(sounds.begin(), sounds.end(), at("play", 190, +ps.spriteIndex)), sounds.end())
         << "the engine howls in the air";
-    EXPECT_EQ(ps.onMotorcycle, 1);
+    EXPECT_EQ(+ps.onMotorcycle, 1);
     EXPECT_GT(health(), 0);
 }
 
