@@ -116,6 +116,16 @@ std::vector<ArtFile> sampleOverlayArt(GameKind kind, const std::vector<ArtFile> 
 // (tile 929), at the kind's label numbers; tiles that the taken files hold are left to them.
 std::vector<ArtFile> sampleSequenceArt(GameKind kind, const std::vector<ArtFile> &taken);
 
+// ---- the menus ---------------------------------------------------------------------------------------------------
+
+// The savegame preview's frame (WINDOWBORDER1, WINDOWBORDER2), the first game's colour reference 3290, the standing
+// player's views of the player set-up (1426 to 1441, GT 3846 to 3881, every fifth) and GT's 8-track player
+// (CDPLAYER to CDPLAYER + 3); tiles that the taken files hold are left to them.
+std::vector<ArtFile> sampleMenuArt(GameKind kind, const std::vector<ArtFile> &taken);
+// The map browser's folder tree beside a set: usermaps/courtyard.map, usermaps/training/hall.map and yard.map, an
+// empty folder usermaps/training/empty and a readme.txt the browser does not list.
+bool writeSampleUserMaps(const std::string &setDirectory, GameKind kind);
+
 // ---- the sample data sets ---------------------------------------------------------------------------------------
 
 // The folder and group file of a kind's set under the output directory: <name>/<name>.grp with <name>.grpinfo.

@@ -20,6 +20,9 @@ thornvel_test(gt_screens_tests
     ${CMAKE_CURRENT_LIST_DIR}/menu_frame_test.cpp
     ${CMAKE_CURRENT_LIST_DIR}/menu_draw_test.cpp
     ${CMAKE_CURRENT_LIST_DIR}/menugolden_test.cpp
+    ${CMAKE_CURRENT_LIST_DIR}/menu_handlers_test.cpp
+    ${CMAKE_CURRENT_LIST_DIR}/menu_saves_test.cpp
+    ${CMAKE_CURRENT_LIST_DIR}/menu_panels_test.cpp
   DEPS gt_screens gt_script strux_render
   LIBS thornvel_datawriter
 )
