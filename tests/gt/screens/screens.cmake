@@ -33,3 +33,12 @@ if(THORNVEL_TESTS)
     target_include_directories(gt_screens_tests${sfx} PRIVATE ${PROJECT_SOURCE_DIR}/tests/strux)
   endforeach()
 endif()
+# A new game from thornvel's main menu in the real window under Xvfb: New Game, the sample volume and the first
+# skill enter the sample level; the capture is kept in the build folder to look at.
+if(THORNVEL_TESTS AND "sw" IN_LIST THORNVEL_FORMS)
+  add_test(NAME gt.MenuNewGameUnderXvfb
+           COMMAND ${PROJECT_SOURCE_DIR}/tests/platform/xvfb-test ${CMAKE_CURRENT_LIST_DIR}/menu-newgame-xvfb-test
+                   $<TARGET_FILE:thornvel> $<TARGET_FILE:thornvel-mkdata> ${PROJECT_BINARY_DIR}/thornvel-newgame.png)
+  set_tests_properties(gt.MenuNewGameUnderXvfb PROPERTIES SKIP_RETURN_CODE 77 RESOURCE_LOCK xvfb TIMEOUT 120
+    ENVIRONMENT "SDL_AUDIODRIVER=dummy;ASAN_OPTIONS=detect_leaks=0")
+endif()
