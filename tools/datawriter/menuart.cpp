@@ -14,90 +14,79 @@ namespace datawriter
 
 namespace
 {
-ArtTile picture(int w, int h, const std::function<uint8_t(int x, int y)> &texel)
-{
-    ArtTile t;
-    t.width = (int16_t)w;
-    t.height = (int16_t)h;
-    for (int x = 0; x < w; x++)
-        for (int y = 0; y < h; y++)
-            t.pixels.push_back(texel(x, y));
-    return t;
-}
-
 // A border strip of ramp r along the left edge of a 12-pixel-wide tile, lighter along its middle: drawn centred
 // beside the preview picture, only the strip shows, the rest of the tile lies over the picture's edge.
 ArtTile border(int length, int r)
 {
-    return picture(12, length,
-                   [=](int x, int y)
-                   {
-                       if (x > 3)
-                           return (uint8_t)255;
-                       const int edge = x == 0 || x == 3 ? 0 : 10;
-                       return (uint8_t)(r * 30 + 6 + edge + (y / 8) % 2 * 3);
-                   });
+    return pictureTile(12, length,
+                       [=](int x, int y)
+                       {
+                           if (x > 3)
+                               return (uint8_t)255;
+                           const int edge = x == 0 || x == 3 ? 0 : 10;
+                           return (uint8_t)(r * 30 + 6 + edge + (y / 8) % 2 * 3);
+                       });
 }
 
 // A figure of ramp r seen from one of `views` directions: the head's stripe shows where it looks.
 ArtTile standing(int view, int views, int r)
 {
-    return picture(40, 64,
-                   [=](int x, int y)
-                   {
-                       const int cx = x - 20;
-                       const bool head = y < 16 && cx * cx + (y - 8) * (y - 8) < 49;
-                       const bool body = y >= 16 && y < 44 && cx > -11 && cx < 11;
-                       const bool legs = y >= 44 && (cx > -9 && cx < -2 ? true : cx > 2 && cx < 9);
-                       if (!head && !body && !legs)
-                           return (uint8_t)255;
-                       // The stripe moves across the head and body as the figure turns.
-                       const int stripe = -9 + (18 * view) / (views > 1 ? views - 1 : 1);
-                       if ((head || body) && cx >= stripe - 1 && cx <= stripe + 1)
-                           return (uint8_t)(r * 30 + 26);
-                       return (uint8_t)(r * 30 + 8 + y / 8);
-                   });
+    return pictureTile(40, 64,
+                       [=](int x, int y)
+                       {
+                           const int cx = x - 20;
+                           const bool head = y < 16 && cx * cx + (y - 8) * (y - 8) < 49;
+                           const bool body = y >= 16 && y < 44 && cx > -11 && cx < 11;
+                           const bool legs = y >= 44 && (cx > -9 && cx < -2 ? true : cx > 2 && cx < 9);
+                           if (!head && !body && !legs)
+                               return (uint8_t)255;
+                           // The stripe moves across the head and body as the figure turns.
+                           const int stripe = -9 + (18 * view) / (views > 1 ? views - 1 : 1);
+                           if ((head || body) && cx >= stripe - 1 && cx <= stripe + 1)
+                               return (uint8_t)(r * 30 + 26);
+                           return (uint8_t)(r * 30 + 8 + y / 8);
+                       });
 }
 
 // A screen of rings of ramp r around its centre.
 ArtTile rings(int r)
 {
-    return picture(320, 200,
-                   [=](int x, int y)
-                   {
-                       const int dx = x - 160, dy = y - 100;
-                       const int d = (dx * dx + dy * dy) / 400;
-                       return (uint8_t)(r * 30 + 4 + d % 20);
-                   });
+    return pictureTile(320, 200,
+                       [=](int x, int y)
+                       {
+                           const int dx = x - 160, dy = y - 100;
+                           const int d = (dx * dx + dy * dy) / 400;
+                           return (uint8_t)(r * 30 + 4 + d % 20);
+                       });
 }
 
 // A device front of ramp r with a window and two knobs.
 ArtTile device(int w, int h, int r)
 {
-    return picture(w, h,
-                   [=](int x, int y)
-                   {
-                       if (x < 3 || y < 3 || x >= w - 3 || y >= h - 3)
-                           return (uint8_t)(r * 30 + 2);
-                       if (y > h / 4 && y < h / 2 && x > w / 6 && x < w - w / 6)
-                           return (uint8_t)(r * 30 + 24);
-                       const int k1 = (x - w / 4) * (x - w / 4) + (y - 3 * h / 4) * (y - 3 * h / 4);
-                       const int k2 = (x - 3 * w / 4) * (x - 3 * w / 4) + (y - 3 * h / 4) * (y - 3 * h / 4);
-                       if (k1 < 100 || k2 < 100)
-                           return (uint8_t)(r * 30 + 28);
-                       return (uint8_t)(r * 30 + 10 + (y / 6) % 3);
-                   });
+    return pictureTile(w, h,
+                       [=](int x, int y)
+                       {
+                           if (x < 3 || y < 3 || x >= w - 3 || y >= h - 3)
+                               return (uint8_t)(r * 30 + 2);
+                           if (y > h / 4 && y < h / 2 && x > w / 6 && x < w - w / 6)
+                               return (uint8_t)(r * 30 + 24);
+                           const int k1 = (x - w / 4) * (x - w / 4) + (y - 3 * h / 4) * (y - 3 * h / 4);
+                           const int k2 = (x - 3 * w / 4) * (x - 3 * w / 4) + (y - 3 * h / 4) * (y - 3 * h / 4);
+                           if (k1 < 100 || k2 < 100)
+                               return (uint8_t)(r * 30 + 28);
+                           return (uint8_t)(r * 30 + 10 + (y / 6) % 3);
+                       });
 }
 
 // A small mark of ramp r: a disc on a see-through ground.
 ArtTile mark(int size, int r)
 {
-    return picture(size, size,
-                   [=](int x, int y)
-                   {
-                       const int d = 2 * x - size + 1, e = 2 * y - size + 1;
-                       return d * d + e * e <= size * size ? (uint8_t)(r * 30 + 20) : (uint8_t)255;
-                   });
+    return pictureTile(size, size,
+                       [=](int x, int y)
+                       {
+                           const int d = 2 * x - size + 1, e = 2 * y - size + 1;
+                           return d * d + e * e <= size * size ? (uint8_t)(r * 30 + 20) : (uint8_t)255;
+                       });
 }
 
 bool folder(const std::string &path)
@@ -108,21 +97,9 @@ bool folder(const std::string &path)
 
 std::vector<ArtFile> sampleMenuArt(GameKind kind, const std::vector<ArtFile> &taken)
 {
-    std::set<int32_t> used;
-    for (const ArtFile &a : taken)
-        for (size_t t = 0; t < a.tiles.size(); t++)
-            used.insert(a.first + (int32_t)t);
-    std::map<int32_t, ArtTile> tiles;
-    auto put = [&](int32_t tile, ArtTile t)
-    {
-        if (tile > 0 && tile < 30720 && !used.count(tile))
-            tiles.emplace(tile, std::move(t));
-    };
-    auto at = [&](const char *label, int32_t offset = 0)
-    {
-        const int32_t base = labelTile(kind, label);
-        return base > 0 ? base + offset : -1;
-    };
+    SampleTiles set(kind, taken);
+    auto put = [&](int32_t tile, ArtTile t) { set.put(tile, std::move(t)); };
+    auto at = [&](const char *label, int32_t offset = 0) { return set.at(label, offset); };
     const bool gt = isGtKind(kind);
 
     // The preview's frame: the long strips above and below, the short ones beside it.
@@ -145,17 +122,7 @@ std::vector<ArtFile> sampleMenuArt(GameKind kind, const std::vector<ArtFile> &ta
         put(at("CDPLAYER", 3), device(80, 30, 4));
     }
 
-    std::vector<ArtFile> files;
-    for (auto &[tile, t] : tiles)
-    {
-        if (files.empty() || files.back().first + (int32_t)files.back().tiles.size() != tile)
-        {
-            files.emplace_back();
-            files.back().first = tile;
-        }
-        files.back().tiles.push_back(std::move(t));
-    }
-    return files;
+    return set.files();
 }
 
 bool writeSampleUserMaps(const std::string &setDirectory, GameKind kind)

@@ -6,6 +6,9 @@
 #include "imagedata.h"
 #include "mapwriter.h"
 
+#include <functional>
+#include <map>
+#include <set>
 #include <string>
 #include <vector>
 
@@ -97,6 +100,28 @@ std::vector<ArtFile> sampleHudArt(GameKind kind, const std::vector<ArtFile> &tak
 // The glyphs of the three text styles and the digit sets, and the pictures of the status bar and the reduced
 // HUDs, at the kind's label numbers; tiles that the taken files hold are left to them.
 std::vector<ArtFile> sampleHudArt(GameKind kind, const std::vector<ArtFile> &taken);
+
+// ---- a part's tiles ------------------------------------------------------------------------------------------------
+
+// A picture of w x h texels, stored column by column as ART tiles are.
+ArtTile pictureTile(int w, int h, const std::function<uint8_t(int x, int y)> &texel);
+
+// The tiles one part of a set adds at a kind's label numbers: the first picture put on a number wins, and the
+// tiles that the taken files hold are left to them; files() gives one ART file per run of adjacent tiles.
+class SampleTiles
+{
+  public:
+    SampleTiles(GameKind kind, const std::vector<ArtFile> &taken);
+    // A label's tile plus an offset; -1 when the kind has no such tile, so that nothing is put there.
+    int32_t at(const char *label, int32_t offset = 0) const;
+    void put(int32_t tile, ArtTile t);
+    std::vector<ArtFile> files();
+
+  private:
+    GameKind kind;
+    std::set<int32_t> used;
+    std::map<int32_t, ArtTile> tiles;
+};
 
 // ---- the held weapon ----------------------------------------------------------------------------------------
 

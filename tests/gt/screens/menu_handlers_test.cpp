@@ -324,10 +324,10 @@ struct ParentalLock : Handlers
     void SetUp() override
     {
         Handlers::SetUp();
-        static Wall walls[5];
-        wallArray = walls;
+        wallArray = wallStore;
+        Wall *walls = wallArray;
         wallCount = 5;
-        memset(walls, 0, sizeof(walls));
+        memset(walls, 0, sizeof(Wall) * 5);
         // Walls 0 to 2 show the pictures, the level set-up keeping each one's tile in extra; wall 3 a broken
         // screen; wall 4 a picture whose extra names no tile.
         const int16_t pictures[5] = {(int16_t)FEMPIC1, (int16_t)FEMPIC2, (int16_t)FEMPIC3, (int16_t)W_SCREENBREAK,

@@ -288,6 +288,34 @@ TEST_F(SaveMenus, TypingAndEnterSaveANewGame)
     EXPECT_TRUE(exists(dir.file(g_lastUserSave.fileName)));
 }
 
+TEST_F(SaveMenus, AClickOnTheEditedEntrySavesUnderItsTitle)
+{
+    saves({{"a.qsv", "Alpha"}, {"b.qsv", "Bravo"}});
+    Menu_Change(350);
+    frame();
+    saveGame.current = 2;
+    Menu_StartTextEdit(saveGame.items[2]);
+    Menu_SavePromptAnswer(1);
+    Menu_Change(350);
+    snprintf(g_menuTypedText, sizeof(g_menuTypedText), "Clicked");
+    // The click rebuilds the entries while the list is drawn.
+    const MenuItem *entry = saveGame.items[2];
+    const int32_t x = saveGame.layout->x / 65536 + 3, y = (entry->top + entry->bottom) / 2 / 65536;
+    tileSizes[CROSSHAIR] = {16, 16}; // the pointer is shown
+    pointer(5, 5);
+    frame();
+    pointer(x, y, 1);
+    frame();
+    pointer(x, y, 3);
+    frame();
+    EXPECT_STREQ(g_lastUserSave.fileName, "a.qsv");
+    EXPECT_STREQ(g_lastUserSave.name, "Clicked");
+    EXPECT_EQ(std::string(readHeader(dir.file("a.qsv")).title), "Clicked");
+    EXPECT_STREQ(((MenuTextField *)saveGame.items[2]->object)->value, "Clicked");
+    EXPECT_EQ(((MenuTextField *)saveGame.items[2]->object)->editBuffer, nullptr);
+    tileSizes[CROSSHAIR] = {0, 0};
+}
+
 TEST_F(SaveMenus, DeletingKeepsTheSelectionInsideTheList)
 {
     // Saves before, the selected entry, the selection after.

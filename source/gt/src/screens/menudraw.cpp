@@ -661,10 +661,11 @@ int32_t Menu_DrawItemList(MenuScreen *screen, MenuItemList *list, MenuItem *sele
             continue;
         if (editingHere)
         {
+            // Saving under the title rebuilds the save screen's entries: this list is done for the frame.
             Menu_TextFieldDone(item);
             Menu_PlaySound(Menu_SelectSound());
             g_menuMouse.consumed = 1;
-            continue;
+            break;
         }
         selectEntry(list, i);
         if (item->flags & MENUFLAG_DISABLED)

@@ -260,9 +260,20 @@ void Menu_TextFieldDone(MenuItem *item)
     if (!item || item->type != MENUITEM_TEXTFIELD || !item->object)
         return;
     MenuTextField *field = (MenuTextField *)item->object;
-    const int32_t r = Menu_SaveWithTitle(field->editBuffer ? field->editBuffer : "");
-    if (r == 0 && field->value && field->editBuffer && field->capacity > 0)
-        strncpy(field->value, field->editBuffer, (size_t)field->capacity);
+    const char *typed = field->editBuffer;
+    const bool saveScreen = g_currentMenu == 350;
+    const int32_t entry = saveGame.current;
+    const int32_t r = Menu_SaveWithTitle(typed ? typed : "");
+    // Saving closes the menu, which rebuilds the save screen's entries: the field is found again by its place.
+    if (saveScreen)
+    {
+        const MenuItem *now = entry >= 0 && entry < saveGame.count ? saveGame.items[entry] : nullptr;
+        if (!now || now->type != MENUITEM_TEXTFIELD || !now->object)
+            return;
+        field = (MenuTextField *)now->object;
+    }
+    if (r == 0 && field->value && typed && field->capacity > 0)
+        strncpy(field->value, typed, (size_t)field->capacity);
     field->editBuffer = nullptr;
 }
 
