@@ -427,10 +427,26 @@ void drawSpan(int32_t countMinus1, int32_t keepSteps, int32_t shadeOffset, uint3
     }
     if (xshift >= ybits)
     {
-        // (x >> xshift) << ybits as one shift and a mask: two variable shifts a pixel instead of three. Two
-        // pixels a round.
+        // (x >> xshift) << ybits as one shift and a mask: two variable shifts a pixel instead of three. The texel
+        // indices of a block of pixels first, in a loop that compilers turn into vector code (the same shifts for
+        // every lane), then the two lookups a pixel.
         const int32_t xdown = xshift - ybits;
         const uint32_t high = ~((1u << ybits) - 1);
+        constexpr int32_t block = 16;
+        for (; countMinus1 >= block - 1; countMinus1 -= block)
+        {
+            uint32_t index[block];
+            for (int32_t k = 0; k < block; k++)
+            {
+                uint32_t xk = x - (uint32_t)k * xstep, yk = y - (uint32_t)k * ystep;
+                index[k] = ((xk >> xdown) & high) + (yk >> yshift);
+            }
+            for (int32_t k = 0; k < block; k++)
+                dest[-k] = colours[texture[index[k]]];
+            x -= (uint32_t)block * xstep;
+            y -= (uint32_t)block * ystep;
+            dest -= block;
+        }
         int32_t i = 0;
         for (; i < countMinus1; i += 2)
         {

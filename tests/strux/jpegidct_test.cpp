@@ -1,0 +1,102 @@
+// The JPEG inverse DCT's vector form against its plain form.
+#include "jpegidct.h"
+
+#include <gtest/gtest.h>
+
+#include <cstdint>
+#include <cstring>
+#include <random>
+
+namespace
+{
+
+struct Block
+{
+    int16_t coef[64];
+    uint16_t quant[64];
+};
+
+// Both forms on one block; true when the vector form took it. Samples land in a wider buffer at an odd stride
+// so that a write outside the 8 x 8 area shows.
+bool compareForms(const Block &b, const char *what)
+{
+    constexpr int stride = 13;
+    uint8_t plain[8 * stride], vec[8 * stride];
+    memset(plain, 0xA5, sizeof plain);
+    memset(vec, 0xA5, sizeof vec);
+    jpegIdctPlain(b.coef, b.quant, plain, stride);
+    bool took = jpegIdctVector(b.coef, b.quant, vec, stride);
+    if (!took)
+    {
+        for (uint8_t v : vec)
+            EXPECT_EQ(v, 0xA5) << what << ": a refused block wrote samples";
+        jpegIdct(b.coef, b.quant, vec, stride);
+    }
+    EXPECT_EQ(memcmp(plain, vec, sizeof plain), 0) << what << (took ? " (vector form)" : " (plain form)");
+    return took;
+}
+
+} // namespace
+
+TEST(JpegIdct, VectorFormGivesThePlainSamples)
+{
+    std::mt19937 rng(31);
+    int took = 0, refused = 0;
+    // Coefficient magnitudes from what real pictures carry up to past where the vector form stops taking blocks;
+    // quantisers from 1 to typical table values; dense and sparse blocks.
+    static const int magnitudes[] = {4, 64, 1024, 2047, 4000, 16383, 32767};
+    static const int quantisers[] = {1, 2, 16, 99, 255};
+    for (int m : magnitudes)
+        for (int qmax : quantisers)
+            for (int density : {2, 10, 64})
+                for (int trial = 0; trial < 40; trial++)
+                {
+                    Block b;
+                    for (int i = 0; i < 64; i++)
+                    {
+                        b.quant[i] = (uint16_t)(1 + rng() % qmax);
+                        int v = (int)(rng() % (2 * m + 1)) - m;
+                        b.coef[i] = (int16_t)((int)(rng() % 64) < density || i == 0 ? v / (i ? 1 + i / 8 : 1) : 0);
+                    }
+                    (compareForms(b, "random block") ? took : refused)++;
+                }
+    EXPECT_GT(took, 1000);
+    EXPECT_GT(refused, 100);
+
+    // Extremes: every coefficient at one value and sign, which drives the sums furthest.
+    for (int v : {-32768, -16384, -16383, -4096, -1, 0, 1, 2047, 4096, 16383, 16384, 32767})
+        for (int q : {1, 2, 3, 255, 32767, 32768, 65535})
+        {
+            Block b;
+            for (int i = 0; i < 64; i++)
+            {
+                b.coef[i] = (int16_t)(i % 2 && v > 0 ? -v : v);
+                b.quant[i] = (uint16_t)q;
+            }
+            compareForms(b, "alternating block");
+            for (int i = 0; i < 64; i++)
+                b.coef[i] = (int16_t)v;
+            compareForms(b, "uniform block");
+            memset(b.coef, 0, sizeof b.coef);
+            b.coef[0] = (int16_t)v;
+            compareForms(b, "DC-only block");
+        }
+}
+
+TEST(JpegIdct, TypicalBlocksTakeTheVectorForm)
+{
+#if defined(__SSE2__)
+    Block b = {};
+    for (int i = 0; i < 64; i++)
+        b.quant[i] = (uint16_t)(8 + i);
+    b.coef[0] = -40;
+    b.coef[1] = 7;
+    b.coef[8] = -3;
+    b.coef[9] = 2;
+    EXPECT_TRUE(compareForms(b, "typical block"));
+    b.quant[63] = 40000; // read as negative by the 16-bit lanes
+    EXPECT_FALSE(compareForms(b, "large quantiser"));
+#else
+    GTEST_SKIP() << "no vector form in this build";
+#endif
+}
