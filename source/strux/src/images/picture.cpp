@@ -3,7 +3,7 @@
 
 #include "cache1d.h"
 #include "inflate.h"
-#include "jpegidct.h"
+#include "jpegkernels.h"
 #include "util.h"
 
 #include <cstdlib>
@@ -485,29 +485,18 @@ struct JpegState
 // The JPEG decoder's tables; reset at the start of each decode.
 JpegState jpeg;
 
-// YCbCr conversion tables.
-struct ColorTables
+// YCbCr conversion tables, made at the first JPEG decode.
+struct
 {
-    int built;
-    int32_t crToR[256], cbToB[256], crToG[256], cbToG[256];
-    // Luma plus any of the offsets above, clamped to a byte: entry v + 384. The offsets stay within +-256.
-    uint8_t clamp[1024];
+    int built = 0;
+    JpegColourTables t;
 } colorTables;
 
 void buildColorTables()
 {
     if (colorTables.built)
         return;
-    for (int i = 0; i < 256; i++)
-    {
-        int x = i - 128;
-        colorTables.crToR[i] = (int32_t)((1.40200 * 65536 + 0.5) * x + 32768) >> 16;
-        colorTables.cbToB[i] = (int32_t)((1.77200 * 65536 + 0.5) * x + 32768) >> 16;
-        colorTables.crToG[i] = -(int32_t)(0.71414 * 65536 + 0.5) * x;
-        colorTables.cbToG[i] = -(int32_t)(0.34414 * 65536 + 0.5) * x + 32768;
-    }
-    for (int v = -384; v < 640; v++)
-        colorTables.clamp[v + 384] = (uint8_t)(v < 0 ? 0 : v > 255 ? 255 : v);
+    jpegBuildColourTables(&colorTables.t);
     colorTables.built = 1;
 }
 
@@ -824,6 +813,8 @@ void jpegRenderRows(JpegState *j, int first, int last, int storeRow0, const Dest
                 uint8_t *dst = plane + (size_t)y * planeWidth;
                 if (sx == 1)
                     memcpy(dst, src, planeWidth);
+                else if (sx == 2 && chromaPairs)
+                    memcpy(dst, src, planeWidth / 2); // the conversion reads each sample for its pair
                 else if (sx == 2)
                     for (size_t x = 0; x < planeWidth / 2; x++)
                         dst[2 * x] = dst[2 * x + 1] = src[x];
@@ -850,23 +841,16 @@ void jpegRenderRows(JpegState *j, int first, int last, int storeRow0, const Dest
             else
             {
                 const uint8_t *cb = yp + planeBytes, *cr = cb + planeBytes;
-                // The tables in locals: the pixel stores could alias them.
-                const int32_t *cbToB = colorTables.cbToB, *cbToG = colorTables.cbToG;
-                const int32_t *crToG = colorTables.crToG, *crToR = colorTables.crToR;
-                const uint8_t *clamp = colorTables.clamp + 384;
-                int x = 0;
-                // Chroma widened two to one: each pair of pixels shares its offsets.
                 if (chromaPairs)
-                    for (; x + 1 < wide; x += 2, out += 8)
-                    {
-                        int u = cb[x], v = cr[x];
-                        int32_t b = cbToB[u], g = (cbToG[u] + crToG[v]) >> 16, r = crToR[v];
-                        int l0 = yp[x], l1 = yp[x + 1];
-                        uint8_t pixels[8] = {clamp[l0 + b], clamp[l0 + g], clamp[l0 + r], 255,
-                                             clamp[l1 + b], clamp[l1 + g], clamp[l1 + r], 255};
-                        memcpy(out, pixels, 8);
-                    }
-                for (; x < wide; x++, out += 4)
+                {
+                    jpegColourPairs(colorTables.t, yp, cb, cr, wide, out);
+                    continue;
+                }
+                // The tables in locals: the pixel stores could alias them.
+                const int32_t *cbToB = colorTables.t.cbToB, *cbToG = colorTables.t.cbToG;
+                const int32_t *crToG = colorTables.t.crToG, *crToR = colorTables.t.crToR;
+                const uint8_t *clamp = colorTables.t.clamp + 384;
+                for (int x = 0; x < wide; x++, out += 4)
                 {
                     int lum = yp[x], u = cb[x], v = cr[x];
                     uint8_t pixel[4] = {clamp[lum + cbToB[u]], clamp[lum + ((cbToG[u] + crToG[v]) >> 16)],

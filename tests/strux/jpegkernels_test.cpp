@@ -1,11 +1,12 @@
-// The JPEG inverse DCT's vector form against its plain form.
-#include "jpegidct.h"
+// The JPEG inner loops' vector forms against their plain forms.
+#include "jpegkernels.h"
 
 #include <gtest/gtest.h>
 
 #include <cstdint>
 #include <cstring>
 #include <random>
+#include <vector>
 
 namespace
 {
@@ -99,4 +100,40 @@ TEST(JpegIdct, TypicalBlocksTakeTheVectorForm)
 #else
     GTEST_SKIP() << "no vector form in this build";
 #endif
+}
+
+TEST(JpegColour, VectorFormGivesThePlainPixels)
+{
+    static JpegColourTables tables;
+    jpegBuildColourTables(&tables);
+    std::mt19937 rng(7);
+    // Rows of every length up to past two vector rounds, odd ones included, then one row that walks every luma
+    // value against every chroma pair corner.
+    for (int count = 0; count <= 70; count++)
+        for (int trial = 0; trial < 20; trial++)
+        {
+            std::vector<uint8_t> y(count + 1), cb(count / 2 + 1), cr(count / 2 + 1);
+            for (auto &v : y)
+                v = (uint8_t)rng();
+            for (size_t i = 0; i < cb.size(); i++)
+            {
+                cb[i] = (uint8_t)rng();
+                cr[i] = (uint8_t)rng();
+            }
+            std::vector<uint8_t> plain(4 * count + 8, 0x5A), vec(4 * count + 8, 0x5A);
+            jpegColourPairsPlain(tables, y.data(), cb.data(), cr.data(), count, plain.data());
+            jpegColourPairs(tables, y.data(), cb.data(), cr.data(), count, vec.data());
+            ASSERT_EQ(plain, vec) << count << " pixels";
+        }
+    for (int u : {0, 1, 127, 128, 254, 255})
+        for (int v : {0, 1, 127, 128, 254, 255})
+        {
+            std::vector<uint8_t> y(256), cb(128, (uint8_t)u), cr(128, (uint8_t)v);
+            for (int i = 0; i < 256; i++)
+                y[i] = (uint8_t)i;
+            std::vector<uint8_t> plain(1024), vec(1024);
+            jpegColourPairsPlain(tables, y.data(), cb.data(), cr.data(), 256, plain.data());
+            jpegColourPairs(tables, y.data(), cb.data(), cr.data(), 256, vec.data());
+            ASSERT_EQ(plain, vec) << "cb " << u << " cr " << v;
+        }
 }

@@ -1,4 +1,5 @@
-// The JPEG decoder's integer inverse DCT: a plain form and a vector form that gives the same samples.
+// The JPEG decoder's inner loops, the inverse DCT and the colour conversion: plain forms and vector forms that
+// give the same bytes.
 #pragma once
 
 #include <cstdint>
@@ -18,3 +19,22 @@ inline void jpegIdct(const int16_t *coef, const uint16_t *quant, uint8_t *out, i
     if (!jpegIdctVector(coef, quant, out, outStride))
         jpegIdctPlain(coef, quant, out, outStride);
 }
+
+// YCbCr to BGRA: the offsets each chroma value adds to luma, and the clamp of luma plus an offset to a byte
+// (entry v + 384; the offsets stay within +-256).
+struct JpegColourTables
+{
+    int32_t crToR[256], cbToB[256], crToG[256], cbToG[256];
+    uint8_t clamp[1024];
+};
+
+void jpegBuildColourTables(JpegColourTables *t);
+
+// Converts count pixels of one row whose chroma is sampled once per two pixels (cb and cr hold (count + 1) / 2
+// samples) into blue, green, red, 255 at out.
+void jpegColourPairsPlain(const JpegColourTables &t, const uint8_t *y, const uint8_t *cb, const uint8_t *cr, int count,
+                          uint8_t *out);
+
+// The same, sixteen pixels at a time where a vector form is built.
+void jpegColourPairs(const JpegColourTables &t, const uint8_t *y, const uint8_t *cb, const uint8_t *cr, int count,
+                     uint8_t *out);

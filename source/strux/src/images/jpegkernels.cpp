@@ -1,5 +1,5 @@
-// The JPEG decoder's integer inverse DCT, plain and eight lanes at a time.
-#include "jpegidct.h"
+// The JPEG decoder's inverse DCT and colour conversion, plain and in vector lanes.
+#include "jpegkernels.h"
 
 #include <cstring>
 
@@ -282,6 +282,96 @@ bool jpegIdctVector(const int16_t *coef, const uint16_t *quant, uint8_t *out, in
 bool jpegIdctVector(const int16_t *, const uint16_t *, uint8_t *, int)
 {
     return false;
+}
+
+#endif
+
+void jpegBuildColourTables(JpegColourTables *t)
+{
+    for (int i = 0; i < 256; i++)
+    {
+        int x = i - 128;
+        t->crToR[i] = (int32_t)((1.40200 * 65536 + 0.5) * x + 32768) >> 16;
+        t->cbToB[i] = (int32_t)((1.77200 * 65536 + 0.5) * x + 32768) >> 16;
+        t->crToG[i] = -(int32_t)(0.71414 * 65536 + 0.5) * x;
+        t->cbToG[i] = -(int32_t)(0.34414 * 65536 + 0.5) * x + 32768;
+    }
+    for (int v = -384; v < 640; v++)
+        t->clamp[v + 384] = (uint8_t)(v < 0 ? 0 : v > 255 ? 255 : v);
+}
+
+void jpegColourPairsPlain(const JpegColourTables &t, const uint8_t *y, const uint8_t *cb, const uint8_t *cr, int count,
+                          uint8_t *out)
+{
+    // The tables in locals: the pixel stores could alias them.
+    const int32_t *cbToB = t.cbToB, *cbToG = t.cbToG, *crToG = t.crToG, *crToR = t.crToR;
+    const uint8_t *clamp = t.clamp + 384;
+    int x = 0;
+    // Each pair of pixels shares its offsets.
+    for (; x + 1 < count; x += 2, out += 8)
+    {
+        int u = cb[x >> 1], v = cr[x >> 1];
+        int32_t b = cbToB[u], g = (cbToG[u] + crToG[v]) >> 16, r = crToR[v];
+        int l0 = y[x], l1 = y[x + 1];
+        uint8_t pixels[8] = {clamp[l0 + b], clamp[l0 + g], clamp[l0 + r], 255,
+                             clamp[l1 + b], clamp[l1 + g], clamp[l1 + r], 255};
+        memcpy(out, pixels, 8);
+    }
+    if (x < count)
+    {
+        int lum = y[x], u = cb[x >> 1], v = cr[x >> 1];
+        uint8_t pixel[4] = {clamp[lum + cbToB[u]], clamp[lum + ((cbToG[u] + crToG[v]) >> 16)], clamp[lum + crToR[v]],
+                            255};
+        memcpy(out, pixel, 4);
+    }
+}
+
+#if defined(__SSE2__)
+
+void jpegColourPairs(const JpegColourTables &t, const uint8_t *y, const uint8_t *cb, const uint8_t *cr, int count,
+                     uint8_t *out)
+{
+    const int32_t *cbToB = t.cbToB, *cbToG = t.cbToG, *crToG = t.crToG, *crToR = t.crToR;
+    const __m128i zero = _mm_setzero_si128(), alpha = _mm_set1_epi8((char)255);
+    int x = 0;
+    for (; x + 16 <= count; x += 16, out += 64)
+    {
+        // The eight pairs' offsets from the tables, then luma plus offset in 16-bit lanes; the unsigned pack
+        // clamps exactly as the clamp table does.
+        alignas(16) int16_t ob[8], og[8], orr[8];
+        for (int k = 0; k < 8; k++)
+        {
+            int u = cb[(x >> 1) + k], v = cr[(x >> 1) + k];
+            ob[k] = (int16_t)cbToB[u];
+            og[k] = (int16_t)((cbToG[u] + crToG[v]) >> 16);
+            orr[k] = (int16_t)crToR[v];
+        }
+        __m128i l = _mm_loadu_si128((const __m128i *)(y + x));
+        __m128i llo = _mm_unpacklo_epi8(l, zero), lhi = _mm_unpackhi_epi8(l, zero);
+        __m128i b = _mm_load_si128((const __m128i *)ob), g = _mm_load_si128((const __m128i *)og);
+        __m128i r = _mm_load_si128((const __m128i *)orr);
+        __m128i b8 = _mm_packus_epi16(_mm_add_epi16(llo, _mm_unpacklo_epi16(b, b)),
+                                      _mm_add_epi16(lhi, _mm_unpackhi_epi16(b, b)));
+        __m128i g8 = _mm_packus_epi16(_mm_add_epi16(llo, _mm_unpacklo_epi16(g, g)),
+                                      _mm_add_epi16(lhi, _mm_unpackhi_epi16(g, g)));
+        __m128i r8 = _mm_packus_epi16(_mm_add_epi16(llo, _mm_unpacklo_epi16(r, r)),
+                                      _mm_add_epi16(lhi, _mm_unpackhi_epi16(r, r)));
+        __m128i bglo = _mm_unpacklo_epi8(b8, g8), bghi = _mm_unpackhi_epi8(b8, g8);
+        __m128i ralo = _mm_unpacklo_epi8(r8, alpha), rahi = _mm_unpackhi_epi8(r8, alpha);
+        _mm_storeu_si128((__m128i *)out, _mm_unpacklo_epi16(bglo, ralo));
+        _mm_storeu_si128((__m128i *)(out + 16), _mm_unpackhi_epi16(bglo, ralo));
+        _mm_storeu_si128((__m128i *)(out + 32), _mm_unpacklo_epi16(bghi, rahi));
+        _mm_storeu_si128((__m128i *)(out + 48), _mm_unpackhi_epi16(bghi, rahi));
+    }
+    jpegColourPairsPlain(t, y + x, cb + (x >> 1), cr + (x >> 1), count - x, out);
+}
+
+#else
+
+void jpegColourPairs(const JpegColourTables &t, const uint8_t *y, const uint8_t *cb, const uint8_t *cr, int count,
+                     uint8_t *out)
+{
+    jpegColourPairsPlain(t, y, cb, cr, count, out);
 }
 
 #endif
