@@ -1,5 +1,6 @@
 // Frame time of the view pass with its masked pass: a sprite-heavy scene behind translucent grates, and a pair of
 // stacked rooms drawn level by level; both along fixed camera paths, beside a memset of the frame.
+#include "drawloops.h"
 #include "drawrooms.h"
 #include "engine.h"
 #include "tiles.h"
@@ -279,6 +280,15 @@ void frame(benchmark::State &state, const Scene &scene, int32_t width, int32_t h
             return;
         }
     }
+    double overdraw = 0;
+    if (ours)
+    {
+        // Pixels drawn per frame pixel over the whole path, counted by the inner loops.
+        drawPixelsCovered = 0;
+        for (int step = 0; step < PATH_STEPS; step++)
+            scene.draw(scene.path(step));
+        overdraw = (double)drawPixelsCovered / ((double)PATH_STEPS * width * height);
+    }
     int step = 0;
     for (auto _ : state)
     {
@@ -293,6 +303,8 @@ void frame(benchmark::State &state, const Scene &scene, int32_t width, int32_t h
     // Seconds per pixel, printed with its SI prefix (n: nanoseconds).
     state.counters["per_pixel"] = benchmark::Counter(
         (double)width * height, benchmark::Counter::kIsIterationInvariantRate | benchmark::Counter::kInvert);
+    if (ours)
+        state.counters["overdraw"] = overdraw;
 }
 
 } // namespace

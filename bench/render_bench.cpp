@@ -1,4 +1,5 @@
 // Frame time of the view pass along a fixed camera path through the sample grid map, beside a memset of the frame.
+#include "drawloops.h"
 #include "drawrooms.h"
 #include "mapwriter.h"
 #include "renderfixture.h"
@@ -34,6 +35,19 @@ void frame(benchmark::State &state, int32_t width, int32_t height, bool ours)
     static RenderWorld *world = new RenderWorld();
     world->setFrame(width, height);
     loadGrid();
+    double overdraw = 0;
+    if (ours)
+    {
+        // Pixels drawn per frame pixel over the whole path, counted by the inner loops.
+        drawPixelsCovered = 0;
+        for (int step = 0; step < PATH_STEPS; step++)
+        {
+            int32_t x, y, angle;
+            pathPoint(step, &x, &y, &angle);
+            drawrooms(x, y, -6144, angle, 100 << 16, 0);
+        }
+        overdraw = (double)drawPixelsCovered / ((double)PATH_STEPS * width * height);
+    }
     int step = 0;
     for (auto _ : state)
     {
@@ -52,6 +66,8 @@ void frame(benchmark::State &state, int32_t width, int32_t height, bool ours)
     // Seconds per pixel, printed with its SI prefix (n: nanoseconds).
     state.counters["per_pixel"] = benchmark::Counter(
         (double)width * height, benchmark::Counter::kIsIterationInvariantRate | benchmark::Counter::kInvert);
+    if (ours)
+        state.counters["overdraw"] = overdraw;
 }
 
 } // namespace

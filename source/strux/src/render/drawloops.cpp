@@ -10,6 +10,7 @@
 #include <type_traits>
 
 DrawLoopState drawLoop = {};
+uint64_t drawPixelsCovered = 0;
 SurfaceDrawState surfaceDraw = {};
 
 namespace
@@ -102,6 +103,7 @@ inline uint32_t advanceClampedBy(uint32_t v, uint32_t step, uint32_t clamp)
 uint32_t drawColumn(int32_t vstep, const uint8_t *shade, int32_t countMinus1, uint32_t v, const uint8_t *column,
                     uint8_t *dest)
 {
+    drawPixelsCovered += countMinus1 >= 0 ? (uint64_t)countMinus1 + 1 : 0;
     int32_t step = drawLoop.destStep, shift = drawLoop.columnShift;
     if (shift > 0 && shift < 32)
     {
@@ -165,6 +167,7 @@ uint32_t columnTranslucent(int32_t vstep, const uint8_t *shade, int32_t countMin
 uint32_t drawColumnMasked(int32_t vstep, const uint8_t *shade, int32_t countMinus1, uint32_t v, const uint8_t *column,
                           uint8_t *dest)
 {
+    drawPixelsCovered += countMinus1 >= 0 ? (uint64_t)countMinus1 + 1 : 0;
     switch (rowRule(drawLoop.columnShift))
     {
     case 0:
@@ -179,6 +182,7 @@ uint32_t drawColumnMasked(int32_t vstep, const uint8_t *shade, int32_t countMinu
 uint32_t drawColumnTranslucent(int32_t vstep, const uint8_t *shade, int32_t countMinus1, uint32_t v,
                                const uint8_t *column, uint8_t *dest)
 {
+    drawPixelsCovered += countMinus1 >= 0 ? (uint64_t)countMinus1 + 1 : 0;
     return withRuleAndOrder(
         drawLoop.columnShift, [&](auto rule, auto reversed)
         { return columnTranslucent<rule(), reversed()>(vstep, shade, countMinus1, v, column, dest); });
@@ -186,6 +190,7 @@ uint32_t drawColumnTranslucent(int32_t vstep, const uint8_t *shade, int32_t coun
 
 void drawColumnQuad(int32_t rows, uint8_t *dest)
 {
+    drawPixelsCovered += rows > 0 ? 4 * (uint64_t)rows : 0;
     int32_t shift = drawLoop.columnShift;
     if (shift <= 0 || shift >= 32)
         shift = 32;
@@ -269,6 +274,7 @@ template <int rule> void quadMasked(int32_t rows, uint8_t *dest)
 
 void drawColumnQuadMasked(int32_t rows, uint8_t *dest)
 {
+    drawPixelsCovered += rows > 0 ? 4 * (uint64_t)rows : 0;
     // Shift 0 marks a column height that is not a power of two, as in the single-column loop.
     int32_t shift = drawLoop.columnShift;
     if (shift == 0)
@@ -289,6 +295,7 @@ void columnPairTranslucent(uint32_t v2, int32_t vstep1, const uint8_t *column1, 
     const int32_t vstep2 = drawLoop.spanStepX, step = drawLoop.destStep, shift = drawLoop.columnShift;
     const uint32_t height = drawLoop.columnHeight;
     int32_t rows = divideCached32((int32_t)(drawLoop.pairEnd - dest - 1), step) + 1;
+    drawPixelsCovered += rows > 0 ? 2 * (uint64_t)rows : 0;
     const uint8_t *shade1 = drawLoop.shade, *shade2 = drawLoop.shade2, *table = drawLoop.blendTable;
     for (int32_t r = 0; r < rows; r++)
     {
@@ -317,6 +324,7 @@ void drawColumnPairTranslucent(uint32_t v2, int32_t vstep1, const uint8_t *colum
 
 void drawColumnBlock(int32_t runWidth, int32_t v, int32_t rows, int32_t vstep, const uint8_t *column, uint8_t *dest)
 {
+    drawPixelsCovered += runWidth > 0 && rows > 0 ? (uint64_t)runWidth * (uint64_t)rows : 0;
     if (runWidth <= 0)
         return;
     for (int32_t r = 0; r < rows; r++)
@@ -381,31 +389,37 @@ template <bool translucent> void span(const uint8_t *texture, uint32_t x, int32_
 
 void drawWalk(int32_t u, int32_t v, int32_t count, const uint8_t *texture, uint8_t *dest)
 {
+    drawPixelsCovered += count > 1 ? (uint64_t)count - 1 : 0;
     walk<WalkKind::Opaque>(u, v, count, texture, dest);
 }
 
 void drawWalkMasked(int32_t u, int32_t v, int32_t count, const uint8_t *texture, uint8_t *dest)
 {
+    drawPixelsCovered += count > 1 ? (uint64_t)count - 1 : 0;
     walk<WalkKind::Masked>(u, v, count, texture, dest);
 }
 
 void drawWalkTranslucent(int32_t u, int32_t v, int32_t count, const uint8_t *texture, uint8_t *dest)
 {
+    drawPixelsCovered += count > 1 ? (uint64_t)count - 1 : 0;
     walk<WalkKind::Translucent>(u, v, count, texture, dest);
 }
 
 void drawSpanMasked(const uint8_t *texture, uint32_t x, int32_t count, int32_t, uint32_t y, uint8_t *dest)
 {
+    drawPixelsCovered += (uint64_t)((int16_t)(count >> 16) + 1 > 0 ? (int16_t)(count >> 16) + 1 : 0);
     span<false>(texture, x, count, y, dest);
 }
 
 void drawSpanTranslucent(const uint8_t *texture, uint32_t x, int32_t count, int32_t, uint32_t y, uint8_t *dest)
 {
+    drawPixelsCovered += (uint64_t)((int16_t)(count >> 16) + 1 > 0 ? (int16_t)(count >> 16) + 1 : 0);
     span<true>(texture, x, count, y, dest);
 }
 
 void drawSpan(int32_t countMinus1, int32_t keepSteps, int32_t shadeOffset, uint32_t y, uint32_t x, uint8_t *dest)
 {
+    drawPixelsCovered += countMinus1 >= 0 ? (uint64_t)countMinus1 + 1 : 0;
     if (!keepSteps)
     {
         drawLoop.walkStepX = drawLoop.spanStepX;
@@ -471,6 +485,7 @@ void drawSpan(int32_t countMinus1, int32_t keepSteps, int32_t shadeOffset, uint3
 
 void drawSlopeRun(uint8_t *dest, int32_t, const uint8_t *const *lastShade, int32_t count, int32_t xbase, int32_t ybase)
 {
+    drawPixelsCovered += count > 0 ? (uint64_t)count : 0;
     int32_t accumulator = drawLoop.slopeAccumulator;
     const int32_t step = drawLoop.spanStepX >> 3, destStep = drawLoop.slopeDestStep;
     const uint32_t ustep = (uint32_t)drawLoop.slopeStepX, vstep = (uint32_t)drawLoop.slopeStepY;

@@ -33,6 +33,10 @@ struct DrawLoopState
 };
 extern DrawLoopState drawLoop;
 
+// Pixels the loops have covered since it was last cleared, see-through texels of masked and translucent loops
+// included: the benchmark's overdraw (pixels drawn per frame pixel). One addition per call; nothing reads it.
+extern uint64_t drawPixelsCovered;
+
 // The surface the wall and masked passes are drawing.
 struct SurfaceDrawState
 {
