@@ -1012,68 +1012,45 @@ void noteBunchExtent(int32_t b)
     choice.blockRight[first >> 4] = r;
 }
 
-// The candidates of the scans: bunches that are not done and share a column with the closest so far. They are
-// marked a block of 16 at a time, when a scan first reaches the block, against the closest's extent at that
-// moment (a scan changes the done marks only of bunches it has passed, or restarts): the same marks as marking
-// every bunch ahead whenever the closest changes, without the work for the blocks a change makes stale.
+// Marks the bunches from `from` on that are not done and share a column with left..right. Marked in whole
+// blocks of 16, which compilers turn into vector code, so a few entries before `from` (behind every scan) are
+// marked too and those past n are cleared.
 static_assert(MAX_WALL_BUNCHES % 16 == 0, "the candidate blocks cover the bunch arrays");
 
-struct CandidateScan
+void markCandidates(int32_t from, int32_t n, int16_t left, int16_t right)
 {
-    int32_t n;
-    int16_t left, right; // the closest's extent
-    int32_t markedTo;    // blocks below are marked for it
-
-    CandidateScan(int32_t count, int32_t closest) : n(count), markedTo(0) { follow(closest, 0); }
-
-    // A new closest at b: the blocks from b's on are marked again when reached.
-    void follow(int32_t closest, int32_t b)
-    {
-        left = choice.left[closest];
-        right = choice.right[closest];
-        markedTo = b & ~15;
-    }
-
-    // Marks one block; in whole blocks, which compilers turn into vector code, entries past n cleared.
-    void mark(int32_t block) const
+    for (int32_t block = from & ~15; block < n; block += 16)
     {
         if (choice.blockLeft[block >> 4] > right || choice.blockRight[block >> 4] < left)
         {
             memset(choice.candidate + block, 0, 16);
-            return;
+            continue;
         }
         for (int32_t b = block; b < block + 16; b++)
             choice.candidate[b] =
                 (uint8_t)((renderBunchDone[b] == 0) & (choice.left[b] <= right) & (choice.right[b] >= left));
-        if (block + 16 > n)
-            memset(choice.candidate + n, 0, (size_t)(block + 16 - n));
     }
+    memset(choice.candidate + n, 0, 16);
+}
 
-    // The first candidate at or after b, or n.
-    int32_t next(int32_t b)
+// The first candidate at or after b, or n.
+int32_t nextCandidate(int32_t b, int32_t n)
+{
+    while (b < n)
     {
-        while (b < n)
+        uint64_t word;
+        memcpy(&word, choice.candidate + b, 8);
+        if (!word)
         {
-            int32_t block = b & ~15;
-            if (block >= markedTo)
-            {
-                mark(block);
-                markedTo = block + 16;
-            }
-            uint64_t words[2];
-            memcpy(words, choice.candidate + block, 16);
-            if (!words[0] && !words[1])
-            {
-                b = block + 16;
-                continue;
-            }
-            for (; b < block + 16; b++)
-                if (choice.candidate[b])
-                    return b < n ? b : n;
+            b += 8;
+            continue;
         }
-        return n;
+        while (!choice.candidate[b])
+            b++;
+        return b;
     }
-};
+    return n;
+}
 
 // Whether bunch a lies in front of bunch b, known to share columns with it (see renderWallInFront).
 int32_t bunchFront(int32_t a, int32_t b)
@@ -1253,8 +1230,8 @@ int32_t drawrooms(int32_t x, int32_t y, int32_t z, int32_t angle, int32_t horizo
         int32_t closest = 0;
         // Bunches that share no column with the closest so far cannot change it: both passes visit only the
         // candidates, marked again whenever the closest changes.
-        CandidateScan scan(n, 0);
-        for (int32_t b = scan.next(1); b < n; b = scan.next(b + 1))
+        markCandidates(1, n, choice.left[0], choice.right[0]);
+        for (int32_t b = nextCandidate(1, n); b < n; b = nextCandidate(b + 1, n))
         {
             int32_t j = bunchFront(b, closest);
             if (j < 0)
@@ -1264,11 +1241,11 @@ int32_t drawrooms(int32_t x, int32_t y, int32_t z, int32_t angle, int32_t horizo
             {
                 renderBunchDone[closest] = 1;
                 closest = b;
-                scan.follow(b, b + 1);
+                markCandidates(b + 1, n, choice.left[b], choice.right[b]);
             }
         }
-        scan.follow(closest, 0);
-        for (int32_t b = scan.next(1); b < n; b = scan.next(b + 1))
+        markCandidates(1, n, choice.left[closest], choice.right[closest]);
+        for (int32_t b = nextCandidate(1, n); b < n; b = nextCandidate(b + 1, n))
         {
             if (renderBunchDone[b])
                 continue;
@@ -1280,7 +1257,7 @@ int32_t drawrooms(int32_t x, int32_t y, int32_t z, int32_t angle, int32_t horizo
             {
                 renderBunchDone[closest] = 1;
                 closest = b;
-                scan.follow(b, 0);
+                markCandidates(1, n, choice.left[b], choice.right[b]);
                 b = 0;
             }
         }
