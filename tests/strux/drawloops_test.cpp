@@ -158,6 +158,46 @@ TEST_F(Loops, OpaqueSpanRunsLeftwardsWithItsCount)
     EXPECT_EQ(drawLoop.walkStepX, 1 << 30) << "the span steps are kept for the next call";
 }
 
+// The vector form of the opaque span against its plain form: texture sizes on both sides of the one-shift rule
+// (and outside the shift range), steps of every sign and size, lengths around the eight-pixel groups.
+TEST(SpanForms, VectorSpanWritesThePlainSpansBytes)
+{
+    std::vector<uint8_t> texture(1 << 16), table(64 * 256);
+    for (size_t i = 0; i < texture.size(); i++)
+        texture[i] = (uint8_t)(i * 2654435761u >> 24);
+    for (size_t i = 0; i < table.size(); i++)
+        table[i] = (uint8_t)(i * 40503u >> 7);
+    setupSpanShadeBase(table.data());
+    uint32_t seed = 31;
+    auto next = [&seed]() { return seed = seed * 1664525u + 1013904223u; };
+    static const int bits[][2] = {{6, 6}, {8, 8}, {7, 3}, {3, 7}, {8, 1}, {1, 8}, {0, 6}, {6, 0}, {10, 6}};
+    for (const auto &b : bits)
+        for (int count = 0; count <= 40; count++)
+            for (int trial = 0; trial < 6; trial++)
+            {
+                setupSpanTexture(b[0], b[1], texture.data());
+                int32_t xstep = (int32_t)next(), ystep = (int32_t)next();
+                if (trial < 2)
+                {
+                    xstep >>= 12; // the small steps of real floors
+                    ystep >>= 12;
+                }
+                uint32_t x = next(), y = next();
+                int32_t shade = (int32_t)(next() % 64) * 256;
+                uint8_t plain[64], vec[64];
+                memset(plain, 0xEE, sizeof plain);
+                memset(vec, 0xEE, sizeof vec);
+                drawLoop.spanStepX = xstep;
+                drawLoop.spanStepY = ystep;
+                drawSpanPlain(count - 1, 0, shade, y, x, plain + 50);
+                drawLoop.spanStepX = xstep;
+                drawLoop.spanStepY = ystep;
+                drawSpan(count - 1, 0, shade, y, x, vec + 50);
+                ASSERT_EQ(memcmp(plain, vec, sizeof plain), 0)
+                    << "bits " << b[0] << "x" << b[1] << ", " << count << " pixels, trial " << trial;
+            }
+}
+
 TEST_F(Loops, MaskedSpanRunsRightwardsAndCopiesItsShadeRow)
 {
     uint8_t texture[4] = {5, 255, 6, 7}; // 2 x 2, column-major

@@ -9,6 +9,10 @@
 #include <cmath>
 #include <type_traits>
 
+#if defined(__SSE2__)
+#include <emmintrin.h>
+#endif
+
 DrawLoopState drawLoop = {};
 uint64_t drawPixelsCovered = 0;
 SurfaceDrawState surfaceDraw = {};
@@ -417,9 +421,14 @@ void drawSpanTranslucent(const uint8_t *texture, uint32_t x, int32_t count, int3
     span<true>(texture, x, count, y, dest);
 }
 
-void drawSpan(int32_t countMinus1, int32_t keepSteps, int32_t shadeOffset, uint32_t y, uint32_t x, uint8_t *dest)
+namespace
 {
-    drawPixelsCovered += countMinus1 >= 0 ? (uint64_t)countMinus1 + 1 : 0;
+
+// drawSpan's loop; vector: the texel indices of eight pixels at a time in vector lanes where they are built (the
+// same shifts and mask for every lane, so the same indices), then the two lookups a pixel.
+template <bool vector>
+void spanOpaque(int32_t countMinus1, int32_t keepSteps, int32_t shadeOffset, uint32_t y, uint32_t x, uint8_t *dest)
+{
     if (!keepSteps)
     {
         drawLoop.walkStepX = drawLoop.spanStepX;
@@ -441,26 +450,42 @@ void drawSpan(int32_t countMinus1, int32_t keepSteps, int32_t shadeOffset, uint3
     }
     if (xshift >= ybits)
     {
-        // (x >> xshift) << ybits as one shift and a mask: two variable shifts a pixel instead of three. The texel
-        // indices of a block of pixels first, in a loop that compilers turn into vector code (the same shifts for
-        // every lane), then the two lookups a pixel.
+        // (x >> xshift) << ybits as one shift and a mask: two variable shifts a pixel instead of three.
         const int32_t xdown = xshift - ybits;
         const uint32_t high = ~((1u << ybits) - 1);
-        constexpr int32_t block = 16;
-        for (; countMinus1 >= block - 1; countMinus1 -= block)
+#if defined(__SSE2__)
+        if (vector && countMinus1 >= 7)
         {
-            uint32_t index[block];
-            for (int32_t k = 0; k < block; k++)
+            // Lane k holds the coordinates of pixel k of the group (k = 0..7), wrapping as the scalar walk does.
+            auto lanes = [](uint32_t start, uint32_t step, uint32_t first)
             {
-                uint32_t xk = x - (uint32_t)k * xstep, yk = y - (uint32_t)k * ystep;
-                index[k] = ((xk >> xdown) & high) + (yk >> yshift);
+                return _mm_setr_epi32((int32_t)(start - first * step), (int32_t)(start - (first + 1) * step),
+                                      (int32_t)(start - (first + 2) * step), (int32_t)(start - (first + 3) * step));
+            };
+            __m128i xa = lanes(x, xstep, 0), xb = lanes(x, xstep, 4);
+            __m128i ya = lanes(y, ystep, 0), yb = lanes(y, ystep, 4);
+            const __m128i dx = _mm_set1_epi32((int32_t)(8 * xstep)), dy = _mm_set1_epi32((int32_t)(8 * ystep));
+            const __m128i mask = _mm_set1_epi32((int32_t)high);
+            const __m128i xcount = _mm_cvtsi32_si128(xdown), ycount = _mm_cvtsi32_si128(yshift);
+            for (; countMinus1 >= 7; countMinus1 -= 8)
+            {
+                alignas(16) uint32_t index[8];
+                __m128i ia = _mm_add_epi32(_mm_and_si128(_mm_srl_epi32(xa, xcount), mask), _mm_srl_epi32(ya, ycount));
+                __m128i ib = _mm_add_epi32(_mm_and_si128(_mm_srl_epi32(xb, xcount), mask), _mm_srl_epi32(yb, ycount));
+                _mm_store_si128((__m128i *)index, ia);
+                _mm_store_si128((__m128i *)(index + 4), ib);
+                for (int k = 0; k < 8; k++)
+                    dest[-k] = colours[texture[index[k]]];
+                xa = _mm_sub_epi32(xa, dx);
+                xb = _mm_sub_epi32(xb, dx);
+                ya = _mm_sub_epi32(ya, dy);
+                yb = _mm_sub_epi32(yb, dy);
+                x -= 8 * xstep;
+                y -= 8 * ystep;
+                dest -= 8;
             }
-            for (int32_t k = 0; k < block; k++)
-                dest[-k] = colours[texture[index[k]]];
-            x -= (uint32_t)block * xstep;
-            y -= (uint32_t)block * ystep;
-            dest -= block;
         }
+#endif
         int32_t i = 0;
         for (; i < countMinus1; i += 2)
         {
@@ -481,6 +506,19 @@ void drawSpan(int32_t countMinus1, int32_t keepSteps, int32_t shadeOffset, uint3
         x -= xstep;
         y -= ystep;
     }
+}
+
+} // namespace
+
+void drawSpan(int32_t countMinus1, int32_t keepSteps, int32_t shadeOffset, uint32_t y, uint32_t x, uint8_t *dest)
+{
+    drawPixelsCovered += countMinus1 >= 0 ? (uint64_t)countMinus1 + 1 : 0;
+    spanOpaque<true>(countMinus1, keepSteps, shadeOffset, y, x, dest);
+}
+
+void drawSpanPlain(int32_t countMinus1, int32_t keepSteps, int32_t shadeOffset, uint32_t y, uint32_t x, uint8_t *dest)
+{
+    spanOpaque<false>(countMinus1, keepSteps, shadeOffset, y, x, dest);
 }
 
 void drawSlopeRun(uint8_t *dest, int32_t, const uint8_t *const *lastShade, int32_t count, int32_t xbase, int32_t ybase)
