@@ -62,6 +62,48 @@ TEST_F(Loops, ColumnStepsDownByTheRowPitchAndReturnsTheFinalPosition)
     EXPECT_EQ(v, 6u << 28);
 }
 
+// The four masked columns against four single masked columns, which clamp at every step: positions that carry
+// at the last step, one step later, never, or at once (a step read as negative), with and without the clamp.
+TEST_F(Loops, QuadMaskedColumnsClampAsSingleColumnsDo)
+{
+    uint8_t column[4] = {1, 2, 255, 4};
+    const int rows = 6;
+    struct Case
+    {
+        uint32_t pos, step;
+    } cases[] = {
+        {0xA0000000u, 0x10000000u}, // carries at the last step (6 x 0x10000000 past 0xA0000000)
+        {0x9FFFFFFFu, 0x10000000u}, // one step later: no carry within the call
+        {0, 0x08000000u},           // never
+        {0x40000000u, 0xF0000000u}, // at once
+        {0, 0},
+    };
+    for (int clamp = 0; clamp <= 1; clamp++)
+        for (const Case &a : cases)
+            for (const Case &b : cases)
+            {
+                const Case *c[4] = {&a, &b, &cases[2], &a};
+                uint8_t single[16 * 16];
+                memset(single, 0xEE, sizeof single);
+                memset(dest, 0xEE, sizeof dest);
+                setupColumnMasked(30, clamp);
+                uint32_t expected[4];
+                for (int i = 0; i < 4; i++)
+                    expected[i] = drawColumnMasked((int32_t)c[i]->step, shade, rows - 1, c[i]->pos, column, single + i);
+                for (int i = 0; i < 4; i++)
+                {
+                    drawLoop.quadTexture[i] = column;
+                    drawLoop.quadShade[i] = shade;
+                    drawLoop.quadStep[i] = (int32_t)c[i]->step;
+                    drawLoop.quadPos[i] = c[i]->pos;
+                }
+                drawColumnQuadMasked(rows, dest);
+                EXPECT_EQ(memcmp(single, dest, sizeof dest), 0) << "clamp " << clamp;
+                for (int i = 0; i < 4; i++)
+                    EXPECT_EQ(drawLoop.quadPos[i], expected[i]) << "clamp " << clamp << " column " << i;
+            }
+}
+
 TEST_F(Loops, MaskedColumnClampsOrWrapsPastTheEnd)
 {
     uint8_t column[4] = {1, 2, 3, 4};

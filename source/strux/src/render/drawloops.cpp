@@ -244,8 +244,9 @@ inline void maskedTexel(uint8_t *dest, const uint8_t *shade, uint8_t texel)
         *dest = shade[texel];
 }
 
-// The four masked columns by a row rule (rowOf).
-template <int rule> void quadMasked(int32_t rows, uint8_t *dest)
+// The four masked columns by a row rule (rowOf); clamped: positions that carry out of 32 bits take the clamp
+// mask (advanceClampedBy), else they only add.
+template <int rule, bool clamped> void quadMasked(int32_t rows, uint8_t *dest)
 {
     const int32_t shift = drawLoop.columnShift, step = drawLoop.destStep;
     const uint32_t height = drawLoop.columnHeight, clamp = (uint32_t)drawLoop.clampMask;
@@ -262,16 +263,46 @@ template <int rule> void quadMasked(int32_t rows, uint8_t *dest)
         maskedTexel(dest + 1, s1, t1[rowOf<rule>(p1, shift, height)]);
         maskedTexel(dest + 2, s2, t2[rowOf<rule>(p2, shift, height)]);
         maskedTexel(dest + 3, s3, t3[rowOf<rule>(p3, shift, height)]);
-        p0 = advanceClampedBy(p0, d0, clamp);
-        p1 = advanceClampedBy(p1, d1, clamp);
-        p2 = advanceClampedBy(p2, d2, clamp);
-        p3 = advanceClampedBy(p3, d3, clamp);
+        if (clamped)
+        {
+            p0 = advanceClampedBy(p0, d0, clamp);
+            p1 = advanceClampedBy(p1, d1, clamp);
+            p2 = advanceClampedBy(p2, d2, clamp);
+            p3 = advanceClampedBy(p3, d3, clamp);
+        }
+        else
+        {
+            p0 += d0;
+            p1 += d1;
+            p2 += d2;
+            p3 += d3;
+        }
         dest += step;
     }
     drawLoop.quadPos[0] = p0;
     drawLoop.quadPos[1] = p1;
     drawLoop.quadPos[2] = p2;
     drawLoop.quadPos[3] = p3;
+}
+
+// Whether any of the four positions carries out of 32 bits within rows steps: before its first carry a position
+// equals its 64-bit sum, so the sum after the last step tells.
+bool quadCarries(int32_t rows)
+{
+    if (!drawLoop.clampMask || rows <= 0)
+        return false;
+    for (int i = 0; i < 4; i++)
+        if ((uint64_t)drawLoop.quadPos[i] + (uint64_t)(uint32_t)drawLoop.quadStep[i] * (uint64_t)rows >= (1ull << 32))
+            return true;
+    return false;
+}
+
+template <int rule> void quadMaskedBy(int32_t rows, uint8_t *dest)
+{
+    if (quadCarries(rows))
+        quadMasked<rule, true>(rows, dest);
+    else
+        quadMasked<rule, false>(rows, dest);
 }
 
 } // namespace
@@ -282,11 +313,11 @@ void drawColumnQuadMasked(int32_t rows, uint8_t *dest)
     // Shift 0 marks a column height that is not a power of two, as in the single-column loop.
     int32_t shift = drawLoop.columnShift;
     if (shift == 0)
-        quadMasked<2>(rows, dest);
+        quadMaskedBy<2>(rows, dest);
     else if (shift < 0 || shift >= 32)
-        quadMasked<1>(rows, dest);
+        quadMaskedBy<1>(rows, dest);
     else
-        quadMasked<0>(rows, dest);
+        quadMaskedBy<0>(rows, dest);
 }
 
 namespace
