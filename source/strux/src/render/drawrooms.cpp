@@ -348,18 +348,41 @@ void drawFlatPlane(int32_t bunch, int32_t side)
         if (mode & 0x100)
             renderSelectBlendTable(0, mode == 0x180 ? 1 : 0);
     }
-    for (int32_t x = x1; x <= x2; x++)
+    const int16_t *upper = columnBounds.upper, *lower = columnBounds.lower;
+    const int32_t height = viewWindow.height;
+    auto bounds = [&](int32_t x, int32_t *t, int32_t *b)
     {
-        int32_t t, b;
         if (side == 0)
         {
-            t = columnBounds.upper[x];
-            b = ceilingBounds[x] < columnBounds.lower[x] ? ceilingBounds[x] : columnBounds.lower[x];
+            *t = upper[x];
+            *b = ceilingBounds[x] < lower[x] ? ceilingBounds[x] : lower[x];
         }
         else
         {
-            t = floorBounds[x] > columnBounds.upper[x] ? floorBounds[x] : columnBounds.upper[x];
-            b = columnBounds.lower[x];
+            *t = floorBounds[x] > upper[x] ? floorBounds[x] : upper[x];
+            *b = lower[x];
+        }
+    };
+    for (int32_t x = x1; x <= x2; x++)
+    {
+        int32_t t, b;
+        bounds(x, &t, &b);
+        if (walk.top == walk.bottom)
+        {
+            // No rows open: a run of columns without rows of their own (as planeColumn clamps them) emits and
+            // starts nothing, whatever ends the empty walk keeps, and only advances the mapping.
+            int32_t start = x;
+            while ((b > height ? height : b) <= (t < 0 ? 0 : t))
+            {
+                if (++x > x2)
+                    break;
+                bounds(x, &t, &b);
+            }
+            uint32_t n = (uint32_t)(x - start);
+            planeMapping.x2c = (int32_t)((uint32_t)planeMapping.x2c + n * (uint32_t)planeMapping.y2c);
+            planeMapping.y1c = (int32_t)((uint32_t)planeMapping.y1c + n * (uint32_t)planeMapping.x1c);
+            if (x > x2)
+                break;
         }
         planeColumn(walk, x, t, b);
     }
