@@ -125,6 +125,25 @@ TEST(JpegColour, VectorFormGivesThePlainPixels)
             jpegColourPairs(tables, y.data(), cb.data(), cr.data(), count, vec.data());
             ASSERT_EQ(plain, vec) << count << " pixels";
         }
+    // Every chroma value once against a rising and a falling partner.
+    for (int flip = 0; flip < 2; flip++)
+    {
+        std::vector<uint8_t> y(512), cb(256), cr(256);
+        for (int i = 0; i < 512; i++)
+            y[i] = (uint8_t)(i * 7);
+        for (int i = 0; i < 256; i++)
+        {
+            cb[i] = (uint8_t)i;
+            cr[i] = (uint8_t)(flip ? 255 - i : (i * 5) & 255);
+        }
+        std::vector<uint8_t> plain(2048), vec(2048);
+        jpegColourPairsPlain(tables, y.data(), cb.data(), cr.data(), 512, plain.data());
+        jpegColourPairs(tables, y.data(), cb.data(), cr.data(), 512, vec.data());
+        ASSERT_EQ(plain, vec) << "chroma sweep " << flip;
+        jpegColourPairsPlain(tables, y.data(), cr.data(), cb.data(), 512, plain.data());
+        jpegColourPairs(tables, y.data(), cr.data(), cb.data(), 512, vec.data());
+        ASSERT_EQ(plain, vec) << "chroma sweep " << flip << ", swapped";
+    }
     for (int u : {0, 1, 127, 128, 254, 255})
         for (int v : {0, 1, 127, 128, 254, 255})
         {

@@ -331,25 +331,31 @@ void jpegColourPairsPlain(const JpegColourTables &t, const uint8_t *y, const uin
 void jpegColourPairs(const JpegColourTables &t, const uint8_t *y, const uint8_t *cb, const uint8_t *cr, int count,
                      uint8_t *out)
 {
-    const int32_t *cbToB = t.cbToB, *cbToG = t.cbToG, *crToG = t.crToG, *crToR = t.crToR;
-    const __m128i zero = _mm_setzero_si128(), alpha = _mm_set1_epi8((char)255);
+    const __m128i zero = _mm_setzero_si128(), alpha = _mm_set1_epi8((char)255), bias = _mm_set1_epi16(128);
+    const __m128i round = _mm_set1_epi32(32768);
+    const __m128i kb = _mm_setr_epi16(2, 29032, 2, 29032, 2, 29032, 2, 29032);
+    const __m128i kr = _mm_setr_epi16(1, 22970, 1, 22970, 1, 22970, 1, 22970);
+    const __m128i kg = _mm_setr_epi16(-22554, -23401, -22554, -23401, -22554, -23401, -22554, -23401);
     int x = 0;
     for (; x + 16 <= count; x += 16, out += 64)
     {
-        // The eight pairs' offsets from the tables, then luma plus offset in 16-bit lanes; the unsigned pack
-        // clamps exactly as the clamp table does.
-        alignas(16) int16_t ob[8], og[8], orr[8];
-        for (int k = 0; k < 8; k++)
+        // The eight pairs' offsets in 32-bit lanes, each product as a multiply-add of 16-bit pairs: the tables'
+        // entries are exactly (116130 u + 32768) >> 16 for blue, (91881 v + 32768) >> 16 for red and
+        // (-22554 u - 46802 v + 32768) >> 16 for green (u, v the chroma less 128), written here as
+        // 2 u + 29032 (4 u), 1 v + 22970 (4 v) and -22554 u - 23401 (2 v).
+        __m128i u = _mm_sub_epi16(_mm_unpacklo_epi8(_mm_loadl_epi64((const __m128i *)(cb + (x >> 1))), zero), bias);
+        __m128i v = _mm_sub_epi16(_mm_unpacklo_epi8(_mm_loadl_epi64((const __m128i *)(cr + (x >> 1))), zero), bias);
+        auto offsets = [&](__m128i a, __m128i b, __m128i k)
         {
-            int u = cb[(x >> 1) + k], v = cr[(x >> 1) + k];
-            ob[k] = (int16_t)cbToB[u];
-            og[k] = (int16_t)((cbToG[u] + crToG[v]) >> 16);
-            orr[k] = (int16_t)crToR[v];
-        }
+            __m128i lo = _mm_madd_epi16(_mm_unpacklo_epi16(a, b), k), hi = _mm_madd_epi16(_mm_unpackhi_epi16(a, b), k);
+            return _mm_packs_epi32(_mm_srai_epi32(_mm_add_epi32(lo, round), 16),
+                                   _mm_srai_epi32(_mm_add_epi32(hi, round), 16));
+        };
+        __m128i b = offsets(u, _mm_slli_epi16(u, 2), kb);
+        __m128i r = offsets(v, _mm_slli_epi16(v, 2), kr);
+        __m128i g = offsets(u, _mm_slli_epi16(v, 1), kg);
         __m128i l = _mm_loadu_si128((const __m128i *)(y + x));
         __m128i llo = _mm_unpacklo_epi8(l, zero), lhi = _mm_unpackhi_epi8(l, zero);
-        __m128i b = _mm_load_si128((const __m128i *)ob), g = _mm_load_si128((const __m128i *)og);
-        __m128i r = _mm_load_si128((const __m128i *)orr);
         __m128i b8 = _mm_packus_epi16(_mm_add_epi16(llo, _mm_unpacklo_epi16(b, b)),
                                       _mm_add_epi16(lhi, _mm_unpackhi_epi16(b, b)));
         __m128i g8 = _mm_packus_epi16(_mm_add_epi16(llo, _mm_unpacklo_epi16(g, g)),
