@@ -19,12 +19,53 @@ inline uint8_t clampSample(int64_t v)
     return (uint8_t)(v < 0 ? 0 : v > 255 ? 255 : v);
 }
 
+// One pass's eight sums before rounding, outputs 0..7 in order, from inputs d[0..7] (64-bit: damaged streams may
+// carry coefficients whose sums would overflow 32 bits).
+void idctSums(const int64_t *d, int64_t *out)
+{
+    int64_t z2 = d[2], z3 = d[6];
+    int64_t z1 = (z2 + z3) * F0541;
+    int64_t tmp2 = z1 + z3 * -F1847;
+    int64_t tmp3 = z1 + z2 * F0765;
+    int64_t tmp0 = (d[0] + d[4]) * (1 << CONST_BITS);
+    int64_t tmp1 = (d[0] - d[4]) * (1 << CONST_BITS);
+    int64_t t10 = tmp0 + tmp3, t13 = tmp0 - tmp3, t11 = tmp1 + tmp2, t12 = tmp1 - tmp2;
+    tmp0 = d[7];
+    tmp1 = d[5];
+    tmp2 = d[3];
+    tmp3 = d[1];
+    z1 = tmp0 + tmp3;
+    z2 = tmp1 + tmp2;
+    z3 = tmp0 + tmp2;
+    int64_t z4 = tmp1 + tmp3;
+    int64_t z5 = (z3 + z4) * F1175;
+    tmp0 *= F0298;
+    tmp1 *= F2053;
+    tmp2 *= F3072;
+    tmp3 *= F1501;
+    z1 *= -F0899;
+    z2 *= -F2562;
+    z3 = z3 * -F1961 + z5;
+    z4 = z4 * -F0390 + z5;
+    tmp0 += z1 + z3;
+    tmp1 += z2 + z4;
+    tmp2 += z2 + z3;
+    tmp3 += z1 + z4;
+    out[0] = t10 + tmp3;
+    out[7] = t10 - tmp3;
+    out[1] = t11 + tmp2;
+    out[6] = t11 - tmp2;
+    out[2] = t12 + tmp1;
+    out[5] = t12 - tmp1;
+    out[3] = t13 + tmp0;
+    out[4] = t13 - tmp0;
+}
+
 } // namespace
 
 void jpegIdctPlain(const int16_t *coef, const uint16_t *quant, uint8_t *out, int outStride)
 {
-    // 64-bit intermediates: damaged streams may carry coefficients that would overflow 32 bits.
-    int64_t work[64];
+    int64_t work[64], d[8], sums[8];
     for (int col = 0; col < 8; col++)
     {
         const int16_t *in = coef + col;
@@ -37,46 +78,13 @@ void jpegIdctPlain(const int16_t *coef, const uint16_t *quant, uint8_t *out, int
                 w[r * 8] = dc;
             continue;
         }
-        int64_t z2 = in[16] * q[16], z3 = in[48] * q[48];
-        int64_t z1 = (z2 + z3) * F0541;
-        int64_t tmp2 = z1 + z3 * -F1847;
-        int64_t tmp3 = z1 + z2 * F0765;
-        z2 = in[0] * q[0];
-        z3 = in[32] * q[32];
-        int64_t tmp0 = (z2 + z3) * (1 << CONST_BITS);
-        int64_t tmp1 = (z2 - z3) * (1 << CONST_BITS);
-        int64_t t10 = tmp0 + tmp3, t13 = tmp0 - tmp3, t11 = tmp1 + tmp2, t12 = tmp1 - tmp2;
-        tmp0 = in[56] * q[56];
-        tmp1 = in[40] * q[40];
-        tmp2 = in[24] * q[24];
-        tmp3 = in[8] * q[8];
-        z1 = tmp0 + tmp3;
-        z2 = tmp1 + tmp2;
-        z3 = tmp0 + tmp2;
-        int64_t z4 = tmp1 + tmp3;
-        int64_t z5 = (z3 + z4) * F1175;
-        tmp0 *= F0298;
-        tmp1 *= F2053;
-        tmp2 *= F3072;
-        tmp3 *= F1501;
-        z1 *= -F0899;
-        z2 *= -F2562;
-        z3 = z3 * -F1961 + z5;
-        z4 = z4 * -F0390 + z5;
-        tmp0 += z1 + z3;
-        tmp1 += z2 + z4;
-        tmp2 += z2 + z3;
-        tmp3 += z1 + z4;
+        for (int k = 0; k < 8; k++)
+            d[k] = in[k * 8] * q[k * 8];
+        idctSums(d, sums);
         const int shift = CONST_BITS - PASS1_BITS;
         const int64_t round = 1 << (shift - 1);
-        w[0] = (t10 + tmp3 + round) >> shift;
-        w[56] = (t10 - tmp3 + round) >> shift;
-        w[8] = (t11 + tmp2 + round) >> shift;
-        w[48] = (t11 - tmp2 + round) >> shift;
-        w[16] = (t12 + tmp1 + round) >> shift;
-        w[40] = (t12 - tmp1 + round) >> shift;
-        w[24] = (t13 + tmp0 + round) >> shift;
-        w[32] = (t13 - tmp0 + round) >> shift;
+        for (int k = 0; k < 8; k++)
+            w[k * 8] = (sums[k] + round) >> shift;
     }
     const int shift = CONST_BITS + PASS1_BITS + 3;
     const int64_t round = (1 << (shift - 1)) + (128 << shift);
@@ -90,42 +98,9 @@ void jpegIdctPlain(const int16_t *coef, const uint16_t *quant, uint8_t *out, int
             memset(o, v, 8);
             continue;
         }
-        int64_t z2 = w[2], z3 = w[6];
-        int64_t z1 = (z2 + z3) * F0541;
-        int64_t tmp2 = z1 + z3 * -F1847;
-        int64_t tmp3 = z1 + z2 * F0765;
-        int64_t tmp0 = (w[0] + w[4]) * (1 << CONST_BITS);
-        int64_t tmp1 = (w[0] - w[4]) * (1 << CONST_BITS);
-        int64_t t10 = tmp0 + tmp3, t13 = tmp0 - tmp3, t11 = tmp1 + tmp2, t12 = tmp1 - tmp2;
-        tmp0 = w[7];
-        tmp1 = w[5];
-        tmp2 = w[3];
-        tmp3 = w[1];
-        z1 = tmp0 + tmp3;
-        z2 = tmp1 + tmp2;
-        z3 = tmp0 + tmp2;
-        int64_t z4 = tmp1 + tmp3;
-        int64_t z5 = (z3 + z4) * F1175;
-        tmp0 *= F0298;
-        tmp1 *= F2053;
-        tmp2 *= F3072;
-        tmp3 *= F1501;
-        z1 *= -F0899;
-        z2 *= -F2562;
-        z3 = z3 * -F1961 + z5;
-        z4 = z4 * -F0390 + z5;
-        tmp0 += z1 + z3;
-        tmp1 += z2 + z4;
-        tmp2 += z2 + z3;
-        tmp3 += z1 + z4;
-        o[0] = clampSample((t10 + tmp3 + round) >> shift);
-        o[7] = clampSample((t10 - tmp3 + round) >> shift);
-        o[1] = clampSample((t11 + tmp2 + round) >> shift);
-        o[6] = clampSample((t11 - tmp2 + round) >> shift);
-        o[2] = clampSample((t12 + tmp1 + round) >> shift);
-        o[5] = clampSample((t12 - tmp1 + round) >> shift);
-        o[3] = clampSample((t13 + tmp0 + round) >> shift);
-        o[4] = clampSample((t13 - tmp0 + round) >> shift);
+        idctSums(w, sums);
+        for (int k = 0; k < 8; k++)
+            o[k] = clampSample((sums[k] + round) >> shift);
     }
 }
 
