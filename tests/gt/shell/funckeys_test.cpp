@@ -262,7 +262,7 @@ TEST_F(FunctionKeysTest, DemoSeeks)
     for (const auto &c : cases)
     {
         memset(keyStatus, 0, sizeof(keyStatus));
-        g_demoPlayback = DemoPlayback{c.paused, 1, 0, c.current, 0, 10000};
+        g_demoPlayback = DemoPlayback{c.paused, 1, 0, c.current, 0, 10000, 0};
         calls.seeks = 0;
         for (uint8_t k : c.held)
             keyStatus[k] = 1;
@@ -274,7 +274,7 @@ TEST_F(FunctionKeysTest, DemoSeeks)
         EXPECT_EQ(keyStatus[c.key], 0);
     }
     memset(keyStatus, 0, sizeof(keyStatus));
-    g_demoPlayback = DemoPlayback{0, 1, 0, 10, 0, 100};
+    g_demoPlayback = DemoPlayback{0, 1, 0, 10, 0, 100, 0};
     g_soundErrorCode = 0;
     keyStatus[0x39] = 1;
     keyStatus[0x0F] = 1;
