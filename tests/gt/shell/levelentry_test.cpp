@@ -282,6 +282,27 @@ TEST_F(LevelEntry, LevelMusicBecomesCurrentAndUserMapsFindTheirSong)
     }
 }
 
+// The precache plays the loading music and marks the fonts and the common effects with the tiles after them.
+TEST_F(LevelEntry, PrecacheMarksTheFontsAndCommonEffects)
+{
+    writeMap("level.map", twoRooms());
+    setLevel(2, "DOCKS", "/level.map");
+    g_settings.mus_enabled = 0;
+    ASSERT_EQ(0, enter(0, 2));
+    memset(g_precacheBits, 0, sizeof(g_precacheBits));
+    free(g_levels[MUSIC_SLOT_LOADING].musicFileName);
+    g_levels[MUSIC_SLOT_LOADING].musicFileName = strdup("/loading.mid");
+    Game_PrecacheTiles();
+    free(g_levels[MUSIC_SLOT_LOADING].musicFileName);
+    g_levels[MUSIC_SLOT_LOADING].musicFileName = nullptr;
+    EXPECT_EQ(MUSIC_SLOT_LOADING, g_musicSlot);
+    auto sprite = [](int32_t t) { return (g_precacheBits[1][t >> 3] >> (t & 7)) & 1; };
+    for (int32_t t : {SCRAP1, SCRAP1 + 29, MINIFONT, MINIFONT + 63, FOOTPRINTS + 3, BOTTOMSTATUSBAR, STARTALPHANUM})
+        EXPECT_TRUE(sprite(t)) << t;
+    EXPECT_FALSE(sprite(SCRAP1 + 30));
+    EXPECT_FALSE(sprite(0)) << "labels a game lacks mark nothing";
+}
+
 // Five start sprites in a two-player game: two visible players, three hidden spawn points.
 TEST_F(LevelEntry, SpawnPointsBeyondThePlayersStayHidden)
 {
