@@ -51,19 +51,7 @@ void endWhenDone(void)
     if (g_netServerHost)
         for (int32_t p = 0; p < MAX_PLAYERS; p++)
             if (p != g_myPlayer && g_player[p].connected)
-            {
-                static int n = 0;
-                if (ls.log && n++ % 30 == 0)
-                {
-                    fprintf(ls.log, "DBG wait %d tic %d players %d send %d open %d\n", p, g_inputReadPos, g_numPlayers,
-                            g_netTic.sendPosition, g_netTic.ticsOpen);
-                    for (int q = 0; q < 3; q++)
-                        fprintf(ls.log, "  p%d end %d in %d leave %d conn %d next %d\n", q, g_player[q].inputFifoEnd,
-                                g_netTic.inStream[q], g_netTic.leaving[q], g_player[q].connected, g_playerListNext[q]);
-                    fflush(ls.log);
-                }
                 return;
-            }
     if (ls.log)
         fclose(ls.log);
     ls.log = nullptr;
