@@ -129,9 +129,12 @@ char *sysBundleResourcesDirectory(void)
 
 // ---- video: no mode can be set ----------------------------------------------------------------
 
-int videoEnter3DMode(int32_t, int32_t, int32_t, int32_t, int32_t)
+// Answers the mode sets when a test sets it (the menus' video changes); without it every mode set fails.
+int (*nullPlatformEnter3DModeHook)(int32_t fullscreen, int32_t width, int32_t height, int32_t bpp,
+                                   int32_t upscale) = nullptr;
+int videoEnter3DMode(int32_t fullscreen, int32_t width, int32_t height, int32_t bpp, int32_t upscale)
 {
-    return -1;
+    return nullPlatformEnter3DModeHook ? nullPlatformEnter3DModeHook(fullscreen, width, height, bpp, upscale) : -1;
 }
 void videoSetWindowTitle(const char *) {}
 int videoSetGamma(void)

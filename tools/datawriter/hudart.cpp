@@ -23,130 +23,120 @@ uint8_t ramp(int r, int s)
     return (uint8_t)(r * 30 + (s < 0 ? 0 : s > 29 ? 29 : s));
 }
 
-ArtTile drawn(int w, int h, const std::function<uint8_t(int x, int y)> &texel)
-{
-    ArtTile t;
-    t.width = (int16_t)w;
-    t.height = (int16_t)h;
-    for (int x = 0; x < w; x++)
-        for (int y = 0; y < h; y++)
-            t.pixels.push_back(texel(x, y));
-    return t;
-}
-
 // A glyph of the 8 x 8 font, scaled by s, cut to its first cols columns and rows rows.
 ArtTile bigGlyph(int c, int s, int cols, int rows, uint8_t colour)
 {
-    return drawn(cols * s, rows * s,
-                 [=](int x, int y)
-                 {
-                     const int gx = x / s, gy = y / s;
-                     if (!(fontTable8x8[c * 8 + gy] & (0x80 >> gx)))
-                         return (uint8_t)255;
-                     // The lower half of each glyph a shade darker.
-                     return y >= rows * s / 2 ? (uint8_t)(colour - 4) : colour;
-                 });
+    return pictureTile(cols * s, rows * s,
+                       [=](int x, int y)
+                       {
+                           const int gx = x / s, gy = y / s;
+                           if (!(fontTable8x8[c * 8 + gy] & (0x80 >> gx)))
+                               return (uint8_t)255;
+                           // The lower half of each glyph a shade darker.
+                           return y >= rows * s / 2 ? (uint8_t)(colour - 4) : colour;
+                       });
 }
 
 // A 3 x 5 glyph of the small font, scaled by s.
 ArtTile smallGlyph(int c, int s, uint8_t colour)
 {
-    return drawn(3 * s, 5 * s,
-                 [=](int x, int y)
-                 { return (fontTable4x6[c * 8 + y / s] & (0x20 >> (x / s))) ? colour : (uint8_t)255; });
+    return pictureTile(3 * s, 5 * s,
+                       [=](int x, int y)
+                       { return (fontTable4x6[c * 8 + y / s] & (0x20 >> (x / s))) ? colour : (uint8_t)255; });
 }
 
 // A framed panel: border of one shade, face of another, optional rounded (cut) corners.
 ArtTile panel(int w, int h, int r, int face, int border, bool cutCorners)
 {
-    return drawn(w, h,
-                 [=](int x, int y)
-                 {
-                     const bool edgeX = x == 0 || x == w - 1, edgeY = y == 0 || y == h - 1;
-                     if (cutCorners && edgeX && edgeY)
-                         return (uint8_t)255;
-                     if (edgeX || edgeY)
-                         return ramp(r, border);
-                     return ramp(r, face - ((x + y) % 7 == 0 ? 2 : 0));
-                 });
+    return pictureTile(w, h,
+                       [=](int x, int y)
+                       {
+                           const bool edgeX = x == 0 || x == w - 1, edgeY = y == 0 || y == h - 1;
+                           if (cutCorners && edgeX && edgeY)
+                               return (uint8_t)255;
+                           if (edgeX || edgeY)
+                               return ramp(r, border);
+                           return ramp(r, face - ((x + y) % 7 == 0 ? 2 : 0));
+                       });
 }
 
 // A round badge with a bar across it: the icons and pickups.
 ArtTile badge(int w, int h, int r)
 {
-    return drawn(w, h,
-                 [=](int x, int y)
-                 {
-                     const int dx = 2 * x - (w - 1), dy = 2 * y - (h - 1);
-                     const int rx = w, ry = h;
-                     const int64_t d = (int64_t)dx * dx * ry * ry + (int64_t)dy * dy * rx * rx;
-                     const int64_t limit = (int64_t)rx * rx * ry * ry;
-                     if (d > limit)
-                         return (uint8_t)255;
-                     if (d > limit * 3 / 4)
-                         return ramp(r, 28);
-                     return std::abs(dy) < h / 4 ? ramp(0, 29) : ramp(r, 16 + (x + y) % 4);
-                 });
+    return pictureTile(w, h,
+                       [=](int x, int y)
+                       {
+                           const int dx = 2 * x - (w - 1), dy = 2 * y - (h - 1);
+                           const int rx = w, ry = h;
+                           const int64_t d = (int64_t)dx * dx * ry * ry + (int64_t)dy * dy * rx * rx;
+                           const int64_t limit = (int64_t)rx * rx * ry * ry;
+                           if (d > limit)
+                               return (uint8_t)255;
+                           if (d > limit * 3 / 4)
+                               return ramp(r, 28);
+                           return std::abs(dy) < h / 4 ? ramp(0, 29) : ramp(r, 16 + (x + y) % 4);
+                       });
 }
 
 // The status bar: a grey face with boxes where the figures go.
 ArtTile statusBar(int s)
 {
     const int w = 320 * s, h = 34 * s;
-    return drawn(w, h,
-                 [=](int x, int y)
-                 {
-                     const int lx = x / s, ly = y / s;
-                     if (ly == 0 || ly == 33)
-                         return ramp(0, 22);
-                     const int boxes[5][2] = {{8, 56}, {58, 86}, {92, 124}, {130, 182}, {200, 240}};
-                     for (const auto &b : boxes)
-                         if (lx >= b[0] && lx < b[1] && ly >= 5 && ly < 29)
-                             return (lx == b[0] || lx == b[1] - 1 || ly == 5 || ly == 28) ? ramp(0, 18) : ramp(3, 3);
-                     return ramp(0, 8 + ((lx / 4 + ly / 4) & 1));
-                 });
+    return pictureTile(w, h,
+                       [=](int x, int y)
+                       {
+                           const int lx = x / s, ly = y / s;
+                           if (ly == 0 || ly == 33)
+                               return ramp(0, 22);
+                           const int boxes[5][2] = {{8, 56}, {58, 86}, {92, 124}, {130, 182}, {200, 240}};
+                           for (const auto &b : boxes)
+                               if (lx >= b[0] && lx < b[1] && ly >= 5 && ly < 29)
+                                   return (lx == b[0] || lx == b[1] - 1 || ly == 5 || ly == 28) ? ramp(0, 18)
+                                                                                                : ramp(3, 3);
+                           return ramp(0, 8 + ((lx / 4 + ly / 4) & 1));
+                       });
 }
 
 ArtTile weaponBar(void)
 {
-    return drawn(640, 40,
-                 [](int x, int y)
-                 {
-                     const int lx = x / 2;
-                     if (y == 0 || y == 39)
-                         return ramp(7, 20);
-                     if (lx % 32 == 18)
-                         return ramp(7, 14);
-                     return ramp(7, 4 + (y / 8) % 2);
-                 });
+    return pictureTile(640, 40,
+                       [](int x, int y)
+                       {
+                           const int lx = x / 2;
+                           if (y == 0 || y == 39)
+                               return ramp(7, 20);
+                           if (lx % 32 == 18)
+                               return ramp(7, 14);
+                           return ramp(7, 4 + (y / 8) % 2);
+                       });
 }
 
 ArtTile crosshair(void)
 {
-    return drawn(15, 15,
-                 [](int x, int y) { return (x == 7 || y == 7) && !(x == 7 && y == 7) ? ramp(0, 29) : (uint8_t)255; });
+    return pictureTile(
+        15, 15, [](int x, int y) { return (x == 7 || y == 7) && !(x == 7 && y == 7) ? ramp(0, 29) : (uint8_t)255; });
 }
 
 ArtTile arrow(int s)
 {
-    return drawn(8 * s, 8 * s,
-                 [=](int x, int y)
-                 {
-                     const int lx = x / s, ly = y / s;
-                     return std::abs(lx - 4) <= (7 - ly) / 2 ? ramp(4, 29) : (uint8_t)255;
-                 });
+    return pictureTile(8 * s, 8 * s,
+                       [=](int x, int y)
+                       {
+                           const int lx = x / s, ly = y / s;
+                           return std::abs(lx - 4) <= (7 - ly) / 2 ? ramp(4, 29) : (uint8_t)255;
+                       });
 }
 
 // The gauge needle points up from the tile's centre.
 ArtTile needle(void)
 {
-    return drawn(32, 32,
-                 [](int x, int y)
-                 {
-                     if ((x - 16) * (x - 16) + (y - 16) * (y - 16) < 5)
-                         return ramp(0, 29);
-                     return (x == 15 || x == 16) && y >= 3 && y < 16 ? ramp(1, 28) : (uint8_t)255;
-                 });
+    return pictureTile(32, 32,
+                       [](int x, int y)
+                       {
+                           if ((x - 16) * (x - 16) + (y - 16) * (y - 16) < 5)
+                               return ramp(0, 29);
+                           return (x == 15 || x == 16) && y >= 3 && y < 16 ? ramp(1, 28) : (uint8_t)255;
+                       });
 }
 
 } // namespace
@@ -155,23 +145,11 @@ std::vector<ArtFile> sampleHudArt(GameKind kind, const std::vector<ArtFile> &tak
 {
     const bool gt = isGtKind(kind);
     const int s = gt ? 2 : 1;
-    std::set<int32_t> used;
-    for (const ArtFile &a : taken)
-        for (size_t t = 0; t < a.tiles.size(); t++)
-            used.insert(a.first + (int32_t)t);
-    std::map<int32_t, ArtTile> tiles;
     // The first picture of a number wins: where two labels share a tile, the earlier one is drawn.
-    auto put = [&](int32_t tile, ArtTile t)
-    {
-        if (tile > 0 && tile < 30720 && !used.count(tile))
-            tiles.emplace(tile, std::move(t));
-    };
+    SampleTiles set(kind, taken);
+    auto put = [&](int32_t tile, ArtTile t) { set.put(tile, std::move(t)); };
     // A label's tile (plus an offset); -1 when the kind has no such tile, so that nothing is drawn for it.
-    auto at = [&](const char *label, int32_t offset = 0)
-    {
-        const int32_t base = labelTile(kind, label);
-        return base > 0 ? base + offset : -1;
-    };
+    auto at = [&](const char *label, int32_t offset = 0) { return set.at(label, offset); };
 
     // The big font: capitals, lower case, digits and the signs of its mapping.
     const int32_t big = at("BIGALPHANUM");
@@ -208,11 +186,12 @@ std::vector<ArtFile> sampleHudArt(GameKind kind, const std::vector<ArtFile> &tak
     const int32_t mini = at("MINIFONT");
     for (int c = '!'; c <= 'z'; c++)
         put(mini + c - '!', smallGlyph(c, s, ramp(0, 29)));
-    put(at("STARTALPHANUM", 127 - '!'), drawn(8, 7, [](int, int) { return ramp(0, 20); }));
+    put(at("STARTALPHANUM", 127 - '!'), pictureTile(8, 7, [](int, int) { return ramp(0, 20); }));
 
     // The status bar, its weapon bar and icons, the frag bar and the boxes of the reduced HUDs.
     put(at("BOTTOMSTATUSBAR"), statusBar(s));
-    put(at("FRAGBAR"), drawn(320 * s, 8 * s, [](int x, int y) { return ramp(6, y == 0 ? 20 : 6 + (x / 16) % 2); }));
+    put(at("FRAGBAR"),
+        pictureTile(320 * s, 8 * s, [](int x, int y) { return ramp(6, y == 0 ? 20 : 6 + (x / 16) % 2); }));
     if (gt)
     {
         put(at("WEAPONBAR"), weaponBar());
@@ -246,18 +225,7 @@ std::vector<ArtFile> sampleHudArt(GameKind kind, const std::vector<ArtFile> &tak
     put(at("FREEZEAMMO", 1), badge(24, 24, 5));
     put(at("SPINNINGNUKEICON", 1), badge(48, 48, 4));
 
-    // One ART file per run of adjacent tiles.
-    std::vector<ArtFile> files;
-    for (auto &[tile, t] : tiles)
-    {
-        if (files.empty() || files.back().first + (int32_t)files.back().tiles.size() != tile)
-        {
-            files.emplace_back();
-            files.back().first = tile;
-        }
-        files.back().tiles.push_back(std::move(t));
-    }
-    return files;
+    return set.files();
 }
 
 } // namespace datawriter

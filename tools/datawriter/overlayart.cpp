@@ -20,39 +20,28 @@ uint8_t ramp(int r, int s)
     return (uint8_t)(r * 30 + (s < 0 ? 0 : s > 29 ? 29 : s));
 }
 
-ArtTile drawn(int w, int h, const std::function<uint8_t(int x, int y)> &texel)
-{
-    ArtTile t;
-    t.width = (int16_t)w;
-    t.height = (int16_t)h;
-    for (int x = 0; x < w; x++)
-        for (int y = 0; y < h; y++)
-            t.pixels.push_back(texel(x, y));
-    return t;
-}
-
 // A full-screen page: a framed face in the ramp with a title in the 8 x 8 font, three times its size.
 ArtTile page(int hue, const char *title)
 {
     const int n = (int)std::char_traits<char>::length(title);
     const int left = (320 - n * 24) / 2, top = 40;
-    return drawn(320, 200,
-                 [=](int x, int y)
-                 {
-                     if (x < 4 || y < 4 || x >= 316 || y >= 196)
-                         return ramp(hue, 26);
-                     const int gx = (x - left) / 3, gy = (y - top) / 3;
-                     if (x >= left && gx < n * 8 && y >= top && gy < 8)
-                     {
-                         const unsigned char c = (unsigned char)title[gx / 8];
-                         if (fontTable8x8[c * 8 + gy] & (0x80 >> (gx % 8)))
-                             return ramp(0, 29);
-                     }
-                     // Ruled lines below the title, as a page of text would have.
-                     if (y > 80 && y < 180 && x > 24 && x < 296 && y % 12 == 0)
-                         return ramp(hue, 18);
-                     return ramp(hue, 6 + y / 40);
-                 });
+    return pictureTile(320, 200,
+                       [=](int x, int y)
+                       {
+                           if (x < 4 || y < 4 || x >= 316 || y >= 196)
+                               return ramp(hue, 26);
+                           const int gx = (x - left) / 3, gy = (y - top) / 3;
+                           if (x >= left && gx < n * 8 && y >= top && gy < 8)
+                           {
+                               const unsigned char c = (unsigned char)title[gx / 8];
+                               if (fontTable8x8[c * 8 + gy] & (0x80 >> (gx % 8)))
+                                   return ramp(0, 29);
+                           }
+                           // Ruled lines below the title, as a page of text would have.
+                           if (y > 80 && y < 180 && x > 24 && x < 296 && y % 12 == 0)
+                               return ramp(hue, 18);
+                           return ramp(hue, 6 + y / 40);
+                       });
 }
 
 // Camera static: grey noise from a fixed sequence.
@@ -65,49 +54,37 @@ ArtTile noise(void)
         seed = seed * 1103515245u + 12345u;
         v = ramp(0, (int)((seed >> 16) % 30));
     }
-    return drawn(64, 64, [&](int x, int y) { return values[(size_t)y * 64 + x]; });
+    return pictureTile(64, 64, [&](int x, int y) { return values[(size_t)y * 64 + x]; });
 }
 
 // A player seen from above, facing up: a body, a head and the feet of walking frame f (0 to 3).
 ArtTile topView(int f)
 {
     const int stride = (f == 1) ? 3 : (f == 3) ? -3 : 0;
-    return drawn(32, 32,
-                 [=](int x, int y)
-                 {
-                     const int dx = x - 16, dy = y - 16;
-                     if (dx * dx + (dy - 2) * (dy - 2) <= 36)
-                         return ramp(4, 24); // head
-                     if (dx * dx / 4 + dy * dy / 1 <= 100 && dy > -4 && dy < 6)
-                         return ramp(2, 18); // shoulders
-                     if (y < 9 && x >= 14 && x <= 17)
-                         return ramp(1, 26); // the way it faces
-                     if ((x >= 9 && x <= 12 && y >= 22 + stride && y <= 27 + stride) ||
-                         (x >= 19 && x <= 22 && y >= 22 - stride && y <= 27 - stride))
-                         return ramp(7, 20); // feet
-                     return (uint8_t)255;
-                 });
+    return pictureTile(32, 32,
+                       [=](int x, int y)
+                       {
+                           const int dx = x - 16, dy = y - 16;
+                           if (dx * dx + (dy - 2) * (dy - 2) <= 36)
+                               return ramp(4, 24); // head
+                           if (dx * dx / 4 + dy * dy / 1 <= 100 && dy > -4 && dy < 6)
+                               return ramp(2, 18); // shoulders
+                           if (y < 9 && x >= 14 && x <= 17)
+                               return ramp(1, 26); // the way it faces
+                           if ((x >= 9 && x <= 12 && y >= 22 + stride && y <= 27 + stride) ||
+                               (x >= 19 && x <= 22 && y >= 22 - stride && y <= 27 - stride))
+                               return ramp(7, 20); // feet
+                           return (uint8_t)255;
+                       });
 }
 
 } // namespace
 
 std::vector<ArtFile> sampleOverlayArt(GameKind kind, const std::vector<ArtFile> &taken)
 {
-    std::set<int32_t> used;
-    for (const ArtFile &a : taken)
-        for (size_t t = 0; t < a.tiles.size(); t++)
-            used.insert(a.first + (int32_t)t);
-    std::map<int32_t, ArtTile> tiles;
-    auto put = [&](int32_t tile, ArtTile t)
-    {
-        if (tile > 0 && tile < 30720 && !used.count(tile))
-            tiles.emplace(tile, std::move(t));
-    };
-    auto at = [&](const char *label, int32_t offset = 0)
-    {
-        const int32_t base = labelTile(kind, label);
-        return base > 0 ? base + offset : -1;
-    };
+    SampleTiles set(kind, taken);
+    auto put = [&](int32_t tile, ArtTile t) { set.put(tile, std::move(t)); };
+    auto at = [&](const char *label, int32_t offset = 0) { return set.at(label, offset); };
 
     put(at("TEXTSTORY"), page(3, "STORY"));
     put(at("F1HELP"), page(2, "HELP"));
@@ -116,20 +93,10 @@ std::vector<ArtFile> sampleOverlayArt(GameKind kind, const std::vector<ArtFile> 
     put(at("STATIC"), noise());
     for (int f = 0; f < 4; f++)
         put(at("APLAYERTOP", f), topView(f));
-    put(at("LASERLINE"), drawn(32, 4, [](int, int y) { return ramp(1, y == 1 || y == 2 ? 29 : 20); }));
-    put(at("CLOUDYSKIES"), drawn(64, 64, [](int x, int y) { return ramp(3, 10 + ((x * 3 + y * 5) / 7) % 12); }));
+    put(at("LASERLINE"), pictureTile(32, 4, [](int, int y) { return ramp(1, y == 1 || y == 2 ? 29 : 20); }));
+    put(at("CLOUDYSKIES"), pictureTile(64, 64, [](int x, int y) { return ramp(3, 10 + ((x * 3 + y * 5) / 7) % 12); }));
 
-    std::vector<ArtFile> files;
-    for (auto &[tile, t] : tiles)
-    {
-        if (files.empty() || files.back().first + (int32_t)files.back().tiles.size() != tile)
-        {
-            files.emplace_back();
-            files.back().first = tile;
-        }
-        files.back().tiles.push_back(std::move(t));
-    }
-    return files;
+    return set.files();
 }
 
 } // namespace datawriter

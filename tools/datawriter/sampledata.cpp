@@ -476,6 +476,8 @@ std::vector<ArtFile> sampleSetArt(GameKind kind)
         files.push_back(a);
     for (ArtFile &a : sampleSequenceArt(kind, files))
         files.push_back(a);
+    for (ArtFile &a : sampleMenuArt(kind, files))
+        files.push_back(a);
     // Both programs read the set: thornvel-gl knows no signature.
     for (ArtFile &a : files)
         a.signature = false;
@@ -560,7 +562,7 @@ bool writeSampleSets(const std::string &directory)
         const std::string base = dir + "/" + info.name;
         if (!writeFile(base + ".grp", group) ||
             !writeFile(base + ".grpinfo", bytesOf(sampleGrpinfoText(info.kind, group))) ||
-            !writeSampleSetMusic(dir, info.kind))
+            !writeSampleSetMusic(dir, info.kind) || !writeSampleUserMaps(dir, info.kind))
             return false;
         // The player's own configuration stays; a new one opens a window rather than taking the screen.
         struct stat st;

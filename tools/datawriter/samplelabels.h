@@ -6,6 +6,9 @@
 #include "imagedata.h"
 #include "mapwriter.h"
 
+#include <functional>
+#include <map>
+#include <set>
 #include <string>
 #include <vector>
 
@@ -98,6 +101,28 @@ std::vector<ArtFile> sampleHudArt(GameKind kind, const std::vector<ArtFile> &tak
 // HUDs, at the kind's label numbers; tiles that the taken files hold are left to them.
 std::vector<ArtFile> sampleHudArt(GameKind kind, const std::vector<ArtFile> &taken);
 
+// ---- a part's tiles ------------------------------------------------------------------------------------------------
+
+// A picture of w x h texels, stored column by column as ART tiles are.
+ArtTile pictureTile(int w, int h, const std::function<uint8_t(int x, int y)> &texel);
+
+// The tiles one part of a set adds at a kind's label numbers: the first picture put on a number wins, and the
+// tiles that the taken files hold are left to them; files() gives one ART file per run of adjacent tiles.
+class SampleTiles
+{
+  public:
+    SampleTiles(GameKind kind, const std::vector<ArtFile> &taken);
+    // A label's tile plus an offset; -1 when the kind has no such tile, so that nothing is put there.
+    int32_t at(const char *label, int32_t offset = 0) const;
+    void put(int32_t tile, ArtTile t);
+    std::vector<ArtFile> files();
+
+  private:
+    GameKind kind;
+    std::set<int32_t> used;
+    std::map<int32_t, ArtTile> tiles;
+};
+
 // ---- the held weapon ----------------------------------------------------------------------------------------
 
 // Every piece the weapon display draws (guns, hands, the scuba mask, HT's handle bars and bow), each tile a size
@@ -115,6 +140,16 @@ std::vector<ArtFile> sampleOverlayArt(GameKind kind, const std::vector<ArtFile> 
 // The loading, title, publisher, bonus, ending and level-end screens, their animation pieces and the loading bar
 // (tile 929), at the kind's label numbers; tiles that the taken files hold are left to them.
 std::vector<ArtFile> sampleSequenceArt(GameKind kind, const std::vector<ArtFile> &taken);
+
+// ---- the menus ---------------------------------------------------------------------------------------------------
+
+// The savegame preview's frame (WINDOWBORDER1, WINDOWBORDER2), the first game's colour reference 3290, the standing
+// player's views of the player set-up (1426 to 1441, GT 3846 to 3881, every fifth) and GT's 8-track player
+// (CDPLAYER to CDPLAYER + 3); tiles that the taken files hold are left to them.
+std::vector<ArtFile> sampleMenuArt(GameKind kind, const std::vector<ArtFile> &taken);
+// The map browser's folder tree beside a set: usermaps/courtyard.map, usermaps/training/hall.map and yard.map, an
+// empty folder usermaps/training/empty and a readme.txt the browser does not list.
+bool writeSampleUserMaps(const std::string &setDirectory, GameKind kind);
 
 // ---- the sample data sets ---------------------------------------------------------------------------------------
 

@@ -12,62 +12,39 @@ namespace datawriter
 
 namespace
 {
-ArtTile picture(int w, int h, const std::function<uint8_t(int x, int y)> &texel)
-{
-    ArtTile t;
-    t.width = (int16_t)w;
-    t.height = (int16_t)h;
-    for (int x = 0; x < w; x++)
-        for (int y = 0; y < h; y++)
-            t.pixels.push_back(texel(x, y));
-    return t;
-}
-
 // A screen of diagonal bands of ramp r with a frame, different for each seed.
 ArtTile screen(int r, int seed)
 {
-    return picture(320, 200,
-                   [=](int x, int y)
-                   {
-                       if (x < 4 || y < 4 || x >= 316 || y >= 196)
-                           return (uint8_t)(r * 30 + 29);
-                       return (uint8_t)(r * 30 + 4 + ((x + y + seed * 9) / 20) % 12);
-                   });
+    return pictureTile(320, 200,
+                       [=](int x, int y)
+                       {
+                           if (x < 4 || y < 4 || x >= 316 || y >= 196)
+                               return (uint8_t)(r * 30 + 29);
+                           return (uint8_t)(r * 30 + 4 + ((x + y + seed * 9) / 20) % 12);
+                       });
 }
 
 // A small piece: a filled disc of ramp r on a see-through ground.
 ArtTile piece(int w, int h, int r)
 {
-    return picture(w, h,
-                   [=](int x, int y)
-                   {
-                       const int dx = 2 * x - w, dy = 2 * y - h;
-                       return dx * dx * h * h + dy * dy * w * w <= w * w * h * h ? (uint8_t)(r * 30 + 10 + y % 16)
-                                                                                 : (uint8_t)255;
-                   });
+    return pictureTile(w, h,
+                       [=](int x, int y)
+                       {
+                           const int dx = 2 * x - w, dy = 2 * y - h;
+                           return dx * dx * h * h + dy * dy * w * w <= w * w * h * h ? (uint8_t)(r * 30 + 10 + y % 16)
+                                                                                     : (uint8_t)255;
+                       });
 }
 } // namespace
 
 std::vector<ArtFile> sampleSequenceArt(GameKind kind, const std::vector<ArtFile> &taken)
 {
-    std::set<int32_t> used;
-    for (const ArtFile &a : taken)
-        for (size_t t = 0; t < a.tiles.size(); t++)
-            used.insert(a.first + (int32_t)t);
-    std::map<int32_t, ArtTile> tiles;
-    auto put = [&](int32_t tile, ArtTile t)
-    {
-        if (tile > 0 && tile < 30720 && !used.count(tile))
-            tiles.emplace(tile, std::move(t));
-    };
-    auto at = [&](const char *label, int32_t offset = 0)
-    {
-        const int32_t base = labelTile(kind, label);
-        return base > 0 ? base + offset : -1;
-    };
+    SampleTiles set(kind, taken);
+    auto put = [&](int32_t tile, ArtTile t) { set.put(tile, std::move(t)); };
+    auto at = [&](const char *label, int32_t offset = 0) { return set.at(label, offset); };
 
     put(at("LOADSCREEN"), screen(3, 0));
-    put(929, picture(130, 10, [](int x, int y) { return (uint8_t)(y == 0 || y == 9 ? 29 : 60 + x % 20); }));
+    put(929, pictureTile(130, 10, [](int x, int y) { return (uint8_t)(y == 0 || y == 9 ? 29 : 60 + x % 20); }));
     put(at("DBASTION"), screen(2, 1));
     put(at("BETASCREEN"), screen(5, 2));
     put(at("BRAXFERRO"), piece(200, 60, 1));
@@ -92,17 +69,7 @@ std::vector<ArtFile> sampleSequenceArt(GameKind kind, const std::vector<ArtFile>
     put(at("GTTILE8677"), screen(4, 50));
     put(at("GTTILE8677", 1), screen(5, 51));
 
-    std::vector<ArtFile> files;
-    for (auto &[tile, t] : tiles)
-    {
-        if (files.empty() || files.back().first + (int32_t)files.back().tiles.size() != tile)
-        {
-            files.emplace_back();
-            files.back().first = tile;
-        }
-        files.back().tiles.push_back(std::move(t));
-    }
-    return files;
+    return set.files();
 }
 
 } // namespace datawriter

@@ -84,11 +84,7 @@ ArtTile weaponPicture(int w, int h, int r)
 
 std::vector<ArtFile> sampleWeaponArt(GameKind kind, const std::vector<ArtFile> &taken)
 {
-    std::set<int32_t> used;
-    for (const ArtFile &a : taken)
-        for (size_t t = 0; t < a.tiles.size(); t++)
-            used.insert(a.first + (int32_t)t);
-    std::map<int32_t, ArtTile> tiles;
+    SampleTiles set(kind, taken);
     // Each piece in the table's order gets the next size: widths step by 5, every twentieth piece a row taller.
     int n = 0;
     for (const WeaponPieces &p : weaponPieces)
@@ -96,22 +92,10 @@ std::vector<ArtFile> sampleWeaponArt(GameKind kind, const std::vector<ArtFile> &
         const int32_t base = labelTile(kind, p.label);
         for (int k = p.first; k <= p.last; k++, n++)
         {
-            const int32_t tile = base > 0 ? base + k : -1;
-            if (tile > 0 && tile < 30720 && !used.count(tile) && !tiles.count(tile))
-                tiles.emplace(tile, weaponPicture(24 + 5 * (n % 20), 18 + 7 * (n / 20), p.ramp));
+            set.put(base > 0 ? base + k : -1, weaponPicture(24 + 5 * (n % 20), 18 + 7 * (n / 20), p.ramp));
         }
     }
-    std::vector<ArtFile> files;
-    for (auto &[tile, t] : tiles)
-    {
-        if (files.empty() || files.back().first + (int32_t)files.back().tiles.size() != tile)
-        {
-            files.emplace_back();
-            files.back().first = tile;
-        }
-        files.back().tiles.push_back(std::move(t));
-    }
-    return files;
+    return set.files();
 }
 
 } // namespace datawriter

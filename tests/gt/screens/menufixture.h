@@ -13,6 +13,7 @@
 #include "playerstate.h"
 
 #include <algorithm>
+#include <cctype>
 #include <cstring>
 #include <string>
 #include <vector>
@@ -41,6 +42,27 @@ inline int menuFrameAccess(ScreenFrame *frame)
     frame->height = 200;
     frame->pitch = 320;
     return 0;
+}
+
+// The characters the glyph calls of a font drew, in drawing order and lower-cased (spaces and line breaks draw
+// nothing; a font may draw capitals only). pal >= 0 keeps only the glyphs of that palette.
+inline std::string drawnText(int32_t font, const std::vector<hudtest::TileCall> &from, int32_t pal = -1)
+{
+    std::string out;
+    for (const hudtest::TileCall &c : from)
+        if (c.tile >= font && c.tile < font + 95 && (pal < 0 || c.pal == pal))
+            out.push_back((char)tolower('!' + c.tile - font));
+    return out;
+}
+
+// A text as drawnText gives it.
+inline std::string glyphsOf(const std::string &text)
+{
+    std::string out;
+    for (char c : text)
+        if (c > ' ' && c < 127)
+            out.push_back((char)tolower(c));
+    return out;
 }
 
 struct Menus : hudtest::Hud
@@ -72,6 +94,7 @@ struct Menus : hudtest::Hud
                 g_levels[e * MAXLEVELS + l].fileName = files[e][l];
             }
         g_demoPlaybackHandle = -1;
+        g_bootMapName[0] = 0;
         g_settings.demoMode = 0;
         g_settings.playerCount = 1;
         g_settings.snd_enabled = g_settings.mus_enabled = 1;
@@ -85,6 +108,7 @@ struct Menus : hudtest::Hud
         for (int32_t e = 0; e < 2; e++)
             for (int32_t l = 0; l < 3; l++)
                 g_levels[e * MAXLEVELS + l].name = g_levels[e * MAXLEVELS + l].fileName = nullptr;
+        g_bootMapName[0] = 0;
         nullPlatformPointer[0] = 0;
         nullPlatformClickStep = 0;
         nullPlatformMouseButtons = 0;

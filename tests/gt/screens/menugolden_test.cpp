@@ -2,8 +2,10 @@
 // here (backdrop, title bar, spinning cursor, slider, arrow, player, dark tile).
 #include "golden.h"
 #include "imagedata.h"
+#include "concompile.h"
 #include "menufixture.h"
 #include "samplelabels.h"
+#include "savefiles.h"
 
 #include <deque>
 #include <functional>
@@ -33,10 +35,19 @@ struct MenuGolden : menutest::Menus
     std::vector<datawriter::ArtFile> art;
     std::vector<int32_t> loaded;
     std::deque<std::vector<uint8_t>> pictures; // stable addresses for the tiles
+    menutest::SaveFolder folder;
+    int32_t scriptVersion = g_scriptVersion;
 
     void SetUp() override
     {
         Menus::SetUp();
+        // Older scripts: the first game's credit pages are text; the saves are written for this version.
+        g_scriptVersion = 13;
+        folder.enter();
+        // A save with a picture and two players, one of an older format and one more, newest first.
+        folder.saves({{"a.qsv", "The last one"},
+                      {"b.qsv", "An older format", 1, 0, 0, 1, 0, 1, 2},
+                      {"c.qsv", "Two of us", 0, 0, 1, 2, 1, 2, 3}});
         const datawriter::PaletteDat dat = datawriter::samplePaletteDat();
         memcpy(shadeTables[0], dat.shades.data(), dat.shades.size());
         for (int i = 0; i < 768; i++)
@@ -71,6 +82,8 @@ struct MenuGolden : menutest::Menus
     {
         unload();
         g_world = nullptr;
+        g_scriptVersion = scriptVersion;
+        folder.leave();
         Menus::TearDown();
     }
 
@@ -201,6 +214,95 @@ TEST_F(MenuGolden, MenuScreens)
              list(0).current = 2;
              Menu_AnimateChange(202, MENU_SLIDE_FORWARD);
              totalclock.ticks += 15;
+             Menu_RunFrame();
+         }},
+        {"menu-quit-prompt",
+         [&]
+         {
+             // The frame the prompt opens over: the main menu of the frame before.
+             kind(0x01);
+             Menu_Change(0);
+             Menu_RunFrame();
+             Menu_Change(500);
+             Menu_RunFrame();
+         }},
+        {"menu-load-preview",
+         [&]
+         {
+             kind(0x01);
+             Menu_Change(300);
+             list(300).current = 0;
+             Menu_LoadSavePreview();
+             Menu_RunFrame();
+         }},
+        {"menu-load-older",
+         [&]
+         {
+             kind(0x01);
+             Menu_Change(300);
+             list(300).current = 1;
+             Menu_LoadSavePreview();
+             Menu_RunFrame();
+         }},
+        {"menu-save-typing",
+         [&]
+         {
+             kind(0x01);
+             g_settings.episode = 0;
+             g_settings.level = 2;
+             g_settings.skill = 2;
+             picture(SAVE_SCREENSHOT_TILE, SAVE_PICTURE_COLUMNS, SAVE_PICTURE_ROWS,
+                     [](int32_t x, int32_t y) { return (uint8_t)(6 * 30 + 4 + (x / 20 + y / 32) % 12); });
+             Menu_Change(350);
+             list(350).current = 0;
+             Menu_StartTextEdit(&menutree::newSaveGame);
+             snprintf(g_menuTypedText, sizeof(g_menuTypedText), "My save");
+             Menu_RunFrame();
+             ((MenuTextField *)menutree::newSaveGame.object)->editBuffer = nullptr;
+             Menu_CancelNewSave();
+             g_settings.level = g_settings.skill = 0;
+         }},
+        {"menu-player-setup",
+         [&]
+         {
+             kind(0x01);
+             g_settings.color = 0;
+             Menu_Change(20002);
+             Menu_RunFrame();
+         }},
+        {"menu-credits-first",
+         [&]
+         {
+             kind(0x01);
+             Menu_Change(960);
+             Menu_RunFrame();
+         }},
+        {"menu-credits-gt",
+         [&]
+         {
+             kind(0x40);
+             Menu_Change(965);
+             Menu_RunFrame();
+         }},
+        {"menu-about-990",
+         [&]
+         {
+             kind(0x01);
+             Menu_Change(990);
+             Menu_RunFrame();
+         }},
+        {"menu-about-991",
+         [&]
+         {
+             kind(0x01);
+             Menu_Change(991);
+             Menu_RunFrame();
+         }},
+        {"menu-about-992",
+         [&]
+         {
+             kind(0x01);
+             Menu_Change(992);
              Menu_RunFrame();
          }},
     };

@@ -661,10 +661,11 @@ int32_t Menu_DrawItemList(MenuScreen *screen, MenuItemList *list, MenuItem *sele
             continue;
         if (editingHere)
         {
+            // Saving under the title rebuilds the save screen's entries: this list is done for the frame.
             Menu_TextFieldDone(item);
             Menu_PlaySound(Menu_SelectSound());
             g_menuMouse.consumed = 1;
-            continue;
+            break;
         }
         selectEntry(list, i);
         if (item->flags & MENUFLAG_DISABLED)
@@ -838,7 +839,7 @@ static void drawBrowserColumns(MenuScreen *screen, MenuFileBrowser *browser, int
             {
                 browser->current[column] = e;
                 browser->column = column;
-                Menu_FileBrowserScroll();
+                Menu_FileBrowserScroll(browser);
             }
             if (click)
             {
@@ -849,11 +850,11 @@ static void drawBrowserColumns(MenuScreen *screen, MenuFileBrowser *browser, int
         Menu_DrawScrollbar(screen, layout->y, layout->bottom, layout->y + content, &browser->scroll[column],
                            F(column == 0 ? 160 : 284), originX, originY);
     }
-    Menu_DrawScreenExtras(screen, nullptr, originX, originY);
+    Menu_DrawPanel(screen->id, nullptr, originX, originY);
     Menu_DrawTitle(browser->title, originX, originY);
     if (clicked)
     {
-        Menu_FileBrowserEnter();
+        Menu_FileBrowserEnter(browser);
         Menu_PlaySound(Menu_SelectSound());
         g_menuMouse.consumed = 1;
     }
@@ -945,7 +946,7 @@ void Menu_DrawScreen(MenuScreen *screen, int32_t originX, int32_t originY)
             Menu_DrawBackground(screen->id, originX, originY);
             if (list->title)
                 Menu_DrawTitleBar(originX, originY);
-            Menu_DrawScreenExtras(screen, selected, originX, originY);
+            Menu_DrawPanel(screen->id, selected, originX, originY);
             Menu_DrawItemList(screen, list, selected, state, originX, originY, 1);
             Menu_DrawTitle(list->title, originX, originY);
         }
@@ -958,7 +959,7 @@ void Menu_DrawScreen(MenuScreen *screen, int32_t originX, int32_t originY)
         Menu_DrawBackground(screen->id, originX, originY);
         if (page->title)
             Menu_DrawTitleBar(originX, originY);
-        Menu_DrawScreenExtras(screen, nullptr, originX, originY);
+        Menu_DrawPanel(screen->id, nullptr, originX, originY);
         Menu_DrawTitle(page->title, originX, originY);
         break;
     }
@@ -968,7 +969,7 @@ void Menu_DrawScreen(MenuScreen *screen, int32_t originX, int32_t originY)
         const MenuPrompt *prompt = (const MenuPrompt *)screen->content;
         Menu_PrepareScreen(screen->id);
         Menu_DrawBackground(screen->id, originX, originY);
-        Menu_DrawScreenExtras(screen, nullptr, originX, originY);
+        Menu_DrawPanel(screen->id, nullptr, originX, originY);
         Menu_DrawCursor(originX + prompt->x, originY + prompt->y, Game_IsGt() ? 3276 : 65536);
         break;
     }
@@ -989,7 +990,7 @@ void Menu_DrawScreen(MenuScreen *screen, int32_t originX, int32_t originY)
             shown = textBuffer;
         }
         const int32_t width = Menu_DrawCentredGameText(originX, originY + F(102), shown, 0);
-        Menu_DrawScreenExtras(screen, nullptr, originX, originY);
+        Menu_DrawPanel(screen->id, nullptr, originX, originY);
         const int32_t line = mul16(GameTextStyle.lineHeight, GameTextStyle.zoom);
         Menu_DrawTextCursor(originX + F(161) + width / 2, originY + F(102) + line / 2, line, 0, clipY2());
         break;
@@ -1014,7 +1015,7 @@ void Menu_DrawScreen(MenuScreen *screen, int32_t originX, int32_t originY)
         Menu_DrawBackground(screen->id, originX, originY);
         if (list->title)
             Menu_DrawTitleBar(originX, originY);
-        Menu_DrawScreenExtras(screen, nullptr, originX, originY);
+        Menu_DrawPanel(screen->id, nullptr, originX, originY);
         drawTrackList(screen, list, originX, originY);
         Menu_DrawTitle(list->title, originX, originY);
         break;

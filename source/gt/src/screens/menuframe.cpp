@@ -818,12 +818,12 @@ static void fileBrowserInput(MenuScreen *screen)
     else if (MenuInput_Confirm())
     {
         MenuInput_ClearConfirm();
-        Menu_FileBrowserEnter();
+        Menu_FileBrowserEnter(browser);
         Menu_PlaySound(Menu_SelectSound());
     }
-    else if (Menu_FileBrowserMove())
+    else if (Menu_FileBrowserMove(browser))
     {
-        Menu_FileBrowserScroll();
+        Menu_FileBrowserScroll(browser);
         Menu_PlaySound(Menu_MoveSound());
     }
 }

@@ -225,7 +225,7 @@ static void prepareById(MenuScreen *screen, int32_t from)
     case 203:
         g_menuPending.resolution = -1;
         for (int32_t i = 0; i < g_menuResolutionCount; i++)
-            if (g_menuResolutions[i].width == xdim && g_menuResolutions[i].height == ydim)
+            if (g_menuResolutions[i].width == videoWidth && g_menuResolutions[i].height == videoHeight)
             {
                 g_menuPending.resolution = i;
                 break;
@@ -233,14 +233,19 @@ static void prepareById(MenuScreen *screen, int32_t from)
         g_menuPending.fullscreen = videoFullscreen;
         g_menuPending.vsync = videoVsync;
         g_menuPending.depthFlag = 0;
+#if THORNVEL_GL
+        g_menuPending.renderer = renderMode;
+#endif
         break;
     case 300:
         Menu_RefreshLoadMenu();
+        Menu_SelectRememberedSave(&loadGame, 0);
         break;
     case 350:
         if (from != 2000 && from != 2100)
         {
             Menu_RefreshSaveMenu();
+            Menu_SelectRememberedSave(&saveGame, 1);
             if (inGame())
             {
                 g_drawingSavePicture = 1;
@@ -295,7 +300,7 @@ static void prepareByType(MenuScreen *screen)
         ((MenuInputForm *)screen->content)->buffer = g_menuTypedText;
         break;
     case MENU_FILEBROWSER:
-        Menu_FileBrowserRead();
+        Menu_FileBrowserRead((MenuFileBrowser *)screen->content);
         break;
     case MENU_TRACKLIST:
     {
@@ -477,8 +482,9 @@ void Menu_PrepareScreen(int32_t id)
         const int32_t r = g_menuPending.resolution;
         const bool valid = r >= 0 && r < g_menuResolutionCount;
         setFlag(videoFullscreenItem, MENUFLAG_DISABLED, !(valid && (g_menuResolutions[r].flags & 1)));
-        const bool same = valid && g_menuResolutions[r].width == xdim && g_menuResolutions[r].height == ydim &&
-                          g_menuPending.fullscreen == videoFullscreen && g_menuPending.vsync == videoVsync;
+        const bool same = valid && g_menuResolutions[r].width == videoWidth &&
+                          g_menuResolutions[r].height == videoHeight && g_menuPending.fullscreen == videoFullscreen &&
+                          g_menuPending.vsync == videoVsync;
 #if THORNVEL_GL
         // The OpenGL renderer needs a row deeper than 8 bits; the pending renderer counts as a change too.
         const bool glNeedsDepth = g_menuPending.renderer == 3 && !(valid && g_menuResolutions[r].depth > 8);

@@ -1,6 +1,7 @@
 // The menus: the static menu tree, moving through it, its frame driver and input, and drawing its screens.
 #pragma once
 
+#include "savegame.h"
 #include "screentext.h"
 
 #include <cstdint>
@@ -197,9 +198,19 @@ extern MenuItem mainNewGame, inGameNewGame, inGameSave, inGameLoad, inGameEnd, r
     visibility, soundVolume, musicVolume, talk, voices, sampleRate, advancedApply, autosaveLimit, enterCheat, netLevel,
     netUserMap, netMarkers, netExits, netFriendlyFire, netMonsters, netEpisode, netGameType, trackLink, soundOn,
     statusBar, hudScale, upscaling, newSaveGame, userMapLink, videoApplyRenderer;
+// Entries the handlers recognise by their record.
+extern MenuItem resetKeys, resetClassic, filterItem, xScaleItem, yScaleItem, digitalUpItem, digitalDownItem,
+    digitalLeftItem, digitalRightItem, axisAnalogItem, axisScaleItem, axisDeadItem, axisSaturationItem, axisMinusItem,
+    axisPlusItem, gammaItem, colorReset, parentalItem, autoAimItem, launchGame, musicOn, cleanUp, colourItem, teamItem,
+    videoFps;
 #if THORNVEL_GL
 extern MenuItem glSetupLink;
+extern MenuItem glItems[9]; // [1] "GL texture quality:"
 #endif
+// The layout of the save and load menus' entries.
+extern const MenuItemLayout saveEntryLayout;
+// The user-map browser of screens 101 and 20012; its directory text is the settings' user-map name.
+extern MenuFileBrowser userMapBrowser;
 extern MenuItem cheatRows[21];
 extern MenuChoiceSet offOn, offRunning, gameFunctions, videoModeSet, gameTypes, episodeChoices, monsterChoices;
 extern MenuChoiceSet levelChoices[7];
@@ -370,20 +381,55 @@ int32_t Menu_WarpFromText(const char *text);
 int32_t Menu_SkillFromText(const char *text);
 void Menu_RequestCheat(int32_t cheat);
 void Menu_StartNewGame(void);
+// The action of a confirmed input form (801 cheat code, 802 warp, 803 skill, 10001 password).
 void Menu_InputFormDone(int32_t id, const char *text);
-// Panels, prompts and pages: the extra texts and pictures of a screen.
-void Menu_DrawScreenExtras(MenuScreen *screen, MenuItem *selected, int32_t originX, int32_t originY);
-// Save and load menus, text fields and the user-map browser.
+// The count "Delete %d obsolete saves?" shows.
+extern int16_t g_menuObsoleteSaves;
+
+// ---- panels, prompts and pages ----
+
+// What a screen shows besides its entries: logos, hints, the save preview, questions, pages.
+void Menu_DrawPanel(int32_t id, MenuItem *selected, int32_t originX, int32_t originY);
+// One line of a credit or about page: a heading centred on x, an entry starting at x.
+void Menu_DrawCreditHeading(int32_t x, int32_t y, const char *text);
+void Menu_DrawCreditEntry(int32_t x, int32_t y, const char *text);
+
+// ---- save and load menus, text fields and the user-map browser ----
+
+// The saves of the menus: the save list's menu rows, refilled when a save menu opens.
+void Menu_FillSaveLists(void);
 void Menu_RefreshLoadMenu(void);
 void Menu_RefreshSaveMenu(void);
+// Selects the entry of the save last saved or loaded (shift: the entries before the first save).
+void Menu_SelectRememberedSave(MenuItemList *list, int32_t shift);
+// Reads the selected save's header and picture for the preview.
 void Menu_LoadSavePreview(void);
-void Menu_TextFieldDone(MenuItem *item);
 void Menu_StartTextEdit(MenuItem *item);
-void Menu_FileBrowserRead(void);
-void Menu_FileBrowserEnter(void);
-void Menu_FileBrowserScroll(void);
-void Menu_UserMapChosen(int32_t chosen);
-// The saves the load and save menus list; the new-save title given up; a browser key moved its selection.
+void Menu_TextFieldDone(MenuItem *item);
+// Saves the running game under the title on the save screen; -1 when an automatic title was used, else 0.
+int32_t Menu_SaveWithTitle(const char *text);
+// The answers of prompts 1000, 1100, 2000, 2100 and 15000.
+void Menu_SavePromptAnswer(int32_t yes);
+// The saves the menus list; the new-save title given up while typing.
 int32_t Menu_SaveCount(void);
 void Menu_CancelNewSave(void);
-int32_t Menu_FileBrowserMove(void);
+void Menu_FileBrowserRead(MenuFileBrowser *browser);
+void Menu_FileBrowserNumberEntries(FileListEntry *entry);
+void Menu_FileBrowserEnter(MenuFileBrowser *browser);
+void Menu_FileBrowserScroll(MenuFileBrowser *browser);
+// A browser key moved the selection (the caller scrolls and plays the move sound); 0 when none was pressed.
+int32_t Menu_FileBrowserMove(MenuFileBrowser *browser);
+void Menu_UserMapChosen(int32_t chosen);
+
+// The preview of the selected save: its header, whether one was read, and whether it is of an older format.
+struct MenuSavePreview
+{
+    SaveHeader header;
+    int32_t loaded;   // the header was read
+    int32_t obsolete; // the save is of an older format
+};
+extern MenuSavePreview g_menuSavePreview;
+// The hash over the first 31 title bytes of the save being overwritten (0 none).
+extern uint32_t g_menuPendingSaveHash;
+// XXH32 over the first 31 bytes of a title with the menus' seed.
+uint32_t Menu_SaveTitleHash(const char *title);

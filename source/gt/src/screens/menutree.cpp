@@ -47,6 +47,8 @@ static const S axisLayout = {F(4), 0, F(-260)};
 static const S miniRow = {F(2), 0, F(-260)};
 static const S keyRow = {F(2), 0, F(-260)};
 static const S popupRow = {F(3), 0, F(-170)};
+// Save titles start at the list's x, right of the preview; a width of 1 keeps them from being centred.
+const S saveEntryLayout = {F(2), 0, 1};
 
 // ---- list layouts ----
 static MenuListLayout mainLayout = {F(160), F(55), F(-170)};
@@ -63,6 +65,7 @@ static MenuListLayout cheatListLayout = {F(32), F(37), F(170)};
 static MenuListLayout playerListLayout = {F(32), F(37), F(170)};
 static MenuListLayout netListLayout = {F(36), F(38), F(190)};
 static MenuListLayout popupLayout = {F(100), F(51), F(152)};
+static MenuListLayout saveListLayout = {F(200), F(49), F(145)};
 static MenuListLayout browserLayouts[2] = {{F(40), F(45), F(162)}, {F(180), F(45), F(162)}};
 
 // ---- choice sets ----
@@ -211,8 +214,8 @@ CHOICE(parentalChoice, &BigTextStyle, offOn, &g_settings.parentalLock);
 CHOICE(autoAimChoice, &BigTextStyle, autoAim, &g_settings.cl_autoaim);
 CHOICE(recordChoice, &BigTextStyle, offOn, &g_settings.menuDemoMode);
 LINK(toCheats, 800, 2);
-static MenuItem parentalItem = BIG("Parental lock:", option260, &parentalChoice, MENUITEM_CHOICE);
-static MenuItem autoAimItem = BIG("Auto aim:", option260, &autoAimChoice, MENUITEM_CHOICE);
+MenuItem parentalItem = BIG("Parental lock:", option260, &parentalChoice, MENUITEM_CHOICE);
+MenuItem autoAimItem = BIG("Auto aim:", option260, &autoAimChoice, MENUITEM_CHOICE);
 MenuItem recordDemo = BIG("Record demo:", option260, &recordChoice, MENUITEM_CHOICE);
 static MenuItem cheatsLink = BIG("Cheats", option260, &toCheats, MENUITEM_LINK);
 static MenuItem *gameSetupItems[] = {&parentalItem, &autoAimItem, &recordDemo, &cheatsLink};
@@ -241,7 +244,7 @@ GAP(videoGap, 6);
 MenuItem videoResolution = BIG("Resolution:", option260, &resolutionChoice, MENUITEM_CHOICE);
 MenuItem videoFullscreenItem = BIG("Fullscreen:", option260, &fullscreenChoice, MENUITEM_CHOICE);
 static MenuItem videoVsync = BIG("VSync:", option260, &vsyncChoice, MENUITEM_CHOICE);
-static MenuItem videoFps = BIG("Framerate limit:", option260, &fpsChoice, MENUITEM_CHOICE);
+MenuItem videoFps = BIG("Framerate limit:", option260, &fpsChoice, MENUITEM_CHOICE);
 static MenuItem videoGapItem = BIG(nullptr, gapLayout, &videoGap, MENUITEM_GAP);
 MenuItem videoApply = BIG("Apply Changes", applyIndent, &noTarget, MENUITEM_LINK);
 #if THORNVEL_GL
@@ -260,8 +263,8 @@ MenuItemList videoMode = {"Video Mode", &setupLayout, videoItems, 6, 0, 0, 0};
 // 204 keyboard setup
 LINK(toKeyConfig, 209, 2);
 static MenuItem configureKeys = BIG("Configure Keys", bigCentred7, &toKeyConfig, MENUITEM_LINK);
-static MenuItem resetKeys = BIG("Reset To Defaults", bigCentred7, &noTarget, MENUITEM_LINK);
-static MenuItem resetClassic = BIG("Reset To Classic", bigCentred7, &noTarget, MENUITEM_LINK);
+MenuItem resetKeys = BIG("Reset To Defaults", bigCentred7, &noTarget, MENUITEM_LINK);
+MenuItem resetClassic = BIG("Reset To Classic", bigCentred7, &noTarget, MENUITEM_LINK);
 static MenuItem *keyboardItems[] = {&configureKeys, &resetKeys, &resetClassic};
 MenuItemList keyboardSetup = {"Keyboard Setup", &centredLayout, keyboardItems, 3, 0, 0, 0};
 
@@ -278,7 +281,7 @@ static MenuItem buttonAssignment = BIG("Button assignment", option260, &toMouseB
 static MenuItem sensitivityItem = BIG("Sensitivity:", option260, &sensitivitySlider, MENUITEM_FLOATSLIDER);
 static MenuItem mouseGapItem = BIG(nullptr, gapLayout, &mouseGap, MENUITEM_GAP);
 static MenuItem flipItem = BIG("Invert aiming:", option260, &flipChoice, MENUITEM_CHOICE);
-static MenuItem filterItem = BIG("Filter input:", option260, &filterChoice, MENUITEM_CHOICE);
+MenuItem filterItem = BIG("Filter input:", option260, &filterChoice, MENUITEM_CHOICE);
 static MenuItem aimItem = BIG("Aiming type:", option260, &aimChoice, MENUITEM_CHOICE);
 MenuItem verticalAiming = BIG("Vertical aiming:", option260, &verticalChoice, MENUITEM_CHOICE);
 static MenuItem advancedMouseLink = BIG("Advanced setup", option260, &toAdvancedMouse, MENUITEM_LINK);
@@ -315,13 +318,13 @@ CHOICE(digitalUp, &GameTextStyle, gameFunctions, &g_settings.mouseDigitalAxes[1]
 CHOICE(digitalDown, &GameTextStyle, gameFunctions, &g_settings.mouseDigitalAxes[1][1]);
 CHOICE(digitalLeft, &GameTextStyle, gameFunctions, &g_settings.mouseDigitalAxes[0][0]);
 CHOICE(digitalRight, &GameTextStyle, gameFunctions, &g_settings.mouseDigitalAxes[0][1]);
-static MenuItem xScaleItem = BIG("X-Scale:", option260, &xScaleSlider, MENUITEM_INTSLIDER);
-static MenuItem yScaleItem = BIG("Y-Scale:", option260, &yScaleSlider, MENUITEM_INTSLIDER);
+MenuItem xScaleItem = BIG("X-Scale:", option260, &xScaleSlider, MENUITEM_INTSLIDER);
+MenuItem yScaleItem = BIG("Y-Scale:", option260, &yScaleSlider, MENUITEM_INTSLIDER);
 static MenuItem advancedMouseGapItem = BIG(nullptr, gapLayout, &advancedMouseGap, MENUITEM_GAP);
-static MenuItem digitalUpItem = BIG("Digital Up", option260, &digitalUp, MENUITEM_CHOICE);
-static MenuItem digitalDownItem = BIG("Digital Down", option260, &digitalDown, MENUITEM_CHOICE);
-static MenuItem digitalLeftItem = BIG("Digital Left", option260, &digitalLeft, MENUITEM_CHOICE);
-static MenuItem digitalRightItem = BIG("Digital Right", option260, &digitalRight, MENUITEM_CHOICE);
+MenuItem digitalUpItem = BIG("Digital Up", option260, &digitalUp, MENUITEM_CHOICE);
+MenuItem digitalDownItem = BIG("Digital Down", option260, &digitalDown, MENUITEM_CHOICE);
+MenuItem digitalLeftItem = BIG("Digital Left", option260, &digitalLeft, MENUITEM_CHOICE);
+MenuItem digitalRightItem = BIG("Digital Right", option260, &digitalRight, MENUITEM_CHOICE);
 static MenuItem *advancedMouseItems[] = {&xScaleItem,      &yScaleItem,      &advancedMouseGapItem, &digitalUpItem,
                                          &digitalDownItem, &digitalLeftItem, &digitalRightItem};
 MenuItemList advancedMouse = {"Advanced Mouse", &listLayout, advancedMouseItems, 7, 0, 0, 0};
@@ -334,14 +337,13 @@ static MenuIntSlider axisSaturation = {&g_settings.joystickAnalogSaturate[0], &B
 GAP(axisGap, 8);
 CHOICE(axisMinus, &BigTextStyle, gameFunctions, &g_settings.joystickDigitalAxes[0][0]);
 CHOICE(axisPlus, &BigTextStyle, gameFunctions, &g_settings.joystickDigitalAxes[0][1]);
-static MenuItem axisAnalogItem = ITEM("Analog", &GameTextStyle, axisLayout, &axisAnalog, MENUITEM_CHOICE);
-static MenuItem axisScaleItem = ITEM("Scale", &GameTextStyle, axisLayout, &axisScale, MENUITEM_INTSLIDER);
-static MenuItem axisDeadItem = ITEM("Dead Zone", &GameTextStyle, axisLayout, &axisDead, MENUITEM_INTSLIDER);
-static MenuItem axisSaturationItem =
-    ITEM("Saturation", &GameTextStyle, axisLayout, &axisSaturation, MENUITEM_INTSLIDER);
+MenuItem axisAnalogItem = ITEM("Analog", &GameTextStyle, axisLayout, &axisAnalog, MENUITEM_CHOICE);
+MenuItem axisScaleItem = ITEM("Scale", &GameTextStyle, axisLayout, &axisScale, MENUITEM_INTSLIDER);
+MenuItem axisDeadItem = ITEM("Dead Zone", &GameTextStyle, axisLayout, &axisDead, MENUITEM_INTSLIDER);
+MenuItem axisSaturationItem = ITEM("Saturation", &GameTextStyle, axisLayout, &axisSaturation, MENUITEM_INTSLIDER);
 static MenuItem axisGapItem = ITEM(nullptr, &GameTextStyle, gapLayout, &axisGap, MENUITEM_GAP);
-static MenuItem axisMinusItem = ITEM("Digital -", &GameTextStyle, axisLayout, &axisMinus, MENUITEM_CHOICE);
-static MenuItem axisPlusItem = ITEM("Digital +", &GameTextStyle, axisLayout, &axisPlus, MENUITEM_CHOICE);
+MenuItem axisMinusItem = ITEM("Digital -", &GameTextStyle, axisLayout, &axisMinus, MENUITEM_CHOICE);
+MenuItem axisPlusItem = ITEM("Digital +", &GameTextStyle, axisLayout, &axisPlus, MENUITEM_CHOICE);
 static MenuItem *axisItems[] = {&axisAnalogItem, &axisScaleItem, &axisDeadItem, &axisSaturationItem,
                                 &axisGapItem,    &axisMinusItem, &axisPlusItem};
 MenuItemList joystickAxis = {nullptr, &listLayout, axisItems, 7, 0, 0, 0};
@@ -362,12 +364,12 @@ FSLIDER(contrastSlider, &vid_contrast, 0.1f, 2.7f, 53, 1);
 FSLIDER(brightnessSlider, &vid_brightness, -0.8f, 0.8f, 33, 1);
 FSLIDER(visibilitySlider, &r_ambientlight, 0.125f, 4.0f, 32, 1);
 GAP(colorGap, 8);
-static MenuItem gammaItem = BIG("Gamma:", option240, &gammaSlider, MENUITEM_FLOATSLIDER);
+MenuItem gammaItem = BIG("Gamma:", option240, &gammaSlider, MENUITEM_FLOATSLIDER);
 MenuItem contrast = BIG("Contrast:", option240, &contrastSlider, MENUITEM_FLOATSLIDER);
 MenuItem brightness = BIG("Brightness:", option240, &brightnessSlider, MENUITEM_FLOATSLIDER);
 MenuItem visibility = BIG("Visibility:", option240, &visibilitySlider, MENUITEM_FLOATSLIDER);
 static MenuItem colorGapItem = BIG(nullptr, gapLayout, &colorGap, MENUITEM_GAP);
-static MenuItem colorReset = BIG("Reset To Defaults", option240, &noTarget, MENUITEM_LINK);
+MenuItem colorReset = BIG("Reset To Defaults", option240, &noTarget, MENUITEM_LINK);
 static MenuItem *colorItems[] = {&gammaItem, &contrast, &brightness, &visibility, &colorGapItem, &colorReset};
 MenuItemList colorCorrection = {"Color Correction", &colorLayout, colorItems, 6, 0, 0, 0};
 
@@ -419,17 +421,16 @@ MenuItemList displaySetup = {"Display Setup", &setupLayout, displayItems, 6, 0, 
 
 // 300 and 350, filled from the save list
 static MenuItem *loadSlots[1];
-MenuItemList loadGame = {"Load Game", &setupLayout, loadSlots, 0, 0, 0, 0};
-static char newSaveText[32];
-static MenuTextField newSaveField = {nullptr, newSaveText, &MiniTextStyle, 31, 0};
-MenuItem newSaveGame = ITEM("(New Save Game)", &MiniTextStyle, miniRow, &newSaveField, MENUITEM_TEXTFIELD);
+MenuItemList loadGame = {"Load Game", &saveListLayout, loadSlots, 0, 0, 0, 0};
+static MenuTextField newSaveField = {nullptr, nullptr, &MiniTextStyle, 31, 0};
+MenuItem newSaveGame = ITEM("(New Save Game)", &MiniTextStyle, saveEntryLayout, &newSaveField, MENUITEM_TEXTFIELD);
 static MenuItem *saveSlots[1] = {&newSaveGame};
-MenuItemList saveGame = {"Save Game", &setupLayout, saveSlots, 1, 0, 0, 0};
+MenuItemList saveGame = {"Save Game", &saveListLayout, saveSlots, 1, 0, 0, 0};
 
 // 600 and 20010 host network game
 LINK(toNetOptions, 20011, 2);
 static MenuItem netGameOptions = BIG("Game Options", option260, &toNetOptions, MENUITEM_LINK);
-static MenuItem launchGame = BIG("Launch Game", option260, &noTarget, MENUITEM_LINK);
+MenuItem launchGame = BIG("Launch Game", option260, &noTarget, MENUITEM_LINK);
 static MenuItem *hostItems[] = {&netGameOptions, &launchGame};
 MenuItemList hostGame = {"Host Network Game", &hostLayout, hostItems, 2, 0, 0, 0};
 
@@ -442,7 +443,7 @@ CHOICE(talkChoice, &BigTextStyle, noYes, nullptr);
 LINK(toAdvancedSound, 702, 2);
 LINK(toTracks, 703, 2);
 MenuItem soundOn = BIG("Sound:", option260, &soundChoice, MENUITEM_CHOICE);
-static MenuItem musicOn = BIG("Music:", option260, &musicChoice, MENUITEM_CHOICE);
+MenuItem musicOn = BIG("Music:", option260, &musicChoice, MENUITEM_CHOICE);
 MenuItem soundVolume = BIG("Volume:", option260, &volumeSlider, MENUITEM_INTSLIDER);
 MenuItem musicVolume = BIG("Music:", option260, &musicSlider, MENUITEM_INTSLIDER);
 MenuItem talk = BIG("Brax talk:", option260, &talkChoice, MENUITEM_CHOICE);
@@ -484,7 +485,7 @@ ISLIDER(limitSlider, &g_settings.cl_maxautosaves, 1, 10, 0, 10, 1);
 static MenuItem autosaveItem = BIG("Autosaves:", option260, &autosaveChoice, MENUITEM_CHOICE);
 static MenuItem autoDeleteItem = BIG("Auto-Delete:", option260Indent, &autoDeleteChoice, MENUITEM_CHOICE);
 MenuItem autosaveLimit = BIG("Limit:", option260Indent, &limitSlider, MENUITEM_INTSLIDER);
-static MenuItem cleanUp = BIG("Clean Up Saves", option260, &noTarget, MENUITEM_LINK);
+MenuItem cleanUp = BIG("Clean Up Saves", option260, &noTarget, MENUITEM_LINK);
 static MenuItem *saveSetupItems[] = {&autosaveItem, &autoDeleteItem, &autosaveLimit, &cleanUp};
 MenuItemList saveSetup = {"Save Setup", &setupLayout, saveSetupItems, 4, 0, 0, 0};
 
@@ -537,9 +538,9 @@ CHOICE(teamChoice, &GameTextStyle, teams, &g_settings.team);
 LINK(toMacros, 20004, 2);
 static MenuItem nameItem = ITEM("Name", &GameTextStyle, playerLayout, &nameField, MENUITEM_TEXTFIELD);
 static MenuItem playerGapA = ITEM(nullptr, &GameTextStyle, gapLayout, &playerGap4, MENUITEM_GAP);
-static MenuItem colourItem = ITEM("Color", &GameTextStyle, playerLayout, &colourChoice, MENUITEM_CHOICE);
+MenuItem colourItem = ITEM("Color", &GameTextStyle, playerLayout, &colourChoice, MENUITEM_CHOICE);
 static MenuItem playerGapB = ITEM(nullptr, &GameTextStyle, gapLayout, &playerGap4, MENUITEM_GAP);
-static MenuItem teamItem = ITEM("Team", &GameTextStyle, playerLayout, &teamChoice, MENUITEM_CHOICE);
+MenuItem teamItem = ITEM("Team", &GameTextStyle, playerLayout, &teamChoice, MENUITEM_CHOICE);
 static MenuItem playerGapC = ITEM(nullptr, &GameTextStyle, gapLayout, &playerGap8, MENUITEM_GAP);
 static MenuItem macrosLink = ITEM("Multiplayer macros", &GameTextStyle, playerLayout, &toMacros, MENUITEM_LINK);
 static MenuItem *playerItems[] = {&nameItem, &playerGapA, &colourItem, &playerGapB,
@@ -590,15 +591,15 @@ CHOICE(glGlowChoice, &BigTextStyle, noYes, &glGlow);
 CHOICE(glModelsChoice, &BigTextStyle, noYes, &glModels);
 CHOICE(glPaletteChoice, &BigTextStyle, offOn, &glPalette);
 GAP(glGap, 4);
-static MenuItem glItems[] = {BIG("True color textures:", option260, &glTrueColorChoice, MENUITEM_CHOICE),
-                             BIG("GL texture quality:", option260, &glQualityChoice, MENUITEM_CHOICE),
-                             BIG("Pre-load map textures:", option260, &glPreloadChoice, MENUITEM_CHOICE),
-                             BIG("On-disk texture cache:", option260, &glCacheChoice, MENUITEM_CHOICE),
-                             BIG("Detail textures:", option260, &glDetailChoice, MENUITEM_CHOICE),
-                             BIG("Glow textures:", option260, &glGlowChoice, MENUITEM_CHOICE),
-                             BIG(nullptr, gapLayout, &glGap, MENUITEM_GAP),
-                             BIG("3D models:", option260, &glModelsChoice, MENUITEM_CHOICE),
-                             BIG("Palette emulation:", option260, &glPaletteChoice, MENUITEM_CHOICE)};
+MenuItem glItems[9] = {BIG("True color textures:", option260, &glTrueColorChoice, MENUITEM_CHOICE),
+                       BIG("GL texture quality:", option260, &glQualityChoice, MENUITEM_CHOICE),
+                       BIG("Pre-load map textures:", option260, &glPreloadChoice, MENUITEM_CHOICE),
+                       BIG("On-disk texture cache:", option260, &glCacheChoice, MENUITEM_CHOICE),
+                       BIG("Detail textures:", option260, &glDetailChoice, MENUITEM_CHOICE),
+                       BIG("Glow textures:", option260, &glGlowChoice, MENUITEM_CHOICE),
+                       BIG(nullptr, gapLayout, &glGap, MENUITEM_GAP),
+                       BIG("3D models:", option260, &glModelsChoice, MENUITEM_CHOICE),
+                       BIG("Palette emulation:", option260, &glPaletteChoice, MENUITEM_CHOICE)};
 static MenuItem *glSlots[] = {&glItems[0], &glItems[1], &glItems[2], &glItems[3], &glItems[4],
                               &glItems[5], &glItems[6], &glItems[7], &glItems[8]};
 MenuItemList glSetup = {"GLPoly Setup", &setupLayout, glSlots, 9, 0, 0, 0};
@@ -639,12 +640,11 @@ static MenuInputForm warpForm = {nullptr, "Enter Warp #:", 4, 0};
 static MenuInputForm skillForm = {nullptr, "Enter Skill #:", 2, 0};
 static MenuInputForm passwordForm = {nullptr, "Enter Password:", 128, 1};
 
-static char browserDirectory[256];
-static MenuFileBrowser browser = {"Select A User Map",
+MenuFileBrowser userMapBrowser = {"Select A User Map",
                                   {&browserLayouts[0], &browserLayouts[1]},
                                   {&MiniTextStyle, &MiniTextStyle},
                                   "*.map",
-                                  browserDirectory,
+                                  g_bootMapName,
                                   {nullptr, nullptr},
                                   {0, 0},
                                   {F(3), F(3)},
@@ -679,7 +679,7 @@ MenuScreen g_menuScreens[] = {
     {&mainMenu, 0, -2, 0, MENU_ITEMLIST},
     {&inGameMenu, 50, -2, 0, MENU_ITEMLIST},
     LIST(100, episodes, 0),
-    {&browser, 101, 100, 1, MENU_FILEBROWSER},
+    {&userMapBrowser, 101, 100, 1, MENU_FILEBROWSER},
     LIST(110, skills, 100),
     LIST(200, gameSetup, 202),
     LIST(202, options, 0),
@@ -767,7 +767,7 @@ MenuScreen g_menuScreens[] = {
     LIST(20004, macros, 20002),
     LIST(20010, hostGame, 20001),
     LIST(20011, netOptions, 20001),
-    {&browser, 20012, 20011, 1, MENU_FILEBROWSER},
+    {&userMapBrowser, 20012, 20011, 1, MENU_FILEBROWSER},
     LIST(20020, joinGame, 20001),
 };
 const int32_t g_menuScreenCount = (int32_t)(sizeof(g_menuScreens) / sizeof(g_menuScreens[0]));

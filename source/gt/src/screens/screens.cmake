@@ -23,7 +23,10 @@ thornvel_library(gt_screens
     ${CMAKE_CURRENT_LIST_DIR}/menuframe.cpp
     ${CMAKE_CURRENT_LIST_DIR}/menudraw.cpp
     ${CMAKE_CURRENT_LIST_DIR}/menuhandlers.cpp
+    ${CMAKE_CURRENT_LIST_DIR}/menupanels.cpp
+    ${CMAKE_CURRENT_LIST_DIR}/menusaves.cpp
   INCLUDES ${CMAKE_CURRENT_LIST_DIR}
+  LIBS PkgConfig::XXHASH
   GL_LIBS strux_gl_gl
   DEPS gt_script gt_shell gt_player gt_actors gt_sound gt_net strux_defs strux_console strux_render2d strux_render strux_collision
 )

@@ -325,8 +325,9 @@ int32_t Game_FrameLoopPass(void)
             g_drawingSavePicture = 1;
             Screen_DrawPlayerView(g_myPlayer);
             g_drawingSavePicture = 0;
-            // Only a save that was written is reported and remembered.
-            if (G_SaveUnlessMultiplayer(g_saveRequestEntry, 1) == 0)
+            // Only a save that was written is reported and remembered. It is the player's own save, never an
+            // automatic one: the pruning of automatic saves must not delete it.
+            if (G_SaveUnlessMultiplayer(g_saveRequestEntry, 0) == 0)
             {
                 g_lastSaveEntry = g_saveRequestEntry;
                 osdWriteFormatted("Saved: %s\n", G_SaveEntryName(g_saveRequestEntry));
