@@ -264,13 +264,16 @@ TEST_F(OverlayWorld, EscapeOpensTheMenuOnlyWithoutMapAndClosesTheMainMenus)
         frame();
         const std::string what = "map " + std::to_string(c.mapMode) + " mode " + std::to_string(c.modeFlags) +
                                  " menu " + std::to_string(c.menu);
-        if (c.menuAfter != ANY)
+        if (c.menuAfter != ANY) {
             EXPECT_EQ(g_currentMenu, c.menuAfter) << what;
-        if (c.escapeLeft >= 0)
+        }
+        if (c.escapeLeft >= 0) {
             EXPECT_EQ(keyStatus[1] != 0, c.escapeLeft != 0) << what;
+        }
         EXPECT_EQ((ps().modeFlags & PLAYERMODE_MENU) != 0, c.openAfter) << what;
-        if (c.menu == -1 && c.menuAfter != -1)
+        if (c.menu == -1 && c.menuAfter != -1) {
             EXPECT_EQ(g_ticsEnabled, 0) << what << ": single player stops";
+        }
     }
 }
 
