@@ -274,11 +274,16 @@ int32_t model_drawSprite(Sprite *sprite);
 // The bound GL texture of the skin for (number, palette, surface), or 0.
 uint32_t model_loadSkin(Md3Model *model, int32_t skinNumber, int32_t palette, int32_t surface);
 void model_growBuffers(void);
+// Deletes the shared buffer pairs (their count becomes 0).
+void model_freeSharedBuffers(void);
+// Frees the shared vertex scratch array (its size becomes 0).
+void model_freeDrawScratch(void);
 // The sprite's model-view matrix (column-major) for translation t and scale k; elements 3, 7, 11 and 15 are
 // left to the caller.
 void model_spriteMatrix(const Sprite *sprite, const float *t, float k, float *m);
-// Immediate triangles when indexOut is null, else the 16-bit indices (last triangle first, or in sortOrder).
-void model_drawTriangles(const Md3Surface *surface, uint16_t *indexOut, int32_t firstUnit, const uint32_t *sortOrder);
+// Immediate triangles when indexOut is null (a texture coordinate on every unit whose bit is set in unitMask,
+// bit 0 unit 0), else the 16-bit indices (last triangle first, or in sortOrder).
+void model_drawTriangles(const Md3Surface *surface, uint16_t *indexOut, int32_t unitMask, const uint32_t *sortOrder);
 
 // Fills the model entries of glRenderer and the model hooks.
 void model_install(void);
