@@ -170,6 +170,9 @@ void drawModels(benchmark::State &state, int32_t model)
         s.owner = (int16_t)i;
         spriteExtArray[i].modelAnimFrame = -1;
     }
+    // One untimed frame: the skin, the surfaces' buffers and the ring are made on the first draw.
+    for (Sprite &s : sprites)
+        model_draw(&s);
     int32_t clock = 0, drawn = 0;
     for (auto _ : state)
     {
