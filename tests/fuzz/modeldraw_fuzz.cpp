@@ -1,6 +1,7 @@
 // Fuzz target: a model file bound to a tile and drawn once for a render sprite on the recording GL stand-in. The
 // input's first 24 bytes choose the binding, the animation, the sprite, the clock and the drawing path; the rest
 // is the md2 or md3 file. A buffer write or element draw past a buffer's end stops the fuzzer.
+#include "baselayer.h"
 #include "drawrooms.h"
 #include "frame.h"
 #include "fuzzsupport.h"
@@ -14,6 +15,7 @@
 #include "maprecords.h"
 #include "modelwriter.h"
 #include "osd.h"
+#include "palette.h"
 #include "tables.h"
 #include "tiles.h"
 #include "cache1d.h"
@@ -70,7 +72,10 @@ extern "C" int LLVMFuzzerTestOneInput(const uint8_t *data, size_t size)
     {
         const int32_t id = model_register(&m->base);
         const int32_t frames = m->frameCount;
-        const char *first = m->frames[p[2] % frames].name, *last = m->frames[p[3] % frames].name;
+        // Frame names (16 bytes, perhaps without a NUL) as the .def words would give them.
+        char first[sizeof m->frames[0].name + 1] = {}, last[sizeof first] = {};
+        memcpy(first, m->frames[p[2] % frames].name, sizeof first - 1);
+        memcpy(last, m->frames[p[3] % frames].name, sizeof last - 1);
         model_setParameters(id, (float)p[4] / 16.0f, (int8_t)p[5], (float)(int8_t)p[6], (float)(int8_t)p[7], p[8]);
         model_addSkin(id, "skin.tga", 0, 0, 0, 1, 1, 1, 0);
         model_addSkin(id, "skin.tga", 254, 0, 0, 1, 1, 1, 0);

@@ -40,8 +40,13 @@ extern "C" int LLVMFuzzerTestOneInput(const uint8_t *data, size_t size)
                 sum += s.vertices[(size_t)(m->frameCount - 1) * s.header.vertexCount + v].x;
             }
     }
+    // A frame's name (16 bytes, perhaps without a NUL) as the .def words would give it.
     for (int32_t f = 0; f < m->frameCount; f++)
-        sum += model_frameIndex(m, m->frames[f].name) <= f ? 0 : 1;
+    {
+        char name[sizeof m->frames[f].name + 1] = {};
+        memcpy(name, m->frames[f].name, sizeof m->frames[f].name);
+        sum += model_frameIndex(m, name) <= f ? 0 : 1;
+    }
     const int32_t id = model_register(&m->base);
     (void)id;
     model_resetAll();

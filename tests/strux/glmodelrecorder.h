@@ -6,6 +6,7 @@
 #include "glfuncs.h"
 
 #include <algorithm>
+#include <cstdarg>
 #include <cstdio>
 #include <cstring>
 #include <map>
@@ -39,11 +40,15 @@ inline State &state()
     return s;
 }
 
-// Records one call line; integers (%d, %x) and floating values (%g, %f) take their own arguments in order.
-template <typename... A> inline void add(const char *format, A... args)
+// Records one call line.
+inline void add(const char *format, ...) __attribute__((format(printf, 1, 2)));
+inline void add(const char *format, ...)
 {
     char line[160];
-    snprintf(line, sizeof line, format, args...);
+    va_list args;
+    va_start(args, format);
+    vsnprintf(line, sizeof line, format, args);
+    va_end(args);
     state().calls.push_back(line);
 }
 
