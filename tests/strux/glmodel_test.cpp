@@ -173,7 +173,9 @@ TEST_F(ModelTest, DamagedModelsAreRefused)
     datawriter::Md2Model fits = many;
     fits.triangles.resize(21845);
     broken.push_back({"not-a-model.md3", datawriter::bytesOf("IDP4 is no model at all")});
-    ASSERT_NE(nullptr, loadBytes(datawriter::md2FileBytes(fits))) << "21845 triangles still fit";
+    Md3Model *largest = loadBytes(datawriter::md2FileBytes(fits));
+    ASSERT_NE(nullptr, largest) << "21845 triangles still fit";
+    model_register(&largest->base);
     for (const datawriter::NamedFile &f : broken)
     {
         SCOPED_TRACE(f.name);
