@@ -1,6 +1,8 @@
 // Frame time of the view pass with its masked pass: a sprite-heavy scene behind translucent grates, and a pair of
 // stacked rooms drawn level by level; both along fixed camera paths, beside a memset of the frame.
+#include "drawloops.h"
 #include "drawrooms.h"
+#include "util.h"
 #include "engine.h"
 #include "tiles.h"
 #include "maskedpass.h"
@@ -279,6 +281,19 @@ void frame(benchmark::State &state, const Scene &scene, int32_t width, int32_t h
             return;
         }
     }
+    double overdraw = 0, crcValue = 0;
+    if (ours)
+    {
+        // Pixels drawn per frame pixel over the whole path, counted by the inner loops, and a checksum of its
+        // frames (a faster loop must not change them).
+        drawPixelsCovered = 0;
+        uint32_t crc = 0;
+        for (int step = 0; step < PATH_STEPS; step++)
+            scene.draw(scene.path(step));
+        crc = crc32OfBuffer(w.frame, (size_t)width * height, crc);
+        overdraw = (double)drawPixelsCovered / ((double)PATH_STEPS * width * height);
+        crcValue = crc;
+    }
     int step = 0;
     for (auto _ : state)
     {
@@ -293,6 +308,11 @@ void frame(benchmark::State &state, const Scene &scene, int32_t width, int32_t h
     // Seconds per pixel, printed with its SI prefix (n: nanoseconds).
     state.counters["per_pixel"] = benchmark::Counter(
         (double)width * height, benchmark::Counter::kIsIterationInvariantRate | benchmark::Counter::kInvert);
+    if (ours)
+    {
+        state.counters["overdraw"] = overdraw;
+        state.counters["checksum"] = crcValue;
+    }
 }
 
 } // namespace

@@ -1,5 +1,7 @@
 // Frame time of the view pass along a fixed camera path through the sample grid map, beside a memset of the frame.
+#include "drawloops.h"
 #include "drawrooms.h"
+#include "util.h"
 #include "mapwriter.h"
 #include "renderfixture.h"
 #include "stacksector.h"
@@ -34,6 +36,23 @@ void frame(benchmark::State &state, int32_t width, int32_t height, bool ours)
     static RenderWorld *world = new RenderWorld();
     world->setFrame(width, height);
     loadGrid();
+    double overdraw = 0, crcValue = 0;
+    if (ours)
+    {
+        // Pixels drawn per frame pixel over the whole path, counted by the inner loops, and a checksum of its
+        // frames (a faster loop must not change them).
+        drawPixelsCovered = 0;
+        uint32_t crc = 0;
+        for (int step = 0; step < PATH_STEPS; step++)
+        {
+            int32_t x, y, angle;
+            pathPoint(step, &x, &y, &angle);
+            drawrooms(x, y, -6144, angle, 100 << 16, 0);
+            crc = crc32OfBuffer(world->frame, (size_t)width * height, crc);
+        }
+        overdraw = (double)drawPixelsCovered / ((double)PATH_STEPS * width * height);
+        crcValue = crc;
+    }
     int step = 0;
     for (auto _ : state)
     {
@@ -52,6 +71,11 @@ void frame(benchmark::State &state, int32_t width, int32_t height, bool ours)
     // Seconds per pixel, printed with its SI prefix (n: nanoseconds).
     state.counters["per_pixel"] = benchmark::Counter(
         (double)width * height, benchmark::Counter::kIsIterationInvariantRate | benchmark::Counter::kInvert);
+    if (ours)
+    {
+        state.counters["overdraw"] = overdraw;
+        state.counters["checksum"] = crcValue;
+    }
 }
 
 } // namespace

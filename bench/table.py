@@ -1,10 +1,11 @@
-"""Prints one table of every benchmark run: item, ours, reference, ratio, goal, met.
+"""Prints one table of every benchmark run: item, ours, reference, ratio, overdraw, goal, met.
 
 Arguments: the JSON files Google Benchmark wrote. A benchmark X/ours is paired with X/reference. With
 repetitions, each run's best counts (the machine may be busy with other work: the best is the least disturbed).
 Throughputs compare as ours / reference (higher is better); times as reference / ours. The 3D view rows give
-nanoseconds per frame pixel and frames a second, beside a memset of the same frame, and the ratio is how many
-such memsets one frame costs.
+nanoseconds per frame pixel and frames a second, beside a memset of the same frame (the floor), the ratio is how
+many such memsets one frame costs, and the overdraw column how many pixels the inner loops drew per frame pixel
+(see-through texels of masked and translucent surfaces included).
 """
 import json
 import re
@@ -74,8 +75,8 @@ def when(r):
     return f"{s / 1e-9:.1f} ns"
 
 
-def row(label, ours, ref, ratio, goal, met):
-    return [label, ours, ref, ratio, goal, met]
+def row(label, ours, ref, ratio, goal, met, overdraw=""):
+    return [label, ours, ref, ratio, overdraw, goal, met]
 
 
 def main():
@@ -113,6 +114,7 @@ def main():
             value = {"ratio": r}
         else:
             ours_text, ref_text, ratio, value = when(ours), "", "", {}
+        overdraw = f"{ours['overdraw']:.2f}" if frame and "overdraw" in ours else ""
         goal_text, met = "", ""
         if goal:
             kind, bound = goal
@@ -125,7 +127,7 @@ def main():
             else:
                 goal_text, ok = f">= {bound}x", kind in value and value[kind] >= bound
             met = "yes" if ok else "no"
-        rows.append(row(item, ours_text, ref_text, ratio, goal_text, met))
+        rows.append(row(item, ours_text, ref_text, ratio, goal_text, met, overdraw))
     for name in sorted(runs):
         if name in done or "/reference" in name:
             continue
@@ -136,16 +138,16 @@ def main():
         extra = "".join(f", {k} {v:.1f}" for k, v in r.items() if k.endswith("_per_second") and k != "bytes_per_second")
         text = rate(r) if "bytes_per_second" in r else when(r) + extra
         rows.append(row(name, text, "", "", "", ""))
-    header = ["item", "ours", "reference", "ratio", "goal", "met"]
+    header = ["item", "ours", "reference", "ratio", "overdraw", "goal", "met"]
     widths = [max(len(str(x[i])) for x in rows + [header]) for i in range(len(header))]
     line = "  ".join("-" * w for w in widths)
     print("  ".join(h.ljust(w) for h, w in zip(header, widths)))
     print(line)
     for r in rows:
         print("  ".join(str(c).ljust(w) for c, w in zip(r, widths)).rstrip())
-    goals = [r for r in rows if r[5]]
+    goals = [r for r in rows if r[6]]
     print(line)
-    print(f"goals met: {sum(r[5] == 'yes' for r in goals)} of {len(goals)}")
+    print(f"goals met: {sum(r[6] == 'yes' for r in goals)} of {len(goals)}")
 
 
 if __name__ == "__main__":

@@ -62,6 +62,48 @@ TEST_F(Loops, ColumnStepsDownByTheRowPitchAndReturnsTheFinalPosition)
     EXPECT_EQ(v, 6u << 28);
 }
 
+// The four masked columns against four single masked columns, which clamp at every step: positions that carry
+// at the last step, one step later, never, or at once (a step read as negative), with and without the clamp.
+TEST_F(Loops, QuadMaskedColumnsClampAsSingleColumnsDo)
+{
+    uint8_t column[4] = {1, 2, 255, 4};
+    const int rows = 6;
+    struct Case
+    {
+        uint32_t pos, step;
+    } cases[] = {
+        {0xA0000000u, 0x10000000u}, // carries at the last step (6 x 0x10000000 past 0xA0000000)
+        {0x9FFFFFFFu, 0x10000000u}, // one step later: no carry within the call
+        {0, 0x08000000u},           // never
+        {0x40000000u, 0xF0000000u}, // at once
+        {0, 0},
+    };
+    for (int clamp = 0; clamp <= 1; clamp++)
+        for (const Case &a : cases)
+            for (const Case &b : cases)
+            {
+                const Case *c[4] = {&a, &b, &cases[2], &a};
+                uint8_t single[16 * 16];
+                memset(single, 0xEE, sizeof single);
+                memset(dest, 0xEE, sizeof dest);
+                setupColumnMasked(30, clamp);
+                uint32_t expected[4];
+                for (int i = 0; i < 4; i++)
+                    expected[i] = drawColumnMasked((int32_t)c[i]->step, shade, rows - 1, c[i]->pos, column, single + i);
+                for (int i = 0; i < 4; i++)
+                {
+                    drawLoop.quadTexture[i] = column;
+                    drawLoop.quadShade[i] = shade;
+                    drawLoop.quadStep[i] = (int32_t)c[i]->step;
+                    drawLoop.quadPos[i] = c[i]->pos;
+                }
+                drawColumnQuadMasked(rows, dest);
+                EXPECT_EQ(memcmp(single, dest, sizeof dest), 0) << "clamp " << clamp;
+                for (int i = 0; i < 4; i++)
+                    EXPECT_EQ(drawLoop.quadPos[i], expected[i]) << "clamp " << clamp << " column " << i;
+            }
+}
+
 TEST_F(Loops, MaskedColumnClampsOrWrapsPastTheEnd)
 {
     uint8_t column[4] = {1, 2, 3, 4};
@@ -156,6 +198,46 @@ TEST_F(Loops, OpaqueSpanRunsLeftwardsWithItsCount)
     for (int i = 0; i < 4; i++)
         EXPECT_EQ(at(i, 1), expected[i]) << "column " << i;
     EXPECT_EQ(drawLoop.walkStepX, 1 << 30) << "the span steps are kept for the next call";
+}
+
+// The vector form of the opaque span against its plain form: texture sizes on both sides of the one-shift rule
+// (and outside the shift range), steps of every sign and size, lengths around the eight-pixel groups.
+TEST(SpanForms, VectorSpanWritesThePlainSpansBytes)
+{
+    std::vector<uint8_t> texture(1 << 16), table(64 * 256);
+    for (size_t i = 0; i < texture.size(); i++)
+        texture[i] = (uint8_t)(i * 2654435761u >> 24);
+    for (size_t i = 0; i < table.size(); i++)
+        table[i] = (uint8_t)(i * 40503u >> 7);
+    setupSpanShadeBase(table.data());
+    uint32_t seed = 31;
+    auto next = [&seed]() { return seed = seed * 1664525u + 1013904223u; };
+    static const int bits[][2] = {{6, 6}, {8, 8}, {7, 3}, {3, 7}, {8, 1}, {1, 8}, {0, 6}, {6, 0}, {10, 6}};
+    for (const auto &b : bits)
+        for (int count = 0; count <= 40; count++)
+            for (int trial = 0; trial < 6; trial++)
+            {
+                setupSpanTexture(b[0], b[1], texture.data());
+                int32_t xstep = (int32_t)next(), ystep = (int32_t)next();
+                if (trial < 2)
+                {
+                    xstep >>= 12; // the small steps of real floors
+                    ystep >>= 12;
+                }
+                uint32_t x = next(), y = next();
+                int32_t shade = (int32_t)(next() % 64) * 256;
+                uint8_t plain[64], vec[64];
+                memset(plain, 0xEE, sizeof plain);
+                memset(vec, 0xEE, sizeof vec);
+                drawLoop.spanStepX = xstep;
+                drawLoop.spanStepY = ystep;
+                drawSpanPlain(count - 1, 0, shade, y, x, plain + 50);
+                drawLoop.spanStepX = xstep;
+                drawLoop.spanStepY = ystep;
+                drawSpan(count - 1, 0, shade, y, x, vec + 50);
+                ASSERT_EQ(memcmp(plain, vec, sizeof plain), 0)
+                    << "bits " << b[0] << "x" << b[1] << ", " << count << " pixels, trial " << trial;
+            }
 }
 
 TEST_F(Loops, MaskedSpanRunsRightwardsAndCopiesItsShadeRow)

@@ -16,6 +16,7 @@
 #include "settings.h"
 
 #include "blockstream.h"
+#include "cache.h"
 #include "cache1d.h"
 #include "grpinfo.h"
 #include "tables.h"
@@ -108,6 +109,9 @@ int main(int argc, char **argv)
     const std::string dir = std::string(argv[1]) + "/" + info->name;
     const std::string group = datawriter::sampleSetGroupName(info->kind);
     engineBuildTables();
+    // The level's precache loads its tiles and sounds into the memory cache, as in the program.
+    static std::vector<uint8_t> cacheArea(32 << 20);
+    cacheInit(&engineCache, cacheArea.data(), (int32_t)cacheArea.size());
     searchPathAdd(dir.c_str(), 0);
     if (groupFileAdd(group.c_str()) < 0)
     {

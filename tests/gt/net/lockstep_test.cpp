@@ -10,6 +10,7 @@
 #include <gtest/gtest.h>
 
 #include <arpa/inet.h>
+#include <cerrno>
 #include <csignal>
 #include <fstream>
 #include <map>
@@ -22,18 +23,31 @@
 namespace
 {
 
-// The programs of the running game, so that the fail-safe alarm ends them with the test.
+// The programs of the running game, so that the fail-safe alarm ends them; the test then fails with what each
+// program printed.
 pid_t g_children[16];
 volatile sig_atomic_t g_childCount = 0;
+volatile sig_atomic_t g_timedOut = 0;
 
-void endChildrenAndFail(int)
+void endChildren(int)
 {
+    g_timedOut = 1;
     for (sig_atomic_t i = 0; i < g_childCount; i++)
         if (g_children[i] > 0)
             ::kill(g_children[i], SIGKILL);
-    static const char text[] = "the lock-step game did not end: its programs are stopped\n";
-    (void)!write(2, text, sizeof(text) - 1);
-    _exit(1);
+}
+
+// The last lines of a file, for the failure message.
+std::string tail(const std::string &path, size_t lines)
+{
+    std::ifstream in(path);
+    std::vector<std::string> all;
+    for (std::string l; std::getline(in, l);)
+        all.push_back(l);
+    std::string out;
+    for (size_t i = all.size() > lines ? all.size() - lines : 0; i < all.size(); i++)
+        out += "    " + all[i] + "\n";
+    return out;
 }
 
 constexpr int32_t TICS = 300;
@@ -99,7 +113,10 @@ struct Machine
         argv.push_back(nullptr);
         pid = fork();
         if (pid > 0 && g_childCount < 16)
-            g_children[g_childCount++] = pid;
+        {
+            g_children[g_childCount] = pid;
+            g_childCount = g_childCount + 1;
+        }
         if (pid == 0)
         {
             if (chdir(dir.c_str()) != 0)
@@ -119,18 +136,23 @@ struct Machine
     void kill()
     {
         if (pid > 0)
-        {
             ::kill(pid, SIGKILL);
-            waitpid(pid, nullptr, 0);
+        finish();
+    }
+    // Waits for the program to end by itself (a client 30 tics after the last logged one, the server once its
+    // clients are gone too).
+    void finish()
+    {
+        while (pid > 0 && waitpid(pid, nullptr, 0) < 0 && errno == EINTR)
+        {
         }
         pid = -1;
     }
-    // Waits for the program to end by itself (it ends 30 tics after the last logged one).
-    void finish()
+    // What the program printed and logged last.
+    std::string report() const
     {
-        if (pid > 0)
-            waitpid(pid, nullptr, 0);
-        pid = -1;
+        return "  out.txt:\n" + tail(tree.path("set/out.txt"), 12) + "  err.txt:\n" +
+               tail(tree.path("set/err.txt"), 6) + "  hashes.log:\n" + tail(log, 3);
     }
     std::vector<std::string> lines() const
     {
@@ -170,7 +192,8 @@ struct Game
     {
         // A fail-safe against a game that never ends: the test process ends with the alarm.
         g_childCount = 0;
-        signal(SIGALRM, endChildrenAndFail);
+        g_timedOut = 0;
+        signal(SIGALRM, endChildren);
         alarm(240);
         std::map<std::string, std::string> server = env[0];
         server["THORNVEL_LOCKSTEP_PLAYERS"] = std::to_string(players);
@@ -185,6 +208,18 @@ struct Game
     {
         for (auto &m : machines)
             m->finish();
+        reportTimeout();
+    }
+    void reportTimeout()
+    {
+        alarm(0);
+        if (g_timedOut)
+        {
+            std::string text = "the lock-step game did not end within 240 s; its programs were stopped\n";
+            for (size_t i = 0; i < machines.size(); i++)
+                text += "machine " + std::to_string(i) + ":\n" + machines[i]->report();
+            ADD_FAILURE() << text;
+        }
     }
 };
 
@@ -232,16 +267,15 @@ TEST(LockStep, AKilledClientLeavesTheOthersInStep)
 {
     Game g(3, 3);
     // Wait until the game runs, then kill client 2.
-    for (;;)
+    while (g.machines[2]->hashes().size() < 60 && !g_timedOut)
     {
-        if (g.machines[2]->hashes().size() >= 60)
-            break;
         ASSERT_EQ(0, waitpid(g.machines[2]->pid, nullptr, WNOHANG)) << "client 2 ended before it was killed";
         sched_yield();
     }
     g.machines[2]->kill();
     g.machines[0]->finish();
     g.machines[1]->finish();
+    g.reportTimeout();
     expectLockStep(g, {0, 1});
 }
 

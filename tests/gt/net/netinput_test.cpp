@@ -518,6 +518,24 @@ TEST_F(TicExchange, LeavingPlayerQuitsAtTheNextUnsentTicEverywhere)
         g_player[p].input = own[p];
 }
 
+TEST_F(TicExchange, AMasterAHundredTicsAheadStillCarriesAPlayerWhoLeft)
+{
+    serverWith(2);
+    handshake(2);
+    tic(1, {1, NET_TIC_CLIENT, 0, 0});
+    Net_GatherTicInput();
+    ASSERT_EQ(1, g_netTic.sendPosition);
+    // The master gathered its own input as far ahead as it may while the client's tics stopped coming.
+    g_player[0].inputFifoEnd = NET_GATHER_AHEAD;
+    fake.disconnect(1);
+    Net_ServerService();
+    ASSERT_EQ(2, g_player[1].inputFifoEnd) << "the quit record at tic 1";
+    Net_GatherTicInput();
+    EXPECT_EQ(NET_GATHER_AHEAD, g_player[0].inputFifoEnd) << "no local input past the limit";
+    EXPECT_EQ(NET_GATHER_AHEAD, g_netTic.sendPosition) << "the master sent every tic it holds";
+    EXPECT_EQ(NET_GATHER_AHEAD, g_player[1].inputFifoEnd) << "the player who left is carried, so the tics can run";
+}
+
 TEST_F(TicExchange, AtTheMenuALeavingPlayerGoesAtOnce)
 {
     serverWith(3);

@@ -19,7 +19,9 @@
 #include "ticinput.h"
 #include "view.h"
 
+#include <cstdlib>
 #include <string>
+#include <unistd.h>
 #include <vector>
 
 namespace
@@ -262,7 +264,7 @@ TEST_F(FunctionKeysTest, DemoSeeks)
     for (const auto &c : cases)
     {
         memset(keyStatus, 0, sizeof(keyStatus));
-        g_demoPlayback = DemoPlayback{c.paused, 1, 0, c.current, 0, 10000};
+        g_demoPlayback = DemoPlayback{c.paused, 1, 0, c.current, 0, 10000, 0};
         calls.seeks = 0;
         for (uint8_t k : c.held)
             keyStatus[k] = 1;
@@ -274,7 +276,7 @@ TEST_F(FunctionKeysTest, DemoSeeks)
         EXPECT_EQ(keyStatus[c.key], 0);
     }
     memset(keyStatus, 0, sizeof(keyStatus));
-    g_demoPlayback = DemoPlayback{0, 1, 0, 10, 0, 100};
+    g_demoPlayback = DemoPlayback{0, 1, 0, 10, 0, 100, 0};
     g_soundErrorCode = 0;
     keyStatus[0x39] = 1;
     keyStatus[0x0F] = 1;
@@ -579,6 +581,11 @@ TEST_F(FunctionKeysTest, ScrollLockIsTakenWhenItActs)
         int32_t demoMode;
         bool shift, taken;
     } cases[] = {{0, false, false}, {0, true, true}, {1, false, true}, {2, true, false}};
+    // Shift with Scroll Lock starts a recording in the program's folder: here a folder of the test's own.
+    char folder[] = "/tmp/thornvel-funckeys-XXXXXX";
+    ASSERT_NE(nullptr, mkdtemp(folder));
+    char *before = getcwd(nullptr, 0);
+    ASSERT_EQ(0, chdir(folder));
     for (const auto &c : cases)
     {
         memset(keyStatus, 0, sizeof(keyStatus));
@@ -587,7 +594,12 @@ TEST_F(FunctionKeysTest, ScrollLockIsTakenWhenItActs)
         keyStatus[0x46] = 1;
         Game_HandleFunctionKeys();
         EXPECT_EQ(keyStatus[0x46] == 0, c.taken) << "demo mode " << c.demoMode << " shift " << c.shift;
+        G_CloseDemoWrite();
     }
+    EXPECT_EQ(0, chdir(before));
+    free(before);
+    const std::string rest = std::string("rm -rf ") + folder;
+    EXPECT_EQ(0, system(rest.c_str()));
 }
 
 } // namespace

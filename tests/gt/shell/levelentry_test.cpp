@@ -6,6 +6,9 @@
 #include "gametic.h"
 #include "grpinfo.h"
 #include "levelentry.h"
+#include "cheats.h"
+#include "vehicles.h"
+#include "actorphysics.h"
 #include "levels.h"
 #include "levelsetup.h"
 #include "mainloop.h"
@@ -277,6 +280,27 @@ TEST_F(LevelEntry, LevelMusicBecomesCurrentAndUserMapsFindTheirSong)
         free(g_levels[slot].musicFileName);
         g_levels[slot].musicFileName = nullptr;
     }
+}
+
+// The precache plays the loading music and marks the fonts and the common effects with the tiles after them.
+TEST_F(LevelEntry, PrecacheMarksTheFontsAndCommonEffects)
+{
+    writeMap("level.map", twoRooms());
+    setLevel(2, "DOCKS", "/level.map");
+    g_settings.mus_enabled = 0;
+    ASSERT_EQ(0, enter(0, 2));
+    memset(g_precacheBits, 0, sizeof(g_precacheBits));
+    free(g_levels[MUSIC_SLOT_LOADING].musicFileName);
+    g_levels[MUSIC_SLOT_LOADING].musicFileName = strdup("/loading.mid");
+    Game_PrecacheTiles();
+    free(g_levels[MUSIC_SLOT_LOADING].musicFileName);
+    g_levels[MUSIC_SLOT_LOADING].musicFileName = nullptr;
+    EXPECT_EQ(MUSIC_SLOT_LOADING, g_musicSlot);
+    auto sprite = [](int32_t t) { return (g_precacheBits[1][t >> 3] >> (t & 7)) & 1; };
+    for (int32_t t : {SCRAP1, SCRAP1 + 29, MINIFONT, MINIFONT + 63, FOOTPRINTS + 3, BOTTOMSTATUSBAR, STARTALPHANUM})
+        EXPECT_TRUE(sprite(t)) << t;
+    EXPECT_FALSE(sprite(SCRAP1 + 30));
+    EXPECT_FALSE(sprite(0)) << "labels a game lacks mark nothing";
 }
 
 // Five start sprites in a two-player game: two visible players, three hidden spawn points.
@@ -582,6 +606,120 @@ TEST_F(LevelEntry, SequelLinksPalettesSkiesAndTheSlingBladeLevel)
     EXPECT_EQ(0, p0->ammo[PISTOL_WEAPON]);
     EXPECT_EQ((1u << KNEE_WEAPON) | (1u << SLINGBLADE_WEAPON), p0->ownedWeapons);
     tileSizes[3000] = tileSizes[3001] = {0, 0};
+}
+
+// Each entry starts the level's counts afresh: nothing of the level before (its queued sprites, kills, secrets,
+// quake, camera screen, HT's rabbits) reaches the new one, and the menu's options become the live ones.
+TEST_F(LevelEntry, EachEntryStartsTheLevelsCountsAfresh)
+{
+    writeMap("level.map", twoRooms());
+    for (int32_t slot : {0 * 64 + 2, 0 * 64 + 3, 1 * 64 + 2})
+        setLevel(slot, "ROOMS", "/level.map");
+    struct Case
+    {
+        int32_t flags, episode, level, rabbits;
+    } cases[] = {{0xC0, 0, 2, 15}, {0xC0, 0, 3, 5}, {0xC0, 1, 2, 10}, {GAMEFLAG_BRAX, 0, 2, 77}};
+    for (const Case &c : cases)
+    {
+        selectGame(c.flags);
+        PlayerState *p0 = g_playerState[0];
+        p0->secretsTotal = p0->secretsFound = 3;
+        p0->enemiesTotal = p0->enemiesKilled = 9;
+        p0->swaying = 1;
+        for (int16_t &q : DeletionRing.sprites)
+            q = 5;
+        g_earthquakeTime = 40;
+        g_cameraScreenSprite = 12;
+        g_rabbitCount = 77;
+        g_fakeBubbaCount = 3;
+        g_banjoSound = 272;
+        g_settings.menuFriendlyFire = 1;
+        g_settings.menuNoExits = 1;
+        ASSERT_EQ(0, enter(c.episode, c.level));
+        for (int16_t q : DeletionRing.sprites)
+            ASSERT_EQ(-1, q) << "a queued index of the level before would shrink a sprite of this one";
+        EXPECT_EQ(0, p0->secretsFound);
+        EXPECT_EQ(0, p0->secretsTotal);
+        EXPECT_EQ(0, p0->enemiesKilled);
+        EXPECT_EQ(0, p0->enemiesTotal);
+        EXPECT_EQ(0, g_earthquakeTime);
+        EXPECT_EQ(-1, g_cameraScreenSprite);
+        EXPECT_EQ(1, g_settings.friendlyFire);
+        EXPECT_EQ(1, g_settings.noExits);
+        EXPECT_EQ(c.rabbits, g_rabbitCount) << "episode " << c.episode << " level " << c.level;
+        const bool ht = c.flags == 0xC0;
+        EXPECT_EQ(ht ? 0 : 3, g_fakeBubbaCount);
+        EXPECT_EQ(ht ? 0 : 272, g_banjoSound);
+        EXPECT_EQ(ht ? 0 : 1, p0->swaying);
+    }
+    g_settings.menuFriendlyFire = g_settings.menuNoExits = 0;
+    g_rabbitCount = g_fakeBubbaCount = g_banjoSound = 0;
+}
+
+// The cheats that act on the level: every door opens, the player gibs, mounts a vehicle, sees the drug view or
+// the swaying walls, and hens appear.
+TEST_F(LevelEntry, CheatsThatActOnTheLevel)
+{
+    datawriter::MapImage m = twoRooms();
+    m.sectors[1].lotag = 0x4000 | 20; // a door whose bit 0x4000 the cheat clears
+    m.sectors[1].ceilingz = 0;        // closed
+    writeMap("level.map", m);
+    setLevel(2, "ROOMS", "/level.map");
+    auto request = [](int32_t slot)
+    {
+        g_consoleCheatRequest = slot;
+        Cheat_HandleTyping();
+    };
+
+    ASSERT_EQ(0, enter(0, 2));
+    PlayerState *p0 = g_playerState[0];
+    ASSERT_TRUE(sectorArray[1].lotag & 0x4000);
+    request(6);
+    EXPECT_EQ(20, sectorArray[1].lotag & 0x7FFF) << "bit 0x4000 cleared";
+    EXPECT_GE(Sector_FindAnimation(&sectorArray[1].ceilingz), 0) << "the door opens";
+    request(4);
+    EXPECT_EQ(1, p0->thirdPerson);
+    EXPECT_EQ(0, g_cameraDistance);
+    request(26);
+    EXPECT_EQ(0, spriteArray[p0->spriteIndex].extra) << "gibbed";
+
+    selectGame(0xC0);
+    Cheat_SetupTable();
+    ASSERT_EQ(0, enter(0, 2));
+    p0->maxAmmo[MOTORCYCLE_WEAPON] = 120;
+    p0->maxAmmo[BOAT_WEAPON] = 90;
+    request(25);
+    EXPECT_EQ(1, p0->onMotorcycle);
+    EXPECT_EQ(120, p0->ammo[MOTORCYCLE_WEAPON]);
+    request(4);
+    EXPECT_EQ(0, p0->thirdPerson) << "no third-person view while riding";
+    Player_ExitMotorcycle(p0);
+    request(36);
+    EXPECT_EQ(1, p0->onBoat);
+    EXPECT_EQ(90, p0->ammo[BOAT_WEAPON]);
+    Player_ExitBoat(p0);
+    request(30);
+    EXPECT_EQ(5, p0->drugMode);
+    request(30);
+    EXPECT_EQ(0, p0->drugMode);
+    request(34);
+    EXPECT_EQ(1, p0->swaying);
+    request(34);
+    EXPECT_EQ(0, p0->swaying);
+    int32_t before = 0;
+    for (int i = 0; i < MAX_SPRITES; i++)
+        before += spriteArray[i].statnum < MAX_STATUS && spriteArray[i].picnum == HEN;
+    request(38);
+    int32_t hens = 0;
+    for (int i = 0; i < MAX_SPRITES; i++)
+        if (spriteArray[i].statnum < MAX_STATUS && spriteArray[i].picnum == HEN)
+        {
+            hens++;
+            EXPECT_EQ(1, spriteArray[i].palnum);
+        }
+    EXPECT_EQ(before + 7, hens);
+    selectGame(GAMEFLAG_BRAX);
+    Cheat_SetupTable();
 }
 
 // The first game lists at most 256 cloudy-sky ceilings and warns of the rest.

@@ -447,7 +447,13 @@ void Net_GatherTicInput(void)
         Net_PollNetwork();
     PlayerSlot &local = g_player[g_myPlayer];
     if (local.inputFifoEnd - g_inputReadPos > NET_GATHER_AHEAD - 1)
+    {
+        // The master still sends what it holds: only its send carries the players who left, and the tics that
+        // wait on them would never run (once every client left, the master stood still for good).
+        if (isMaster())
+            masterSend();
         return;
+    }
 
     g_localInput = InputRecord{};
     if (g_buildLocalInput)

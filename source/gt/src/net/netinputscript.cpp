@@ -30,6 +30,7 @@ struct LockstepScript
     int32_t nudgeTic = -1; // the tic after which wall 0 moves by 1 on this machine
     bool started = false;
     bool syncLogged = false;
+    bool finished = false; // the last tic to run has run here
 } ls;
 
 int32_t number(const char *name, int32_t otherwise)
@@ -40,6 +41,21 @@ int32_t number(const char *name, int32_t otherwise)
     char *end = nullptr;
     const long n = strtol(v, &end, 10);
     return end && *end == 0 && n >= -1 && n <= 1000000 ? (int32_t)n : otherwise;
+}
+
+// A server that left before its clients had run the last tics would strand them: it ends once they are gone.
+void endWhenDone(void)
+{
+    if (!ls.finished)
+        return;
+    if (g_netServerHost)
+        for (int32_t p = 0; p < MAX_PLAYERS; p++)
+            if (p != g_myPlayer && g_player[p].connected)
+                return;
+    if (ls.log)
+        fclose(ls.log);
+    ls.log = nullptr;
+    Game_Exit(" ");
 }
 
 void scriptedInput(int32_t)
@@ -101,6 +117,7 @@ void Net_InstallLockstepScript(void)
 
 void Net_LockstepFrame(void)
 {
+    endWhenDone();
     // The controls' start-up puts in their own builder after this hook was read.
     if (!ls.inputs.empty())
         g_buildLocalInput = scriptedInput;
@@ -140,9 +157,6 @@ void Net_LockstepTicDone(void)
         wallTrackedSet(wallArray[0].x, wallArray[0].x + 1);
     fflush(ls.log);
     if (ls.logTics > 0 && tic >= ls.logTics + 30)
-    {
-        fclose(ls.log);
-        ls.log = nullptr;
-        Game_Exit(" ");
-    }
+        ls.finished = true;
+    endWhenDone();
 }

@@ -10,11 +10,19 @@
 
 #include "actordata.h"
 #include "conscript.h"
+#include "music.h"
+#include "playerlogic.h"
 #include "playerstate.h"
 #include "screentext.h"
+#include "sectors.h"
+#include "soundvoices.h"
+#include "spawn.h"
 #include "tilelabels.h"
+#include "vehicles.h"
+#include "view.h"
 
 #include "baselayer.h"
+#include "changecount.h"
 #include "mapfile.h"
 #include "maprecords.h"
 
@@ -177,13 +185,16 @@ void toggleGod(PlayerState *ps)
     Sprite *sp = playerSprite(ps);
     if (g_settings.godMode)
     {
+        if (Game_IsHt())
+            S_PlayGlobalSound(218);
         g_redrawStatusBar = 1;
         g_redrawBorder = 1;
         if (sp)
         {
-            sp->cstat = 257;
-            sp->lotag = sp->hitag = 0;
-            sp->palnum = ps->colorPalette;
+            spriteTrackedSet(sp->cstat, (uint16_t)257);
+            spriteTrackedSet(sp->lotag, (int16_t)0);
+            spriteTrackedSet(sp->hitag, (int16_t)0);
+            spriteTrackedSet(sp->palnum, (uint8_t)ps->colorPalette);
             for (int32_t k = 0; k < 6; k++)
                 g_actor[ps->spriteIndex].scriptWord[k] = 0;
         }
@@ -196,10 +207,44 @@ void toggleGod(PlayerState *ps)
     }
     if (sp)
     {
-        sp->extra = (int16_t)ps->maxHealth;
+        spriteTrackedSet(sp->extra, (int16_t)ps->maxHealth);
         g_actor[ps->spriteIndex].hitDamage = 0;
     }
     ps->deadCounter = 0;
+}
+
+// Opens every door and lift of the map (a lotag of exactly 0x4000 keeps its bit) and switches the force fields.
+void operateAllSectors(PlayerState *ps)
+{
+    for (int32_t s = sectorCount - 1; s >= 0; s--)
+    {
+        const uint16_t lotag = (uint16_t)sectorArray[s].lotag;
+        const uint16_t type = lotag & 0x7FFF;
+        if (type < 3 || type > 0x7FFE)
+            continue;
+        if (lotag != 0x4000)
+            sectorTrackedSet(sectorArray[s].lotag, (int16_t)(lotag & ~0x4000));
+        Sector_Operate(s, ps->spriteIndex);
+    }
+    Sector_ToggleForceFields(ps->spriteIndex, -1);
+    Text_ShowQuote(100, ps);
+}
+
+// Seven hens at the player, each four times its size (the repeats wrap as bytes).
+void spawnHens(PlayerState *ps)
+{
+    if (!playerSprite(ps))
+        return;
+    for (int32_t k = 0; k < 7; k++)
+    {
+        const int32_t i = Spawn_Sprite(ps->spriteIndex, HEN);
+        if (i < 0)
+            break;
+        Sprite &hen = spriteArray[i];
+        spriteTrackedSet(hen.palnum, (uint8_t)1);
+        spriteTrackedSet(hen.xsize, (uint8_t)(hen.xsize * 4));
+        spriteTrackedSet(hen.ysize, (uint8_t)(hen.ysize * 4));
+    }
 }
 
 // Runs the effect of a slot other than the warp and the skill change.
@@ -222,7 +267,14 @@ void runEffect(PlayerState *ps, int32_t slot)
         break;
     case 4:
         if (!(Game_IsHt() && (ps->onMotorcycle || ps->onBoat)))
+        {
             ps->thirdPerson = !ps->thirdPerson;
+            g_cameraDistance = 0;
+            g_cameraClock = totalclock.ticks;
+        }
+        break;
+    case 6:
+        operateAllSectors(ps);
         break;
     case 7:
         g_settings.moneySpray = !g_settings.moneySpray;
@@ -322,8 +374,20 @@ void runEffect(PlayerState *ps, int32_t slot)
         Text_PushUserQuote("Gamevars dumped to log");
         Text_PushUserQuote("Map dumped to debug.map");
         break;
+    case 25:
+        Player_EnterMotorcycle(ps, -1);
+        ps->ammo[MOTORCYCLE_WEAPON] = ps->maxAmmo[MOTORCYCLE_WEAPON];
+        Text_ShowQuote(126, ps);
+        break;
+    case 26:
+        Player_Gib(ps);
+        Text_ShowQuote(127, ps);
+        break;
     case 27:
         g_enemyResize = 2;
+        break;
+    case 28:
+        S_MaybePlayCdTrack(10);
         break;
     case 29:
     {
@@ -332,10 +396,14 @@ void runEffect(PlayerState *ps, int32_t slot)
         ps->currentWeapon = (int8_t)KNEE_WEAPON;
         ps->cheatState = 1;
         if (Sprite *sp = playerSprite(ps))
-            sp->extra = 1;
+            spriteTrackedSet(sp->extra, (int16_t)1);
         Text_ShowQuote(128, ps);
         break;
     }
+    case 30:
+        ps->drugMode = ps->drugMode == 0 ? 5 : 0;
+        ps->drugTimer = totalclock.ticks;
+        break;
     case 31:
         ps->cheatState = 1;
         Text_ShowQuote(130, ps);
@@ -363,10 +431,24 @@ void runEffect(PlayerState *ps, int32_t slot)
         memset(ps->gtKeys, 1, sizeof(ps->gtKeys));
         Text_ShowQuote(5, ps);
         break;
+    case 34:
+        ps->swaying = ps->swaying == 0 ? 1 : 0;
+        Text_ShowQuote(ps->swaying ? 137 : 129, ps);
+        break;
+    case 36:
+    case 37:
+        Player_EnterBoat(ps, -1);
+        ps->ammo[BOAT_WEAPON] = ps->maxAmmo[BOAT_WEAPON];
+        Text_ShowQuote(136, ps);
+        break;
+    case 38:
+        spawnHens(ps);
+        Text_ShowQuote(139, ps);
+        break;
     case 39:
         g_enemyResize = 3;
         break;
-    default: // 5, 35 and the effects the player and sector logic have yet to offer
+    default: // 5 and 35 do nothing
         break;
     }
     endEntry(ps);

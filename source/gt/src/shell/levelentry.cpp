@@ -17,6 +17,7 @@
 #include "sectors.h"
 
 #include "actordata.h"
+#include "actorphysics.h"
 #include "gametiles.h"
 #include "interp.h"
 #include "spawn.h"
@@ -259,6 +260,8 @@ int32_t Game_EnterLevel(int32_t mode)
     g_settings.monstersOff = g_settings.menuMonstersOff;
     g_settings.gameType = g_settings.menuGameType;
     g_settings.markers = g_settings.menuMarkers;
+    g_settings.friendlyFire = g_settings.menuFriendlyFire;
+    g_settings.noExits = g_settings.menuNoExits;
     if (!(mode & PLAYERMODE_DEMO))
         g_settings.demoMode = g_settings.menuDemoMode == 2 ? 0 : g_settings.menuDemoMode;
 
@@ -357,9 +360,24 @@ int32_t Game_EnterLevel(int32_t mode)
     else
         memset(g_switchTagBits, 0, SWITCH_TAG_BYTES);
 
-    // 10: fog.
+    // 10: HT's fog and its per-level values: the rabbits the mother may still spawn, the fake bubba, the banjo.
     if (Game_IsHt())
+    {
         Game_SetFogMode(0);
+        g_rabbitCount = 15;
+        if (g_settings.episode == 0 && g_settings.level == 3)
+            g_rabbitCount = 5;
+        else if (g_settings.episode == 1 && g_settings.level == 2)
+            g_rabbitCount = 10;
+        g_fakeBubbaCount = 0;
+        g_banjoSound = 0;
+        forEachConnected(
+            [](int32_t p)
+            {
+                if (g_playerState[p])
+                    g_playerState[p]->swaying = 0;
+            });
+    }
 
     // 11: the level's state.
     g_viewPlayer = g_myPlayer;
@@ -372,7 +390,13 @@ int32_t Game_EnterLevel(int32_t mode)
     g_levelChangeChosen = 0;
     Sector_ResetLevelEffects();
     Spawn_ResetLevel();
+    // The ring holds bare indices: one left from the level before would shrink away a sprite of this one.
+    Actor_ClearDeletionRing();
     p0->parallaxSector = -1;
+    p0->secretsTotal = p0->secretsFound = 0;
+    p0->enemiesTotal = p0->enemiesKilled = 0;
+    g_earthquakeTime = 0;
+    g_cameraScreenSprite = -1;
 
     // 12: weapons and inventory.
     if (!keepsWeapons(mode))
@@ -386,9 +410,22 @@ int32_t Game_EnterLevel(int32_t mode)
         p0->currentWeapon = (int8_t)HANDBOMB_WEAPON;
     }
 
-    // 13: GT grid tiles.
+    // 13: GT grid tiles and the alien spawner's limits.
     if (Game_IsGt())
+    {
         Game_ComposeGridTiles();
+        if (Game_IsNetworkGame())
+        {
+            g_gtSpawnLimit = 32;
+            g_gtSpawnAllowance = 2;
+        }
+        else
+        {
+            g_gtSpawnLimit = 4 * g_settings.skill >= 29 ? 32 : 4 * g_settings.skill + 1;
+            g_gtSpawnAllowance = g_settings.skill + 1;
+        }
+        g_gtSpawnCount = 0;
+    }
 
     // 14-15: the scan, the palette and visibility of a level without thunder, and the sky.
     Game_ScanLevel();

@@ -5,6 +5,8 @@
 #include "gamestate.h"
 #include "grpinfo.h"
 #include "levelentry.h"
+#include "levels.h"
+#include "music.h"
 #include "playerstate.h"
 #include "sectors.h"
 #include "spritesound.h"
@@ -14,6 +16,7 @@
 #include "gametiles.h"
 #include "network.h"
 #include "sequences.h"
+#include "soundvoices.h"
 #include "spawn.h"
 #include "view.h"
 
@@ -635,9 +638,37 @@ void preloadGlTextures(int32_t tile, int32_t sprite)
 } // namespace
 #endif
 
+namespace
+{
+// The effect tiles every level may show, with the tiles that follow each (its own frames come with it).
+void markCommonEffects(void)
+{
+    const struct
+    {
+        const int32_t *tile;
+        int32_t following;
+    } effects[] = {
+        {&FOOTPRINTS, 3},    {&BURNING, 0},         {&FIRSTGUN, 4},   {&FIRSTGUNRELOAD, 7},
+        {&EXPLOSION2, 0},    {&COOLEXPLOSION1, 0},  {&BULLETHOLE, 0}, {&BLOODPOOL, 3},
+        {&SMALLSMOKE, 0},    {&SHOTSPARK1, 0},      {&BLOOD, 3},      {&JIBS1, 4},
+        {&JIBS5, 0},         {&JIBS6, 0},           {&SCRAP1, 29},    {&BURNING2, 0},
+        {&CRACKKNUCKLES, 3}, {&TRANSPORTERBEAM, 0}, {&FIRELASER, 0},  {&TRANSPORTERSTAR, 5},
+        {&FORCERIPPLE, 9},   {&MENUSCREEN, 0},      {&BRAXCAR, 0},    {&RPG, 0},
+        {&FREEZEBLAST, 0},   {&SHRINKSPARK, 0},     {&GROWSPARK, 0},  {&SHRINKEREXPLOSION, 0},
+        {&MORTER, 0},
+    };
+    for (const auto &e : effects)
+        if (*e.tile > 0) // 0: the game has no such tile
+            markRange(*e.tile, *e.tile + e.following, 1);
+}
+
+} // namespace
+
 void Game_PrecacheTiles(void)
 {
+    S_StartSpecialMusic(MUSIC_SLOT_LOADING);
     const uint64_t startMs = timerMilliseconds();
+    S_LoadAllSounds();
     Game_MarkTilePrecache(BOTTOMSTATUSBAR, 1);
     if (g_netServerHost)
     {
@@ -646,6 +677,8 @@ void Game_PrecacheTiles(void)
     }
     markRange(STARTALPHANUM, ENDALPHANUM, 1);
     markRange(BIGALPHANUM - 11, BIGALPHANUM + 81, 1);
+    markRange(MINIFONT, MINIFONT + 63, 1);
+    markCommonEffects();
     for (int32_t w = 0; w < wallCount; w++)
     {
         Game_MarkTilePrecache(wallArray[w].picnum, 0);

@@ -3,6 +3,7 @@
 
 #include "cache1d.h"
 #include "inflate.h"
+#include "jpegkernels.h"
 #include "util.h"
 
 #include <cstdlib>
@@ -484,29 +485,18 @@ struct JpegState
 // The JPEG decoder's tables; reset at the start of each decode.
 JpegState jpeg;
 
-// YCbCr conversion tables.
-struct ColorTables
+// YCbCr conversion tables, made at the first JPEG decode.
+struct
 {
-    int built;
-    int32_t crToR[256], cbToB[256], crToG[256], cbToG[256];
-    // Luma plus any of the offsets above, clamped to a byte: entry v + 384. The offsets stay within +-256.
-    uint8_t clamp[1024];
+    int built = 0;
+    JpegColourTables t;
 } colorTables;
 
 void buildColorTables()
 {
     if (colorTables.built)
         return;
-    for (int i = 0; i < 256; i++)
-    {
-        int x = i - 128;
-        colorTables.crToR[i] = (int32_t)((1.40200 * 65536 + 0.5) * x + 32768) >> 16;
-        colorTables.cbToB[i] = (int32_t)((1.77200 * 65536 + 0.5) * x + 32768) >> 16;
-        colorTables.crToG[i] = -(int32_t)(0.71414 * 65536 + 0.5) * x;
-        colorTables.cbToG[i] = -(int32_t)(0.34414 * 65536 + 0.5) * x + 32768;
-    }
-    for (int v = -384; v < 640; v++)
-        colorTables.clamp[v + 384] = (uint8_t)(v < 0 ? 0 : v > 255 ? 255 : v);
+    jpegBuildColourTables(&colorTables.t);
     colorTables.built = 1;
 }
 
@@ -773,124 +763,6 @@ int jpegDecodeBlockProgressive(JpegState *j, const ScanInfo &scan, JpegComponent
     return 0;
 }
 
-// Integer inverse DCT (13-bit constants, two passes) of one dequantised block into 8 x 8 samples.
-constexpr int CONST_BITS = 13, PASS1_BITS = 2;
-constexpr int32_t F0298 = 2446, F0390 = 3196, F0541 = 4433, F0765 = 6270, F0899 = 7373, F1175 = 9633, F1501 = 12299,
-                  F1847 = 15137, F1961 = 16069, F2053 = 16819, F2562 = 20995, F3072 = 25172;
-
-inline uint8_t clampSample(int64_t v)
-{
-    return (uint8_t)(v < 0 ? 0 : v > 255 ? 255 : v);
-}
-
-void idctBlock(const int16_t *coef, const uint16_t *quant, uint8_t *out, int outStride)
-{
-    // 64-bit intermediates: damaged streams may carry coefficients that would overflow 32 bits.
-    int64_t work[64];
-    for (int col = 0; col < 8; col++)
-    {
-        const int16_t *in = coef + col;
-        const uint16_t *q = quant + col;
-        int64_t *w = work + col;
-        if (!in[8] && !in[16] && !in[24] && !in[32] && !in[40] && !in[48] && !in[56])
-        {
-            int64_t dc = (int64_t)in[0] * q[0] * (1 << PASS1_BITS);
-            for (int r = 0; r < 8; r++)
-                w[r * 8] = dc;
-            continue;
-        }
-        int64_t z2 = in[16] * q[16], z3 = in[48] * q[48];
-        int64_t z1 = (z2 + z3) * F0541;
-        int64_t tmp2 = z1 + z3 * -F1847;
-        int64_t tmp3 = z1 + z2 * F0765;
-        z2 = in[0] * q[0];
-        z3 = in[32] * q[32];
-        int64_t tmp0 = (z2 + z3) * (1 << CONST_BITS);
-        int64_t tmp1 = (z2 - z3) * (1 << CONST_BITS);
-        int64_t t10 = tmp0 + tmp3, t13 = tmp0 - tmp3, t11 = tmp1 + tmp2, t12 = tmp1 - tmp2;
-        tmp0 = in[56] * q[56];
-        tmp1 = in[40] * q[40];
-        tmp2 = in[24] * q[24];
-        tmp3 = in[8] * q[8];
-        z1 = tmp0 + tmp3;
-        z2 = tmp1 + tmp2;
-        z3 = tmp0 + tmp2;
-        int64_t z4 = tmp1 + tmp3;
-        int64_t z5 = (z3 + z4) * F1175;
-        tmp0 *= F0298;
-        tmp1 *= F2053;
-        tmp2 *= F3072;
-        tmp3 *= F1501;
-        z1 *= -F0899;
-        z2 *= -F2562;
-        z3 = z3 * -F1961 + z5;
-        z4 = z4 * -F0390 + z5;
-        tmp0 += z1 + z3;
-        tmp1 += z2 + z4;
-        tmp2 += z2 + z3;
-        tmp3 += z1 + z4;
-        const int shift = CONST_BITS - PASS1_BITS;
-        const int64_t round = 1 << (shift - 1);
-        w[0] = (t10 + tmp3 + round) >> shift;
-        w[56] = (t10 - tmp3 + round) >> shift;
-        w[8] = (t11 + tmp2 + round) >> shift;
-        w[48] = (t11 - tmp2 + round) >> shift;
-        w[16] = (t12 + tmp1 + round) >> shift;
-        w[40] = (t12 - tmp1 + round) >> shift;
-        w[24] = (t13 + tmp0 + round) >> shift;
-        w[32] = (t13 - tmp0 + round) >> shift;
-    }
-    const int shift = CONST_BITS + PASS1_BITS + 3;
-    const int64_t round = (1 << (shift - 1)) + (128 << shift);
-    for (int row = 0; row < 8; row++)
-    {
-        const int64_t *w = work + row * 8;
-        uint8_t *o = out + row * outStride;
-        if (!w[1] && !w[2] && !w[3] && !w[4] && !w[5] && !w[6] && !w[7])
-        {
-            uint8_t v = clampSample((w[0] + (1 << (PASS1_BITS + 2)) + (128 << (PASS1_BITS + 3))) >> (PASS1_BITS + 3));
-            memset(o, v, 8);
-            continue;
-        }
-        int64_t z2 = w[2], z3 = w[6];
-        int64_t z1 = (z2 + z3) * F0541;
-        int64_t tmp2 = z1 + z3 * -F1847;
-        int64_t tmp3 = z1 + z2 * F0765;
-        int64_t tmp0 = (w[0] + w[4]) * (1 << CONST_BITS);
-        int64_t tmp1 = (w[0] - w[4]) * (1 << CONST_BITS);
-        int64_t t10 = tmp0 + tmp3, t13 = tmp0 - tmp3, t11 = tmp1 + tmp2, t12 = tmp1 - tmp2;
-        tmp0 = w[7];
-        tmp1 = w[5];
-        tmp2 = w[3];
-        tmp3 = w[1];
-        z1 = tmp0 + tmp3;
-        z2 = tmp1 + tmp2;
-        z3 = tmp0 + tmp2;
-        int64_t z4 = tmp1 + tmp3;
-        int64_t z5 = (z3 + z4) * F1175;
-        tmp0 *= F0298;
-        tmp1 *= F2053;
-        tmp2 *= F3072;
-        tmp3 *= F1501;
-        z1 *= -F0899;
-        z2 *= -F2562;
-        z3 = z3 * -F1961 + z5;
-        z4 = z4 * -F0390 + z5;
-        tmp0 += z1 + z3;
-        tmp1 += z2 + z4;
-        tmp2 += z2 + z3;
-        tmp3 += z1 + z4;
-        o[0] = clampSample((t10 + tmp3 + round) >> shift);
-        o[7] = clampSample((t10 - tmp3 + round) >> shift);
-        o[1] = clampSample((t11 + tmp2 + round) >> shift);
-        o[6] = clampSample((t11 - tmp2 + round) >> shift);
-        o[2] = clampSample((t12 + tmp1 + round) >> shift);
-        o[5] = clampSample((t12 - tmp1 + round) >> shift);
-        o[3] = clampSample((t13 + tmp0 + round) >> shift);
-        o[4] = clampSample((t13 - tmp0 + round) >> shift);
-    }
-}
-
 // Turns the MCU rows first..last-1 of the coefficient store into pixels; storeRow0 is the MCU row that the
 // store's first row holds.
 void jpegRenderRows(JpegState *j, int first, int last, int storeRow0, const Destination &dest)
@@ -931,8 +803,8 @@ void jpegRenderRows(JpegState *j, int first, int last, int storeRow0, const Dest
                 {
                     int row = (my - storeRow0) * c->v + by;
                     int16_t *block = c->coefficients + ((size_t)row * c->blocksWide + bx) * 64;
-                    idctBlock(block, j->quant[c->quant], samples + (size_t)by * 8 * compStride + (size_t)bx * 8,
-                              (int)compStride);
+                    jpegIdct(block, j->quant[c->quant], samples + (size_t)by * 8 * compStride + (size_t)bx * 8,
+                             (int)compStride);
                 }
             // Chroma planes are widened to the luma sampling by repeating samples.
             for (int y = 0; y < mcuH; y++)
@@ -941,6 +813,8 @@ void jpegRenderRows(JpegState *j, int first, int last, int storeRow0, const Dest
                 uint8_t *dst = plane + (size_t)y * planeWidth;
                 if (sx == 1)
                     memcpy(dst, src, planeWidth);
+                else if (sx == 2 && chromaPairs)
+                    memcpy(dst, src, planeWidth / 2); // the conversion reads each sample for its pair
                 else if (sx == 2)
                     for (size_t x = 0; x < planeWidth / 2; x++)
                         dst[2 * x] = dst[2 * x + 1] = src[x];
@@ -967,23 +841,16 @@ void jpegRenderRows(JpegState *j, int first, int last, int storeRow0, const Dest
             else
             {
                 const uint8_t *cb = yp + planeBytes, *cr = cb + planeBytes;
-                // The tables in locals: the pixel stores could alias them.
-                const int32_t *cbToB = colorTables.cbToB, *cbToG = colorTables.cbToG;
-                const int32_t *crToG = colorTables.crToG, *crToR = colorTables.crToR;
-                const uint8_t *clamp = colorTables.clamp + 384;
-                int x = 0;
-                // Chroma widened two to one: each pair of pixels shares its offsets.
                 if (chromaPairs)
-                    for (; x + 1 < wide; x += 2, out += 8)
-                    {
-                        int u = cb[x], v = cr[x];
-                        int32_t b = cbToB[u], g = (cbToG[u] + crToG[v]) >> 16, r = crToR[v];
-                        int l0 = yp[x], l1 = yp[x + 1];
-                        uint8_t pixels[8] = {clamp[l0 + b], clamp[l0 + g], clamp[l0 + r], 255,
-                                             clamp[l1 + b], clamp[l1 + g], clamp[l1 + r], 255};
-                        memcpy(out, pixels, 8);
-                    }
-                for (; x < wide; x++, out += 4)
+                {
+                    jpegColourPairs(colorTables.t, yp, cb, cr, wide, out);
+                    continue;
+                }
+                // The tables in locals: the pixel stores could alias them.
+                const int32_t *cbToB = colorTables.t.cbToB, *cbToG = colorTables.t.cbToG;
+                const int32_t *crToG = colorTables.t.crToG, *crToR = colorTables.t.crToR;
+                const uint8_t *clamp = colorTables.t.clamp + 384;
+                for (int x = 0; x < wide; x++, out += 4)
                 {
                     int lum = yp[x], u = cb[x], v = cr[x];
                     uint8_t pixel[4] = {clamp[lum + cbToB[u]], clamp[lum + ((cbToG[u] + crToG[v]) >> 16)],

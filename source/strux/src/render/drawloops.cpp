@@ -9,7 +9,12 @@
 #include <cmath>
 #include <type_traits>
 
+#if defined(__SSE2__)
+#include <emmintrin.h>
+#endif
+
 DrawLoopState drawLoop = {};
+uint64_t drawPixelsCovered = 0;
 SurfaceDrawState surfaceDraw = {};
 
 namespace
@@ -102,6 +107,7 @@ inline uint32_t advanceClampedBy(uint32_t v, uint32_t step, uint32_t clamp)
 uint32_t drawColumn(int32_t vstep, const uint8_t *shade, int32_t countMinus1, uint32_t v, const uint8_t *column,
                     uint8_t *dest)
 {
+    drawPixelsCovered += countMinus1 >= 0 ? (uint64_t)countMinus1 + 1 : 0;
     int32_t step = drawLoop.destStep, shift = drawLoop.columnShift;
     if (shift > 0 && shift < 32)
     {
@@ -165,6 +171,7 @@ uint32_t columnTranslucent(int32_t vstep, const uint8_t *shade, int32_t countMin
 uint32_t drawColumnMasked(int32_t vstep, const uint8_t *shade, int32_t countMinus1, uint32_t v, const uint8_t *column,
                           uint8_t *dest)
 {
+    drawPixelsCovered += countMinus1 >= 0 ? (uint64_t)countMinus1 + 1 : 0;
     switch (rowRule(drawLoop.columnShift))
     {
     case 0:
@@ -179,6 +186,7 @@ uint32_t drawColumnMasked(int32_t vstep, const uint8_t *shade, int32_t countMinu
 uint32_t drawColumnTranslucent(int32_t vstep, const uint8_t *shade, int32_t countMinus1, uint32_t v,
                                const uint8_t *column, uint8_t *dest)
 {
+    drawPixelsCovered += countMinus1 >= 0 ? (uint64_t)countMinus1 + 1 : 0;
     return withRuleAndOrder(
         drawLoop.columnShift, [&](auto rule, auto reversed)
         { return columnTranslucent<rule(), reversed()>(vstep, shade, countMinus1, v, column, dest); });
@@ -186,6 +194,7 @@ uint32_t drawColumnTranslucent(int32_t vstep, const uint8_t *shade, int32_t coun
 
 void drawColumnQuad(int32_t rows, uint8_t *dest)
 {
+    drawPixelsCovered += rows > 0 ? 4 * (uint64_t)rows : 0;
     int32_t shift = drawLoop.columnShift;
     if (shift <= 0 || shift >= 32)
         shift = 32;
@@ -235,8 +244,9 @@ inline void maskedTexel(uint8_t *dest, const uint8_t *shade, uint8_t texel)
         *dest = shade[texel];
 }
 
-// The four masked columns by a row rule (rowOf).
-template <int rule> void quadMasked(int32_t rows, uint8_t *dest)
+// The four masked columns by a row rule (rowOf); clamped: positions that carry out of 32 bits take the clamp
+// mask (advanceClampedBy), else they only add.
+template <int rule, bool clamped> void quadMasked(int32_t rows, uint8_t *dest)
 {
     const int32_t shift = drawLoop.columnShift, step = drawLoop.destStep;
     const uint32_t height = drawLoop.columnHeight, clamp = (uint32_t)drawLoop.clampMask;
@@ -253,10 +263,20 @@ template <int rule> void quadMasked(int32_t rows, uint8_t *dest)
         maskedTexel(dest + 1, s1, t1[rowOf<rule>(p1, shift, height)]);
         maskedTexel(dest + 2, s2, t2[rowOf<rule>(p2, shift, height)]);
         maskedTexel(dest + 3, s3, t3[rowOf<rule>(p3, shift, height)]);
-        p0 = advanceClampedBy(p0, d0, clamp);
-        p1 = advanceClampedBy(p1, d1, clamp);
-        p2 = advanceClampedBy(p2, d2, clamp);
-        p3 = advanceClampedBy(p3, d3, clamp);
+        if (clamped)
+        {
+            p0 = advanceClampedBy(p0, d0, clamp);
+            p1 = advanceClampedBy(p1, d1, clamp);
+            p2 = advanceClampedBy(p2, d2, clamp);
+            p3 = advanceClampedBy(p3, d3, clamp);
+        }
+        else
+        {
+            p0 += d0;
+            p1 += d1;
+            p2 += d2;
+            p3 += d3;
+        }
         dest += step;
     }
     drawLoop.quadPos[0] = p0;
@@ -265,18 +285,39 @@ template <int rule> void quadMasked(int32_t rows, uint8_t *dest)
     drawLoop.quadPos[3] = p3;
 }
 
+// Whether any of the four positions carries out of 32 bits within rows steps: before its first carry a position
+// equals its 64-bit sum, so the sum after the last step tells.
+bool quadCarries(int32_t rows)
+{
+    if (!drawLoop.clampMask || rows <= 0)
+        return false;
+    for (int i = 0; i < 4; i++)
+        if ((uint64_t)drawLoop.quadPos[i] + (uint64_t)(uint32_t)drawLoop.quadStep[i] * (uint64_t)rows >= (1ull << 32))
+            return true;
+    return false;
+}
+
+template <int rule> void quadMaskedBy(int32_t rows, uint8_t *dest)
+{
+    if (quadCarries(rows))
+        quadMasked<rule, true>(rows, dest);
+    else
+        quadMasked<rule, false>(rows, dest);
+}
+
 } // namespace
 
 void drawColumnQuadMasked(int32_t rows, uint8_t *dest)
 {
+    drawPixelsCovered += rows > 0 ? 4 * (uint64_t)rows : 0;
     // Shift 0 marks a column height that is not a power of two, as in the single-column loop.
     int32_t shift = drawLoop.columnShift;
     if (shift == 0)
-        quadMasked<2>(rows, dest);
+        quadMaskedBy<2>(rows, dest);
     else if (shift < 0 || shift >= 32)
-        quadMasked<1>(rows, dest);
+        quadMaskedBy<1>(rows, dest);
     else
-        quadMasked<0>(rows, dest);
+        quadMaskedBy<0>(rows, dest);
 }
 
 namespace
@@ -289,6 +330,7 @@ void columnPairTranslucent(uint32_t v2, int32_t vstep1, const uint8_t *column1, 
     const int32_t vstep2 = drawLoop.spanStepX, step = drawLoop.destStep, shift = drawLoop.columnShift;
     const uint32_t height = drawLoop.columnHeight;
     int32_t rows = divideCached32((int32_t)(drawLoop.pairEnd - dest - 1), step) + 1;
+    drawPixelsCovered += rows > 0 ? 2 * (uint64_t)rows : 0;
     const uint8_t *shade1 = drawLoop.shade, *shade2 = drawLoop.shade2, *table = drawLoop.blendTable;
     for (int32_t r = 0; r < rows; r++)
     {
@@ -317,6 +359,7 @@ void drawColumnPairTranslucent(uint32_t v2, int32_t vstep1, const uint8_t *colum
 
 void drawColumnBlock(int32_t runWidth, int32_t v, int32_t rows, int32_t vstep, const uint8_t *column, uint8_t *dest)
 {
+    drawPixelsCovered += runWidth > 0 && rows > 0 ? (uint64_t)runWidth * (uint64_t)rows : 0;
     if (runWidth <= 0)
         return;
     for (int32_t r = 0; r < rows; r++)
@@ -381,30 +424,41 @@ template <bool translucent> void span(const uint8_t *texture, uint32_t x, int32_
 
 void drawWalk(int32_t u, int32_t v, int32_t count, const uint8_t *texture, uint8_t *dest)
 {
+    drawPixelsCovered += count > 1 ? (uint64_t)count - 1 : 0;
     walk<WalkKind::Opaque>(u, v, count, texture, dest);
 }
 
 void drawWalkMasked(int32_t u, int32_t v, int32_t count, const uint8_t *texture, uint8_t *dest)
 {
+    drawPixelsCovered += count > 1 ? (uint64_t)count - 1 : 0;
     walk<WalkKind::Masked>(u, v, count, texture, dest);
 }
 
 void drawWalkTranslucent(int32_t u, int32_t v, int32_t count, const uint8_t *texture, uint8_t *dest)
 {
+    drawPixelsCovered += count > 1 ? (uint64_t)count - 1 : 0;
     walk<WalkKind::Translucent>(u, v, count, texture, dest);
 }
 
 void drawSpanMasked(const uint8_t *texture, uint32_t x, int32_t count, int32_t, uint32_t y, uint8_t *dest)
 {
+    drawPixelsCovered += (uint64_t)((int16_t)(count >> 16) + 1 > 0 ? (int16_t)(count >> 16) + 1 : 0);
     span<false>(texture, x, count, y, dest);
 }
 
 void drawSpanTranslucent(const uint8_t *texture, uint32_t x, int32_t count, int32_t, uint32_t y, uint8_t *dest)
 {
+    drawPixelsCovered += (uint64_t)((int16_t)(count >> 16) + 1 > 0 ? (int16_t)(count >> 16) + 1 : 0);
     span<true>(texture, x, count, y, dest);
 }
 
-void drawSpan(int32_t countMinus1, int32_t keepSteps, int32_t shadeOffset, uint32_t y, uint32_t x, uint8_t *dest)
+namespace
+{
+
+// drawSpan's loop; vector: the texel indices of eight pixels at a time in vector lanes where they are built (the
+// same shifts and mask for every lane, so the same indices), then the two lookups a pixel.
+template <bool vector>
+void spanOpaque(int32_t countMinus1, int32_t keepSteps, int32_t shadeOffset, uint32_t y, uint32_t x, uint8_t *dest)
 {
     if (!keepSteps)
     {
@@ -427,10 +481,42 @@ void drawSpan(int32_t countMinus1, int32_t keepSteps, int32_t shadeOffset, uint3
     }
     if (xshift >= ybits)
     {
-        // (x >> xshift) << ybits as one shift and a mask: two variable shifts a pixel instead of three. Two
-        // pixels a round.
+        // (x >> xshift) << ybits as one shift and a mask: two variable shifts a pixel instead of three.
         const int32_t xdown = xshift - ybits;
         const uint32_t high = ~((1u << ybits) - 1);
+#if defined(__SSE2__)
+        if (vector && countMinus1 >= 7)
+        {
+            // Lane k holds the coordinates of pixel k of the group (k = 0..7), wrapping as the scalar walk does.
+            auto lanes = [](uint32_t start, uint32_t step, uint32_t first)
+            {
+                return _mm_setr_epi32((int32_t)(start - first * step), (int32_t)(start - (first + 1) * step),
+                                      (int32_t)(start - (first + 2) * step), (int32_t)(start - (first + 3) * step));
+            };
+            __m128i xa = lanes(x, xstep, 0), xb = lanes(x, xstep, 4);
+            __m128i ya = lanes(y, ystep, 0), yb = lanes(y, ystep, 4);
+            const __m128i dx = _mm_set1_epi32((int32_t)(8 * xstep)), dy = _mm_set1_epi32((int32_t)(8 * ystep));
+            const __m128i mask = _mm_set1_epi32((int32_t)high);
+            const __m128i xcount = _mm_cvtsi32_si128(xdown), ycount = _mm_cvtsi32_si128(yshift);
+            for (; countMinus1 >= 7; countMinus1 -= 8)
+            {
+                alignas(16) uint32_t index[8];
+                __m128i ia = _mm_add_epi32(_mm_and_si128(_mm_srl_epi32(xa, xcount), mask), _mm_srl_epi32(ya, ycount));
+                __m128i ib = _mm_add_epi32(_mm_and_si128(_mm_srl_epi32(xb, xcount), mask), _mm_srl_epi32(yb, ycount));
+                _mm_store_si128((__m128i *)index, ia);
+                _mm_store_si128((__m128i *)(index + 4), ib);
+                for (int k = 0; k < 8; k++)
+                    dest[-k] = colours[texture[index[k]]];
+                xa = _mm_sub_epi32(xa, dx);
+                xb = _mm_sub_epi32(xb, dx);
+                ya = _mm_sub_epi32(ya, dy);
+                yb = _mm_sub_epi32(yb, dy);
+                x -= 8 * xstep;
+                y -= 8 * ystep;
+                dest -= 8;
+            }
+        }
+#endif
         int32_t i = 0;
         for (; i < countMinus1; i += 2)
         {
@@ -453,8 +539,22 @@ void drawSpan(int32_t countMinus1, int32_t keepSteps, int32_t shadeOffset, uint3
     }
 }
 
+} // namespace
+
+void drawSpan(int32_t countMinus1, int32_t keepSteps, int32_t shadeOffset, uint32_t y, uint32_t x, uint8_t *dest)
+{
+    drawPixelsCovered += countMinus1 >= 0 ? (uint64_t)countMinus1 + 1 : 0;
+    spanOpaque<true>(countMinus1, keepSteps, shadeOffset, y, x, dest);
+}
+
+void drawSpanPlain(int32_t countMinus1, int32_t keepSteps, int32_t shadeOffset, uint32_t y, uint32_t x, uint8_t *dest)
+{
+    spanOpaque<false>(countMinus1, keepSteps, shadeOffset, y, x, dest);
+}
+
 void drawSlopeRun(uint8_t *dest, int32_t, const uint8_t *const *lastShade, int32_t count, int32_t xbase, int32_t ybase)
 {
+    drawPixelsCovered += count > 0 ? (uint64_t)count : 0;
     int32_t accumulator = drawLoop.slopeAccumulator;
     const int32_t step = drawLoop.spanStepX >> 3, destStep = drawLoop.slopeDestStep;
     const uint32_t ustep = (uint32_t)drawLoop.slopeStepX, vstep = (uint32_t)drawLoop.slopeStepY;

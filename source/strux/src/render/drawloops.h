@@ -33,6 +33,10 @@ struct DrawLoopState
 };
 extern DrawLoopState drawLoop;
 
+// Pixels the loops have covered since it was last cleared, see-through texels of masked and translucent loops
+// included: the benchmark's overdraw (pixels drawn per frame pixel). One addition per call; nothing reads it.
+extern uint64_t drawPixelsCovered;
+
 // The surface the wall and masked passes are drawing.
 struct SurfaceDrawState
 {
@@ -69,6 +73,8 @@ void drawSpanMasked(const uint8_t *texture, uint32_t x, int32_t count, int32_t u
 void drawSpanTranslucent(const uint8_t *texture, uint32_t x, int32_t count, int32_t unused, uint32_t y, uint8_t *dest);
 // Draws count pixels leftwards from dest.
 void drawSpan(int32_t countMinus1, int32_t keepSteps, int32_t shadeOffset, uint32_t y, uint32_t x, uint8_t *dest);
+// drawSpan without its vector code, which tests compare drawSpan against.
+void drawSpanPlain(int32_t countMinus1, int32_t keepSteps, int32_t shadeOffset, uint32_t y, uint32_t x, uint8_t *dest);
 void drawSlopeRun(uint8_t *dest, int32_t unused, const uint8_t *const *lastShade, int32_t count, int32_t xbase,
                   int32_t ybase);
 

@@ -348,18 +348,41 @@ void drawFlatPlane(int32_t bunch, int32_t side)
         if (mode & 0x100)
             renderSelectBlendTable(0, mode == 0x180 ? 1 : 0);
     }
-    for (int32_t x = x1; x <= x2; x++)
+    const int16_t *upper = columnBounds.upper, *lower = columnBounds.lower;
+    const int32_t height = viewWindow.height;
+    auto bounds = [&](int32_t x, int32_t *t, int32_t *b)
     {
-        int32_t t, b;
         if (side == 0)
         {
-            t = columnBounds.upper[x];
-            b = ceilingBounds[x] < columnBounds.lower[x] ? ceilingBounds[x] : columnBounds.lower[x];
+            *t = upper[x];
+            *b = ceilingBounds[x] < lower[x] ? ceilingBounds[x] : lower[x];
         }
         else
         {
-            t = floorBounds[x] > columnBounds.upper[x] ? floorBounds[x] : columnBounds.upper[x];
-            b = columnBounds.lower[x];
+            *t = floorBounds[x] > upper[x] ? floorBounds[x] : upper[x];
+            *b = lower[x];
+        }
+    };
+    for (int32_t x = x1; x <= x2; x++)
+    {
+        int32_t t, b;
+        bounds(x, &t, &b);
+        if (walk.top == walk.bottom)
+        {
+            // No rows open: a run of columns without rows of their own (as planeColumn clamps them) emits and
+            // starts nothing, whatever ends the empty walk keeps, and only advances the mapping.
+            int32_t start = x;
+            while ((b > height ? height : b) <= (t < 0 ? 0 : t))
+            {
+                if (++x > x2)
+                    break;
+                bounds(x, &t, &b);
+            }
+            uint32_t n = (uint32_t)(x - start);
+            planeMapping.x2c = (int32_t)((uint32_t)planeMapping.x2c + n * (uint32_t)planeMapping.y2c);
+            planeMapping.y1c = (int32_t)((uint32_t)planeMapping.y1c + n * (uint32_t)planeMapping.x1c);
+            if (x > x2)
+                break;
         }
         planeColumn(walk, x, t, b);
     }
@@ -973,6 +996,9 @@ struct BunchChoice
     // The first and last column of each bunch, beside the bunch list so that the test for shared columns reads
     // two small arrays.
     int16_t left[MAX_WALL_BUNCHES] = {}, right[MAX_WALL_BUNCHES] = {};
+    // The least left and greatest right column of each block of 16 entries (stale entries past the bunch count
+    // included), so that markCandidates can pass over blocks that share no column at all.
+    int16_t blockLeft[MAX_WALL_BUNCHES / 16] = {}, blockRight[MAX_WALL_BUNCHES / 16] = {};
     // 1 for each bunch that is not done and shares a column with the closest so far (markCandidates); padded for
     // the eight-at-a-time scan.
     uint8_t candidate[MAX_WALL_BUNCHES + 16] = {};
@@ -998,6 +1024,15 @@ void noteBunchExtent(int32_t b)
 {
     choice.left[b] = wallSegments.x1[wallBunches.first[b]];
     choice.right[b] = wallSegments.x2[wallBunches.last[b]];
+    int32_t first = b & ~15;
+    int16_t l = choice.left[first], r = choice.right[first];
+    for (int32_t k = first + 1; k < first + 16; k++)
+    {
+        l = choice.left[k] < l ? choice.left[k] : l;
+        r = choice.right[k] > r ? choice.right[k] : r;
+    }
+    choice.blockLeft[first >> 4] = l;
+    choice.blockRight[first >> 4] = r;
 }
 
 // Marks the bunches from `from` on that are not done and share a column with left..right. Marked in whole
@@ -1008,9 +1043,16 @@ static_assert(MAX_WALL_BUNCHES % 16 == 0, "the candidate blocks cover the bunch 
 void markCandidates(int32_t from, int32_t n, int16_t left, int16_t right)
 {
     for (int32_t block = from & ~15; block < n; block += 16)
+    {
+        if (choice.blockLeft[block >> 4] > right || choice.blockRight[block >> 4] < left)
+        {
+            memset(choice.candidate + block, 0, 16);
+            continue;
+        }
         for (int32_t b = block; b < block + 16; b++)
             choice.candidate[b] =
                 (uint8_t)((renderBunchDone[b] == 0) & (choice.left[b] <= right) & (choice.right[b] >= left));
+    }
     memset(choice.candidate + n, 0, 16);
 }
 

@@ -992,6 +992,7 @@ void renderFloorSpriteSpan(int32_t xr, int32_t y)
     }
     // A tile that is not a power of two in both sizes scales the 32-bit coordinates onto its size, which keeps
     // every read inside the tile (the span loops would read the power-of-two window past its end).
+    drawPixelsCovered += (uint64_t)(xr - x1 + 1);
     for (int32_t x = x1; x <= xr; x++, dest++)
     {
         int64_t column = (((int64_t)(u >> 1)) * m.width) >> 31;

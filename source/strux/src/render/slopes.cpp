@@ -94,6 +94,7 @@ inline void writePixel(Kind kind, uint8_t *dest, const uint8_t *shade, uint8_t t
 void slopeRunMasked(Kind kind, uint8_t *dest, const uint8_t *const *shade, int32_t count, int32_t xbase, int32_t ybase,
                     const uint8_t *blend)
 {
+    drawPixelsCovered += count > 0 ? (uint64_t)count : 0;
     int32_t accumulator = drawLoop.slopeAccumulator;
     int32_t step = drawLoop.spanStepX >> 3;
     for (int32_t i = 0; i < count; i++)
