@@ -86,7 +86,7 @@
     X(Begin, decltype(&::glBegin))                                                                                     \
     X(End, decltype(&::glEnd))                                                                                         \
     X(Vertex3f, decltype(&::glVertex3f))                                                                               \
-    X(MultiTexCoord2f, decltype(&::glMultiTexCoord2f))                                                                   \
+    X(MultiTexCoord2f, decltype(&::glMultiTexCoord2f))                                                                 \
     X(DeleteBuffers, PFNGLDELETEBUFFERSPROC)
 
 struct GlFunctions
