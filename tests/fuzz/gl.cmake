@@ -1,6 +1,7 @@
 # The texture cache's readers of thornvel-gl: the index file, an entry's checks and level upload through the GL
-# stand-in, and the level streams; the scene pass, alone and with the bunch drawer. Built when the fuzz build has the gl form; tools/fuzz builds them in a build of
-# that form alone through fuzz_gl_targets.
+# stand-in, and the level streams; the scene pass, alone and with the bunch drawer; the model loader and drawer.
+# Built when the fuzz build has the gl form; tools/fuzz builds them in a build of that form alone through
+# fuzz_gl_targets.
 if(THORNVEL_FUZZ AND "gl" IN_LIST THORNVEL_FORMS)
   add_custom_target(fuzz_gl_targets)
   foreach(target texcache_index texcache_entry dedxtfilter)
@@ -13,4 +14,11 @@ if(THORNVEL_FUZZ AND "gl" IN_LIST THORNVEL_FORMS)
   # The whole scene pass with the bunch drawer and the masked walls over fuzzed maps.
   thornvel_fuzzer(fuzz_glwalls SOURCES ${CMAKE_CURRENT_LIST_DIR}/glwalls_fuzz.cpp DEPS strux_gl FORM gl)
   add_dependencies(fuzz_gl_targets fuzz_glwalls)
+  # The model loader on md3 and md2 files, and a model bound to a tile and drawn on a recording GL stand-in.
+  thornvel_fuzzer(fuzz_md3 SOURCES ${CMAKE_CURRENT_LIST_DIR}/modelfile_fuzz.cpp DEPS strux_gl FORM gl)
+  thornvel_fuzzer(fuzz_md2 SOURCES ${CMAKE_CURRENT_LIST_DIR}/modelfile_fuzz.cpp DEPS strux_gl FORM gl)
+  target_compile_definitions(fuzz_md2 PRIVATE FUZZ_MD2)
+  thornvel_fuzzer(fuzz_modeldraw SOURCES ${CMAKE_CURRENT_LIST_DIR}/modeldraw_fuzz.cpp DEPS strux_gl FORM gl
+    LIBS thornvel_datawriter)
+  add_dependencies(fuzz_gl_targets fuzz_md3 fuzz_md2 fuzz_modeldraw)
 endif()

@@ -2,6 +2,7 @@
 #include "datawriter.h"
 #include "imagedata.h"
 #include "mapwriter.h"
+#include "modelwriter.h"
 #include "voxelcube.h"
 
 #include <cstdio>
@@ -300,6 +301,50 @@ void mapViewSeeds()
 
 } // namespace
 
+// ---- models ----
+
+// The sample bear and gun, a one-frame model and the damaged files; fuzz_md2 adds the ident itself, so its seeds
+// start after it. fuzz_modeldraw's seeds are 24 choice bytes and a model file.
+void modelSeeds()
+{
+    datawriter::Md3Model one = datawriter::sampleBearModel();
+    one.frameNames.resize(1);
+    for (datawriter::Md3Surface &s : one.surfaces)
+        s.xyz.resize(1);
+    const Bytes bear = datawriter::md3FileBytes(datawriter::sampleBearModel()), single = datawriter::md3FileBytes(one);
+    const Bytes gun = datawriter::md2FileBytes(datawriter::sampleGunModel());
+    put("fuzz_md3", "bear.md3", bear);
+    put("fuzz_md3", "one.md3", single);
+    put("fuzz_md2", "gun", Bytes(gun.begin() + 4, gun.end()));
+    for (const datawriter::NamedFile &f : datawriter::brokenModelFiles())
+    {
+        if (f.data.size() >= 4 && memcmp(f.data.data(), "IDP2", 4) == 0)
+            put("fuzz_md2", f.name, Bytes(f.data.begin() + 4, f.data.end()));
+        else
+            put("fuzz_md3", f.name, f.data);
+    }
+    struct Choice
+    {
+        const char *name;
+        uint8_t bytes[24];
+        const Bytes *model;
+    } choices[] = {
+        {"bear-buffers", {0x7F, 1, 0, 3, 16, 0, 0, 0, 0, 4, 0, 25, 0, 5, 0, 0, 0, 64, 64, 32, 0, 0, 0, 3}, &bear},
+        {"bear-immediate", {0x31, 0, 1, 2, 16, 4, 2, 1, 1, 8, 1, 0, 2, 5, 0, 4, 0, 32, 48, 0, 1, 8, 4, 20}, &bear},
+        {"bear-floor-flipped",
+         {0x9B, 3, 3, 0, 8, 0, 0, 0, 0, 2, 0, 90, 0, 6, 0, 0x28, 0, 64, 64, 100, 0, 0, 0, 9},
+         &bear},
+        {"gun-screen", {0x0F, 2, 0, 1, 16, 0, 0, 0, 0, 2, 1, 0, 0, 0, 0x40, 0x80, 0, 32, 32, 0, 0, 0, 0, 1}, &gun},
+        {"one-frame", {0x01, 0, 0, 0, 16, 0, 0, 0, 0, 0, 0, 0, 0, 5, 0, 0x0C, 0, 64, 64, 0, 0, 0, 0, 0}, &single},
+    };
+    for (const Choice &c : choices)
+    {
+        Bytes b(c.bytes, c.bytes + 24);
+        b.insert(b.end(), c.model->begin(), c.model->end());
+        put("fuzz_modeldraw", c.name, b);
+    }
+}
+
 int main(int argc, char **argv)
 {
     if (argc != 2)
@@ -317,5 +362,6 @@ int main(int argc, char **argv)
     consoleScriptSeeds();
     screenSeeds();
     mapViewSeeds();
+    modelSeeds();
     return failed ? 1 : 0;
 }

@@ -22,7 +22,7 @@ std::string parse(const char *name)
 
 TEST_F(MapHackTest, DirectivesAndWarnings)
 {
-    spriteSmoothingArray[16500].frame = 9;
+    spriteSmoothingArray[16500].sourceFrame = 9;
     write("d.mhk", "sprite 20 angoff 512 notmd\n"
                    "SPRITE 21 PITCH -3 roll 4 mdxoff 5 mdyoff 6 mdzoff 7 nomd3anim away1 away2 light 9 99\n"
                    "unknown 22\n");
@@ -35,7 +35,7 @@ TEST_F(MapHackTest, DirectivesAndWarnings)
     EXPECT_EQ(6, spriteExtArray[21].yOffset);
     EXPECT_EQ(0x0E, spriteExtArray[21].flags & 0x0E);
     EXPECT_EQ(0, spriteExtArray[22].flags) << "an unknown word and the number after it are skipped";
-    EXPECT_EQ(0, spriteSmoothingArray[16500].frame) << "the smoothing records are cleared too";
+    EXPECT_EQ(0, spriteSmoothingArray[16500].sourceFrame) << "the smoothing records are cleared too";
 
     struct Case
     {

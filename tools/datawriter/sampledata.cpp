@@ -1,6 +1,7 @@
 // The sample data sets, one per game kind: a group file of the kind's scripts, colours, tiles and maps with the
 // .grpinfo that identifies it, written from the same tables for every kind.
 #include "anmwriter.h"
+#include "modelwriter.h"
 #include "samplelabels.h"
 
 #include <cerrno>
@@ -502,14 +503,22 @@ std::vector<NamedFile> sampleSetFiles(GameKind kind)
         snprintf(name, sizeof(name), "tiles%03d.art", (int)i);
         files.push_back({name, artFileBytes(art[i])});
     }
+    // The models of the item and the first weapon, with their skins, in the set's definitions.
+    for (NamedFile &f : sampleModelFiles())
+        files.push_back(f);
+    const std::string models =
+        sampleModelDef(labelTile(kind, "TEDDYBEAR"), labelTile(kind, "FIRSTGUN"), labelTile(kind, "BOTTLE1"));
     // The first game's logo cutscene with its definition; no publisher cutscene, so the publisher picture shows.
     if (!isGtKind(kind))
     {
         files.push_back({"logo.anm", anmFileBytes(sampleLogoAnm())});
         files.push_back({"brax3d.def", bytesOf("// The sample's cutscene: its frame rate and sound cues.\n"
                                                "cutscene \"logo.anm\"\n{\n    delay 9\n"
-                                               "    sounds { 1 244 3 14 }\n}\n")});
+                                               "    sounds { 1 244 3 14 }\n}\n" +
+                                               models)});
     }
+    else
+        files.push_back({kind == GameKind::Ht ? "gtht.def" : "gt.def", bytesOf(models)});
     MapImage actors = sampleActorMap(kind);
     retexture(actors);
     files.push_back({"sample7.map", mapFileBytes(sampleLevelMap(kind))});

@@ -33,7 +33,7 @@ TEST_F(ActorDataTest, NewSpriteRecordAndActorData)
     g_actor[owner].floorZ = 1234;
     g_actor[owner].ceilingZ = -5678;
     spriteExtArray[owner + 1].flags = 7; // stale extension records of the index the next sprite takes
-    spriteSmoothingArray[owner + 1].time = 9;
+    spriteSmoothingArray[owner + 1].targetFrame = 9;
     g_actor[owner + 1].flags = 0x55;
 
     int i = Spawn_NewSprite(1, 5000, 1000, 2048, JIBS6, -8, 40, 30, 512, 100, -200, (int16_t)owner, 5);
@@ -72,7 +72,7 @@ TEST_F(ActorDataTest, NewSpriteRecordAndActorData)
     EXPECT_EQ(-1, a.stayPutSector);
     EXPECT_EQ(owner, a.hitOwner);
     EXPECT_EQ(0, spriteExtArray[i].flags);
-    EXPECT_EQ(0, spriteSmoothingArray[i].time);
+    EXPECT_EQ(0, spriteSmoothingArray[i].targetFrame);
     EXPECT_EQ(i, spriteLists.statusHead[5]);
     EXPECT_EQ(i, spriteLists.sectorHead[1]);
 }

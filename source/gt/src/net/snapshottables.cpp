@@ -8,6 +8,7 @@
 #include "conscript.h"
 #include "gamestate.h"
 #include "gametic.h"
+#include "hooks.h"
 #include "levelentry.h"
 #include "levelsetup.h"
 #include "levelstate.h"
@@ -235,7 +236,7 @@ void sv_restoreplayers(void)
 #if THORNVEL_GL
 int32_t modelClock(void)
 {
-    return svModelAnimClock ? svModelAnimClock() : 0;
+    return svModelAnimClock ? svModelAnimClock() : modelAnimClock;
 }
 
 // Model animation start times are stored relative to the model clock, a set time staying non-zero.

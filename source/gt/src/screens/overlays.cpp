@@ -13,6 +13,7 @@
 #include "gamestate.h"
 #include "gametic.h"
 #include "grpinfo.h"
+#include "hooks.h"
 #include "hud.h"
 #include "interp.h"
 #include "levels.h"
@@ -676,6 +677,9 @@ void Screen_DrawFrameOverlays(int32_t fraction)
         return;
 #if THORNVEL_GL
     setGlViewTint(ps);
+    // Model animations stand still while the game does.
+    modelAnimPaused =
+        g_settings.pause != 0 || ((local->modeFlags & PLAYERMODE_MENU) && singlePlayer() && !demoPlaying());
 #endif
     const TintAccumulator tint = gatherTints(ps);
     applyPaletteRequest(ps);

@@ -5,14 +5,15 @@
 
 #include <cstdint>
 
-// The values of a model "skin", "detail", "glow", "specular" or "normal" block.
+// The values of a model "skin", "detail", "glow", "specular" or "normal" block (the map blocks arrive as palettes
+// 255 to 252, the detail map's parameter as 1 / scale).
 struct DefsSkinParameters
 {
     int32_t kind; // the block's keyword id
     double param; // "intensity", "scale" or "detailscale"
     double specularPower;
     double specularFactor;
-    int32_t flags; // 1 nocompress, 2 nodownsize, 4 forcefilter, 8 artquality
+    int32_t flags; // as for replacement textures: 0x01 nocompress, 0x02 forcefilter, 0x10 nodownsize, 0x20 artquality
 };
 
 struct GlRenderer
@@ -90,7 +91,7 @@ struct GlRenderer
     int (*model_setParameters)(int32_t, float, int32_t, float, float, int32_t);
     // (model, frame name, tile, skin, smooth duration, palette) -> 0 or negative.
     int (*model_bindFrameToTile)(int32_t, const char *, int32_t, int32_t, float, int32_t);
-    // (model, first frame, last frame, frames per second x 1000, flags) -> 0 or negative.
+    // (model, first frame, last frame, frames per millisecond in 16.16 (fps x 65.536), flags) -> 0 or negative.
     int (*model_addAnimation)(int32_t, const char *, const char *, int32_t, int32_t);
     // (model, file, palette, skin number, surface, parameters) -> 0 or negative.
     int (*model_addSkin)(int32_t, const char *, int32_t, int32_t, int32_t, const DefsSkinParameters *);
@@ -98,6 +99,12 @@ struct GlRenderer
     int (*model_setHudPlacement)(int32_t, int32_t, float, float, float, int32_t, int32_t, int32_t);
     // Removes a tile's model and HUD bindings.
     void (*model_clearTileBinding)(int32_t);
+    // Frees a model whose definition had errors and every binding to it; the last model also leaves the count.
+    int (*model_undefine)(int32_t);
+    // Sets the model tables up (engine start).
+    void (*model_startup)(void);
+    // Frees every model and clears the bindings (engine shutdown).
+    void (*model_resetAll)(void);
     // Frees the voxel model of a slot that the voxel loader reloads (null does nothing).
     void (*voxmodel_free)(void *);
 

@@ -6,18 +6,22 @@
 #include "osd.h"
 #include "tiles.h"
 
+#include <cmath>
 #include <cstring>
 
 namespace
 {
 
-// The model that "definemodel" loaded last, for the define* keywords that follow it (-1 none); per load.
+// The model that "definemodel" loaded last, for the define* keywords that follow it (-1 none), the skin number
+// they use and whether frames were bound since the last "definemodelskin"; per load.
 struct TextureState
 {
     int32_t lastModel;
     int32_t lastModelSkin;
+    uint8_t framesSinceSkin;
+    uint8_t lastModelFailed; // the renderer could not load it: later define* words are ignored aloud
 };
-TextureState textureState = {-1, 0};
+TextureState textureState = {-1, 0, 0, 0};
 
 const KeywordEntry modelKeywords[] = {
     {"scale", DEFS_SCALE}, {"shade", DEFS_SHADE},       {"zadd", DEFS_ZADD},     {"yoffset", DEFS_YOFFSET},
@@ -136,6 +140,12 @@ bool validTile(int32_t tile)
     return tile >= 0 && tile <= DEFS_LAST_TILE;
 }
 
+// An alpha of 0..1 as the byte the tile keeps.
+uint8_t alphaByte(double alpha)
+{
+    return (uint8_t)lrint((alpha < 0 ? 0 : alpha > 1 ? 1 : alpha) * 255.0);
+}
+
 int32_t clampInt(int32_t v, int32_t low, int32_t high)
 {
     return v < low ? low : v > high ? high : v;
@@ -177,26 +187,28 @@ float reciprocalScale(double scale)
 {
     return scale == 0.0 ? 1.0f : (float)(1.0 / scale);
 }
+
+// Frames per second as frames per millisecond in 16.16 fixed point, truncated.
+int32_t animationSpeed(double fps)
+{
+    const double speed = fps * 65.536;
+    return speed >= 2147483647.0 ? INT32_MAX : speed <= -2147483648.0 ? INT32_MIN : (int32_t)speed;
+}
 #endif
 
-int32_t flagOf(int32_t id)
+#if THORNVEL_GL
+// A definer's refusal inside a "model" block: its message, counted as one of the block's errors.
+void modelResultError(int32_t result, const char *const *texts, ScriptFile *sf, const char *position, int32_t *errors)
 {
-    switch (id)
-    {
-    case DEFS_NOCOMPRESS:
-        return 1;
-    case DEFS_NODOWNSIZE:
-        return 2;
-    case DEFS_FORCEFILTER:
-        return 4;
-    case DEFS_ARTQUALITY:
-        return 8;
-    default:
-        return 0;
-    }
+    if (result >= -1)
+        return;
+    if (texts[-result - 2])
+        nearError(texts[-result - 2], sf, position);
+    (*errors)++;
 }
+#endif
 
-void readModelFrame(ScriptFile *sf, const char *position, int32_t model)
+void readModelFrame(ScriptFile *sf, const char *position, int32_t model, int32_t *errors)
 {
     char *blockEnd, *text;
     if (scriptExpectBlock(sf, &blockEnd))
@@ -237,19 +249,26 @@ void readModelFrame(ScriptFile *sf, const char *position, int32_t model)
 #if THORNVEL_GL
     if (smooth > 1.0)
     {
-        nearError("Warning: smoothduration out of range on line %s:%d\n", sf, position);
+        nearError("Warning: smoothduration out of range on line %s:%d.\n", sf, position);
         smooth = 1.0;
     }
+    static const char *const texts[] = {"Invalid tile number on line %s:%d\n", "Invalid frame name on line %s:%d\n"};
     if (model >= 0 && glRenderer.model_bindFrameToTile)
         for (int32_t t = first; t <= last; t++)
-            glRenderer.model_bindFrameToTile(model, frameName, t, 0, (float)smooth, pal);
+        {
+            const int32_t r = glRenderer.model_bindFrameToTile(model, frameName, t, 0, (float)smooth, pal);
+            modelResultError(r, texts, sf, position, errors);
+            if (r < 0)
+                break;
+        }
 #else
     (void)model;
     (void)frameName;
+    (void)errors;
 #endif
 }
 
-void readModelAnim(ScriptFile *sf, const char *position, int32_t model)
+void readModelAnim(ScriptFile *sf, const char *position, int32_t model, int32_t *errors)
 {
     char *blockEnd, *text;
     if (scriptExpectBlock(sf, &blockEnd))
@@ -282,23 +301,28 @@ void readModelAnim(ScriptFile *sf, const char *position, int32_t model)
     if (!frame0)
     {
         nearError("Error: missing 'start frame' for anim definition near line %s:%d\n", sf, position);
+        (*errors)++;
         return;
     }
     if (!frame1)
     {
         nearError("Error: missing 'end frame' for anim definition near line %s:%d\n", sf, position);
+        (*errors)++;
         return;
     }
 #if THORNVEL_GL
+    static const char *const texts[] = {"Invalid starting frame name on line %s:%d\n",
+                                        "Invalid ending frame name on line %s:%d\n"};
     if (model >= 0 && glRenderer.model_addAnimation)
-        glRenderer.model_addAnimation(model, frame0, frame1, (int32_t)(fps * 1000.0), flags);
+        modelResultError(glRenderer.model_addAnimation(model, frame0, frame1, animationSpeed(fps), flags), texts, sf,
+                         position, errors);
 #else
     (void)model;
 #endif
 }
 
 // "skin", "detail", "glow", "specular" and "normal" inside "model" (kind: the block's id).
-void readModelSkin(ScriptFile *sf, const char *position, int32_t model, int32_t kind)
+void readModelSkin(ScriptFile *sf, const char *position, int32_t model, int32_t kind, int32_t *errors)
 {
     char *blockEnd, *text;
     if (scriptExpectBlock(sf, &blockEnd))
@@ -331,24 +355,38 @@ void readModelSkin(ScriptFile *sf, const char *position, int32_t model, int32_t 
             scriptReadDouble(sf, &p.specularFactor);
             break;
         default:
-            flags |= flagOf(id);
+            flags |= textureFlagOf(id);
             break;
         }
     }
     if (!file)
     {
         nearError("Error: missing 'skin filename' for skin definition near line %s:%d\n", sf, position);
+        (*errors)++;
         return;
     }
     if (!fileUsable(file, sf, position))
         return;
     p.flags = flags;
 #if THORNVEL_GL
+    // The maps go as the palettes above the tints: detail 255 (its scale as the reciprocal), glow 254, specular 253,
+    // normal 252.
+    if (kind == DEFS_DETAIL)
+        p.param = reciprocalScale(p.param);
+    pal = kind == DEFS_DETAIL     ? 255
+          : kind == DEFS_GLOW     ? 254
+          : kind == DEFS_SPECULAR ? 253
+          : kind == DEFS_NORMAL   ? 252
+                                  : pal;
+    static const char *const texts[] = {"Invalid skin filename on line %s:%d\n",
+                                        "Invalid palette number on line %s:%d\n"};
     if (model >= 0 && glRenderer.model_addSkin)
-        glRenderer.model_addSkin(model, file, pal, textureState.lastModelSkin, surface, &p);
+        modelResultError(glRenderer.model_addSkin(model, file, pal, textureState.lastModelSkin, surface, &p), texts, sf,
+                         position, errors);
 #else
     (void)model;
     (void)surface;
+    (void)kind;
 #endif
 }
 
@@ -424,10 +462,14 @@ void readModel(ScriptFile *sf)
     int32_t model = -1;
 #if THORNVEL_GL
     if (defsPathAllowed(file) && glRenderer.model_loadFile)
+    {
         model = glRenderer.model_loadFile(file);
+        if (model < 0)
+            sysWriteFormatted("Warning: Failed loading MD2/MD3 model \"%s\"\n", file);
+    }
 #endif
     double scale = 1.0, zadd = 0, yoffset = 0;
-    int32_t shade = 0, flags = 0;
+    int32_t shade = 0, flags = 0, errors = 0;
     textureState.lastModelSkin = 0;
     while (sf->cursor < blockEnd)
     {
@@ -451,17 +493,17 @@ void readModel(ScriptFile *sf)
             scriptReadInt32(sf, &flags);
             break;
         case DEFS_FRAME:
-            readModelFrame(sf, position, model);
+            readModelFrame(sf, position, model, &errors);
             break;
         case DEFS_ANIM:
-            readModelAnim(sf, position, model);
+            readModelAnim(sf, position, model, &errors);
             break;
         case DEFS_SKIN:
         case DEFS_DETAIL:
         case DEFS_GLOW:
         case DEFS_SPECULAR:
         case DEFS_NORMAL:
-            readModelSkin(sf, position, model, id);
+            readModelSkin(sf, position, model, id, &errors);
             break;
         case DEFS_HUD:
             readModelHud(sf, position, model);
@@ -471,8 +513,16 @@ void readModel(ScriptFile *sf)
         }
     }
 #if THORNVEL_GL
-    if (model >= 0 && glRenderer.model_setParameters)
+    if (model >= 0 && errors)
+    {
+        sysWriteFormatted("Removing model %d due to errors.\n", model);
+        if (glRenderer.model_undefine)
+            glRenderer.model_undefine(model);
+    }
+    else if (model >= 0 && glRenderer.model_setParameters)
         glRenderer.model_setParameters(model, (float)scale, shade, (float)zadd, (float)yoffset, flags);
+#else
+    (void)errors;
 #endif
 }
 
@@ -864,13 +914,22 @@ int defsTextureKeyword(int32_t id, ScriptFile *sf, const char *position)
         if (scriptReadString(sf, &file) || scriptReadDouble(sf, &scale) || scriptReadInt32(sf, &value))
             break;
         textureState.lastModel = -1;
+        textureState.lastModelFailed = 0;
 #if THORNVEL_GL
         if (defsPathAllowed(file) && glRenderer.model_loadFile)
+        {
             textureState.lastModel = glRenderer.model_loadFile(file);
+            if (textureState.lastModel < 0)
+            {
+                sysWriteFormatted("Warning: Failed loading MD2/MD3 model \"%s\"\n", file);
+                textureState.lastModelFailed = 1;
+            }
+        }
         if (textureState.lastModel >= 0 && glRenderer.model_setParameters)
             glRenderer.model_setParameters(textureState.lastModel, (float)scale, value, 0.0f, 0.0f, 0);
 #endif
         textureState.lastModelSkin = 0;
+        textureState.framesSinceSkin = 0;
         break;
     case DEFS_DEFINEMODELFRAME:
         if (scriptReadString(sf, &text) || scriptReadSymbol(sf, &first) || scriptReadSymbol(sf, &last))
@@ -878,10 +937,25 @@ int defsTextureKeyword(int32_t id, ScriptFile *sf, const char *position)
         if (defsCheckTileRange("definemodelframe", &first, &last, sf, position))
             break;
 #if THORNVEL_GL
+        if (textureState.lastModelFailed)
+        {
+            sysWriteFormatted("Warning: Ignoring frame definition.\n");
+            break;
+        }
         if (textureState.lastModel >= 0 && glRenderer.model_bindFrameToTile)
             for (int32_t t = first; t <= last; t++)
-                glRenderer.model_bindFrameToTile(textureState.lastModel, text, t, textureState.lastModelSkin, 0.0f, 0);
+            {
+                const int32_t r = glRenderer.model_bindFrameToTile(textureState.lastModel, text, t,
+                                                                   textureState.lastModelSkin, 0.0f, 0);
+                if (r == -2)
+                    nearError("Invalid tile number on line %s:%d\n", sf, position);
+                else if (r == -3)
+                    nearError("Invalid frame name on line %s:%d\n", sf, position);
+                if (r < 0)
+                    break;
+            }
 #endif
+        textureState.framesSinceSkin = 1;
         break;
     case DEFS_DEFINEMODELANIM:
     {
@@ -891,21 +965,44 @@ int defsTextureKeyword(int32_t id, ScriptFile *sf, const char *position)
             scriptReadInt32(sf, &value))
             break;
 #if THORNVEL_GL
+        if (textureState.lastModelFailed)
+        {
+            sysWriteFormatted("Warning: Ignoring animation definition.\n");
+            break;
+        }
         if (textureState.lastModel >= 0 && glRenderer.model_addAnimation)
-            glRenderer.model_addAnimation(textureState.lastModel, text, frame1, (int32_t)(fps * 1000.0), value);
+        {
+            const int32_t r =
+                glRenderer.model_addAnimation(textureState.lastModel, text, frame1, animationSpeed(fps), value);
+            if (r == -2)
+                nearError("Invalid starting frame name on line %s:%d\n", sf, position);
+            else if (r == -3)
+                nearError("Invalid ending frame name on line %s:%d\n", sf, position);
+        }
 #endif
         break;
     }
     case DEFS_DEFINEMODELSKIN:
         if (scriptReadSymbol(sf, &pal) || scriptReadString(sf, &file))
             break;
+        // Frames bound since the last skin belong to it: the next skin takes the next number.
+        if (textureState.framesSinceSkin)
+        {
+            textureState.lastModelSkin++;
+            textureState.framesSinceSkin = 0;
+        }
         if (!fileUsable(file, sf, position))
             break;
 #if THORNVEL_GL
         if (textureState.lastModel >= 0 && glRenderer.model_addSkin)
         {
-            DefsSkinParameters p = {DEFS_SKIN, 1.0, 1.0, 1.0, 0};
-            glRenderer.model_addSkin(textureState.lastModel, file, pal, textureState.lastModelSkin, 0, &p);
+            DefsSkinParameters p = {DEFS_SKIN, 0.0, 1.0, 1.0, 0};
+            const int32_t r =
+                glRenderer.model_addSkin(textureState.lastModel, file, pal, textureState.lastModelSkin, 0, &p);
+            if (r == -3)
+                nearError("Invalid palette number on line %s:%d\n", sf, position);
+            else if (r == -2)
+                nearError("Invalid skin filename on line %s:%d\n", sf, position);
         }
 #endif
         break;
@@ -972,14 +1069,18 @@ int defsTextureKeyword(int32_t id, ScriptFile *sf, const char *position)
 #endif
         break;
     case DEFS_ALPHAHACK:
-        if (scriptReadSymbol(sf, &tile))
+        if (scriptReadSymbol(sf, &tile) || scriptReadDouble(sf, &scale))
             break;
-        scriptReadDouble(sf, &scale);
+        if (validTile(tile))
+            tileAlphaHack[tile] = alphaByte(scale);
         break;
     case DEFS_ALPHAHACKRANGE:
         if (scriptReadSymbol(sf, &first) || scriptReadSymbol(sf, &last) || scriptReadDouble(sf, &scale))
             break;
-        defsCheckTileRange("alphahackrange", &first, &last, sf, position);
+        if (defsCheckTileRange("alphahackrange", &first, &last, sf, position))
+            break;
+        for (int32_t t = first; t <= last; t++)
+            tileAlphaHack[t] = alphaByte(scale);
         break;
     default:
         return 0;

@@ -245,6 +245,8 @@ int engineStart(void)
 #if THORNVEL_GL
     if (glRenderer.hightile_initialised && glRenderer.hightile_resetAll && !glRenderer.hightile_initialised())
         glRenderer.hightile_resetAll();
+    if (glRenderer.model_startup)
+        glRenderer.model_startup();
 #endif
     return 0;
 }
@@ -256,6 +258,8 @@ void engineShutdown(void)
         glRenderer.glpoly_resetTextures();
     if (glRenderer.hightile_resetAll)
         glRenderer.hightile_resetAll();
+    if (glRenderer.model_resetAll)
+        glRenderer.model_resetAll();
 #endif
     engineReleaseModules();
 }

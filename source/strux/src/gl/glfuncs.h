@@ -78,7 +78,16 @@
     X(Uniform1f, PFNGLUNIFORM1FPROC)                                                                                   \
     X(Uniform2f, PFNGLUNIFORM2FPROC)                                                                                   \
     X(Uniform4f, PFNGLUNIFORM4FPROC)                                                                                   \
-    X(GetUniformfv, PFNGLGETUNIFORMFVPROC)
+    X(GetUniformfv, PFNGLGETUNIFORMFVPROC)                                                                             \
+    X(CullFace, decltype(&::glCullFace))                                                                               \
+    X(FrontFace, decltype(&::glFrontFace))                                                                             \
+    X(DisableClientState, decltype(&::glDisableClientState))                                                           \
+    X(DrawElements, decltype(&::glDrawElements))                                                                       \
+    X(Begin, decltype(&::glBegin))                                                                                     \
+    X(End, decltype(&::glEnd))                                                                                         \
+    X(Vertex3f, decltype(&::glVertex3f))                                                                               \
+    X(MultiTexCoord2f, decltype(&::glMultiTexCoord2f))                                                                 \
+    X(DeleteBuffers, PFNGLDELETEBUFFERSPROC)
 
 struct GlFunctions
 {

@@ -1,6 +1,8 @@
 // thornvel-gl's render-mode control, the GL driver's capabilities and the glinfo text, the r_ console variables
 // with their change handler, and the view roll.
 #include "glsetup.h"
+
+#include "glmodel.h"
 #include "glscene.h"
 
 #include "baselayer.h"
@@ -414,4 +416,5 @@ void glpoly_install(void)
     glRenderer.texcache_discardAndReopen = texcache_discardAndReopen;
     glRenderer.texcache_setModDirectory = texcache_setModDirectory;
     glpoly_installScene();
+    model_install();
 }

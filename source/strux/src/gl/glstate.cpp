@@ -4,6 +4,7 @@
 
 #include "baselayer.h"
 #include "glfuncs.h"
+#include "glmodel.h"
 #include "glrenderer.h"
 #include "glsetup.h"
 #include "glshaders.h"
@@ -490,6 +491,8 @@ void glpoly_resetTextures(void)
         return;
     }
     glpoly_freeTextureRecords(gl.DeleteTextures != nullptr);
+    model_freeTextures(0);
+    model_freeBuffers();
     // The sheets die with the context of the next mode set.
     cache.boundTexture0 = 0;
     cache.boundPalette = -1;
@@ -736,6 +739,7 @@ void glpoly_invalidateTilePalettes(int32_t tile, int32_t palette, int32_t mask)
 void glpoly_invalidateTexturesByType(int32_t type)
 {
     glpoly_markStaleByType(type);
+    model_freeTextures(1);
 }
 
 void glpoly_uploadPaletteTexture(int32_t p)

@@ -6,6 +6,7 @@
 #include "baselayer.h"
 #include "cache1d.h"
 #include "glfuncs.h"
+#include "glmodel.h"
 #include "glrenderer.h"
 #include "glsetup.h"
 #include "glstate.h"
@@ -49,15 +50,12 @@ constexpr int32_t kMaxFileBytes = 256 << 20;
 
 bool isPowerOfTwo(int32_t v)
 {
-    return v > 0 && (v & (v - 1)) == 0;
+    return glpoly_isPowerOfTwo(v);
 }
 
 int32_t nextPowerOfTwo(int32_t v)
 {
-    int32_t p = 1;
-    while (p < v && p < (1 << 30))
-        p <<= 1;
-    return p;
+    return glpoly_nextPowerOfTwo(v);
 }
 
 int32_t floorLog2(int32_t v)
@@ -286,6 +284,30 @@ void glpoly_uploadTexture(int32_t isNew, int32_t width, int32_t height, int32_t 
     gl.TexParameteri(GL_TEXTURE_2D, GL_TEXTURE_MAX_LEVEL, uploaded > 0 ? uploaded - 1 : 0);
 }
 
+bool glpoly_isPowerOfTwo(int32_t v)
+{
+    return v > 0 && (v & (v - 1)) == 0;
+}
+
+int32_t glpoly_nextPowerOfTwo(int32_t v)
+{
+    int32_t p = 1;
+    while (p < v && p < (1 << 30))
+        p <<= 1;
+    return p;
+}
+
+bool glpoly_pictureFits(int32_t w, int32_t h)
+{
+    // Sides the GL could never take even after down-sizing, and textures past 2^31 bytes, are bad images.
+    GLint glMax = 0;
+    if (gl.GetIntegerv)
+        gl.GetIntegerv(GL_MAX_TEXTURE_SIZE, &glMax);
+    const int64_t sideLimit = (int64_t)(glMax > 0 ? glMax : 64) << (r_downsize > 0 ? r_downsize : 0);
+    const int64_t tw = glinfo.npot ? w : glpoly_nextPowerOfTwo(w), th = glinfo.npot ? h : glpoly_nextPowerOfTwo(h);
+    return w > 0 && h > 0 && w <= sideLimit && h <= sideLimit && tw * th * 4 <= IMAGE_MAX_BYTES;
+}
+
 void glpoly_setupTextureParams(int32_t method, int32_t filter)
 {
     r_texfilter = r_texfilter < 0 ? 0 : r_texfilter > 5 ? 5 : r_texfilter;
@@ -333,6 +355,7 @@ void glpoly_applyTextureFilters(void)
             if (r_fullbrights && r->fullbright)
                 glpoly_setTextureFilter(r->fullbright->glName, f);
         }
+    model_applyTextureFilters();
 }
 
 void glpoly_refreshTextureFilters(void)
@@ -693,14 +716,7 @@ int32_t glpoly_makeReplacementTexture(int32_t tile, int32_t palette, int32_t fac
                 groupFileClose(handle);
                 return -1;
             }
-            // Sides the GL could never take even after down-sizing, and pictures past 2^31 bytes, are bad images.
-            GLint glMax = 0;
-            if (gl.GetIntegerv)
-                gl.GetIntegerv(GL_MAX_TEXTURE_SIZE, &glMax);
-            const int64_t sideLimit = (int64_t)(glMax > 0 ? glMax : 64) << (r_downsize > 0 ? r_downsize : 0);
-            const int64_t tw = glinfo.npot ? pictureWidth : nextPowerOfTwo(pictureWidth);
-            const int64_t th2 = glinfo.npot ? pictureHeight : nextPowerOfTwo(pictureHeight);
-            if (pictureWidth > sideLimit || pictureHeight > sideLimit || tw * th2 * 4 > IMAGE_MAX_BYTES)
+            if (!glpoly_pictureFits(pictureWidth, pictureHeight))
             {
                 groupFileClose(handle);
                 return -2;
@@ -1010,8 +1026,9 @@ void glpoly_preloadTile(int32_t tile, int32_t palette, int32_t flags)
         return;
     glpoly_preloading = 1;
     glpoly_fetchTexture(tile, palette, 0, (flags & 1) ? (DAMETH_MASK | DAMETH_CLAMPED) : 0);
+    if (flags)
+        model_preloadSkins(tile, palette);
     glpoly_preloading = 0;
-    // Model skins are loaded by the model code, which is not part of this renderer yet.
 }
 
 void glpoly_markTileStale(int32_t tile, int32_t palette, int32_t mask)

@@ -89,6 +89,12 @@ void glpoly_bindTileTexture(const TextureCacheEntry *record);
 // Uploads BGRA (or RGBA) texels of width x height with the mip chain; picture sizes bound the repair.
 void glpoly_uploadTexture(int32_t isNew, int32_t width, int32_t height, int32_t format, uint8_t *pixels,
                           int32_t pictureWidth, int32_t pictureHeight, int32_t options);
+bool glpoly_isPowerOfTwo(int32_t v);
+// The power of two at or above v (at most 2^30).
+int32_t glpoly_nextPowerOfTwo(int32_t v);
+// Whether the GL can take a picture of w x h: sides at most its largest (after r_downsize), the texture within
+// IMAGE_MAX_BYTES.
+bool glpoly_pictureFits(int32_t w, int32_t h);
 void glpoly_setupTextureParams(int32_t method, int32_t filter);
 void glpoly_setTextureFilter(uint32_t texture, int32_t filter);
 void glpoly_applyTextureFilters(void);

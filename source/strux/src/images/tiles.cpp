@@ -25,6 +25,7 @@ TileRotation tileRotations[TILE_COUNT];
 uint8_t tileStoredElsewhere[TILE_COUNT / 8];
 TileCompressedCopy tileCompressed[TILE_COUNT];
 uint8_t tileDrawnBits[TILE_COUNT / 8];
+uint8_t tileAlphaHack[TILE_COUNT];
 int32_t tileAnimClock = 0;
 
 uint8_t *voxelMipData[MAX_VOXELS][VOXEL_MIP_LEVELS];

@@ -64,6 +64,8 @@ extern uint8_t tileStoredElsewhere[TILE_COUNT / 8];
 extern TileCompressedCopy tileCompressed[TILE_COUNT];
 // The renderer's per-tile bit table, cleared by loadpics.
 extern uint8_t tileDrawnBits[TILE_COUNT / 8];
+// Per tile the alpha (x 255) of the .def "alphahack" words; thornvel-gl's model drawer tests alpha against it.
+extern uint8_t tileAlphaHack[TILE_COUNT];
 // The engine clock latched for the current frame; the frame set-up stores it, animations read it.
 extern int32_t tileAnimClock;
 

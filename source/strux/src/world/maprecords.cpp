@@ -8,7 +8,7 @@
 Sector sectorStore[MAX_SECTORS];
 Wall wallStore[MAX_WALLS];
 Sprite spriteStore[MAX_SPRITES];
-SpriteExt spriteExtStore[MAX_SPRITES];
+SpriteExt spriteExtStore[MAX_SPRITE_SMOOTHING];
 SpriteSmoothing spriteSmoothingStore[MAX_SPRITE_SMOOTHING];
 uint8_t wallBlendStore[MAX_WALLS];
 

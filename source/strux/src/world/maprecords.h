@@ -134,18 +134,21 @@ struct SpriteExt
     int32_t zOffset;
     uint8_t flags; // 0x01 no model or voxel, 0x02 no model animation, 0x04 and 0x08 moving-away modes
     uint8_t xPanning;
-    uint8_t reserved[2];
+    uint8_t yPanning;
+    uint8_t reserved;
     float alpha; // 0 = opaque
     int32_t modelState1;
     int32_t modelState2;
 };
 static_assert(sizeof(SpriteExt) == 40);
 
+// The model animation's smoothing between two frames, per sprite index (entries from 16384: screen models).
 struct SpriteSmoothing
 {
-    int32_t time;
-    int32_t frame;
-    int32_t state;
+    int16_t targetFrame;
+    int16_t sourceFrame;
+    int16_t active;
+    int16_t reserved[3];
 };
 static_assert(sizeof(SpriteSmoothing) == 12);
 
@@ -153,7 +156,7 @@ static_assert(sizeof(SpriteSmoothing) == 12);
 extern Sector sectorStore[MAX_SECTORS];
 extern Wall wallStore[MAX_WALLS];
 extern Sprite spriteStore[MAX_SPRITES];
-extern SpriteExt spriteExtStore[MAX_SPRITES];
+extern SpriteExt spriteExtStore[MAX_SPRITE_SMOOTHING]; // entries from 16384: thornvel-gl's screen models
 extern SpriteSmoothing spriteSmoothingStore[MAX_SPRITE_SMOOTHING];
 extern uint8_t wallBlendStore[MAX_WALLS];
 
