@@ -63,10 +63,18 @@ std::vector<Face> facesOfQuads(const VoxelModel *m)
         int32_t lo[3], hi[3];
         for (int32_t a = 0; a < 3; a++)
         {
-            const int16_t c[4] = {a == 0 ? v[0].x : a == 1 ? v[0].y : v[0].z,
-                                  a == 0 ? v[1].x : a == 1 ? v[1].y : v[1].z,
-                                  a == 0 ? v[2].x : a == 1 ? v[2].y : v[2].z,
-                                  a == 0 ? v[3].x : a == 1 ? v[3].y : v[3].z};
+            const int16_t c[4] = {a == 0   ? v[0].x
+                                  : a == 1 ? v[0].y
+                                           : v[0].z,
+                                  a == 0   ? v[1].x
+                                  : a == 1 ? v[1].y
+                                           : v[1].z,
+                                  a == 0   ? v[2].x
+                                  : a == 1 ? v[2].y
+                                           : v[2].z,
+                                  a == 0   ? v[3].x
+                                  : a == 1 ? v[3].y
+                                           : v[3].z};
             lo[a] = *std::min_element(c, c + 4);
             hi[a] = *std::max_element(c, c + 4);
         }
@@ -151,8 +159,7 @@ void expectAtlasValid(const VoxelModel *m)
         EXPECT_LE(r[i].y1, m->textureHeight);
         for (size_t j = i + 1; j < r.size(); j++)
         {
-            const bool apart =
-                r[i].x1 <= r[j].x0 || r[j].x1 <= r[i].x0 || r[i].y1 <= r[j].y0 || r[j].y1 <= r[i].y0;
+            const bool apart = r[i].x1 <= r[j].x0 || r[j].x1 <= r[i].x0 || r[i].y1 <= r[j].y0 || r[j].y1 <= r[i].y0;
             EXPECT_TRUE(apart) << "padded areas " << i << " and " << j << " overlap";
         }
     }
@@ -186,8 +193,9 @@ class VoxelModelTest : public ModelTest
 // The file of a shape in each format.
 Bytes fileOf(const VoxelShape &s, int32_t format)
 {
-    return format == 0 ? datawriter::voxFileBytes(s) : format == 1 ? datawriter::kvxFileBytes(s)
-                                                                    : datawriter::kv6FileBytes(s);
+    return format == 0   ? datawriter::voxFileBytes(s)
+           : format == 1 ? datawriter::kvxFileBytes(s)
+                         : datawriter::kv6FileBytes(s);
 }
 const char *const kNames[3] = {"model.vox", "model.KVX", "model.kv6"};
 
@@ -513,11 +521,10 @@ TEST_F(VoxelModelTest, DrawSetsTheStateAndDrawsEveryQuad)
         bool blend;
     };
     const Case cases[] = {
-        {"plain", 0, 0, 1, "FrontFace 0x901", false},
-        {"x-flipped", 4, 0, 1, "FrontFace 0x900", false},
-        {"mirrored view", 0, 0, -1, "FrontFace 0x900", false},
-        {"translucent", 2, 0, 1, "FrontFace 0x901", true},
-        {"shadow copy", 0, 1, 1, "FrontFace 0x901", false},
+        {"plain", 0, 0, 1, "FrontFace 0x900", false},          {"x-flipped", 4, 0, 1, "FrontFace 0x901", false},
+        {"y-flipped", 8, 0, 1, "FrontFace 0x901", false},      {"both flips", 12, 0, 1, "FrontFace 0x900", false},
+        {"mirrored view", 0, 0, -1, "FrontFace 0x901", false}, {"translucent", 2, 0, 1, "FrontFace 0x900", true},
+        {"shadow copy", 0, 1, 1, "FrontFace 0x900", false},
     };
     for (const Case &c : cases)
     {

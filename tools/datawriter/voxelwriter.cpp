@@ -72,7 +72,8 @@ Bytes kvxColumnsBytes(int32_t x, int32_t y, int32_t z, const uint32_t pivot[3],
         }
         data.push_back(c);
     }
-    const uint32_t tables = 24 + 4 * (uint32_t)(x + 1) + 2 * (uint32_t)x * (uint32_t)(y + 1);
+    // Offsets count from the end of the 24-byte header.
+    const uint32_t tables = 4 * (uint32_t)(x + 1) + 2 * (uint32_t)x * (uint32_t)(y + 1);
     Bytes level;
     for (int32_t v : {x, y, z})
         putLE32(level, (uint32_t)v);
@@ -209,13 +210,13 @@ VoxelShape sampleHollowBox(void)
 
 VoxelShape sampleVoxelL(void)
 {
-    // An upright post of red on a foot of green running along +y, a blue cap.
+    // An upright post of red on a foot of green running along +y, a blue cap on its low-x half.
     VoxelShape s = emptyVoxelShape(2, 6, 8);
     for (int32_t i = 0; i < 2; i++)
     {
         for (int32_t k = 0; k < 8; k++)
             for (int32_t j = 0; j < 2; j++)
-                s.at(i, j, k) = (uint8_t)(k == 0 ? 18 : 16);
+                s.at(i, j, k) = (uint8_t)(k == 0 && i == 0 ? 18 : 16);
         for (int32_t j = 2; j < 6; j++)
             for (int32_t k = 6; k < 8; k++)
                 s.at(i, j, k) = 17;
@@ -310,7 +311,12 @@ std::vector<NamedFile> brokenVoxelFiles(void)
         b[slabs + 1] = 9;
         files.push_back({"colours.kvx", b});
     }
-    files.push_back({"magic.kv6", [&] { Bytes b = kv6; b[0] = 'X'; return b; }()});
+    files.push_back({"magic.kv6", [&]
+                     {
+                         Bytes b = kv6;
+                         b[0] = 'X';
+                         return b;
+                     }()});
     files.push_back({"count.kv6", set32(kv6, 28, 28)});
     {
         // A voxel below the grid.

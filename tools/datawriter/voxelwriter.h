@@ -16,14 +16,8 @@ struct VoxelShape
     int32_t x = 0, y = 0, z = 0;
     Bytes colours;
     Bytes palette = Bytes(768, 0);
-    uint8_t &at(int32_t i, int32_t j, int32_t k)
-    {
-        return colours[((size_t)i * y + j) * z + k];
-    }
-    uint8_t get(int32_t i, int32_t j, int32_t k) const
-    {
-        return colours[((size_t)i * y + j) * z + k];
-    }
+    uint8_t &at(int32_t i, int32_t j, int32_t k) { return colours[((size_t)i * y + j) * z + k]; }
+    uint8_t get(int32_t i, int32_t j, int32_t k) const { return colours[((size_t)i * y + j) * z + k]; }
 };
 VoxelShape emptyVoxelShape(int32_t x, int32_t y, int32_t z);
 

@@ -68,18 +68,9 @@ struct VoxelWork
     uint32_t mask = 0;
     const char *name = "";
 
-    int64_t cell(int32_t x, int32_t y, int32_t z) const
-    {
-        return ((int64_t)x * ys + y) * zs + z;
-    }
-    void setSolid(int64_t c)
-    {
-        solid[(size_t)(c >> 5)] |= 1u << (c & 31);
-    }
-    bool isSolid(int64_t c) const
-    {
-        return (solid[(size_t)(c >> 5)] >> (c & 31)) & 1;
-    }
+    int64_t cell(int32_t x, int32_t y, int32_t z) const { return ((int64_t)x * ys + y) * zs + z; }
+    void setSolid(int64_t c) { solid[(size_t)(c >> 5)] |= 1u << (c & 31); }
+    bool isSolid(int64_t c) const { return (solid[(size_t)(c >> 5)] >> (c & 31)) & 1; }
     bool solidAt(int32_t x, int32_t y, int32_t z) const
     {
         return x >= 0 && y >= 0 && z >= 0 && x < xs && y < ys && z < zs && isSolid(cell(x, y, z));
@@ -94,10 +85,7 @@ struct VoxelWork
         colours.reserve(4096);
         nexts.reserve(4096);
     }
-    uint32_t slot(int32_t c) const
-    {
-        return ((uint32_t)c * 214013u) & mask;
-    }
+    uint32_t slot(int32_t c) const { return ((uint32_t)c * 214013u) & mask; }
     void record(int64_t c, int32_t colour)
     {
         // The list doubles from 4096 as std::vector grows.
@@ -174,8 +162,8 @@ bool readVox(VoxelWork &w, const uint8_t *d, int64_t n, float *pivot)
                 if (!w.isSolid(c))
                     continue;
                 const bool border = i == 0 || j == 0 || k == 0 || i == x - 1 || j == y - 1 || k == z - 1;
-                if (!border && w.isSolid(c - (int64_t)y * z) && w.isSolid(c + (int64_t)y * z) &&
-                    w.isSolid(c - z) && w.isSolid(c + z) && w.isSolid(c - 1) && w.isSolid(c + 1))
+                if (!border && w.isSolid(c - (int64_t)y * z) && w.isSolid(c + (int64_t)y * z) && w.isSolid(c - z) &&
+                    w.isSolid(c + z) && w.isSolid(c - 1) && w.isSolid(c + 1))
                     continue;
                 w.record(c, palette[colours[c]]);
             }
@@ -292,22 +280,10 @@ bool readKv6(VoxelWork &w, const uint8_t *d, int64_t n, float *pivot)
 struct FaceRect
 {
     int32_t dir, slice, b0, b1, c0, c1;
-    int32_t along() const
-    {
-        return c1 - c0 + 1;
-    }
-    int32_t across() const
-    {
-        return b1 - b0 + 1;
-    }
-    int32_t longer() const
-    {
-        return std::max(along(), across());
-    }
-    int32_t shorter() const
-    {
-        return std::min(along(), across());
-    }
+    int32_t along() const { return c1 - c0 + 1; }
+    int32_t across() const { return b1 - b0 + 1; }
+    int32_t longer() const { return std::max(along(), across()); }
+    int32_t shorter() const { return std::min(along(), across()); }
 };
 
 // The axes of a direction: a the normal, b and c the slice's rows and columns.
@@ -663,7 +639,7 @@ VoxelModel *voxmodel_readMemory(const uint8_t *data, int64_t length, const char 
     VoxelWork w;
     w.name = name;
     float pivot[3] = {};
-    const bool read = kind == 1 ? readVox(w, data, length, pivot)
+    const bool read = kind == 1   ? readVox(w, data, length, pivot)
                       : kind == 2 ? readKvx(w, data, length, pivot)
                                   : readKv6(w, data, length, pivot);
     if (!read)
@@ -807,12 +783,14 @@ int32_t voxmodel_drawSprite(VoxelModel *m, Sprite *tspr)
     const float sy = -k * horizontal * 20.0f / 1024.0f;
     const float sZ = -h * vertical * 256.0f / 16384.0f;
     float grid[16] = {};
-    grid[0] = sx;  // grid x -> model column 0
-    grid[6] = sy;  // grid y -> model column 2
-    grid[9] = sZ;  // grid z -> model column 1
+    grid[0] = sx; // grid x -> model column 0
+    grid[6] = sy; // grid y -> model column 2
+    grid[9] = sZ; // grid z -> model column 1
     grid[12] = -sx * m->pivot[0];
     grid[14] = -sy * m->pivot[1];
-    grid[13] = -sZ * ((float)m->zSize * 0.5f + m->pivot[2]);
+    // Upside down the model keeps its box, as the software renderer draws it: the pivot's height is mirrored too.
+    const float zPivot = (float)m->zSize * 0.5f + m->pivot[2];
+    grid[13] = -sZ * (yFlip ? (float)m->zSize - zPivot : zPivot);
     grid[15] = 1;
     float full[16];
     for (int32_t c = 0; c < 4; c++)
@@ -828,9 +806,10 @@ int32_t voxmodel_drawSprite(VoxelModel *m, Sprite *tspr)
     const bool shadowCopy = tspr->extra & 1;
     if (shadowCopy)
         call(gl.DepthFunc, GL_LESS);
-    // The grid's own handedness flips once per mirror: the view's and the sprite's two flips.
+    // The quads wind counter-clockwise in the grid, which the view turns clockwise; each mirror (the view's and the
+    // sprite's two flips) turns it back.
     const bool flipped = mirrored ^ xFlip ^ yFlip;
-    call(gl.FrontFace, (GLenum)(flipped ? GL_CW : GL_CCW));
+    call(gl.FrontFace, (GLenum)(flipped ? GL_CCW : GL_CW));
     call(gl.Enable, GL_CULL_FACE);
     call(gl.CullFace, GL_BACK);
     call(gl.Enable, GL_TEXTURE_2D);
@@ -841,8 +820,8 @@ int32_t voxmodel_drawSprite(VoxelModel *m, Sprite *tspr)
     const float shade = std::max((float)glDrawState.shade * r_shadescale + (float)m->base.shadeOffset, 0.0f);
     const float light = ((float)shades - std::min((float)shades, shade)) / (float)shades;
     const HightileTint &tint = hightileTints[palette & 255];
-    float colour[4] = {light * (float)tint.r / 255.0f, light * (float)tint.g / 255.0f,
-                       light * (float)tint.b / 255.0f, 1};
+    float colour[4] = {light * (float)tint.r / 255.0f, light * (float)tint.g / 255.0f, light * (float)tint.b / 255.0f,
+                       1};
     const SpriteExt *ext = model_spriteExt(owner);
     const bool translucent = cstat & 2;
     colour[3] =

@@ -11,8 +11,8 @@ struct Sprite;
 enum : int32_t
 {
     VOXMODEL_PALETTES = 256,
-    VOXMODEL_DIRECTIONS = 6,  // -x, +x, -y, +y, -z, +z
-    VOXMODEL_MAX_SIDE = 32767, // grid corners are int16
+    VOXMODEL_DIRECTIONS = 6,    // -x, +x, -y, +y, -z, +z
+    VOXMODEL_MAX_SIDE = 32767,  // grid corners are int16
     VOXMODEL_MAX_ATLAS = 16384, // texel coordinates are int16
 };
 // The most cells a model may have (256 cubed): the solid bitmap and the texel lists are sized from it.
