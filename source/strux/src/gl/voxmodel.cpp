@@ -514,7 +514,9 @@ bool makeMesh(const VoxelWork &w, VoxelModel *m)
               [&](const FaceRect &r)
               {
                   SizeGroup &g = groups[(size_t)groupIndex(groups, r.longer(), r.shorter())];
-                  const auto [px, py] = positions[(size_t)(g.first + g.taken++)];
+                  const int32_t px = positions[(size_t)g.first + (size_t)g.taken].first,
+                                py = positions[(size_t)g.first + (size_t)g.taken].second;
+                  g.taken++;
                   int32_t A, B, C;
                   axesOf(r.dir, &A, &B, &C);
                   // i runs along the longer side (the c axis on a tie), j along the shorter.
