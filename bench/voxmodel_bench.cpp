@@ -221,6 +221,11 @@ void drawSprites(benchmark::State &state, bool merged)
         s.ang = (int16_t)(i * 97 & 2047);
         s.owner = (int16_t)i;
     }
+    // One untimed frame: the texture is made and the driver compiles its programs on the first draw.
+    drawrooms(-4096, 0, -12000, 0, 100 << 16, 0);
+    for (Sprite &s : sprites)
+        voxmodel_drawSprite(drawn, &s);
+    gl.Finish();
     int64_t count = 0;
     for (auto _ : state)
     {
