@@ -28,7 +28,7 @@ extern "C" int LLVMFuzzerTestOneInput(const uint8_t *data, size_t size)
     const int32_t w = m->textureWidth, h = m->textureHeight;
     if (w <= 0 || h <= 0 || (w & (w - 1)) || (h & (h - 1)) || w > VOXMODEL_MAX_ATLAS || h > VOXMODEL_MAX_ATLAS)
         abort();
-    volatile int32_t sum = 0;
+    volatile uint32_t sum = 0;
     for (int32_t q = 0; q < m->quadCount; q++)
         for (const VoxelVertex &v : m->quads[q].v)
         {
@@ -36,7 +36,7 @@ extern "C" int LLVMFuzzerTestOneInput(const uint8_t *data, size_t size)
                 abort();
             if (v.u < 1 || v.v < 1 || v.u >= w || v.v >= h)
                 abort();
-            sum += m->texels[(size_t)(v.v - 1) * w + (v.u - 1)];
+            sum ^= (uint32_t)m->texels[(size_t)(v.v - 1) * w + (v.u - 1)];
         }
     voxmodel_free(m);
     return 0;
