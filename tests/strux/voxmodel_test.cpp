@@ -588,6 +588,51 @@ TEST_F(VoxelModelTest, ColourComesFromShadeTintAndAlpha)
     spriteExtArray[5].alpha = 0;
 }
 
+TEST_F(VoxelModelTest, WallAlignedOwnersAndCentredSpritesChangeTheMatrix)
+{
+    Owned o{read(datawriter::voxFileBytes(datawriter::sampleVoxelCube()), "c.vox")};
+    ASSERT_NE(o.m, nullptr);
+    Sprite s{};
+    s.x = 4096;
+    s.picnum = 9;
+    s.xsize = s.ysize = 64;
+    s.owner = 5;
+    tileSizes[9] = {32, 40};
+    // The matrix the quads are drawn with (the draw loads identity again at its end).
+    static std::vector<float> loaded;
+    gl.LoadMatrixf = [](const GLfloat *m) { loaded.assign(m, m + 16); };
+    auto matrix = [&]
+    {
+        loaded.clear();
+        EXPECT_EQ(voxmodel_drawSprite(o.m, &s), 1);
+        return loaded;
+    };
+    spriteArray[5].cstat = 0;
+    const std::vector<float> plain = matrix();
+    ASSERT_EQ(plain.size(), 16u);
+    // A wall-aligned owner widens the model (grid x and y, columns 0 and 1) by 1.25; its height (column 2) stays.
+    spriteArray[5].cstat = 0x10;
+    const std::vector<float> wall = matrix();
+    spriteArray[5].cstat = 0;
+    ASSERT_EQ(wall.size(), 16u);
+    for (int32_t r = 0; r < 3; r++)
+    {
+        EXPECT_NEAR(wall[r], plain[r] * 1.25f, 1e-6f);
+        EXPECT_NEAR(wall[4 + r], plain[4 + r] * 1.25f, 1e-6f);
+        EXPECT_NEAR(wall[8 + r], plain[8 + r], 1e-6f);
+    }
+    // Centred (cstat 0x80): the model moves down by y repeat x the tile's height x 2 in z units, so the matrix
+    // places the grid's origin where the plain one places a point that much lower.
+    s.cstat = 0x80;
+    const std::vector<float> centred = matrix();
+    ASSERT_EQ(centred.size(), 16u);
+    for (int32_t r = 0; r < 12; r++)
+        EXPECT_NEAR(centred[r], plain[r], 1e-6f);
+    // The grid's z axis is column 2: a voxel is 64 x 4 z units, so 64 x 40 x 2 z units are 20 voxels.
+    for (int32_t r = 0; r < 3; r++)
+        EXPECT_NEAR(centred[12 + r], plain[12 + r] + 20.0f * plain[8 + r], 1e-4f);
+}
+
 TEST_F(VoxelModelTest, BoundVoxelModelsDrawThroughTheModelHook)
 {
     for (const datawriter::NamedFile &f : datawriter::sampleVoxelFiles())
