@@ -521,10 +521,11 @@ TEST_F(VoxelModelTest, DrawSetsTheStateAndDrawsEveryQuad)
         bool blend;
     };
     const Case cases[] = {
-        {"plain", 0, 0, 1, "FrontFace 0x900", false},          {"x-flipped", 4, 0, 1, "FrontFace 0x901", false},
-        {"y-flipped", 8, 0, 1, "FrontFace 0x901", false},      {"both flips", 12, 0, 1, "FrontFace 0x900", false},
-        {"mirrored view", 0, 0, -1, "FrontFace 0x901", false}, {"translucent", 2, 0, 1, "FrontFace 0x900", true},
-        {"shadow copy", 0, 1, 1, "FrontFace 0x900", false},
+        // Counter-clockwise as the grid winds; each mirror turns it over.
+        {"plain", 0, 0, 1, "FrontFace 0x901", false},          {"x-flipped", 4, 0, 1, "FrontFace 0x900", false},
+        {"y-flipped", 8, 0, 1, "FrontFace 0x900", false},      {"both flips", 12, 0, 1, "FrontFace 0x901", false},
+        {"mirrored view", 0, 0, -1, "FrontFace 0x900", false}, {"translucent", 2, 0, 1, "FrontFace 0x901", true},
+        {"shadow copy", 0, 1, 1, "FrontFace 0x901", false},
     };
     for (const Case &c : cases)
     {

@@ -25,6 +25,7 @@
 #include "hightile.h"
 #include "hooks.h"
 #include "maprecords.h"
+#include "maskedpass.h"
 #include "palette.h"
 #include "renderfixture.h"
 #include "util.h"
@@ -263,10 +264,10 @@ TEST(GlVoxels, VoxelSpritesInARoom)
         {"l-kvx", {}, 1000, 300, 30},
         {"l-kv6", {0, 0, 256, KV6_TILE}, 1000, 300, 30},
         {"l-vox", {0, 0, 256, VOX_TILE}, 1000, 300, 30},
-        {"l-turned", {0, 0, 1024 + 256}, 800, 500, 100},
+        {"l-turned", {0, 0, 1024 + 256}, 800, 500, 30},
         {"l-palette1", {0, 1}, 30, 300, 1000}, // red and blue change places
         {"l-translucent", {0x2}, 0, 150, 0},   // blended with the wall behind
-        {"l-xflipped", {0x4}, 1000, 300, 100}, // the cap on the other side
+        {"l-xflipped", {0x4}, 1000, 300, 30}, // the cap on the other side
         {"l-yflipped", {0x8}, 1000, 300, 30},  // upside down in its box
         // Seen from above only the top of the layered plate and its sides show, not its floor (green).
         {"plate", {0, 0, 0, PLATE_TILE}, 200, 200, 400},
@@ -318,4 +319,89 @@ TEST(GlVoxels, VoxelSpritesInARoom)
         fputs(listing.c_str(), f);
         fclose(f);
     }
+}
+
+// The engine's voxel drawn by both renderers in the same view: the pixels where each frame differs from its own
+// empty room are the model's; their outlines must agree. build/glvoxel_beside_software.png shows the GL frame, the
+// software frame and the two outlines (red GL only, blue software only, white both).
+TEST(GlVoxels, TheVoxelBesideTheSoftwareRenderer)
+{
+    start();
+    ASSERT_EQ(renderMode, 3);
+    resetViewState();
+    world->setFrame(W, H);
+    renderStackCollectSprites = 1;
+    voxelScale[0] = 65536; // as the engine's start sets every slot
+    auto software = [&](bool withVoxel)
+    {
+        buildRoom();
+        if (withVoxel)
+        {
+            const int32_t i = spriteInsert(0, 0);
+            Sprite &s = spriteArray[i];
+            s = Sprite{};
+            s.sectnum = 0;
+            s.picnum = 0; // the voxel slot
+            s.cstat = 0x30;
+            s.xsize = s.ysize = 160;
+            s.ang = 256;
+            s.owner = -1;
+            spriteExtArray[i] = SpriteExt{};
+        }
+        // Above 8 bits per pixel the layer's frame lock hands out no 8-bit frame: the frame is kept as a tile's.
+        renderMode = 0;
+        memset(world->frame, 0, (size_t)W * H);
+        frameTarget.drawingToTile = 1;
+        frameTarget.pixels = world->frame;
+        frameTarget.bytesPerLine = W;
+        drawrooms(-1536, 0, -6144, 0, 100 << 16, 0);
+        renderMaskedPass();
+        frameTarget.drawingToTile = 0;
+        renderMode = 3;
+        std::vector<uint8_t> rgba((size_t)W * H * 4);
+        for (size_t p = 0; p < (size_t)W * H; p++)
+        {
+            memcpy(&rgba[p * 4], &basePalette[world->frame[p] * 3], 3);
+            rgba[p * 4 + 3] = 255;
+        }
+        return rgba;
+    };
+    auto glFrame = [&](bool withVoxel)
+    {
+        if (withVoxel)
+            drawVoxel(Look{});
+        else
+        {
+            buildRoom();
+            gl.Clear(GL_COLOR_BUFFER_BIT | GL_DEPTH_BUFFER_BIT);
+            drawrooms(-1536, 0, -6144, 0, 100 << 16, 0);
+        }
+        return readBack();
+    };
+    const std::vector<uint8_t> swRoom = software(false), sw = software(true);
+    const std::vector<uint8_t> glRoom = glFrame(false), glv = glFrame(true);
+    std::vector<uint8_t> side((size_t)W * 3 * H * 4, 255);
+    int32_t both = 0, glOnly = 0, swOnly = 0;
+    for (int32_t y = 0; y < H; y++)
+        for (int32_t x = 0; x < W; x++)
+        {
+            const size_t p = ((size_t)y * W + x) * 4;
+            const bool g = memcmp(&glv[p], &glRoom[p], 3) != 0, s = memcmp(&sw[p], &swRoom[p], 3) != 0;
+            both += g && s;
+            glOnly += g && !s;
+            swOnly += s && !g;
+            uint8_t *row = &side[((size_t)y * W * 3) * 4];
+            memcpy(&row[(size_t)x * 4], &glv[p], 4);
+            memcpy(&row[((size_t)W + x) * 4], &sw[p], 4);
+            uint8_t *d = &row[((size_t)2 * W + x) * 4];
+            d[0] = g ? 255 : 0;
+            d[1] = g && s ? 255 : 0;
+            d[2] = s ? 255 : 0;
+        }
+    glimages::writeFile(std::string(THORNVEL_BINARY_DIR) + "/glvoxel_beside_software.png",
+                        glimages::png(W * 3, H, side, true));
+    const double overlap = (double)both / (double)std::max(1, both + glOnly + swOnly);
+    printf("voxel pixels: both %d, GL only %d, software only %d; overlap %.3f\n", both, glOnly, swOnly, overlap);
+    EXPECT_GT(both, 1000) << "build/glvoxel_beside_software.png";
+    EXPECT_GT(overlap, 0.75) << "the renderers draw the voxel in different places (build/glvoxel_beside_software.png)";
 }

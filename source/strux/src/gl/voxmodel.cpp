@@ -779,9 +779,9 @@ int32_t voxmodel_drawSprite(VoxelModel *m, Sprite *tspr)
             mv[c * 4] = -mv[c * 4];
     mv[3] = mv[7] = mv[11] = 0;
     mv[15] = 1;
-    // Grid x runs to the sprite's right, grid y forward along its angle, grid z down; a voxel is 20 world units
+    // Grid x runs to the sprite's left, grid y forward along its angle, grid z down; a voxel is 20 world units
     // a side per unit of the horizontal factor and 256 z units per unit of the vertical.
-    const float sx = k * horizontal * 20.0f / 1024.0f * (xFlip ? -1.0f : 1.0f);
+    const float sx = -k * horizontal * 20.0f / 1024.0f * (xFlip ? -1.0f : 1.0f);
     const float sy = -k * horizontal * 20.0f / 1024.0f;
     const float sZ = -h * vertical * 256.0f / 16384.0f;
     float grid[16] = {};
@@ -808,10 +808,10 @@ int32_t voxmodel_drawSprite(VoxelModel *m, Sprite *tspr)
     const bool shadowCopy = tspr->extra & 1;
     if (shadowCopy)
         call(gl.DepthFunc, GL_LESS);
-    // The quads wind counter-clockwise in the grid, which the view turns clockwise; each mirror (the view's and the
-    // sprite's two flips) turns it back.
+    // The quads wind counter-clockwise in the grid, as the view shows them; each mirror (the view's and the
+    // sprite's two flips) turns them over.
     const bool flipped = mirrored ^ xFlip ^ yFlip;
-    call(gl.FrontFace, (GLenum)(flipped ? GL_CCW : GL_CW));
+    call(gl.FrontFace, (GLenum)(flipped ? GL_CW : GL_CCW));
     call(gl.Enable, GL_CULL_FACE);
     call(gl.CullFace, GL_BACK);
     call(gl.Enable, GL_TEXTURE_2D);
