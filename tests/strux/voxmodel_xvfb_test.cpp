@@ -267,7 +267,7 @@ TEST(GlVoxels, VoxelSpritesInARoom)
         {"l-turned", {0, 0, 1024 + 256}, 800, 500, 30},
         {"l-palette1", {0, 1}, 30, 300, 1000}, // red and blue change places
         {"l-translucent", {0x2}, 0, 150, 0},   // blended with the wall behind
-        {"l-xflipped", {0x4}, 1000, 300, 30}, // the cap on the other side
+        {"l-xflipped", {0x4}, 1000, 300, 30},  // the cap on the other side
         {"l-yflipped", {0x8}, 1000, 300, 30},  // upside down in its box
         // Seen from above only the top of the layered plate and its sides show, not its floor (green).
         {"plate", {0, 0, 0, PLATE_TILE}, 200, 200, 400},
