@@ -17,8 +17,8 @@ enum : int32_t
 };
 // The most cells a model may have (256 cubed): the solid bitmap and the texel lists are sized from it.
 constexpr int64_t VOXMODEL_MAX_CELLS = (int64_t)1 << 24;
-// The largest voxel file read.
-constexpr int64_t VOXMODEL_MAX_FILE = (int64_t)64 << 20;
+// The largest voxel file read (a full 256-cubed model fits); it bounds the KVX hash from its byte count.
+constexpr int64_t VOXMODEL_MAX_FILE = (int64_t)32 << 20;
 
 // One corner of a quad: a voxel grid corner and its texel in the atlas.
 struct VoxelVertex
