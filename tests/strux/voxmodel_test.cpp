@@ -347,9 +347,7 @@ TEST_F(VoxelModelTest, FillBelowSlabsAndVoxelsStaysInTheirColumn)
 
     // KV6: a column whose first voxel (z = 3) lacks 0x10 is solid from z = 0; its neighbour's voxel at z = 1 has
     // the flag and stays alone; the filled cells were never recorded and show mid grey.
-    const float pivot[3] = {1, 0.5f, 2.5f};
-    std::vector<std::vector<datawriter::Kv6Voxel>> columns = {{{3, 0x80FF0000u, 0x2F}}, {{1, 0x8000FF00u, 0x3F}}};
-    Owned kv6{read(datawriter::kv6ColumnsBytes(2, 1, 5, pivot, columns), "column.kv6")};
+    Owned kv6{read(datawriter::sampleFilledColumnKv6(), "column.kv6")};
     ASSERT_NE(kv6.m, nullptr);
     VoxelShape expected = datawriter::emptyVoxelShape(2, 1, 5);
     for (int32_t k = 0; k <= 3; k++)

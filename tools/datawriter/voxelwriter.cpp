@@ -246,6 +246,12 @@ Bytes sampleFilledBoxKvx(void)
     return kvxColumnsBytes(5, 5, 5, pivot, columns, box.palette);
 }
 
+Bytes sampleFilledColumnKv6(void)
+{
+    const float pivot[3] = {1, 0.5f, 2.5f};
+    return kv6ColumnsBytes(2, 1, 5, pivot, {{{3, 0x80FF0000u, 0x2F}}, {{1, 0x8000FF00u, 0x3F}}});
+}
+
 std::vector<NamedFile> sampleVoxelFiles(void)
 {
     std::vector<NamedFile> files;
@@ -260,6 +266,7 @@ std::vector<NamedFile> sampleVoxelFiles(void)
         files.push_back({std::string(name) + ".kv6", kv6FileBytes(shape)});
     }
     files.push_back({"voxfill.kvx", sampleFilledBoxKvx()});
+    files.push_back({"voxcolumn.kv6", sampleFilledColumnKv6()});
     return files;
 }
 

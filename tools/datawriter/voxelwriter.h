@@ -57,6 +57,9 @@ VoxelShape sampleVoxelL(void);
 // The hollow box as KVX columns that hold only their top and bottom cells, the bottom slab lacking face flag
 // 0x10 so that the gap between them is filled.
 Bytes sampleFilledBoxKvx(void);
+// Two KV6 columns side by side: the first's only voxel (z = 3) lacks face flag 0x10, so the column is solid from
+// z = 0 down to it; the second's voxel (z = 1) has the flag.
+Bytes sampleFilledColumnKv6(void);
 // The sample set's voxel files (each shape in all three formats) and the .def text binding the L to the tile.
 std::vector<NamedFile> sampleVoxelFiles(void);
 std::string sampleVoxelDef(int32_t tile);
