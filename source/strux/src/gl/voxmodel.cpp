@@ -779,8 +779,9 @@ int32_t voxmodel_drawSprite(VoxelModel *m, Sprite *tspr)
             mv[c * 4] = -mv[c * 4];
     mv[3] = mv[7] = mv[11] = 0;
     mv[15] = 1;
-    // Grid x runs to the sprite's left, grid y forward along its angle, grid z down; a voxel is 20 world units
-    // a side per unit of the horizontal factor and 256 z units per unit of the vertical.
+    // Grid x runs to the sprite's left, grid y forward along its angle, grid z down. A voxel is 20 world units a side
+    // per unit of the horizontal factor (16 at repeat 64 through its 0.8, the software renderer's size) and 256 z
+    // units per unit of the vertical.
     const float sx = -k * horizontal * 20.0f / 1024.0f * (xFlip ? -1.0f : 1.0f);
     const float sy = -k * horizontal * 20.0f / 1024.0f;
     const float sZ = -h * vertical * 256.0f / 16384.0f;
