@@ -91,12 +91,13 @@ struct Machine
 
     Machine(const std::vector<std::string> &arguments, int32_t index, std::map<std::string, std::string> env)
     {
-        std::vector<datawriter::NamedFile> files = datawriter::sampleSetFiles(datawriter::GameKind::Gt);
-        const datawriter::Bytes group = datawriter::groupFileBytes(files);
+        // The data set is made once: every machine of every test gets the same bytes.
+        static const datawriter::Bytes group =
+            datawriter::groupFileBytes(datawriter::sampleSetFiles(datawriter::GameKind::Gt));
+        static const auto grpinfo = datawriter::sampleGrpinfoText(datawriter::GameKind::Gt, group);
         const std::string name = datawriter::sampleSetGroupName(datawriter::GameKind::Gt);
         tree.write("set/" + name, group);
-        tree.write("set/" + name.substr(0, name.size() - 4) + ".grpinfo",
-                   datawriter::sampleGrpinfoText(datawriter::GameKind::Gt, group));
+        tree.write("set/" + name.substr(0, name.size() - 4) + ".grpinfo", grpinfo);
         const std::vector<InputRecord> moves = script(index);
         tree.write("moves.in", datawriter::Bytes((const uint8_t *)moves.data(),
                                                  (const uint8_t *)moves.data() + moves.size() * sizeof(InputRecord)));
