@@ -181,6 +181,14 @@ struct Machine
                 out.push_back(l);
         return out;
     }
+    // This machine's player, -1 when not logged.
+    int32_t self() const
+    {
+        for (const std::string &l : lines())
+            if (l.rfind("self ", 0) == 0)
+                return atoi(l.c_str() + 5);
+        return -1;
+    }
     bool saw(const std::string &text) const
     {
         for (const std::string &l : lines())
@@ -267,6 +275,7 @@ TEST(LockStep, ServerAndOneClientAgreeEveryTic)
     g.finish();
     expectLockStep(g, {0, 1});
     EXPECT_FALSE(showsChangedOptions(*g.machines[0], 1));
+    EXPECT_FALSE(showsChangedOptions(*g.machines[1], 1));
 }
 
 // The server and client 1 change their options before the game, client 3 mid-game; client 2 predicts nothing.
@@ -279,13 +288,11 @@ TEST(LockStep, ServerAndThreeClientsAgreeWithPredictionOnAndOff)
             {3, {{"THORNVEL_LOCKSTEP_OPTIONS", "120"}}}});
     g.finish();
     expectLockStep(g, {0, 1, 2, 3});
+    // The clients take their slots in the order they join.
     for (size_t m = 0; m < 4; m++)
-    {
-        EXPECT_TRUE(showsChangedOptions(*g.machines[m], 0)) << "machine " << m;
-        EXPECT_TRUE(showsChangedOptions(*g.machines[m], 1)) << "machine " << m;
-        EXPECT_FALSE(showsChangedOptions(*g.machines[m], 2)) << "machine " << m;
-        EXPECT_FALSE(showsChangedOptions(*g.machines[m], 3)) << "machine " << m;
-    }
+        for (size_t changer = 0; changer < 4; changer++)
+            EXPECT_EQ(changer <= 1, showsChangedOptions(*g.machines[m], g.machines[changer]->self()))
+                << "machine " << m << ", the player of machine " << changer;
 }
 
 TEST(LockStep, AWallMovedOnOneClientIsOutOfSyncThereAndOnTheMaster)

@@ -182,6 +182,8 @@ void Net_LockstepTicDone(void)
         }
 #endif
     if (tic == ls.logTics)
+        fprintf(ls.log, "self %d\n", g_myPlayer);
+    if (tic == ls.logTics)
         for (int32_t p = 0; p < MAX_PLAYERS; p++)
             if (g_playerState[p] && g_player[p].connected)
                 fprintf(ls.log, "player %d at %d %d angle %d aim %d autoaim %d switch %d palette %d\n", p,
