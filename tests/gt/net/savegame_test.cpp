@@ -746,6 +746,35 @@ TEST_F(Savegame, TheInterpolationListIsRebuiltFromEffectorsAndAnimations)
     g_animations.count = 0;
 }
 
+// A save made without the parental lock, loaded with it on: its pin-ups are hidden as the level's set-up hides
+// them, other animated walls keep their pictures.
+TEST_F(Savegame, TheParentalLockHidesThePicturesOfASaveMadeWithoutIt)
+{
+    GameTiles_InitIdMap();
+    const int16_t pictures[] = {FEMPIC1, FEMPIC2, FEMPIC3, W_TECHWALL1};
+    const int16_t hidden[] = {BLANKSCREEN, SCREENBREAK6, SCREENBREAK6, W_TECHWALL1};
+    g_animatedWallCount = 4;
+    for (int16_t i = 0; i < 4; i++)
+    {
+        g_animatedWalls[i] = {i, 0};
+        wallArray[i].picnum = pictures[i];
+    }
+    g_settings.parentalLock = 0;
+    SaveEntry e = named("lock.qsv", "Lock");
+    ASSERT_EQ(0, G_SavePlayer(&e, 0));
+    g_settings.parentalLock = 1;
+    ASSERT_EQ(0, G_RestoreSavedGame(&e));
+    for (int i = 0; i < 4; i++)
+        EXPECT_EQ(hidden[i], wallArray[i].picnum) << "wall " << i;
+    g_settings.parentalLock = 0;
+    for (int16_t i = 0; i < 4; i++)
+        wallArray[i].picnum = pictures[i];
+    ASSERT_EQ(0, G_RestoreSavedGame(&e));
+    for (int i = 0; i < 4; i++)
+        EXPECT_EQ(pictures[i], wallArray[i].picnum) << "without the lock, wall " << i;
+    g_animatedWallCount = 0;
+}
+
 TEST_F(Savegame, AmbientSoundsStartAgainAfterALoad)
 {
     const int i = WorldLoop::mapSprite(5, 200, 200, 0, MUSICANDSFX, 11);
