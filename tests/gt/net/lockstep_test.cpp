@@ -282,7 +282,7 @@ TEST(LockStep, ServerAndOneClientAgreeEveryTic)
 TEST(LockStep, ServerAndThreeClientsAgreeWithPredictionOnAndOff)
 {
     Game g(4, 4,
-           {{0, {{"THORNVEL_LOCKSTEP_OPTIONS", "0"}}},
+           {{0, {{"THORNVEL_LOCKSTEP_OPTIONS", "0"}, {"THORNVEL_LOCKSTEP_CHANGED", "2"}}},
             {1, {{"THORNVEL_LOCKSTEP_OPTIONS", "0"}}},
             {2, {{"THORNVEL_LOCKSTEP_PREDICT", "0"}}},
             {3, {{"THORNVEL_LOCKSTEP_OPTIONS", "120"}}}});

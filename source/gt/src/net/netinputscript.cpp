@@ -26,6 +26,7 @@ struct LockstepScript
     size_t next = 0;
     FILE *log = nullptr;
     int32_t players = 0;     // the server starts the game once this many players are in
+    int32_t changed = 0;     // ... and this many hold the options changeOptions sets
     int32_t logTics = 0;     // tics logged; the program ends 30 tics later
     int32_t nudgeTic = -1;   // the tic after which wall 0 moves by 1 on this machine
     int32_t optionsTic = -1; // 0: this player's options change before the game, n: after tic n
@@ -128,6 +129,7 @@ void Net_InstallLockstepScript(void)
     ls.logTics = number("THORNVEL_LOCKSTEP_TICS", 0);
     ls.nudgeTic = number("THORNVEL_LOCKSTEP_NUDGE", -1);
     ls.optionsTic = number("THORNVEL_LOCKSTEP_OPTIONS", -1);
+    ls.changed = number("THORNVEL_LOCKSTEP_CHANGED", 0);
 #if !THORNVEL_GL
     g_netPredictionEnabled = number("THORNVEL_LOCKSTEP_PREDICT", 1) != 0;
 #endif
@@ -159,6 +161,13 @@ void Net_LockstepFrame(void)
     for (int32_t p = 1; p < MAX_PLAYERS; p++)
         if (g_player[p].connected && !g_player[p].name[0])
             return;
+    // Options changed before the game are in before it starts: a client's change may follow its first options.
+    int32_t changed = 0;
+    for (int32_t p = 0; p < MAX_PLAYERS; p++)
+        changed += (p == 0 || g_player[p].connected) && g_playerState[p] && g_playerState[p]->autoAim == 2 &&
+                   g_playerState[p]->weaponSwitchMode == 0;
+    if (changed < ls.changed)
+        return;
     {
         ls.started = true;
         Net_AcceptNewGameMenu();
