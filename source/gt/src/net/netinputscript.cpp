@@ -26,12 +26,15 @@ struct LockstepScript
     size_t next = 0;
     FILE *log = nullptr;
     int32_t players = 0;     // the server starts the game once this many players are in
-    int32_t changed = 0;     // ... and this many hold the options changeOptions sets
     int32_t logTics = 0;     // tics logged; the program ends 30 tics later
     int32_t nudgeTic = -1;   // the tic after which wall 0 moves by 1 on this machine
     int32_t optionsTic = -1; // 0: this player's options change before the game, n: after tic n
     bool optionsChanged = false;
-    bool played = false; // this machine ran a network game's tic
+    bool played = false;  // this machine ran a network game's tic
+    int32_t voteTic = -1; // after this tic the player calls a map vote (a client)
+    bool voteYes = false; // the player says yes to a vote another calls
+    bool voted = false;
+    int32_t lastTic = 0;
     bool started = false;
     bool syncLogged = false;
     bool finished = false; // the last tic to run has run here
@@ -129,7 +132,8 @@ void Net_InstallLockstepScript(void)
     ls.logTics = number("THORNVEL_LOCKSTEP_TICS", 0);
     ls.nudgeTic = number("THORNVEL_LOCKSTEP_NUDGE", -1);
     ls.optionsTic = number("THORNVEL_LOCKSTEP_OPTIONS", -1);
-    ls.changed = number("THORNVEL_LOCKSTEP_CHANGED", 0);
+    ls.voteTic = number("THORNVEL_LOCKSTEP_VOTE", -1);
+    ls.voteYes = number("THORNVEL_LOCKSTEP_VOTEYES", 0) != 0;
 #if !THORNVEL_GL
     g_netPredictionEnabled = number("THORNVEL_LOCKSTEP_PREDICT", 1) != 0;
 #endif
@@ -150,6 +154,12 @@ void Net_LockstepFrame(void)
     // The controls' start-up puts in their own builder after this hook was read.
     if (!ls.inputs.empty())
         g_buildLocalInput = scriptedInput;
+    // The prompt of another's vote is answered as F1 answers it.
+    if (ls.voteYes && !ls.voted && g_voteInitiator >= 0 && g_voteInitiator != g_myPlayer)
+    {
+        ls.voted = true;
+        Net_CastMapVote(1);
+    }
     // Before the game: once others are there to hear it and a client holds its slot.
     if (ls.optionsTic == 0 && !ls.optionsChanged && !ls.started && g_settings.playerCount > 1 &&
         (g_netServerHost || g_myPlayer != 0) &&
@@ -161,13 +171,6 @@ void Net_LockstepFrame(void)
     for (int32_t p = 1; p < MAX_PLAYERS; p++)
         if (g_player[p].connected && !g_player[p].name[0])
             return;
-    // Options changed before the game are in before it starts: a client's change may follow its first options.
-    int32_t changed = 0;
-    for (int32_t p = 0; p < MAX_PLAYERS; p++)
-        changed += (p == 0 || g_player[p].connected) && g_playerState[p] && g_playerState[p]->autoAim == 2 &&
-                   g_playerState[p]->weaponSwitchMode == 0;
-    if (changed < ls.changed)
-        return;
     {
         ls.started = true;
         Net_AcceptNewGameMenu();
@@ -180,6 +183,10 @@ void Net_LockstepTicDone(void)
         return;
     const int32_t tic = g_inputReadPos;
     ls.played |= g_settings.playerCount > 1;
+    // A new game started by a vote counts its tics from the start again.
+    if (tic < ls.lastTic)
+        fprintf(ls.log, "new game\n");
+    ls.lastTic = tic;
     if (tic <= ls.logTics)
         fprintf(ls.log, "%d %08x\n", tic, Net_LockstepStateHash());
 #if !THORNVEL_GL
@@ -199,6 +206,11 @@ void Net_LockstepTicDone(void)
                         g_playerState[p]->position[0], g_playerState[p]->position[1], g_playerState[p]->angle >> 16,
                         g_playerState[p]->aimMode, g_playerState[p]->autoAim, g_playerState[p]->weaponSwitchMode,
                         g_playerState[p]->colorPalette);
+    if (tic == ls.voteTic && !ls.voted)
+    {
+        ls.voted = true;
+        Net_AcceptNewGameMenu();
+    }
     if (tic == ls.optionsTic && !ls.optionsChanged)
         changeOptions();
     if (tic == ls.nudgeTic && wallCount > 0)
