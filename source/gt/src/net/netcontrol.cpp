@@ -1,6 +1,10 @@
 // The game-control packets: options, the new game, player options, the user map, map votes and taunts.
 #include "netcontrol.h"
 
+#if THORNVEL_GL
+#include "netreplicate.h"
+#endif
+
 #include "baselayer.h"
 #include "cache1d.h"
 #include "funckeys.h"
@@ -235,6 +239,10 @@ void Net_ReceiveGameSetup(const uint8_t *packet, size_t length)
         quote("Vote Succeeded");
     memcpy(&g_netHeldOptions, packet, sizeof(g_netHeldOptions));
     Net_ApplyOptionsAndStart();
+#if THORNVEL_GL
+    // The client is in the server's game: the server takes it in.
+    Net_EnteredGame();
+#endif
 }
 
 // ---- player options ----
