@@ -74,3 +74,14 @@ if(THORNVEL_TESTS AND "sw" IN_LIST THORNVEL_FORMS)
   add_dependencies(gt_demo_sample_tests thornvel-mkdemos)
   unset(THORNVEL_FORMS)
 endif()
+
+# thornvel-gl's replication over the fake transport, on small worlds made there.
+thornvel_test(gt_netreplicate_tests
+  SOURCES ${CMAKE_CURRENT_LIST_DIR}/netreplicate_test.cpp
+  DEPS gt_actors gt_net
+  LIBS PkgConfig::LZ4
+  FORMS gl
+)
+if(THORNVEL_TESTS AND "gl" IN_LIST THORNVEL_FORMS)
+  target_include_directories(gt_netreplicate_tests_gl PRIVATE ${PROJECT_SOURCE_DIR}/tests/strux)
+endif()
