@@ -74,7 +74,15 @@ int32_t createClient(int32_t channels)
 {
     if (enet.host || !initialise())
         return -1;
-    enet.host = enet_host_create(nullptr, 1, (size_t)channels, 0, 0);
+    ENetAddress local = {};
+#if THORNVEL_GL
+    // The loopback tests give each client an address of its own, which is its id on the server.
+    const char *bind = getenv("THORNVEL_NET_BIND");
+    const bool bound = bind && *bind && enet_address_set_host_ip(&local, bind) == 0;
+#else
+    const bool bound = false;
+#endif
+    enet.host = enet_host_create(bound ? &local : nullptr, 1, (size_t)channels, 0, 0);
     if (!enet.host)
         return -1;
     limit(enet.host, NET_MAX_CLIENT_PACKET_SIZE, NET_MAX_CLIENT_WAITING_DATA);

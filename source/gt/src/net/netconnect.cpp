@@ -792,6 +792,10 @@ void Net_PollNetwork(void)
         Net_ServerService();
     else if (net.clientHost)
         Net_ClientService();
+#if THORNVEL_GL
+    if (net.clientHost)
+        Net_StartPendingGame();
+#endif
 }
 
 uint32_t Net_HelloResponse(const char *password, const uint8_t *nonce)

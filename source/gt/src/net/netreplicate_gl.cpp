@@ -20,9 +20,14 @@
 
 #include <lz4.h>
 
+#include "osd.h"
+
 #include <algorithm>
+#include <cstdio>
 #include <cstdlib>
 #include <cstring>
+#include <string>
+#include <vector>
 
 constexpr int32_t KEY_ESCAPE = 0x01;
 
@@ -48,6 +53,85 @@ struct Buffers
 bool isServer()
 {
     return g_netServerHost != nullptr;
+}
+
+// The loopback tests' hook, read from the environment once: THORNVEL_REPLICATION_LOG names a file for a line per
+// filled snapshot (server) and per applied difference (client); THORNVEL_NET_COMMANDS holds "tic:command" entries
+// split by ';' that the console runs at those tics of the level.
+struct TestHook
+{
+    bool read = false;
+    FILE *log = nullptr;
+    std::vector<std::pair<int32_t, std::string>> commands;
+    NetSnapshot *scratch = nullptr;
+} hook;
+
+void readHook(void)
+{
+    if (hook.read)
+        return;
+    hook.read = true;
+    if (const char *path = getenv("THORNVEL_REPLICATION_LOG"))
+        hook.log = fopen(path, "w");
+    if (const char *list = getenv("THORNVEL_NET_COMMANDS"))
+    {
+        std::string all = list;
+        for (size_t start = 0; start < all.size();)
+        {
+            size_t end = all.find(';', start);
+            if (end == std::string::npos)
+                end = all.size();
+            const std::string entry = all.substr(start, end - start);
+            const size_t colon = entry.find(':');
+            if (colon != std::string::npos)
+                hook.commands.push_back({atoi(entry.c_str()), entry.substr(colon + 1)});
+            start = end + 1;
+        }
+    }
+}
+
+uint32_t hashRecords(const NetSnapshot *s, bool identity)
+{
+    uint32_t h = 2166136261u;
+    auto mix = [&h](const void *p, size_t n)
+    {
+        for (size_t k = 0; k < n; k++)
+            h = (h ^ ((const uint8_t *)p)[k]) * 16777619u;
+    };
+    for (int32_t k = 0; k < s->count; k++)
+    {
+        const NetSpriteRecord &r = s->records[k];
+        mix(&r.index, 2);
+        mix(&r.sprite.statnum, 2);
+        mix(&r.sprite.picnum, 2);
+        if (identity)
+            continue;
+        // The values whose change makes the server send the record.
+        mix(r.actor + 40, 4);
+        mix(r.actor + 56, 4);
+        mix(r.actor + 64, 8);
+        mix(r.actor + 72, 12);
+        mix(r.actor + 86, 2);
+        mix(r.actor + 89, 1);
+        mix(&r.sprite.owner, 2);
+        mix(&r.sprite.sectnum, 2);
+        mix(&r.sprite.xsize, 2);
+        if (r.sprite.statnum != 6)
+        {
+            mix(&r.sprite.x, 12);
+            mix(&r.sprite.velx, 6);
+        }
+    }
+    return h;
+}
+
+void logSnapshot(const char *what, int32_t number, const NetSnapshot *s)
+{
+    readHook();
+    if (!hook.log || !s)
+        return;
+    fprintf(hook.log, "%s %d %d %08x %08x\n", what, number, s->count, hashRecords(s, true), hashRecords(s, false));
+    fflush(hook.log);
 }
 
 bool isClient()
@@ -384,6 +468,14 @@ int32_t Net_ApplySnapshotDiff(const uint8_t *diff, size_t length)
         if (Net_IsReplicatedSprite(i))
             A_DeleteSprite(i);
     }
+    readHook();
+    if (hook.log)
+    {
+        if (!hook.scratch)
+            hook.scratch = (NetSnapshot *)memoryCalloc(1, sizeof(NetSnapshot));
+        Net_FillSnapshot(hook.scratch);
+        logSnapshot("ack", to, hook.scratch);
+    }
     return 1;
 }
 
@@ -409,6 +501,7 @@ void Net_SendWorldSnapshot(void)
     NetSnapshot *snapshot = Net_GetSnapshot(n, true);
     Net_ClearSnapshot(snapshot);
     Net_FillSnapshot(snapshot);
+    logSnapshot("snap", n, snapshot);
     for (int32_t p = 1; p < MAX_PLAYERS; p++)
     {
         if (!g_player[p].connected || g_netRep.acknowledged[p] == n)
@@ -771,6 +864,11 @@ void Net_WaitForPlayers(void)
 
 void Net_ReplicationTic(void)
 {
+    readHook();
+    g_netRep.ticCounter++;
+    for (const auto &c : hook.commands)
+        if (c.first == g_netRep.ticCounter)
+            osdExecuteLine(c.second.c_str());
     if (isServer())
     {
         Net_SendMapState();
