@@ -605,10 +605,10 @@ int main(int argc, char **argv)
     {
         const char *name;
         void (*run)();
-    } scenes[] = {{"join", sceneJoin},         {"full", sceneFull},     {"leave", sceneLeave},
-                  {"hostile", sceneHostile},   {"replay", sceneReplay}, {"twice", sceneTwice},
-                  {"refusals", sceneRefusals}, {"idle", sceneIdle},     {"watch", sceneWatch},
-                  {"forge", sceneForge},       {"vote", sceneVote},     {"started", sceneStartedRefusals},
+    } scenes[] = {{"join", sceneJoin},         {"full", sceneFull},          {"leave", sceneLeave},
+                  {"hostile", sceneHostile},   {"replay", sceneReplay},      {"twice", sceneTwice},
+                  {"refusals", sceneRefusals}, {"idle", sceneIdle},          {"watch", sceneWatch},
+                  {"forge", sceneForge},       {"vote", sceneVote},          {"started", sceneStartedRefusals},
                   {"tics", sceneTics},         {"glhostile", sceneGlHostile}};
     for (const auto &s : scenes)
         if (scene == s.name)
