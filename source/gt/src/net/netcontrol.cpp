@@ -35,7 +35,7 @@ const NetControlTypes g_netControlTypes = {12, 13, 14, 15, 16, 17, 18, 19};
 NetGameOptions g_netHeldOptions = {};
 int32_t (*Net_EnterLevelHook)(int32_t mode) = Game_EnterLevel;
 #if THORNVEL_GL
-int32_t g_netStartupDone = 0;
+int32_t g_netStartupDone = 1;
 namespace
 {
 bool g_netPendingStart = false; // a new game held until the start-up is over

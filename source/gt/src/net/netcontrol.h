@@ -57,8 +57,8 @@ void Net_ApplyOptionsAndStart(void);
 extern int32_t (*Net_EnterLevelHook)(int32_t mode);
 void Net_ReceiveGameSetup(const uint8_t *packet, size_t length);
 #if THORNVEL_GL
-// 1 once the program's start-up is over (the main loop sets it): a new game that arrives before is held until
-// then, and the next network poll starts it.
+// 0 while the program starts up (from app_main to the main loop): a new game that arrives then is held, and the
+// first network poll after it starts it.
 extern int32_t g_netStartupDone;
 void Net_StartPendingGame(void);
 #endif
