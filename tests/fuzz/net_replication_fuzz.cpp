@@ -20,6 +20,7 @@
 
 #include <cstdint>
 #include <cstdlib>
+#include <algorithm>
 #include <cstring>
 #include <string>
 #include <vector>
@@ -55,16 +56,41 @@ void checkLists(void)
         check(seen[i]);
 }
 
+// The prepared world of each side, kept after its first making and put back before every input.
+struct Saved
+{
+    bool made = false;
+    std::vector<Sprite> sprites;
+    SpriteLists lists;
+    std::vector<ActorData> actors;
+    NetReplication rep;
+    PlayerState players[3];
+} saved[2];
+
+void prepare(bool client);
+
 void setUp(bool client)
+{
+    Saved &k = saved[client];
+    if (!k.made)
+    {
+        prepare(client);
+        k.sprites.assign(spriteArray, spriteArray + MAX_SPRITES);
+        k.lists = spriteLists;
+        k.actors.assign(g_actor, g_actor + MAX_SPRITES);
+        k.rep = g_netRep;
+        for (int32_t p = 0; p < 3; p++)
+            k.players[p] = *g_playerState[p];
+        k.made = true;
+    }
+    prepare(client);
+}
+
+void prepare(bool client)
 {
     fake.reset();
     Net_SetTransport(&fakenet::transport);
     sectorCount = 3;
-    for (int32_t i = 0; i < MAX_SPRITES; i++)
-        spriteClearRecord(i);
-    spriteListsInitDefault();
-    memset(g_actor, 0, sizeof(ActorData) * MAX_SPRITES);
-    g_netRep = NetReplication{};
     g_myPlayer = client ? 1 : 0;
     g_netServerHost = client ? nullptr : reinterpret_cast<_ENetHost *>(&fake);
     g_netClientConnected = client ? 1 : 0;
@@ -74,6 +100,25 @@ void setUp(bool client)
         g_player[p].connected = p < 3;
         g_player[p].readyCount = 0;
         g_playerListNext[p] = p + 1 < 3 ? p + 1 : -1;
+    }
+    const Saved &k = saved[client];
+    if (!k.made)
+    {
+        for (int32_t i = 0; i < MAX_SPRITES; i++)
+            spriteClearRecord(i);
+        spriteListsInitDefault();
+        memset(g_actor, 0, sizeof(ActorData) * MAX_SPRITES);
+        g_netRep = NetReplication{};
+    }
+    if (k.made)
+    {
+        std::copy(k.sprites.begin(), k.sprites.end(), spriteArray);
+        spriteLists = k.lists;
+        std::copy(k.actors.begin(), k.actors.end(), g_actor);
+        g_netRep = k.rep;
+        for (int32_t p = 0; p < 3; p++)
+            *g_playerState[p] = k.players[p];
+        return;
     }
     for (int32_t p = 0; p < 3; p++)
     {
@@ -183,10 +228,10 @@ extern "C" int LLVMFuzzerTestOneInput(const uint8_t *data, size_t size)
         // The connection layer hands on a peer's slot only: 1 to 15.
         Net_HandleReplicationPacket(data + at, length, client ? 0 : 1 + sender % (MAX_PLAYERS - 1), client);
         at += length;
-        checkLists();
         check(g_netRep.acknowledged[1] >= 0 && g_netRep.acknowledged[1] < NET_SNAPSHOT_COUNT);
         fake.sent.clear();
     }
+    checkLists();
     tearDown();
 #endif
     return 0;

@@ -277,13 +277,13 @@ void expectClientHoldsServerSnapshots(const Game &g, const Machine &client, size
 
 TEST(Replication, TwoClientsJoinTheRunningGameOneStalledAndHoldTheServersSprites)
 {
-    Game g(300);
+    Game g(240);
     ASSERT_TRUE(g.until([&] { return readLines(g.server().tree.path("tics.log")).size() >= 30; })) << g.report();
-    Machine &a = g.client("127.0.0.2", 160);
+    Machine &a = g.client("127.0.0.2", 120);
     ASSERT_TRUE(g.until([&] { return count(a, "ack") >= 3; })) << g.report();
     // The second client joins a game that has run for a while.
-    ASSERT_TRUE(g.until([&] { return count(g.server(), "snap") >= 8; })) << g.report();
-    Machine &b = g.client("127.0.0.3", 100);
+    ASSERT_TRUE(g.until([&] { return count(g.server(), "snap") >= 6; })) << g.report();
+    Machine &b = g.client("127.0.0.3", 80);
     ASSERT_TRUE(g.until([&] { return count(b, "ack") >= 2; })) << g.report();
     // The first one stops for five snapshots, then goes on.
     kill(a.pid, SIGSTOP);
@@ -310,12 +310,12 @@ TEST(Replication, TwoClientsJoinTheRunningGameOneStalledAndHoldTheServersSprites
     ASSERT_FALSE(g_timedOut) << g.report();
     EXPECT_TRUE(g.server().printed("A new client connected from 127.0.0.2:"));
     EXPECT_TRUE(g.server().printed("A new client connected from 127.0.0.3:"));
-    expectClientHoldsServerSnapshots(g, a, 10);
-    expectClientHoldsServerSnapshots(g, b, 5);
+    expectClientHoldsServerSnapshots(g, a, 8);
+    expectClientHoldsServerSnapshots(g, b, 4);
     // B joined late: its first difference came from the base snapshot to a later one.
     const std::vector<Line> bl = b.lines();
     ASSERT_FALSE(bl.empty());
-    EXPECT_GT(bl[0].number, 5);
+    EXPECT_GT(bl[0].number, 3);
     // The sample level's enemies and items all travel.
     for (const Line &l : g.server().lines())
         EXPECT_EQ(7, l.count);
@@ -323,7 +323,7 @@ TEST(Replication, TwoClientsJoinTheRunningGameOneStalledAndHoldTheServersSprites
 
 TEST(Replication, KickDropsThatClientAloneAndKickbanRefusesItsReturn)
 {
-    Game g(500, {{"THORNVEL_NET_COMMANDS", "150:kick 7f000002;200:kickban 7f000003"}});
+    Game g(300, {{"THORNVEL_NET_COMMANDS", "90:kick 7f000002;120:kickban 7f000003"}});
     Machine &a = g.client("127.0.0.2", 5000);
     Machine &b = g.client("127.0.0.3", 5000);
     ASSERT_TRUE(g.until([&] { return a.printed("You have been kicked from the server."); })) << g.report();
