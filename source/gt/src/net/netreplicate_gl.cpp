@@ -307,7 +307,8 @@ void Net_CaptureSpriteRecord(int32_t sprite, NetSpriteRecord *record)
     const uint8_t *actor = (const uint8_t *)&g_actor[sprite];
     for (const ActorPart &part : ACTOR_PARTS)
         memcpy(record->actor + part.from, actor + part.from, part.to - part.from);
-    record->sprite = spriteArray[sprite];
+    // The record is packed: its Sprite is copied as bytes.
+    memcpy(&record->sprite, &spriteArray[sprite], sizeof(Sprite));
     record->index = (int16_t)sprite;
 }
 
@@ -340,7 +341,9 @@ int32_t Net_SpriteRecordChanged(const NetSpriteRecord *a, const NetSpriteRecord 
     if (memcmp(a->actor + 72, b->actor + 72, 12) || memcmp(a->actor + 86, b->actor + 86, 2) ||
         a->actor[89] != b->actor[89])
         return 1;
-    const Sprite &s = a->sprite, &t = b->sprite;
+    Sprite s, t;
+    memcpy(&s, &a->sprite, sizeof(s));
+    memcpy(&t, &b->sprite, sizeof(t));
     if (s.owner != t.owner || s.statnum != t.statnum || s.sectnum != t.sectnum || s.picnum != t.picnum ||
         s.xsize != t.xsize || s.ysize != t.ysize)
         return 1;
@@ -432,7 +435,7 @@ void Net_ApplySpriteRecord(int32_t sprite, const NetSpriteRecord *record)
     for (const ActorPart &part : ACTOR_PARTS)
         memcpy(actor + part.from, record->actor + part.from, part.to - part.from);
     spriteChanged(sprite);
-    s = record->sprite;
+    memcpy(&s, &record->sprite, sizeof(Sprite));
 }
 
 int32_t Net_ApplySnapshotDiff(const uint8_t *diff, size_t length)
