@@ -197,7 +197,7 @@ std::vector<NamedFile> sampleScriptFiles(void)
     std::vector<NamedFile> files = {
         {"GAME.CON", bytesOf(sampleGameCon())},       {"SOUNDS.CON", bytesOf(sampleSoundsCon())},
         {"QUOTES.CON", bytesOf(sampleQuotesCon())},   {"DEFS.CON", bytesOf(defsConText(GameKind::Gt))},
-        {"ACTORS.CON", bytesOf(sampleActorScript())},   {"EPISODE.CON", bytesOf(sampleEpisodeScript())},
+        {"ACTORS.CON", bytesOf(sampleActorScript())}, {"EPISODE.CON", bytesOf(sampleEpisodeScript())},
     };
     for (const SampleSound &s : sampleSounds)
         files.push_back({s.file, waveFileBytes(toneSamples(s), 11025)});

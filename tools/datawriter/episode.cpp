@@ -467,8 +467,8 @@ MapImage gatehouse(GameKind kind)
     glass.cstat = 0x20 | 0x1 | 0x10;
     (void)mirror;
     l.m.sectors[exitRoom].floorpicnum = (int16_t)surfaceTile(S_LIFT);
-    for (int w = l.m.sectors[exitRoom].firstwall;
-         w < l.m.sectors[exitRoom].firstwall + l.m.sectors[exitRoom].wallcount; w++)
+    for (int w = l.m.sectors[exitRoom].firstwall; w < l.m.sectors[exitRoom].firstwall + l.m.sectors[exitRoom].wallcount;
+         w++)
         if (l.m.walls[w].backsector < 0)
             l.m.walls[w].picnum = (int16_t)surfaceTile(S_METAL);
     // The exit button is the exit room's east wall.
@@ -763,8 +763,8 @@ std::vector<ArtFile> sampleEpisodeArt(GameKind kind, const std::vector<ArtFile> 
     t.put(t.at("VIEWSCREEN"), screenFrame());
     for (int f = 0; f < 5; f++)
         t.put(t.at("CAMERA1", f), cameraBox(f));
-    t.put(t.at("HEAVYHBOMB"), pictureTile(16, 12, [](int x, int y)
-                                          { return (x < 2 || x > 13) ? colour(GREY, 20) : colour(RED, 14 + y); }));
+    t.put(t.at("HEAVYHBOMB"),
+          pictureTile(16, 12, [](int x, int y) { return (x < 2 || x > 13) ? colour(GREY, 20) : colour(RED, 14 + y); }));
     return t.files();
 }
 

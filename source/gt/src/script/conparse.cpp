@@ -6,6 +6,7 @@
 
 #include "grpinfo.h"
 #include "levels.h"
+#include "playerstate.h"
 #include "screentext.h"
 #include "sounds.h"
 
@@ -976,6 +977,9 @@ void Con_ApplyGameStartup(const int32_t *values, int32_t count)
     at(1, g_startupSharedSetting);
     at(2, g_impactDamage);
     at(3, g_maxPlayerHealth);
+    // Player 0 takes the maximum health (and armour) now: its sprite's health at the level's set-up comes from it.
+    if (3 <= count && g_playerState[0])
+        g_playerState[0]->maxHealth = g_playerState[0]->maxArmor = g_maxPlayerHealth;
     at(4, g_startArmorAmount);
     at(5, g_actorRespawnTime);
     at(6, g_markerRespawnTime);
