@@ -71,6 +71,7 @@ class Episode : public ShellTest
         memset(g_playerState[0], 0, sizeof(PlayerState));
         g_myPlayer = g_viewPlayer = 0;
         g_numPlayers = 1;
+        g_player[0].connected = 1;
         for (int32_t &n : g_playerListNext)
             n = -1;
         g_settings.cameraSprite = -1;
@@ -128,15 +129,30 @@ TEST_F(Episode, Diagnose)
     load(kinds[3]);
     enter(0);
     PlayerState &ps = *g_playerState[0];
-    fprintf(stderr, "health %d max %d sprite %d extra %d\n", 0, ps.maxHealth, ps.spriteIndex,
-            spriteArray[ps.spriteIndex].extra);
-    std::vector<InputRecord> none(40);
-    for (int i = 0; i < 40; i++)
+    auto step = [&](const char *what, int n, InputRecord r)
     {
-        run({none[0]});
-        fprintf(stderr, "tic %d extra %d z %d sector %d dead %d\n", i, spriteArray[ps.spriteIndex].extra,
-                ps.position[2], ps.sector, ps.deadCounter);
-    }
+        for (int i = 0; i < n; i++)
+            run({r});
+        fprintf(stderr, "%s: x %d y %d z %d health %d sector %d v %d run %d ground %d in %d\n", what, ps.position[0],
+                ps.position[1], ps.position[2], spriteArray[ps.spriteIndex].extra, ps.sector, ps.velocity[0],
+                ps.runSpeed, ps.onGround, g_player[0].input->velocityX);
+    };
+    InputRecord walk = {}, stop = {}, use = {}, fire = {};
+    walk.velocityX = 1200;
+    use.bits = 0x20000000u;
+    fire.bits = 0x4;
+    step("walk", 90, walk);
+    step("use", 1, use);
+    step("wait", 60, stop);
+    step("walk", 150, walk);
+    step("fire", 150, fire);
+    step("walk", 60, walk);
+    step("use", 1, use);
+    step("wait", 60, stop);
+    step("walk", 150, walk);
+    step("use", 1, use);
+    step("wait", 60, stop);
+    fprintf(stderr, "mode %x\n", ps.modeFlags);
     fprintf(stderr, "%s", log.take().c_str());
 }
 
