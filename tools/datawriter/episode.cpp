@@ -447,8 +447,9 @@ struct Level
 constexpr int16_t EAST_ANGLE = 0, SOUTH_ANGLE = 512, WEST_ANGLE = 1024, NORTH_ANGLE = 1536;
 constexpr int16_t EXIT_TAG = -1; // 65535: the switch ends the level
 
-// The gatehouse, played from west to east along y = 1536: a hall with a mirror and a pickup, a door, a hall with
-// a drone and the switch that opens the second door, then the exit room with its button.
+// The gatehouse, played from west to east along y = 1536: a hall with a mirror and pickups, a door, the guard's
+// hall with the switch on its east wall, the second door at that wall's south end and the exit room beyond, whose
+// east wall is the exit button.
 MapImage gatehouse(GameKind kind)
 {
     Level l{MapImage(), kind};
@@ -456,9 +457,9 @@ MapImage gatehouse(GameKind kind)
     const int hall = l.room(0, 0, 4096, 3072, -24576, 0, {{EAST, 1024, 2048}, {NORTH, 1024, 3072}});
     const int mirror = l.room(1024, -512, 3072, 0, -24576, 0, {{SOUTH, 1024, 3072}});
     const int door1 = l.door(4096, 1024, 4352, 2048, 0);
-    const int guardRoom = l.room(4352, 0, 8448, 3072, -24576, 0, {{WEST, 1024, 2048}, {EAST, 1024, 2048}});
-    const int door2 = l.door(8448, 1024, 8704, 2048, 0);
-    const int exitRoom = l.room(8704, 0, 12800, 3072, -24576, 0, {{WEST, 1024, 2048}});
+    const int guardRoom = l.room(4352, 0, 8448, 3072, -24576, 0, {{WEST, 1024, 2048}, {EAST, 2560, 3072}});
+    const int door2 = l.door(8448, 2560, 8704, 3072, 0);
+    const int exitRoom = l.room(8704, 0, 12800, 3072, -24576, 0, {{WEST, 2560, 3072}});
     l.m.linkWalls();
     l.paintDoors();
     // The mirror: the hall's wall into the space behind it shows the reflection.
@@ -467,8 +468,8 @@ MapImage gatehouse(GameKind kind)
     glass.cstat = 0x20 | 0x1 | 0x10;
     (void)mirror;
     l.m.sectors[exitRoom].floorpicnum = (int16_t)surfaceTile(S_LIFT);
-    for (int w = l.m.sectors[exitRoom].firstwall; w < l.m.sectors[exitRoom].firstwall + l.m.sectors[exitRoom].wallcount;
-         w++)
+    for (int w = l.m.sectors[exitRoom].firstwall;
+         w < l.m.sectors[exitRoom].firstwall + l.m.sectors[exitRoom].wallcount; w++)
         if (l.m.walls[w].backsector < 0)
             l.m.walls[w].picnum = (int16_t)surfaceTile(S_METAL);
     // The exit button is the exit room's east wall.
@@ -480,10 +481,10 @@ MapImage gatehouse(GameKind kind)
     l.sprite(hall, 2560, 1536, "AMMO");
     l.sprite(hall, 2048, 512, "FIRSTAID");
     l.sprite(hall, 2048, 2560, "EXPLODINGBARREL");
-    // The drone waits at the far end of its hall; the switch hangs on the second door.
-    l.sprite(guardRoom, 7680, 1536, "DRONE", WEST_ANGLE);
-    l.wallSwitch(guardRoom, 8444, 1536, -4096, "HANDSWITCH", 5, WEST_ANGLE);
-    l.marker(door2, 8576, 1536, "ACTIVATOR", 5);
+    // The guard waits at the far end of its hall; the switch that opens the second door faces the way in.
+    l.tileSprite(guardRoom, 7680, 1536, GUARD_TILE, WEST_ANGLE);
+    l.wallSwitch(guardRoom, 8444, 1536, -4096, "POWERSWITCH2", 5, WEST_ANGLE);
+    l.marker(door2, 8576, 2816, "ACTIVATOR", 5);
     l.sprite(exitRoom, 10240, 512, "TEDDYBEAR", SOUTH_ANGLE);
     (void)door1;
     return l.m;
@@ -600,8 +601,17 @@ definelevelname 1 1 e2l2.map 02:30 05:00 The Works
 definelevelname 1 2 e2l3.map 02:00 04:00 Hall of Reflections
 
 define GUARD 6000
-define GUARDSTRENGTH 40
+define GUARDSTRENGTH 16
 define PICKUPDIST 900
+define PISTOLSTRENGTH 6
+define LASERSTRENGTH 4
+
+// The damage of a shot is its tile's strength: the player's bullets and the guard's lasers.
+actor SHOTSPARK1 PISTOLSTRENGTH
+enda
+
+actor FIRELASER LASERSTRENGTH
+enda
 
 definequote 130 THE GUARD IS DOWN
 definequote 131 Health picked up
@@ -611,7 +621,6 @@ definequote 133 Shotgun picked up
 action AGUARDSTAND 0 1 1 1 1
 action AGUARDWALK 1 2 1 1 14
 action AGUARDFIRE 3 1 1 1 16
-action AGUARDHURT 4 1 1 1 6
 move GUARDSTOP 0 0
 move GUARDWALKS 96 0
 ai AIGUARDWATCH AGUARDSTAND GUARDSTOP FACEPLAYER
@@ -628,7 +637,7 @@ ends
 state guardchoose
   ifcansee
   {
-    ifpdistl 6144
+    ifpdistl 4096
       ai AIGUARDFIRE
     else
       ai AIGUARDCHASE
@@ -643,27 +652,13 @@ useractor 1 GUARD GUARDSTRENGTH AGUARDSTAND GUARDSTOP FACEPLAYER
     ifdead
       state guarddie
     else
-    {
-      action AGUARDHURT
       sound DRON_RECOG
-    }
-    break
-  }
-  ifaction AGUARDHURT
-  {
-    ifactioncount 1
-      state guardchoose
-    break
   }
   ifai AIGUARDFIRE
   {
-    ifactioncount 1
+    ifcount 20
     {
       shoot FIRELASER
-      resetactioncount
-    }
-    ifcount 48
-    {
       resetcount
       state guardchoose
     }
@@ -756,8 +751,8 @@ std::vector<ArtFile> sampleEpisodeArt(GameKind kind, const std::vector<ArtFile> 
     t.put(t.at("ACCESSCARD"), keyCard());
     t.put(t.at("SHOTGUNSPRITE"), gunPickup());
     t.put(t.at("EXPLODINGBARREL"), barrel());
-    t.put(t.at("HANDSWITCH"), leverSwitch(false));
-    t.put(t.at("HANDSWITCH", 1), leverSwitch(true));
+    t.put(t.at("POWERSWITCH2"), leverSwitch(false));
+    t.put(t.at("POWERSWITCH2", 1), leverSwitch(true));
     t.put(t.at("POWERSWITCH1"), exitButton(false));
     t.put(t.at("POWERSWITCH1", 1), exitButton(true));
     t.put(t.at("VIEWSCREEN"), screenFrame());

@@ -4,6 +4,7 @@
 #include "shell_fixture.h"
 
 #include "../gameflags.h"
+#include "actordata.h"
 #include "concompile.h"
 #include "conscript.h"
 #include "gamestate.h"
@@ -13,11 +14,16 @@
 #include "levels.h"
 #include "mapwriter.h"
 #include "network.h"
+#include "playerlogic.h"
 #include "playerstate.h"
 #include "samplelabels.h"
 #include "snapshot.h"
 #include "tables.h"
 #include "tiles.h"
+#include "collision.h"
+#include "sectors.h"
+#include "tilelabels.h"
+#include "maprecords.h"
 
 #include <cstring>
 #include <string>
@@ -107,6 +113,9 @@ class Episode : public ShellTest
         g_settings.episode = g_settings.menuEpisode = EPISODE;
         g_settings.level = g_settings.menuLevel = level;
         g_settings.skill = g_settings.menuSkill = 1;
+        // A new game's weapons and inventory, as the menu's new game gives them.
+        Player_ResetWeapons(0);
+        Player_ResetInventory(0);
         ASSERT_EQ(0, Game_EnterLevel(PLAYERMODE_GAME)) << log.take();
     }
     // Runs the input as the game does, the state hash after each tic.
@@ -133,6 +142,7 @@ TEST_F(Episode, Diagnose)
     {
         for (int i = 0; i < n; i++)
             run({r});
+        fprintf(stderr, "door2 ceiling %d  ", sectorArray[4].ceilingz);
         fprintf(stderr, "%s: x %d y %d z %d health %d sector %d v %d run %d ground %d in %d\n", what, ps.position[0],
                 ps.position[1], ps.position[2], spriteArray[ps.spriteIndex].extra, ps.sector, ps.velocity[0],
                 ps.runSpeed, ps.onGround, g_player[0].input->velocityX);
@@ -141,18 +151,57 @@ TEST_F(Episode, Diagnose)
     walk.velocityX = 1200;
     use.bits = 0x20000000u;
     fire.bits = 0x4;
+    g_settings.gameMessages = 1;
+    auto actors = [&]()
+    {
+        for (int i = 0; i < MAX_SPRITES; i++)
+            if (spriteArray[i].statnum < MAX_STATUS && spriteArray[i].picnum != APLAYER &&
+                !(spriteArray[i].cstat & 0x8000))
+                fprintf(stderr, "  sprite %d pic %d stat %d at %d %d %d sect %d extra %d lotag %d\n", i,
+                        spriteArray[i].picnum, spriteArray[i].statnum, spriteArray[i].x, spriteArray[i].y,
+                        spriteArray[i].z, spriteArray[i].sectnum, spriteArray[i].extra, spriteArray[i].lotag),
+                    fprintf(stderr, "    words %d %d %d %d %d %d\n", g_actor[i].scriptWord[0], g_actor[i].scriptWord[1],
+                            g_actor[i].scriptWord[2], g_actor[i].scriptWord[3], g_actor[i].scriptWord[4],
+                            g_actor[i].scriptWord[5]);
+    };
+    actors();
     step("walk", 90, walk);
     step("use", 1, use);
     step("wait", 60, stop);
+    for (int k = 0; k < 5; k++)
+    {
+        step("fire", 30, fire);
+        actors();
+    }
     step("walk", 150, walk);
-    step("fire", 150, fire);
-    step("walk", 60, walk);
     step("use", 1, use);
     step("wait", 60, stop);
+    InputRecord right = {};
+    right.velocityY = 1200;
+    step("strafe", 90, right);
     step("walk", 150, walk);
     step("use", 1, use);
     step("wait", 60, stop);
+    for (int i = 0; i < MAX_SPRITES; i++)
+        if (spriteArray[i].statnum < MAX_STATUS && std::abs(spriteArray[i].x - 8400) < 700)
+            fprintf(stderr, "near sprite %d pic %d stat %d cstat %x at %d %d %d clip %d\n", i, spriteArray[i].picnum,
+                    spriteArray[i].statnum, spriteArray[i].cstat, spriteArray[i].x, spriteArray[i].y, spriteArray[i].z,
+                    spriteArray[i].clipdist);
+    {
+        int16_t fs = -1, fw = -1, fsp = -1;
+        int32_t dist = 0;
+        engineFindNearestTag(ps.position[0], ps.position[1], ps.position[2], ps.sector, (ps.angle >> 16) & 2047, &fs, &fw,
+                             &fsp, &dist, 1280, 1, Sector_NearTagFilter);
+        fprintf(stderr, "near: sector %d wall %d sprite %d dist %d tile size %d %d\n", fs, fw, fsp, dist,
+                tileSizes[spriteArray[7].picnum].x, tileSizes[spriteArray[7].picnum].y);
+    }
+    fprintf(stderr, "busy %d\n", Sector_IsActivatorBusy(5));
+    fprintf(stderr, "pic %d ceiling %d\n", spriteArray[7].picnum, sectorArray[4].ceilingz);
+    fprintf(stderr, "activate %d pic %d\n", Sector_ActivateSwitch(0, 7, 1), spriteArray[7].picnum);
+    step("wait", 60, stop);
+    fprintf(stderr, "pic %d ceiling %d\n", spriteArray[7].picnum, sectorArray[4].ceilingz);
     fprintf(stderr, "mode %x\n", ps.modeFlags);
+    actors();
     fprintf(stderr, "%s", log.take().c_str());
 }
 

@@ -972,12 +972,17 @@ void Con_ApplyGameStartup(const int32_t *values, int32_t count)
     auto ammo = [&](int32_t position, int32_t weapon)
     {
         if (position <= count)
+        {
             g_startupMaxAmmo[weapon] = (int16_t)values[position - 1];
+            if (g_playerState[0])
+                g_playerState[0]->maxAmmo[weapon] = g_startupMaxAmmo[weapon];
+        }
     };
     at(1, g_startupSharedSetting);
     at(2, g_impactDamage);
     at(3, g_maxPlayerHealth);
-    // Player 0 takes the maximum health (and armour) now: its sprite's health at the level's set-up comes from it.
+    // Player 0 takes the maximum health (and armour) and ammunition now: its sprite's health at the level's set-up
+    // and its weapons' ammunition at a new game come from them.
     if (3 <= count && g_playerState[0])
         g_playerState[0]->maxHealth = g_playerState[0]->maxArmor = g_maxPlayerHealth;
     at(4, g_startArmorAmount);
