@@ -265,6 +265,12 @@ ArtTile exitButton(bool on)
                        });
 }
 
+// The menus' backdrop: a dark field with faint diagonal lines, drawn see-through over whatever is behind.
+ArtTile menuBackdrop(void)
+{
+    return pictureTile(320, 200, [](int x, int y) { return (x + y) % 16 == 0 ? colour(BLUE, 6) : colour(BLUE, 2); });
+}
+
 ArtTile screenFrame(void)
 {
     return pictureTile(64, 48,
@@ -468,8 +474,8 @@ MapImage gatehouse(GameKind kind)
     glass.cstat = 0x20 | 0x1 | 0x10;
     (void)mirror;
     l.m.sectors[exitRoom].floorpicnum = (int16_t)surfaceTile(S_LIFT);
-    for (int w = l.m.sectors[exitRoom].firstwall;
-         w < l.m.sectors[exitRoom].firstwall + l.m.sectors[exitRoom].wallcount; w++)
+    for (int w = l.m.sectors[exitRoom].firstwall; w < l.m.sectors[exitRoom].firstwall + l.m.sectors[exitRoom].wallcount;
+         w++)
         if (l.m.walls[w].backsector < 0)
             l.m.walls[w].picnum = (int16_t)surfaceTile(S_METAL);
     // The exit button is the exit room's east wall.
@@ -756,6 +762,7 @@ std::vector<ArtFile> sampleEpisodeArt(GameKind kind, const std::vector<ArtFile> 
     t.put(t.at("POWERSWITCH1"), exitButton(false));
     t.put(t.at("POWERSWITCH1", 1), exitButton(true));
     t.put(t.at("VIEWSCREEN"), screenFrame());
+    t.put(t.at("MENUSCREEN"), menuBackdrop());
     for (int f = 0; f < 5; f++)
         t.put(t.at("CAMERA1", f), cameraBox(f));
     t.put(t.at("HEAVYHBOMB"),

@@ -11,5 +11,21 @@ if(THORNVEL_TESTS)
     target_include_directories(gt_episode_tests${sfx} PRIVATE ${PROJECT_SOURCE_DIR}/tests/strux
                                ${PROJECT_SOURCE_DIR}/tests/gt/shell ${PROJECT_SOURCE_DIR}/tests/gt/screens)
     target_link_options(gt_episode_tests${sfx} PRIVATE -Wl,--undefined=videoModeMarker)
+    # The program tests run the form's program on the sample sets.
+    if(form STREQUAL "gl")
+      add_dependencies(gt_episode_tests${sfx} thornvel-gl)
+    else()
+      add_dependencies(gt_episode_tests${sfx} thornvel)
+    endif()
   endforeach()
+endif()
+# The episode's first level played by keys in thornvel's real window under Xvfb, from the main menu to the next
+# level; its screenshots are compared with the kept ones in golden/ and copied into the build folder to look at.
+if(THORNVEL_TESTS AND "sw" IN_LIST THORNVEL_FORMS)
+  add_test(NAME gt.EpisodePlayedUnderXvfb
+           COMMAND ${PROJECT_SOURCE_DIR}/tests/platform/xvfb-test ${CMAKE_CURRENT_LIST_DIR}/episode-xvfb-test
+                   $<TARGET_FILE:thornvel> $<TARGET_FILE:thornvel-mkdata> ${CMAKE_CURRENT_LIST_DIR}/golden
+                   ${PROJECT_BINARY_DIR})
+  set_tests_properties(gt.EpisodePlayedUnderXvfb PROPERTIES SKIP_RETURN_CODE 77 RESOURCE_LOCK xvfb TIMEOUT 600
+    ENVIRONMENT "SDL_AUDIODRIVER=dummy;ASAN_OPTIONS=detect_leaks=0")
 endif()
