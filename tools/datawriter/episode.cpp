@@ -265,12 +265,6 @@ ArtTile exitButton(bool on)
                        });
 }
 
-// The menus' backdrop: a dark field with faint diagonal lines, drawn see-through over whatever is behind.
-ArtTile menuBackdrop(void)
-{
-    return pictureTile(320, 200, [](int x, int y) { return (x + y) % 16 == 0 ? colour(BLUE, 6) : colour(BLUE, 2); });
-}
-
 ArtTile screenFrame(void)
 {
     return pictureTile(64, 48,
@@ -762,7 +756,6 @@ std::vector<ArtFile> sampleEpisodeArt(GameKind kind, const std::vector<ArtFile> 
     t.put(t.at("POWERSWITCH1"), exitButton(false));
     t.put(t.at("POWERSWITCH1", 1), exitButton(true));
     t.put(t.at("VIEWSCREEN"), screenFrame());
-    t.put(t.at("MENUSCREEN"), menuBackdrop());
     for (int f = 0; f < 5; f++)
         t.put(t.at("CAMERA1", f), cameraBox(f));
     t.put(t.at("HEAVYHBOMB"),

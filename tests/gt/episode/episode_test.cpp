@@ -17,6 +17,7 @@
 #include "playerlogic.h"
 #include "playerstate.h"
 #include "samplelabels.h"
+#include "sectors.h"
 #include "snapshot.h"
 #include "tables.h"
 #include "tiles.h"
@@ -216,6 +217,48 @@ TEST_F(Episode, TheFirstLevelPlaysToItsExitInEveryKind)
             at = found;
         }
         EXPECT_EQ(std::string::npos, text.find("^10")) << text;
+    }
+}
+
+// The works: the access switch of the locked door wants the red card, and opens the door once the player holds it;
+// the lift takes its floor down to the exit's hall.
+TEST_F(Episode, TheLockedDoorWantsItsCardAndTheLiftGoesDown)
+{
+    for (const Kind &k : {kinds[0], kinds[3]})
+    {
+        SCOPED_TRACE(k.name);
+        load(k);
+        enter(1);
+        int32_t access = -1, locked = -1, lift = -1;
+        for (int32_t i = 0; i < MAX_SPRITES; i++)
+            if (spriteArray[i].statnum != MAX_STATUS && spriteArray[i].picnum == ACCESSSWITCH)
+                access = i;
+        for (int32_t s = 0; s < sectorCount; s++)
+        {
+            if ((sectorArray[s].lotag & 0xff) == 20)
+                locked = s;
+            if (sectorArray[s].lotag == 16)
+                lift = s;
+        }
+        ASSERT_GE(access, 0);
+        ASSERT_GE(locked, 0);
+        ASSERT_GE(lift, 0);
+        const int32_t shut = sectorArray[locked].ceilingz;
+        PlayerState &ps = *g_playerState[0];
+        Sector_ActivateSwitch(0, access, 1);
+        run(std::vector<InputRecord>(40));
+        EXPECT_EQ(shut, sectorArray[locked].ceilingz) << "no card, no door";
+        if (Game_IsGt())
+            ps.gtKeys[2] = 1;
+        else
+            ps.keyBits |= 2;
+        Sector_ActivateSwitch(0, access, 1);
+        run(std::vector<InputRecord>(120));
+        EXPECT_LT(sectorArray[locked].ceilingz, shut - 8192) << "the card opens the door";
+        const int32_t top = sectorArray[lift].floorz;
+        Sector_Operate(lift, ps.spriteIndex);
+        run(std::vector<InputRecord>(200));
+        EXPECT_EQ(8192, sectorArray[lift].floorz) << "down from " << top << " to the hall of the exit";
     }
 }
 
