@@ -439,6 +439,65 @@ void sceneVote()
         k->heard.clear();
 }
 
+// The vote table on the server of a game of `players` (the server and players - 1 of ours): Alice calls a vote
+// (her own yes), then one player after another says yes; Alice reports after each yes, counted with hers, whether
+// the new game came with it.
+void voteTable(int32_t players)
+{
+    std::vector<Client *> c;
+    for (int32_t i = 0; i + 1 < players; i++)
+        c.push_back(&join(std::string(1, (char)('a' + i)), g_password));
+    until(
+        [&]
+        {
+            for (size_t k = 0; k < c.size(); k++)
+                if (c[k]->heard.size() < c.size() + 1 - k)
+                    return false;
+            return true;
+        },
+        "every join heard");
+    c[0]->send(2, {18, (uint8_t)c[0]->slot, 0, 0, 1, 0, 0, 0, 0, 0, 0, 0, 0});
+    until(
+        [&]
+        {
+            for (size_t k = 1; k < c.size(); k++)
+                if (!heardControl(*c[k], "control 18"))
+                    return false;
+            return true;
+        },
+        "the vote relayed");
+    std::vector<std::string> report;
+    for (size_t k = 1; k < c.size() && !heardControl(*c[0], "control 12"); k++)
+    {
+        const uint8_t slot = (uint8_t)c[k]->slot;
+        c[k]->send(2, {17, slot, 1, slot});
+        const std::string relayed = "control 17 length 4 last " + std::to_string(slot);
+        until([&] { return heardControl(*c[0], relayed); }, "the yes relayed");
+        report.push_back("yes " + std::to_string(k + 1) + (heardControl(*c[0], "control 12") ? " started" : ""));
+    }
+    for (auto &k : g_clients)
+    {
+        k->heard.clear();
+        k->control.clear();
+    }
+    c[0]->heard = report;
+}
+
+void sceneVote3()
+{
+    voteTable(3);
+}
+
+void sceneVote4()
+{
+    voteTable(4);
+}
+
+void sceneVote5()
+{
+    voteTable(5);
+}
+
 // Holds slot 1 and reports, as they happen, another program joining and leaving.
 void sceneWatch()
 {
@@ -516,11 +575,11 @@ int main(int argc, char **argv)
     {
         const char *name;
         void (*run)();
-    } scenes[] = {{"join", sceneJoin},         {"full", sceneFull},     {"leave", sceneLeave},
-                  {"hostile", sceneHostile},   {"replay", sceneReplay}, {"twice", sceneTwice},
-                  {"refusals", sceneRefusals}, {"idle", sceneIdle},     {"watch", sceneWatch},
-                  {"forge", sceneForge},       {"vote", sceneVote},     {"started", sceneStartedRefusals},
-                  {"tics", sceneTics}};
+    } scenes[] = {
+        {"join", sceneJoin},     {"full", sceneFull},   {"leave", sceneLeave},       {"hostile", sceneHostile},
+        {"replay", sceneReplay}, {"twice", sceneTwice}, {"refusals", sceneRefusals}, {"idle", sceneIdle},
+        {"watch", sceneWatch},   {"forge", sceneForge}, {"vote", sceneVote},         {"started", sceneStartedRefusals},
+        {"tics", sceneTics},     {"vote3", sceneVote3}, {"vote4", sceneVote4},       {"vote5", sceneVote5}};
     for (const auto &s : scenes)
         if (scene == s.name)
         {

@@ -239,6 +239,22 @@ void Net_ReceiveGameSetup(const uint8_t *packet, size_t length)
 
 // ---- player options ----
 
+// This machine's own options into its player's record and slot.
+void applyOwnOptions(void)
+{
+    Player_Allocate(g_myPlayer);
+    PlayerState *ps = g_playerState[g_myPlayer];
+    PlayerSlot &slot = g_player[g_myPlayer];
+    ps->aimMode = (uint8_t)g_settings.in_aimmode;
+    ps->autoAim = (uint8_t)g_settings.cl_autoaim;
+    ps->weaponSwitchMode = (uint8_t)g_settings.cl_weaponswitch;
+    slot.colour = (uint8_t)g_settings.color;
+    ps->colorPalette = (uint8_t)g_settings.color;
+    slot.team = (uint8_t)g_settings.team;
+    for (size_t i = 0; i < NET_WEAPON_ORDER_SIZE; i++)
+        slot.weaponOrder[i] = (uint8_t)g_localWeaponOrder[i];
+}
+
 void Net_SendPlayerOptions(void)
 {
     PlayerSlot &slot = g_player[g_myPlayer];
@@ -259,17 +275,7 @@ void Net_SendPlayerOptions(void)
     v[15] = (uint8_t)g_myPlayer;
     // While a game runs the others apply names only; the values wait for the next game here too.
     if (!gameRunning())
-    {
-        Player_Allocate(g_myPlayer);
-        PlayerState *ps = g_playerState[g_myPlayer];
-        ps->aimMode = v[0];
-        ps->autoAim = v[1];
-        ps->weaponSwitchMode = v[2];
-        slot.colour = v[3];
-        ps->colorPalette = v[3];
-        slot.team = v[4];
-        memcpy(slot.weaponOrder, v + 5, NET_WEAPON_ORDER_SIZE);
-    }
+        applyOwnOptions();
     send(-1, false, packet, name + 18);
 }
 
@@ -302,6 +308,9 @@ void Net_ReceivePlayerOptions(const uint8_t *packet, size_t length, int32_t inde
 
 void Net_SendAllPlayerOptions(void)
 {
+    // The server's own options of the coming game, changed in the last one or not.
+    if (isServer())
+        applyOwnOptions();
     for (int32_t i = 0; i >= 0 && i < MAX_PLAYERS; i = g_playerListNext[i])
     {
         const PlayerSlot &slot = g_player[i];

@@ -1,7 +1,7 @@
 # The OpenGL renderer of thornvel-gl: render-mode control, driver capabilities and the r_ variables, the tile sheet
 # packer, GL state, palette programs and the vertex stream, the tile textures with their replacement images, skyboxes
 # and tints, the texture cache, and the scene pass (sector scan, bunch order, span list, fog, the polygon drawer,
-# floors, ceilings, skies, walls and masked walls), and md2 and md3 models. It fills the glRenderer table
+# floors, ceilings, skies, walls and masked walls), md2 and md3 models, and voxel models. It fills the glRenderer table
 # (glrenderer.h).
 thornvel_library(strux_gl
   SOURCES
@@ -25,6 +25,7 @@ thornvel_library(strux_gl
     ${CMAKE_CURRENT_LIST_DIR}/glmodel.cpp
     ${CMAKE_CURRENT_LIST_DIR}/glmodelload.cpp
     ${CMAKE_CURRENT_LIST_DIR}/glmodeldraw.cpp
+    ${CMAKE_CURRENT_LIST_DIR}/voxmodel.cpp
   DEPS strux_render2d
   LIBS PkgConfig::XXHASH PkgConfig::LZ4
   FORMS gl

@@ -3,6 +3,7 @@
 #include "glsetup.h"
 
 #include "glmodel.h"
+#include "voxmodel.h"
 #include "glscene.h"
 
 #include "baselayer.h"
@@ -417,4 +418,5 @@ void glpoly_install(void)
     glRenderer.texcache_setModDirectory = texcache_setModDirectory;
     glpoly_installScene();
     model_install();
+    voxmodel_install();
 }
