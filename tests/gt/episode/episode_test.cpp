@@ -266,26 +266,28 @@ TEST_F(Episode, TheLockedDoorWantsItsCardAndTheLiftGoesDown)
 TEST_F(Episode, TheSameInputGivesTheSameGameOnEveryLevel)
 {
     const std::vector<InputRecord> input = recordedInput(3000);
-    load(kinds[3]);
-    for (int32_t level = 0; level < 3; level++)
-    {
-        SCOPED_TRACE(level);
-        enter(level);
-        std::vector<uint8_t> entered((size_t)sv_imagesize());
-        sv_captureimage(entered.data());
-        const std::vector<uint32_t> first = run(input);
-        sv_restoreimage(entered.data());
-        const std::vector<uint32_t> second = run(input);
-        ASSERT_EQ(first.size(), second.size());
-        for (size_t t = 0; t < first.size(); t++)
-            if (first[t] != second[t])
-            {
-                ADD_FAILURE() << "the state differs first at tic " << t + 1;
-                break;
-            }
-        EXPECT_NE(first.front(), first.back()) << "the game moved";
-        EXPECT_EQ(std::string::npos, log.take().find("^10"));
-    }
+    for (const Kind &k : {kinds[0], kinds[3]})
+        for (int32_t level = 0; level < 3; level++)
+        {
+            SCOPED_TRACE(std::string(k.name) + " level " + std::to_string(level));
+            if (level == 0)
+                load(k);
+            enter(level);
+            std::vector<uint8_t> entered((size_t)sv_imagesize());
+            sv_captureimage(entered.data());
+            const std::vector<uint32_t> first = run(input);
+            sv_restoreimage(entered.data());
+            const std::vector<uint32_t> second = run(input);
+            ASSERT_EQ(first.size(), second.size());
+            for (size_t t = 0; t < first.size(); t++)
+                if (first[t] != second[t])
+                {
+                    ADD_FAILURE() << "the state differs first at tic " << t + 1;
+                    break;
+                }
+            EXPECT_NE(first.front(), first.back()) << "the game moved";
+            EXPECT_EQ(std::string::npos, log.take().find("^10"));
+        }
 }
 
 // ---- the real program ---------------------------------------------------------------------------------------
