@@ -159,7 +159,7 @@ std::string sampleSetGroupName(GameKind kind);
 const char *sampleSetFlagSymbol(GameKind kind);
 // Every file of a kind's group: GAME.CON and its includes with the kind's label numbers, sounds and music,
 // palette.dat and lookup.dat, the surface, console-font and actor tiles, and the maps sample7.map, actors.map,
-// world.map, player.map and switches.map.
+// world.map, player.map and switches.map, and the episode's e2l1.map to e2l3.map.
 std::vector<NamedFile> sampleSetFiles(GameKind kind);
 // The kind's level map: rooms, a door and a ramp, with the player start and props numbered for the kind.
 MapImage sampleLevelMap(GameKind kind);
