@@ -150,6 +150,9 @@ int32_t Game_RunTic(void)
     g_everyOtherTime++;
     if (g_earthquakeTime > 0)
         g_earthquakeTime--;
+    // The level's name fades out over the first tics of the level.
+    if (g_levelTextTime > 0)
+        g_levelTextTime--;
 
     const bool paused = g_settings.pause != 0;
     if (!paused)
