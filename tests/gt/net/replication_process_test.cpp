@@ -316,9 +316,11 @@ TEST(Replication, TwoClientsJoinTheRunningGameOneStalledAndHoldTheServersSprites
     const std::vector<Line> bl = b.lines();
     ASSERT_FALSE(bl.empty());
     EXPECT_GT(bl[0].number, 3);
-    // The sample level's enemies and items all travel.
-    for (const Line &l : g.server().lines())
-        EXPECT_EQ(7, l.count);
+    // The sample level's enemies and items travel; their number changes as the game spawns and deletes.
+    const std::vector<Line> sl = g.server().lines();
+    ASSERT_FALSE(sl.empty());
+    for (const Line &l : sl)
+        EXPECT_GE(l.count, 7);
 }
 
 TEST(Replication, KickDropsThatClientAloneAndKickbanRefusesItsReturn)
