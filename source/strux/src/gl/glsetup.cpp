@@ -2,8 +2,12 @@
 // with their change handler, and the view roll.
 #include "glsetup.h"
 
+#include "gl2d.h"
+#include "glframe8.h"
 #include "glmodel.h"
 #include "glscene.h"
+#include "glscreen.h"
+#include "glsprites.h"
 
 #include "baselayer.h"
 #include "frame.h"
