@@ -16,6 +16,7 @@ if("gl" IN_LIST THORNVEL_FORMS)
       ${CMAKE_CURRENT_LIST_DIR}/glcompare_test.cpp
       ${CMAKE_CURRENT_LIST_DIR}/glmodel_test.cpp
       ${CMAKE_CURRENT_LIST_DIR}/glmodeldraw_test.cpp
+      ${CMAKE_CURRENT_LIST_DIR}/glsprites_test.cpp
     DEPS strux_gl
     LIBS PkgConfig::XXHASH ZLIB::ZLIB thornvel_datawriter
     FORMS gl
