@@ -17,6 +17,8 @@ if("gl" IN_LIST THORNVEL_FORMS)
       ${CMAKE_CURRENT_LIST_DIR}/glmodel_test.cpp
       ${CMAKE_CURRENT_LIST_DIR}/glmodeldraw_test.cpp
       ${CMAKE_CURRENT_LIST_DIR}/glsprites_test.cpp
+      ${CMAKE_CURRENT_LIST_DIR}/glscreen_test.cpp
+      ${CMAKE_CURRENT_LIST_DIR}/gl2d_test.cpp
     DEPS strux_gl
     LIBS PkgConfig::XXHASH ZLIB::ZLIB thornvel_datawriter
     FORMS gl
