@@ -272,6 +272,9 @@ int32_t glpoly_drawFontTextResult(int32_t x, int32_t y, int16_t colour, int16_t 
     if (background >= 0)
     {
         const int32_t w = (int32_t)strlen(text) * advance;
+        // A plain colour: the palette program would otherwise sample the font texture.
+        call(gl.Disable, GL_TEXTURE_2D);
+        glpoly_setColorOnlyUniform(1);
         setColour(paper);
         call(gl.Begin, GL_QUADS);
         call(gl.Vertex2f, (float)x, (float)y);
@@ -279,6 +282,7 @@ int32_t glpoly_drawFontTextResult(int32_t x, int32_t y, int16_t colour, int16_t 
         call(gl.Vertex2f, (float)(x + w), (float)(y + h));
         call(gl.Vertex2f, (float)(x + w), (float)y);
         call(gl.End);
+        glpoly_setColorOnlyUniform(0);
     }
     call(gl.Enable, GL_TEXTURE_2D);
     call(gl.Enable, GL_BLEND);

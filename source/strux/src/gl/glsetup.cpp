@@ -419,6 +419,22 @@ void glpoly_install(void)
     glRenderer.hightile_initialised = hightile_initialised;
     glRenderer.texcache_discardAndReopen = texcache_discardAndReopen;
     glRenderer.texcache_setModDirectory = texcache_setModDirectory;
+    glRenderer.glpoly_renderSprite = glpoly_renderSprite;
+    glRenderer.glpoly_setSpriteState = glpoly_setSpriteState;
+    glRenderer.glpoly_resetSpriteCache = glpoly_resetSpriteCache;
+    glRenderer.glpoly_drawRotatedTile = glpoly_drawRotatedTile;
+    glRenderer.glpoly_drawFontText = glpoly_drawFontText;
+    glRenderer.glpoly_drawLine2D = glpoly_drawLine2D;
+    glRenderer.glpoly_fillTexturedPolygon = glpoly_fillTexturedPolygon;
+    glRenderer.glpoly_drawScreenTint = glpoly_drawScreenTint;
+    glRenderer.glpoly_clearScreen = glpoly_clearScreen;
+    glRenderer.glpoly_clearViewArea = glpoly_clearViewArea;
+    glRenderer.glpoly_readFrameRgb = glpoly_readFrameRgb;
+    glRenderer.frameShaderInit = frameShaderInit;
+    glRenderer.frameShaderDestroy = frameShaderDestroy;
+    glRenderer.frameShaderSetPalette = frameShaderSetPalette;
+    glRenderer.frameShaderPresent = frameShaderPresent;
+    glRenderer.frameShaderBuffer = frameShaderBuffer;
     glpoly_installScene();
     model_install();
 }
