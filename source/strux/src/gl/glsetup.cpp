@@ -91,6 +91,18 @@ void applyTextureFilters(void)
     glpoly_applyTextureFilters();
 }
 
+int32_t textureFilterMode(void)
+{
+    return r_texfilter;
+}
+
+void setTextureFilterMode(int32_t mode)
+{
+    r_texfilter = mode < 0 ? 0 : mode > 5 ? 5 : mode;
+    if (renderMode != 0)
+        applyTextureFilters();
+}
+
 void fetchTextureEntry(int32_t tile, int32_t palette, int32_t shade, int32_t method)
 {
     glpoly_fetchTexture(tile, palette, shade, method);
@@ -419,6 +431,8 @@ void glpoly_install(void)
     glRenderer.hightile_initialised = hightile_initialised;
     glRenderer.texcache_discardAndReopen = texcache_discardAndReopen;
     glRenderer.texcache_setModDirectory = texcache_setModDirectory;
+    glRenderer.glpoly_textureFilterMode = textureFilterMode;
+    glRenderer.glpoly_setTextureFilterMode = setTextureFilterMode;
     glRenderer.glpoly_renderSprite = glpoly_renderSprite;
     glRenderer.glpoly_setSpriteState = glpoly_setSpriteState;
     glRenderer.glpoly_resetSpriteCache = glpoly_resetSpriteCache;
