@@ -92,6 +92,7 @@ class GlSprites : public ::testing::Test
     Sprite *slots[1] = {&sprite};
     Sprite **savedOrder = nullptr;
     void (*savedSink)(const float *, int32_t, int32_t) = nullptr;
+    int32_t savedVoxels = 0;
 
     void SetUp() override
     {
@@ -109,6 +110,7 @@ class GlSprites : public ::testing::Test
         glView = GlViewState{};
         r_hightile = 1;
         r_models = 1;
+        savedVoxels = r_voxels;
         r_voxels = 1;
         r_nofog = 1;
         memset(oddPixels, colour(3, 20), sizeof oddPixels);
@@ -137,6 +139,7 @@ class GlSprites : public ::testing::Test
         tileSetupSizeX[TILE_PANEL] = tileSetupSizeY[TILE_PANEL] = 0;
         tileSetupOffsetX[TILE_PANEL] = tileSetupOffsetY[TILE_PANEL] = 0;
         r_nofog = 0;
+        r_voxels = savedVoxels;
     }
     // One room, 4096 square, ceiling 16384 above the floor at 0.
     static void oneRoom()
