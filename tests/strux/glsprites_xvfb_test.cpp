@@ -24,6 +24,7 @@
 #include "glsprites.h"
 #include "glstate.h"
 #include "gltexture.h"
+#include "mapfile.h"
 #include "maskedpass.h"
 #include "render2d.h"
 #include "renderfixture.h"
@@ -52,6 +53,17 @@ void (*spanSink)(const float *, int32_t, int32_t) = nullptr;
 void (*spriteSink)(const float *, int32_t, int32_t) = nullptr;
 
 void presentNothing(void) {}
+
+// The frames' checksums as the Mesa version named in the list drew them (another version is only reported);
+// THORNVEL_UPDATE_GOLDEN=1 rewrites the list.
+struct GoldenFrame
+{
+    const char *name;
+    uint32_t crc;
+};
+#include "golden/glsprites_gl.inc"
+
+std::string goldenListing;
 
 struct Painted
 {
@@ -168,6 +180,19 @@ std::vector<uint8_t> readBack(int32_t w = W, int32_t h = H)
 
 void savePng(const std::string &name, const std::vector<uint8_t> &rgb, int32_t w = W, int32_t h = H)
 {
+    const uint32_t crc = crc32OfBuffer(rgb.data(), rgb.size(), 0);
+    char line[96];
+    snprintf(line, sizeof line, "    {\"%s\", 0x%08X},\n", name.c_str(), crc);
+    goldenListing += line;
+    const bool sameMesa = glinfo.version && strcmp(glinfo.version, glspritesMesaVersion) == 0;
+    if (sameMesa && !getenv("THORNVEL_UPDATE_GOLDEN"))
+    {
+        uint32_t want = 0;
+        for (const GoldenFrame &g : glspritesGolden)
+            if (name == g.name)
+                want = g.crc;
+        EXPECT_EQ(crc, want) << "the frame differs from its golden checksum (build/glsprites_" << name << ".png)";
+    }
     std::vector<uint8_t> rgba((size_t)w * h * 4);
     for (size_t i = 0; i < (size_t)w * h; i++)
     {
@@ -446,6 +471,60 @@ TEST(GlSpritesView, TheScreenTintCoversOrLeavesTheFrame)
     EXPECT_EQ(exactDifferences(cleared, want.data(), W, H), 0u);
 }
 
+// The textured overhead map: its floors through the polygon fill (a fan for convex sectors, the sweep for the
+// room with a hole), against the software fill by hue.
+TEST(GlSpritesView, OverheadMapFloorsMatchTheSoftwareFill)
+{
+    start();
+    resetViewState();
+    world->setFrame(W, H);
+    WorldBuilder b;
+    const int room = b.sector({{-2048, -2048}, {0, -2048}, {2048, -2048}, {2048, 2048}, {-2048, 2048}});
+    b.loop(room, {{-512, -512}, {-512, 512}, {512, 512}, {512, -512}});
+    const int aligned = b.sector({{2048, -2048}, {4096, -1024}, {4096, 1024}, {2048, 2048}});
+    b.link();
+    sectorArray[room].floorpicnum = TILE_FLOOR;
+    sectorArray[aligned].floorpicnum = TILE_MARKS;
+    sectorArray[aligned].floorflags = 0x40;
+    finishWorld();
+    for (int s = 0; s < sectorCount; s++)
+        automapSectorSeen[s >> 3] |= (uint8_t)(1 << (s & 7));
+    const struct
+    {
+        const char *name;
+        int32_t zoom;
+        int16_t angle;
+    } views[] = {{"overhead-axis", 1024, 0}, {"overhead-turned", 1400, 300}};
+    for (const auto &v : views)
+    {
+        SCOPED_TRACE(v.name);
+        renderMode = 0;
+        memset(world->frame, 254, (size_t)W * H);
+        frameTarget.pixels = world->frame;
+        frameTarget.drawingToTile = 1;
+        renderOverheadMapTextured(-1000, 0, v.zoom, v.angle);
+        frameTarget.drawingToTile = 0;
+        const std::vector<uint8_t> software(world->frame, world->frame + (size_t)W * H);
+
+        renderMode = 3;
+        videoModeMarker = 200;
+        frameTarget.pixels = world->frame;
+        gl.ClearColor(0, 0, 0, 1);
+        gl.Clear(GL_COLOR_BUFFER_BIT | GL_DEPTH_BUFFER_BIT);
+        renderOverheadMapTextured(-1000, 0, v.zoom, v.angle);
+        videoModeMarker = 0;
+        const std::vector<uint8_t> rgb = readBack();
+        savePng(v.name, rgb);
+        size_t drawn = 0;
+        for (uint8_t i : software)
+            drawn += i != 254;
+        EXPECT_GT(drawn, (size_t)W * H / 10) << "the software map covers the screen";
+        const double share = differing(rgb, software);
+        printf("%s: %.4f of pixels differ\n", v.name, share);
+        EXPECT_LE(share, 0.02);
+    }
+}
+
 // Last: the frame program replaces the renderer's programs.
 TEST(GlSpritesView, EightBitFramesShowThroughThePaletteExactly)
 {
@@ -490,4 +569,18 @@ TEST(GlSpritesView, EightBitFramesShowThroughThePaletteExactly)
     frameShaderDestroy();
     EXPECT_EQ(frameShaderBuffer(), nullptr);
     frameShaderDestroy();
+
+    if (getenv("THORNVEL_UPDATE_GOLDEN"))
+    {
+        const std::string listing = std::string("const char *const glspritesMesaVersion = \"") +
+                                    (glinfo.version ? glinfo.version : "") +
+                                    "\";\nconst GoldenFrame glspritesGolden[] = {\n" + goldenListing + "};\n";
+        FILE *f = fopen((std::string(THORNVEL_SOURCE_DIR) + "/tests/strux/golden/glsprites_gl.inc").c_str(), "w");
+        ASSERT_TRUE(f);
+        fputs(listing.c_str(), f);
+        fclose(f);
+    }
+    else if (!glinfo.version || strcmp(glinfo.version, glspritesMesaVersion) != 0)
+        printf("GL %s, not the golden list's %s: the frames' checksums were not compared\n",
+               glinfo.version ? glinfo.version : "?", glspritesMesaVersion);
 }
