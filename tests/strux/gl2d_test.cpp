@@ -2,6 +2,8 @@
 // (caret colours, boxes, glyph rows) and lines, and the map polygon fill's paths on polygons built in code.
 #include "gl2d.h"
 
+#include "glframe8.h"
+
 #include "baselayer.h"
 #include "drawloops.h"
 #include "glscene.h"
@@ -371,6 +373,39 @@ TEST_F(Gl2d, PolygonFillScalesTheCallersRowSteps)
     EXPECT_EQ(polygonFill.rowStepV, -3000);
     EXPECT_DOUBLE_EQ(glpoly_lastFill.map[0], 0.25);
     EXPECT_NEAR(glpoly_lastFill.map[4], -0.25 * 320 / 2 - 1500 / 4294967296.0 * 200 / 2, 1e-12);
+}
+
+} // namespace
+
+namespace
+{
+
+// The 8-bit frame's resources on the GL stand-in: one set however often it is made, none after it is freed.
+TEST_F(Gl2d, EightBitFrameKeepsOneSetOfResources)
+{
+    uint8_t palette[1024] = {};
+    frameShaderSetPalette(palette);
+    frameShaderPresent();
+    EXPECT_EQ(glFrame8.paletteUploads, 0) << "nothing before the frame exists";
+    EXPECT_EQ(frameShaderBuffer(), nullptr);
+    const size_t before = glfake::state().textures.size();
+    ASSERT_EQ(frameShaderInit(322, 200), 1);
+    ASSERT_EQ(frameShaderInit(322, 200), 1);
+    EXPECT_EQ(glfake::state().textures.size(), before + 2) << "the index and palette textures, once";
+    ASSERT_NE(frameShaderBuffer(), nullptr);
+    EXPECT_EQ(glFrame8.width, 322);
+    const glfake::Texture &index = glfake::state().textures[glFrame8.indexTexture];
+    EXPECT_EQ(index.levels.at(0).width, 322);
+    EXPECT_EQ(index.params.at(GL_TEXTURE_MAG_FILTER), GL_NEAREST);
+    EXPECT_EQ(index.params.at(GL_TEXTURE_WRAP_S), GL_CLAMP_TO_EDGE);
+    frameShaderSetPalette(nullptr);
+    const int32_t uploads = glFrame8.paletteUploads;
+    frameShaderSetPalette(palette);
+    EXPECT_EQ(glFrame8.paletteUploads, uploads + 1);
+    frameShaderDestroy();
+    EXPECT_EQ(glfake::state().textures.size(), before);
+    EXPECT_EQ(frameShaderBuffer(), nullptr);
+    frameShaderDestroy();
 }
 
 } // namespace
