@@ -115,11 +115,12 @@ class GlSprites : public ::testing::Test
         r_nofog = 1;
         memset(oddPixels, colour(3, 20), sizeof oddPixels);
         setTestTile(TILE_ODD, 33, 47, oddPixels);
+        oneRoom();
+        // As the map loader leaves them: the building's writes counted, then cleared.
         changeCountersClear();
         glpoly_resetSpriteCache();
         memset(spriteExtStore, 0, sizeof spriteExtStore);
         glpoly_spriteReport = GlSpriteReport{};
-        oneRoom();
         look(0, 0, -8192, 0);
     }
     void TearDown() override
