@@ -441,6 +441,23 @@ TEST(GlSpritesView, ScreenTilesAndBothFontsEqualTheSoftwareRenderer)
     const size_t differ = exactDifferences(rgb, software.data(), W, H);
     printf("screen tiles and fonts: %zu pixels differ\n", differ);
     EXPECT_EQ(differ, 0u);
+
+    // Fog is off while a tile is drawn, and on again afterwards only without r_nofog.
+    ASSERT_TRUE(glpoly_paletteProgramCurrent());
+    auto fogUniform = []
+    {
+        float v = -1;
+        gl.GetUniformfv(glpoly_currentProgram, gl.GetUniformLocation(glpoly_currentProgram, "u_fogEnabled"), &v);
+        return v;
+    };
+    for (const int32_t nofog : {1, 0})
+    {
+        r_nofog = nofog;
+        glpoly_setFogUniform(1);
+        rotatespriteRender(10 << 16, 10 << 16, 65536, 0, TILE_MARKS, 0, 0, 0x18, 0, 0, 0, 0, W - 1, H - 1);
+        EXPECT_EQ(fogUniform(), nofog ? 0.0f : 1.0f) << nofog;
+    }
+    r_nofog = 1;
     videoModeMarker = 0;
 }
 
