@@ -3,6 +3,7 @@
 #include "imagedata.h"
 #include "mapwriter.h"
 #include "modelwriter.h"
+#include "voxelwriter.h"
 #include "voxelcube.h"
 
 #include <cstdio>
@@ -345,6 +346,17 @@ void modelSeeds()
     }
 }
 
+// The sample voxel shapes and the damaged voxel files, each in the target of its format.
+void voxelModelSeeds()
+{
+    for (const auto &list : {datawriter::sampleVoxelFiles(), datawriter::brokenVoxelFiles()})
+        for (const datawriter::NamedFile &f : list)
+        {
+            const std::string extension = f.name.substr(f.name.size() - 3);
+            put("fuzz_voxmodel_" + extension, f.name, f.data);
+        }
+}
+
 int main(int argc, char **argv)
 {
     if (argc != 2)
@@ -363,5 +375,6 @@ int main(int argc, char **argv)
     screenSeeds();
     mapViewSeeds();
     modelSeeds();
+    voxelModelSeeds();
     return failed ? 1 : 0;
 }

@@ -2,6 +2,7 @@
 // .grpinfo that identifies it, written from the same tables for every kind.
 #include "anmwriter.h"
 #include "modelwriter.h"
+#include "voxelwriter.h"
 #include "samplelabels.h"
 
 #include <cerrno>
@@ -506,8 +507,12 @@ std::vector<NamedFile> sampleSetFiles(GameKind kind)
     // The models of the item and the first weapon, with their skins, in the set's definitions.
     for (NamedFile &f : sampleModelFiles())
         files.push_back(f);
+    // The voxel shapes in every format; the L stands for the world map's reactor.
+    for (NamedFile &f : sampleVoxelFiles())
+        files.push_back(f);
     const std::string models =
-        sampleModelDef(labelTile(kind, "TEDDYBEAR"), labelTile(kind, "FIRSTGUN"), labelTile(kind, "BOTTLE1"));
+        sampleModelDef(labelTile(kind, "TEDDYBEAR"), labelTile(kind, "FIRSTGUN"), labelTile(kind, "BOTTLE1")) +
+        sampleVoxelDef(labelTile(kind, "REACTOR"));
     // The first game's logo cutscene with its definition; no publisher cutscene, so the publisher picture shows.
     if (!isGtKind(kind))
     {

@@ -1,7 +1,8 @@
 // thornvel-mkdemos <setdir> <kind>: records the sample demos of a kind's data set (written by thornvel-mkdata
 // into <setdir>/<kind>/): qdemo001.qdm, a recording of the sample level from its level entry with the set's own
 // GAME.CON (whose CRC the demo carries), and demo2.dmo, an old-format demo of the same inputs (format 108 for the
-// GT sets, 117 otherwise) in the engine's LZW blocks.
+// GT sets, 117 otherwise) in the engine's LZW blocks. At the end of the recording it saves the game twice:
+// "sample.qsv", the player's own save with a picture, and save0001.qsv, an automatic one without.
 #include "samplelabels.h"
 
 #include "concompile.h"
@@ -13,7 +14,9 @@
 #include "levelentry.h"
 #include "network.h"
 #include "playerstate.h"
+#include "savegame.h"
 #include "settings.h"
+#include "tiles.h"
 
 #include "blockstream.h"
 #include "cache.h"
@@ -50,6 +53,30 @@ int32_t append(void *user, const void *buffer, int32_t length)
     std::vector<uint8_t> &out = *(std::vector<uint8_t> *)user;
     out.insert(out.end(), (const uint8_t *)buffer, (const uint8_t *)buffer + length);
     return length;
+}
+
+// The saves' picture, 200 columns of 320 texels: bands of the palette's colour ramps, a column and a row apart.
+std::vector<uint8_t> g_savePicture(SAVE_PICTURE_COLUMNS *SAVE_PICTURE_ROWS);
+
+bool writeSaves(const std::string &dir)
+{
+    for (int32_t c = 0; c < SAVE_PICTURE_COLUMNS; c++)
+        for (int32_t r = 0; r < SAVE_PICTURE_ROWS; r++)
+            g_savePicture[(size_t)c * SAVE_PICTURE_ROWS + r] = (uint8_t)(16 * ((c / 25 + r / 40) % 14) + 8);
+    unlink((dir + "/sample.qsv").c_str());
+    unlink((dir + "/save0001.qsv").c_str());
+    G_CollectSaveList();
+    SaveEntry own = {};
+    snprintf(own.fileName, sizeof(own.fileName), "sample.qsv");
+    snprintf(own.name, sizeof(own.name), "Sample level");
+    tilePixels[SAVE_SCREENSHOT_TILE] = g_savePicture.data();
+    const int32_t first = G_SavePlayer(&own, 0);
+    tilePixels[SAVE_SCREENSHOT_TILE] = nullptr;
+    g_saveList.nextAutoNumber = 1;
+    SaveEntry automatic = {};
+    snprintf(automatic.name, sizeof(automatic.name), "Autosave");
+    const int32_t second = G_SavePlayer(&automatic, 1);
+    return first == 0 && second == 0 && !strcmp(automatic.fileName, "save0001.qsv");
 }
 
 bool writeOldDemo(const std::string &path, bool gt)
@@ -159,6 +186,11 @@ int main(int argc, char **argv)
         Game_RunTic();
     }
     G_CloseDemoWrite();
+    if (!writeSaves(dir))
+    {
+        fprintf(stderr, "thornvel-mkdemos: could not write the saves of %s\n", info->name);
+        return 1;
+    }
     if (access((dir + "/qdemo001.qdm").c_str(), F_OK) != 0 || !writeOldDemo(dir + "/demo2.dmo", Game_IsGt()))
     {
         fprintf(stderr, "thornvel-mkdemos: could not write the demos of %s\n", info->name);

@@ -2,6 +2,7 @@
 // had), frame locking, presentation, the window title, the gamma ramp and the GL entry points.
 #include "sdl12layer.h"
 
+#include "defs.h"
 #include "frame.h"
 #include "glrenderer.h"
 #include "mapview2d.h"
@@ -9,6 +10,7 @@
 #include "osd.h"
 #include "palette.h"
 #include "render2d.h"
+#include "tiles.h"
 #include "util.h"
 
 #include <algorithm>
@@ -347,6 +349,26 @@ void videoEnter2DMode(int32_t x, int32_t y)
     render2dCentreY = render2dAreaHeight / 2;
 }
 
+// The GL renderer draws the engine's voxels from models of their files, made again at every GL mode entry.
+static void convertEngineVoxels(void)
+{
+    if (!glRenderer.voxmodel_loadFile)
+        return;
+    bool pending = false;
+    for (int32_t i = 0; i < MAX_VOXELS && !pending; i++)
+        pending = defsVoxelFileNames[i] && !defsVoxelModels[i];
+    if (pending)
+        osdWriteString("Generating voxel models for GLPoly. This may take a while...\n");
+    for (int32_t i = 0; i < MAX_VOXELS; i++)
+    {
+        if (!defsVoxelFileNames[i])
+            continue;
+        if (defsVoxelModels[i] && glRenderer.voxmodel_free)
+            glRenderer.voxmodel_free(defsVoxelModels[i]);
+        defsVoxelModels[i] = glRenderer.voxmodel_loadFile(defsVoxelFileNames[i]);
+    }
+}
+
 int videoEnter3DMode(int32_t fullscreen, int32_t width, int32_t height, int32_t bpp, int32_t upscale)
 {
     (void)upscale; // the 8-bit frame is shown at the window's size
@@ -363,6 +385,8 @@ int videoEnter3DMode(int32_t fullscreen, int32_t width, int32_t height, int32_t 
         if (glRenderer.glpoly_resetTextures)
             glRenderer.glpoly_resetTextures();
         glRenderer.glpoly_initRenderer();
+        if (renderMode == 3)
+            convertEngineVoxels();
     }
     videoUpscale = 1;
     xdim = videoWidth;

@@ -1,5 +1,6 @@
 // The sample demos of a data set: thornvel-mkdemos records them on the set's sample level, and the title loop's
-// cycle plays both, the recording and the old demo of the same inputs, to their ends.
+// cycle plays both, the recording and the old demo of the same inputs, to their ends; its two saves of the level's
+// end are listed, the player's own with its picture, and load.
 #include "shell_fixture.h"
 
 #include "concompile.h"
@@ -10,12 +11,16 @@
 #include "levels.h"
 #include "mainloop.h"
 #include "playerstate.h"
+#include "savegame.h"
 #include "samplelabels.h"
 #include "snapshot.h"
+#include "cache.h"
 #include "tables.h"
+#include "tiles.h"
 
 #include <cstring>
 #include <string>
+#include <vector>
 
 namespace
 {
@@ -80,6 +85,39 @@ TEST_F(SampleDemos, TheTitleLoopPlaysTheSetsDemos)
         EXPECT_EQ(0, g_demoPlayback.outOfSync) << demo;
     }
     EXPECT_EQ(3, g_demoNextNumber);
+
+    snprintf(modDirectory, sizeof(modDirectory), "%s", tree.path("sets/brax").c_str());
+    G_CollectSaveList();
+    ASSERT_EQ(2, g_saveList.menuCount);
+    EXPECT_STREQ("save0001.qsv", g_saveList.menu[0].fileName);
+    EXPECT_EQ(1, g_saveList.menu[0].automatic);
+    EXPECT_STREQ("sample.qsv", g_saveList.menu[1].fileName);
+    EXPECT_STREQ("Sample level", g_saveList.menu[1].name);
+    EXPECT_EQ(0, g_saveList.menu[1].obsolete) << "bound to the set's script";
+    std::vector<uint8_t> preview(64000, 1);
+    tilePixels[SAVE_PREVIEW_TILE] = preview.data();
+    SaveHeader header;
+    EXPECT_EQ(0, G_LoadSaveHeaderNew("sample.qsv", &header));
+    EXPECT_NE(std::vector<uint8_t>(64000, 0), preview) << "the picture";
+    EXPECT_EQ(0, G_LoadSaveHeaderNew("save0001.qsv", &header));
+    EXPECT_EQ(std::vector<uint8_t>(64000, 0), preview) << "no picture";
+    tilePixels[SAVE_PREVIEW_TILE] = nullptr;
+    // The level's precache loads its tiles into a memory cache, as in the program.
+    static std::vector<uint8_t> cacheArea(32 << 20);
+    cacheInit(&engineCache, cacheArea.data(), (int32_t)cacheArea.size());
+    for (int32_t i = 0; i < 2; i++)
+    {
+        log.take();
+        EXPECT_EQ(0, G_RestoreSavedGame(&g_saveList.menu[i])) << g_saveList.menu[i].fileName << log.take();
+        EXPECT_EQ(0, sv_validatestate());
+    }
+    free(g_saveList.entries);
+    free(g_saveList.menu);
+    g_saveList = SaveList{};
+    modDirectory[0] = 0;
+    engineCache.base = nullptr;
+    engineCache.total = 0;
+    engineCache.count = 0;
 }
 
 } // namespace

@@ -233,6 +233,31 @@ TEST_F(NetControl, TheServersAcceptSendsEveryonesOptionsThenTheNewGameAndEntersT
     }
 }
 
+// Options the server's player changed during a game wait for the next: its start carries them to everyone.
+TEST_F(NetControl, TheServersOwnOptionsChangedInAGameComeWithTheNextStart)
+{
+    serverWith(2);
+    g_settings.cl_autoaim = 1;
+    Net_SendPlayerOptions();
+    g_playerState[0]->modeFlags = PLAYERMODE_GAME;
+    g_settings.cl_autoaim = 2;
+    g_settings.cl_weaponswitch = 5;
+    Net_SendPlayerOptions();
+    EXPECT_EQ(1, g_playerState[0]->autoAim) << "not while the game runs";
+    fake.sent.clear();
+    Net_AcceptNewGameMenu();
+    const std::vector<Bytes> got = sentTo(1);
+    ASSERT_LE(1u, got.size());
+    ASSERT_EQ(T.playerOptions, got[0][0]);
+    ASSERT_EQ(0, got[0].back());
+    const size_t values = got[0].size() - 16; // aim, auto-aim, switch, ... after the name
+    EXPECT_EQ(2, got[0][values + 1]) << "auto-aim";
+    EXPECT_EQ(5, got[0][values + 2]) << "switch";
+    EXPECT_EQ(2, g_playerState[0]->autoAim) << "and here as there";
+    EXPECT_EQ(5, g_playerState[0]->weaponSwitchMode);
+    g_playerState[0]->modeFlags = 0;
+}
+
 TEST_F(NetControl, AClientStartsOnTheNewGameAndSaysVoteSucceededWhenAVoteWasOpen)
 {
     clientAs(1, 3);

@@ -411,6 +411,22 @@ TEST_F(TicExchange, TicsOfTheLevelBeforeAreDroppedUntilTheMasterIsReady)
     EXPECT_EQ(1, g_player[0].inputFifoEnd);
 }
 
+// A level's first tic is a delta against row 255, which the last level may have left filled on one machine and
+// not on another: the new level starts from empty rows.
+TEST_F(TicExchange, ANewLevelsFirstTicDecodesAgainstAnEmptyRow)
+{
+    clientAs(1, 2);
+    g_inputFifo[255][0].velocityY = 0x55;
+    g_inputFifo[255][0].turning = 7;
+    Net_ResetTicState();
+    g_player[1].readyCount++;
+    tic(0, {0, NET_TIC_READY});
+    tic(0, {0, NET_TIC_MASTER, 0, 0x04, 0x00, 0x00, 0x00, 0x22, 0, 0, 0}); // a lag byte, the turn of player 0
+    ASSERT_EQ(1, g_player[0].inputFifoEnd);
+    EXPECT_EQ(0, g_inputFifo[0][0].velocityY) << "not the last level's row 255";
+    EXPECT_EQ(0x22, g_inputFifo[0][0].turning);
+}
+
 struct HostileCase
 {
     const char *what;

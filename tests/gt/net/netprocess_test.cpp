@@ -150,6 +150,10 @@ TEST(NetProcess, EachSceneOfOurPeerHearsWhatTheServerMustSay)
                  "14 length 18 last 3\nc control 17 length 4 last 2\nc control 17 length 4 last 2\nc control 18 length "
                  "13 last 0\nc control 18 length 13 last 0\nc control 19 length 2 last 0\n"},
         {"forge", "a control 14 length 21 last 2\na control 15 length 15 last 2\nb control 18 length 13 last 0\n"},
+        // The yes votes a new game needs: 2 of 3 and of 4 players, 3 of 5 (the caller's own among them).
+        {"vote3", "a yes 2 started\n"},
+        {"vote4", "a yes 2 started\n"},
+        {"vote5", "a yes 2\na yes 3 started\n"},
     };
     for (const Case &c : cases)
     {

@@ -367,6 +367,97 @@ TEST_F(Savegame, DamagedSavesAreRefusedAndTheGameGoesOnUntouched)
     }
 }
 
+// Where each row of the tables ends in a save without picture, and where the rows that other rows take their
+// counts from start, found by writing the rows one at a time as the save writes them all.
+struct RowPlaces
+{
+    std::vector<size_t> ends;
+    std::vector<std::pair<size_t, uint32_t>> counts; // start and size of each count a later row reads
+};
+
+RowPlaces rowPlaces(void)
+{
+    RowPlaces out;
+    sv_preparetables();
+    FILE *f = tmpfile();
+    std::vector<std::pair<const void *, std::pair<size_t, uint32_t>>> starts;
+    for (int32_t t = 0; t < SV_TABLES; t++)
+        for (const SaveFieldSpec *sp = svTables[t]; sp->flags != SV_END; sp++)
+        {
+            const SaveFieldSpec one[2] = {*sp, {SV_END, nullptr, nullptr, 0, 0, nullptr, 0, 0}};
+            const size_t start = 332 + (size_t)ftell(f);
+            sv_writeblock(one, f, nullptr);
+            const size_t end = 332 + (size_t)ftell(f);
+            if (end > start)
+            {
+                out.ends.push_back(end);
+                starts.push_back({sp->ptr, {start, sp->size}});
+            }
+            if (sp->flags & (SV_COUNT16 | SV_COUNT32))
+                for (const auto &s : starts)
+                    if (s.first == sp->countPtr)
+                        out.counts.push_back(s.second);
+        }
+    fclose(f);
+    return out;
+}
+
+TEST_F(Savegame, ASaveCutAfterAnyRowOrWithAnyCountOneMoreIsRefused)
+{
+    run(20, 0);
+    // The places of the state as the save writes it: "Game Saved" shows once the tables are written.
+    const RowPlaces places = rowPlaces();
+    SaveEntry e = named("r.qsv", "Rows");
+    ASSERT_EQ(0, G_SavePlayer(&e, 0));
+    const Bytes good = readBytes(file("r.qsv"));
+    ASSERT_GT(places.ends.size(), 20u);
+    ASSERT_EQ(good.size(), places.ends.back()) << "the rows written one by one make the whole file";
+    ASSERT_FALSE(places.counts.empty());
+    g_playerState[0]->quoteId = g_playerState[0]->quoteTimer = 0;
+    const uint32_t hash = worldHash(), tables = sv_statehash();
+    auto refused = [&](const Bytes &b, const std::string &what)
+    {
+        writeBytes(file("r.qsv"), b);
+        EXPECT_EQ(1, G_RestoreSavedGame(&e)) << what;
+        EXPECT_EQ(114, shownQuote()) << what;
+        g_playerState[0]->quoteId = g_playerState[0]->quoteTimer = 0;
+        EXPECT_EQ(hash, worldHash()) << "the running game after " << what;
+        EXPECT_EQ(tables, sv_statehash()) << "the saved state after " << what;
+    };
+    for (size_t k = 0; k + 1 < places.ends.size(); k++)
+        refused(Bytes(good.begin(), good.begin() + (long)places.ends[k]),
+                "a cut after row " + std::to_string(k) + " at " + std::to_string(places.ends[k]));
+    for (const auto &[at, size] : places.counts)
+    {
+        Bytes b = good;
+        if (size == 2)
+            writeLE16(&b[at], (uint16_t)(readLE16(&b[at]) + 1));
+        else
+            writeLE32(&b[at], readLE32(&b[at]) + 1);
+        refused(b, "the count at " + std::to_string(at) + " one more");
+    }
+    writeBytes(file("r.qsv"), good);
+    EXPECT_EQ(0, G_RestoreSavedGame(&e)) << "the file as written still loads";
+}
+
+// A save of a loaded game is the save it was loaded from: what the load rebuilds (clocks, the view, the
+// interpolation list, the move counter) is not in the file.
+TEST_F(Savegame, ASaveOfALoadedGameIsTheFileItCameFrom)
+{
+    run(40, 0);
+    SaveEntry a = named("a.qsv", "A"), b = named("b.qsv", "A");
+    ASSERT_EQ(0, G_SavePlayer(&a, 0));
+    ASSERT_EQ(0, G_RestoreSavedGame(&a));
+    ASSERT_EQ(0, G_SavePlayer(&b, 0));
+    const Bytes fa = readBytes(file("a.qsv")), fb = readBytes(file("b.qsv"));
+    ASSERT_EQ(fa.size(), fb.size());
+    std::string differ;
+    for (size_t i = 0; i < fa.size(); i++)
+        if (fa[i] != fb[i])
+            differ += " " + std::to_string(i);
+    EXPECT_EQ("", differ) << "bytes of A and B that differ";
+}
+
 TEST_F(Savegame, ASaveOfUnsoundStateIsRefusedWithoutEndingTheGame)
 {
     SaveEntry e = named("u.qsv", "Unsound");
@@ -653,6 +744,35 @@ TEST_F(Savegame, TheInterpolationListIsRebuiltFromEffectorsAndAnimations)
     for (int32_t k = 0; k < InterpList.count; k++)
         EXPECT_EQ(*InterpList.values[k], InterpList.oldValues[k]);
     g_animations.count = 0;
+}
+
+// A save made without the parental lock, loaded with it on: its pin-ups are hidden as the level's set-up hides
+// them, other animated walls keep their pictures.
+TEST_F(Savegame, TheParentalLockHidesThePicturesOfASaveMadeWithoutIt)
+{
+    GameTiles_InitIdMap();
+    const int16_t pictures[] = {FEMPIC1, FEMPIC2, FEMPIC3, W_TECHWALL1};
+    const int16_t hidden[] = {BLANKSCREEN, SCREENBREAK6, SCREENBREAK6, W_TECHWALL1};
+    g_animatedWallCount = 4;
+    for (int16_t i = 0; i < 4; i++)
+    {
+        g_animatedWalls[i] = {i, 0};
+        wallArray[i].picnum = pictures[i];
+    }
+    g_settings.parentalLock = 0;
+    SaveEntry e = named("lock.qsv", "Lock");
+    ASSERT_EQ(0, G_SavePlayer(&e, 0));
+    g_settings.parentalLock = 1;
+    ASSERT_EQ(0, G_RestoreSavedGame(&e));
+    for (int i = 0; i < 4; i++)
+        EXPECT_EQ(hidden[i], wallArray[i].picnum) << "wall " << i;
+    g_settings.parentalLock = 0;
+    for (int16_t i = 0; i < 4; i++)
+        wallArray[i].picnum = pictures[i];
+    ASSERT_EQ(0, G_RestoreSavedGame(&e));
+    for (int i = 0; i < 4; i++)
+        EXPECT_EQ(pictures[i], wallArray[i].picnum) << "without the lock, wall " << i;
+    g_animatedWallCount = 0;
 }
 
 TEST_F(Savegame, AmbientSoundsStartAgainAfterALoad)

@@ -23,6 +23,8 @@ thornvel_test(gt_screens_tests
     ${CMAKE_CURRENT_LIST_DIR}/menu_handlers_test.cpp
     ${CMAKE_CURRENT_LIST_DIR}/menu_saves_test.cpp
     ${CMAKE_CURRENT_LIST_DIR}/menu_panels_test.cpp
+  GL_SOURCES
+    ${CMAKE_CURRENT_LIST_DIR}/voxelmesh_tics_test.cpp
   DEPS gt_screens gt_script strux_render
   LIBS thornvel_datawriter
 )

@@ -1,6 +1,10 @@
 // The game-control packets: options, the new game, player options, the user map, map votes and taunts.
 #include "netcontrol.h"
 
+#if THORNVEL_GL
+#include "netreplicate.h"
+#endif
+
 #include "baselayer.h"
 #include "cache1d.h"
 #include "funckeys.h"
@@ -30,6 +34,13 @@ const NetControlTypes g_netControlTypes = {12, 13, 14, 15, 16, 17, 18, 19};
 
 NetGameOptions g_netHeldOptions = {};
 int32_t (*Net_EnterLevelHook)(int32_t mode) = Game_EnterLevel;
+#if THORNVEL_GL
+int32_t g_netStartupDone = 1;
+namespace
+{
+bool g_netPendingStart = false; // a new game held until the start-up is over
+}
+#endif
 
 namespace
 {
@@ -234,10 +245,49 @@ void Net_ReceiveGameSetup(const uint8_t *packet, size_t length)
     if (voteOpen())
         quote("Vote Succeeded");
     memcpy(&g_netHeldOptions, packet, sizeof(g_netHeldOptions));
+#if THORNVEL_GL
+    // A client joining at start-up gets the running game before its tiles and scripts are in.
+    if (!g_netStartupDone)
+    {
+        g_netPendingStart = true;
+        return;
+    }
+#endif
     Net_ApplyOptionsAndStart();
+#if THORNVEL_GL
+    // The client is in the server's game: the server takes it in.
+    Net_EnteredGame();
+#endif
 }
 
+#if THORNVEL_GL
+void Net_StartPendingGame(void)
+{
+    if (!g_netPendingStart || !g_netStartupDone)
+        return;
+    g_netPendingStart = false;
+    Net_ApplyOptionsAndStart();
+    Net_EnteredGame();
+}
+#endif
+
 // ---- player options ----
+
+// This machine's own options into its player's record and slot.
+void applyOwnOptions(void)
+{
+    Player_Allocate(g_myPlayer);
+    PlayerState *ps = g_playerState[g_myPlayer];
+    PlayerSlot &slot = g_player[g_myPlayer];
+    ps->aimMode = (uint8_t)g_settings.in_aimmode;
+    ps->autoAim = (uint8_t)g_settings.cl_autoaim;
+    ps->weaponSwitchMode = (uint8_t)g_settings.cl_weaponswitch;
+    slot.colour = (uint8_t)g_settings.color;
+    ps->colorPalette = (uint8_t)g_settings.color;
+    slot.team = (uint8_t)g_settings.team;
+    for (size_t i = 0; i < NET_WEAPON_ORDER_SIZE; i++)
+        slot.weaponOrder[i] = (uint8_t)g_localWeaponOrder[i];
+}
 
 void Net_SendPlayerOptions(void)
 {
@@ -259,17 +309,7 @@ void Net_SendPlayerOptions(void)
     v[15] = (uint8_t)g_myPlayer;
     // While a game runs the others apply names only; the values wait for the next game here too.
     if (!gameRunning())
-    {
-        Player_Allocate(g_myPlayer);
-        PlayerState *ps = g_playerState[g_myPlayer];
-        ps->aimMode = v[0];
-        ps->autoAim = v[1];
-        ps->weaponSwitchMode = v[2];
-        slot.colour = v[3];
-        ps->colorPalette = v[3];
-        slot.team = v[4];
-        memcpy(slot.weaponOrder, v + 5, NET_WEAPON_ORDER_SIZE);
-    }
+        applyOwnOptions();
     send(-1, false, packet, name + 18);
 }
 
@@ -302,6 +342,9 @@ void Net_ReceivePlayerOptions(const uint8_t *packet, size_t length, int32_t inde
 
 void Net_SendAllPlayerOptions(void)
 {
+    // The server's own options of the coming game, changed in the last one or not.
+    if (isServer())
+        applyOwnOptions();
     for (int32_t i = 0; i >= 0 && i < MAX_PLAYERS; i = g_playerListNext[i])
     {
         const PlayerSlot &slot = g_player[i];

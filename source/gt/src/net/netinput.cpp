@@ -634,6 +634,9 @@ void Net_ResetTicState(void)
     const NetTicState before = x;
     x = NetTicState{};
     Net_ResetSyncState();
+    // A level's first tic is a delta against row 255: the rows the last level left differ between machines that
+    // ran it to different tics (a new game by vote starts on each at the tic it had reached).
+    memset(g_inputFifo, 0, sizeof(g_inputFifo));
     for (int32_t p = 0; p < MAX_PLAYERS; p++)
     {
         PlayerSlot &slot = g_player[p];

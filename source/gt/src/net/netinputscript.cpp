@@ -6,6 +6,7 @@
 #include "game.h"
 #include "gamestate.h"
 #include "maprecords.h"
+#include "netconnect.h"
 #include "netcontrol.h"
 #include "network.h"
 #include "actordata.h"
@@ -25,9 +26,16 @@ struct LockstepScript
     std::vector<InputRecord> inputs; // the local input of tic n is entry n; none past the end
     size_t next = 0;
     FILE *log = nullptr;
-    int32_t players = 0;   // the server starts the game once this many players are in
-    int32_t logTics = 0;   // tics logged; the program ends 30 tics later
-    int32_t nudgeTic = -1; // the tic after which wall 0 moves by 1 on this machine
+    int32_t players = 0;     // the server starts the game once this many players are in
+    int32_t logTics = 0;     // tics logged; the program ends 30 tics later
+    int32_t nudgeTic = -1;   // the tic after which wall 0 moves by 1 on this machine
+    int32_t optionsTic = -1; // 0: this player's options change before the game, n: after tic n
+    bool optionsChanged = false;
+    bool played = false;  // this machine ran a network game's tic
+    int32_t voteTic = -1; // after this tic the player calls a map vote (a client)
+    bool voteYes = false; // the player says yes to a vote another calls
+    bool voted = false;
+    int32_t lastTic = 0;
     bool started = false;
     bool syncLogged = false;
     bool finished = false; // the last tic to run has run here
@@ -55,7 +63,25 @@ void endWhenDone(void)
     if (ls.log)
         fclose(ls.log);
     ls.log = nullptr;
+#if THORNVEL_GL
+    // The server hears the client go at once rather than at its time-out.
+    Net_CloseConnections();
+#endif
     Game_Exit(" ");
+}
+
+// Other aim, auto-aim, switch, colour, team and weapon order than the defaults, sent as the menus send them.
+void changeOptions(void)
+{
+    ls.optionsChanged = true;
+    g_settings.in_aimmode = !g_settings.in_aimmode;
+    g_settings.cl_autoaim = g_settings.cl_autoaim == 2 ? 0 : 2;
+    g_settings.cl_weaponswitch ^= 3;
+    g_settings.color = 9 + g_myPlayer;
+    g_settings.team = (g_myPlayer + 1) & 3;
+    for (int32_t i = 0; i < 10; i++)
+        g_localWeaponOrder[i] = 9 - i;
+    Net_SendPlayerOptions();
 }
 
 void scriptedInput(int32_t)
@@ -110,6 +136,9 @@ void Net_InstallLockstepScript(void)
     ls.players = number("THORNVEL_LOCKSTEP_PLAYERS", 0);
     ls.logTics = number("THORNVEL_LOCKSTEP_TICS", 0);
     ls.nudgeTic = number("THORNVEL_LOCKSTEP_NUDGE", -1);
+    ls.optionsTic = number("THORNVEL_LOCKSTEP_OPTIONS", -1);
+    ls.voteTic = number("THORNVEL_LOCKSTEP_VOTE", -1);
+    ls.voteYes = number("THORNVEL_LOCKSTEP_VOTEYES", 0) != 0;
 #if !THORNVEL_GL
     g_netPredictionEnabled = number("THORNVEL_LOCKSTEP_PREDICT", 1) != 0;
 #endif
@@ -118,9 +147,29 @@ void Net_InstallLockstepScript(void)
 void Net_LockstepFrame(void)
 {
     endWhenDone();
+    // A client whose server went is back at the menu alone: it says so and ends.
+    const PlayerState *own = g_playerState[g_myPlayer];
+    if (ls.log && ls.played && !g_netServerHost && !g_netClientConnected && g_settings.playerCount == 1 &&
+        !(own && (own->modeFlags & PLAYERMODE_GAME)))
+    {
+        fprintf(ls.log, "menu\n");
+        ls.finished = true;
+        endWhenDone();
+    }
     // The controls' start-up puts in their own builder after this hook was read.
     if (!ls.inputs.empty())
         g_buildLocalInput = scriptedInput;
+    // The prompt of another's vote is answered as F1 answers it.
+    if (ls.voteYes && !ls.voted && g_voteInitiator >= 0 && g_voteInitiator != g_myPlayer)
+    {
+        ls.voted = true;
+        Net_CastMapVote(1);
+    }
+    // Before the game: once others are there to hear it and a client holds its slot.
+    if (ls.optionsTic == 0 && !ls.optionsChanged && !ls.started && g_settings.playerCount > 1 &&
+        (g_netServerHost || g_myPlayer != 0) &&
+        !(g_playerState[g_myPlayer] && (g_playerState[g_myPlayer]->modeFlags & PLAYERMODE_GAME)))
+        changeOptions();
     if (ls.players <= 0 || ls.started || !g_netServerHost || g_numPlayers < ls.players)
         return;
     // Every player's options are in (its name comes with them), as when a host starts the game from the menu.
@@ -138,6 +187,11 @@ void Net_LockstepTicDone(void)
     if (!ls.log)
         return;
     const int32_t tic = g_inputReadPos;
+    ls.played |= g_settings.playerCount > 1;
+    // A new game started by a vote counts its tics from the start again.
+    if (tic < ls.lastTic)
+        fprintf(ls.log, "new game\n");
+    ls.lastTic = tic;
     if (tic <= ls.logTics)
         fprintf(ls.log, "%d %08x\n", tic, Net_LockstepStateHash());
 #if !THORNVEL_GL
@@ -149,10 +203,21 @@ void Net_LockstepTicDone(void)
         }
 #endif
     if (tic == ls.logTics)
+        fprintf(ls.log, "self %d\n", g_myPlayer);
+    if (tic == ls.logTics)
         for (int32_t p = 0; p < MAX_PLAYERS; p++)
             if (g_playerState[p] && g_player[p].connected)
-                fprintf(ls.log, "player %d at %d %d angle %d\n", p, g_playerState[p]->position[0],
-                        g_playerState[p]->position[1], g_playerState[p]->angle >> 16);
+                fprintf(ls.log, "player %d at %d %d angle %d aim %d autoaim %d switch %d palette %d\n", p,
+                        g_playerState[p]->position[0], g_playerState[p]->position[1], g_playerState[p]->angle >> 16,
+                        g_playerState[p]->aimMode, g_playerState[p]->autoAim, g_playerState[p]->weaponSwitchMode,
+                        g_playerState[p]->colorPalette);
+    if (tic == ls.voteTic && !ls.voted)
+    {
+        ls.voted = true;
+        Net_AcceptNewGameMenu();
+    }
+    if (tic == ls.optionsTic && !ls.optionsChanged)
+        changeOptions();
     if (tic == ls.nudgeTic && wallCount > 0)
         wallTrackedSet(wallArray[0].x, wallArray[0].x + 1);
     fflush(ls.log);

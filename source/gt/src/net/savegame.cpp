@@ -5,6 +5,7 @@
 #include "concompile.h"
 #include "config.h"
 #include "gametic.h"
+#include "gametiles.h"
 #include "grpinfo.h"
 #include "levelsetup.h"
 #include "view.h"
@@ -854,6 +855,31 @@ void Interp_RebuildAfterLoad(void)
             Interp_Add(value);
 }
 
+namespace
+{
+
+// With the parental lock on, the pin-ups of a save made without it are hidden as the level's set-up hides them:
+// the first picture becomes a blank screen, the other two a broken one.
+void hideLockedPictures(void)
+{
+    if (!g_settings.parentalLock)
+        return;
+    for (int32_t i = 0; i < g_animatedWallCount && i < MAX_ANIMATED_WALLS; i++)
+    {
+        const int32_t w = g_animatedWalls[i].wall;
+        if (w < 0 || w >= wallCount)
+            continue;
+        Wall &wall = wallArray[w];
+        const int32_t id = wall.picnum >= 0 && wall.picnum < MAX_TILES ? TileIdMap[wall.picnum] : 0;
+        if (id == TILEID_FEMPIC1)
+            wallTrackedSet(wall.picnum, BLANKSCREEN);
+        else if (id == TILEID_FEMPIC2 || id == TILEID_FEMPIC3)
+            wallTrackedSet(wall.picnum, SCREENBREAK6);
+    }
+}
+
+} // namespace
+
 void G_RestoreAfterLoad(bool afterSavegame)
 {
     PlayerState *ps = localPlayer();
@@ -877,6 +903,7 @@ void G_RestoreAfterLoad(bool afterSavegame)
             }
         Screen_UpdateViewWindow();
         MV_SetEchoLevel(0);
+        hideLockedPictures();
         Interp_RebuildAfterLoad();
         g_moveThingsCount = 0;
     }

@@ -15,6 +15,7 @@
 #include "demo.h"
 #include "hud.h"
 #include "menus.h"
+#include "netcontrol.h"
 #include "network.h"
 #include "playerlogic.h"
 #include "playerstate.h"
@@ -118,13 +119,15 @@ int32_t enterNewGame(void)
     return 0;
 }
 
-// Copies the local options into the local player, with the team colour in a team game.
+// Copies the local options into the local player, with the team colour in a team game. In a network game the
+// options came with the server's start, as every machine holds them: a local copy here would change one
+// machine's game alone (a client may already be in the level when this runs).
 void applyLocalOptions(void)
 {
     g_settings.showWeapons = g_settings.showOpponentWeapons;
     PlayerState *ps = localPlayer();
     PlayerSlot &slot = g_player[g_myPlayer];
-    if (!ps)
+    if (!ps || g_numPlayers > 1)
         return;
     ps->aimMode = (uint8_t)g_settings.in_aimmode;
     ps->autoAim = (uint8_t)g_settings.cl_autoaim;
@@ -340,6 +343,9 @@ int32_t Game_FrameLoopPass(void)
 
 void Game_MainLoop(void)
 {
+#if THORNVEL_GL
+    g_netStartupDone = 1;
+#endif
     for (;;)
     {
         memset(&totalclock, 0, sizeof(totalclock));

@@ -5,6 +5,8 @@
 
 #include <cstdint>
 
+struct Sprite;
+
 // The values of a model "skin", "detail", "glow", "specular" or "normal" block (the map blocks arrive as palettes
 // 255 to 252, the detail map's parameter as 1 / scale).
 struct DefsSkinParameters
@@ -110,6 +112,10 @@ struct GlRenderer
     void (*model_resetAll)(void);
     // Frees the voxel model of a slot that the voxel loader reloads (null does nothing).
     void (*voxmodel_free)(void *);
+    // A new voxel model of a ".vox", ".kvx" or ".kv6" file, or null (the GL mode entry converts the engine's voxels).
+    void *(*voxmodel_loadFile)(const char *);
+    // Draws a display sprite as the voxel model; 1 when drawn, 0 when skipped.
+    int32_t (*voxmodel_draw)(void *, Sprite *);
 
     // ---- the platform layer's mode set and presentation (thornvel-gl's SDL 1.2 layer calls these) ----
 

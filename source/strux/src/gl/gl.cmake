@@ -1,8 +1,9 @@
 # The OpenGL renderer of thornvel-gl: render-mode control, driver capabilities and the r_ variables, the tile sheet
 # packer, GL state, palette programs and the vertex stream, the tile textures with their replacement images, skyboxes
 # and tints, the texture cache, and the scene pass (sector scan, bunch order, span list, fog, the polygon drawer,
-# floors, ceilings, skies, walls and masked walls), md2 and md3 models, sprites, screen tiles, 2D text, lines and map
-# polygons, and the 8-bit frame shown through a palette program. It fills the glRenderer table (glrenderer.h).
+# floors, ceilings, skies, walls and masked walls), md2 and md3 models, voxel models, sprites, screen tiles, 2D text,
+# lines and map polygons, and the 8-bit frame shown through a palette program. It fills the glRenderer table
+# (glrenderer.h).
 thornvel_library(strux_gl
   SOURCES
     ${CMAKE_CURRENT_LIST_DIR}/sheetpack.cpp
@@ -25,6 +26,7 @@ thornvel_library(strux_gl
     ${CMAKE_CURRENT_LIST_DIR}/glmodel.cpp
     ${CMAKE_CURRENT_LIST_DIR}/glmodelload.cpp
     ${CMAKE_CURRENT_LIST_DIR}/glmodeldraw.cpp
+    ${CMAKE_CURRENT_LIST_DIR}/voxmodel.cpp
     ${CMAKE_CURRENT_LIST_DIR}/glsprites.cpp
     ${CMAKE_CURRENT_LIST_DIR}/glscreen.cpp
     ${CMAKE_CURRENT_LIST_DIR}/gl2d.cpp

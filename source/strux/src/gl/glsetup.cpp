@@ -5,6 +5,7 @@
 #include "gl2d.h"
 #include "glframe8.h"
 #include "glmodel.h"
+#include "voxmodel.h"
 #include "glscene.h"
 #include "glscreen.h"
 #include "glsprites.h"
@@ -451,4 +452,5 @@ void glpoly_install(void)
     glRenderer.frameShaderBuffer = frameShaderBuffer;
     glpoly_installScene();
     model_install();
+    voxmodel_install();
 }
