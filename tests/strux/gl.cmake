@@ -17,6 +17,9 @@ if("gl" IN_LIST THORNVEL_FORMS)
       ${CMAKE_CURRENT_LIST_DIR}/glmodel_test.cpp
       ${CMAKE_CURRENT_LIST_DIR}/glmodeldraw_test.cpp
       ${CMAKE_CURRENT_LIST_DIR}/voxmodel_test.cpp
+      ${CMAKE_CURRENT_LIST_DIR}/glsprites_test.cpp
+      ${CMAKE_CURRENT_LIST_DIR}/glscreen_test.cpp
+      ${CMAKE_CURRENT_LIST_DIR}/gl2d_test.cpp
     DEPS strux_gl
     LIBS PkgConfig::XXHASH ZLIB::ZLIB thornvel_datawriter
     FORMS gl
@@ -86,5 +89,20 @@ if("gl" IN_LIST THORNVEL_FORMS)
   add_test(NAME gl.strux.GlVoxelsUnderXvfb
            COMMAND ${PROJECT_SOURCE_DIR}/tests/platform/xvfb-test $<TARGET_FILE:strux_gl_voxel_view_tests>)
   set_tests_properties(gl.strux.GlVoxelsUnderXvfb PROPERTIES SKIP_RETURN_CODE 77 RESOURCE_LOCK xvfb
+    ENVIRONMENT "SDL_AUDIODRIVER=dummy;LIBGL_ALWAYS_SOFTWARE=1;GALLIUM_DRIVER=llvmpipe;ASAN_OPTIONS=detect_leaks=0")
+endif()
+
+# Sprites, screen tiles, both fonts, the screen tint and the 8-bit frame drawn under Xvfb with llvmpipe and read back.
+if("gl" IN_LIST THORNVEL_FORMS)
+  add_executable(strux_gl_sprite_view_tests ${CMAKE_CURRENT_LIST_DIR}/glsprites_xvfb_test.cpp)
+  target_include_directories(strux_gl_sprite_view_tests PRIVATE ${CMAKE_CURRENT_LIST_DIR})
+  target_compile_definitions(strux_gl_sprite_view_tests PRIVATE THORNVEL_SOURCE_DIR="${PROJECT_SOURCE_DIR}"
+    THORNVEL_BINARY_DIR="${PROJECT_BINARY_DIR}")
+  target_link_libraries(strux_gl_sprite_view_tests PRIVATE strux_gl_gl platform_sdl12_gl thornvel_datawriter
+    ZLIB::ZLIB GTest::gtest GTest::gtest_main)
+  set_target_properties(strux_gl_sprite_view_tests PROPERTIES THORNVEL_PLATFORM platform_sdl12_gl)
+  add_test(NAME gl.strux.GlSpritesUnderXvfb
+           COMMAND ${PROJECT_SOURCE_DIR}/tests/platform/xvfb-test $<TARGET_FILE:strux_gl_sprite_view_tests>)
+  set_tests_properties(gl.strux.GlSpritesUnderXvfb PROPERTIES SKIP_RETURN_CODE 77 RESOURCE_LOCK xvfb
     ENVIRONMENT "SDL_AUDIODRIVER=dummy;LIBGL_ALWAYS_SOFTWARE=1;GALLIUM_DRIVER=llvmpipe;ASAN_OPTIONS=detect_leaks=0")
 endif()

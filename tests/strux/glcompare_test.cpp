@@ -10,6 +10,7 @@
 #include "glscene.h"
 #include "glsetup.h"
 #include "glspans.h"
+#include "glsprites.h"
 #include "gltexture.h"
 #include "maskedpass.h"
 #include "mirror.h"
@@ -317,6 +318,7 @@ class GlCompare : public ::testing::Test
     RenderWorld world;
     void (*savedSink)(const float *, int32_t, int32_t) = nullptr;
     void (*savedMaskedSink)(const float *, int32_t, int32_t) = nullptr;
+    void (*savedSpriteSink)(const float *, int32_t, int32_t) = nullptr;
     void SetUp() override
     {
         resetViewState();
@@ -326,6 +328,9 @@ class GlCompare : public ::testing::Test
         glpoly_spanPolygonSink = keep;
         savedMaskedSink = glpoly_maskedWallSink;
         glpoly_maskedWallSink = keepMasked;
+        savedSpriteSink = glpoly_spriteSink;
+        glpoly_spriteSink = keepMasked;
+        glRenderer.glpoly_renderSprite = glpoly_renderSprite;
         glpoly_viewRoll = 0;
         glpoly_preparingMirror = 0;
         glScenePass = GlScenePassState{};
@@ -337,6 +342,8 @@ class GlCompare : public ::testing::Test
     {
         glpoly_spanPolygonSink = savedSink;
         glpoly_maskedWallSink = savedMaskedSink;
+        glpoly_spriteSink = savedSpriteSink;
+        glRenderer.glpoly_renderSprite = nullptr;
         renderMode = 0;
         glpoly_drawBunch = nullptr;
         glRenderer.glpoly_renderRooms = nullptr;
@@ -483,6 +490,68 @@ TEST_F(GlCompare, MaskedWallsMatchTheSoftwarePicture)
         {{"flipped", [] { maskedRooms(0x10 | 8 | 256, false); }, -3000, 200, -8192, 0, 100 << 16, 0}, 0.02},
         {{"bottom", [] { maskedRooms(0x10 | 4, false); }, -3000, 200, -8192, 0, 100 << 16, 0}, 0.02},
         {{"cut", [] { maskedRooms(0x10, true); }, -3000, 200, -7000, 0, 100 << 16, 0}, 0.02},
+    };
+    compare(cases, sizeof cases / sizeof cases[0]);
+}
+
+// One room with sprites of one kind; each build starts them afresh (the drawing writes into the display copies only).
+void spriteRoom(int kind)
+{
+    WorldBuilder b;
+    const int s = b.sector(WorldBuilder::box(-2048, -2048, 2048, 2048), -16384, 0);
+    dressSector(s);
+    finishWorld();
+    glpoly_resetSpriteCache();
+    memset(spriteExtStore, 0, sizeof spriteExtStore);
+    struct Placed
+    {
+        int32_t x, y, z;
+        uint16_t cstat;
+        int16_t tile, ang;
+        uint8_t repeat;
+    };
+    const Placed face[] = {{0, -500, -2000, 0, TILE_MARKS, 0, 32},
+                           {600, 500, -4000, 128, TILE_PANEL, 0, 48},
+                           {300, 900, -1000, 4 | 8, TILE_GRATE, 0, 40}};
+    const Placed wall[] = {{2047, -700, -4000, 0x10 | 64, TILE_MARKS, 1024, 32},
+                           {2047, 800, -6000, 0x10 | 4, TILE_PANEL, 1024, 40},
+                           {1000, 0, -3000, 0x10, TILE_MARKS, 1200, 32}};
+    const Placed floor[] = {{700, -500, 0, 0x20, TILE_MARKS, 0, 32},
+                            {600, 700, -1, 0x20 | 4, TILE_PANEL, 300, 40},
+                            {1200, 0, -16384, 0x20, TILE_MARKS, 100, 32}};
+    const Placed grate[] = {{2047, 0, -4000, 0x10, TILE_GRATE, 1024, 64},
+                            {800, -600, -3000, 0x10 | 0x40, TILE_GRATE, 1024, 48},
+                            {900, 600, -2000, 0x02, TILE_GRATE, 0, 40}};
+    const Placed *const sets[] = {face, wall, floor, grate};
+    for (int i = 0; i < 3; i++)
+    {
+        const Placed &p = sets[kind][i];
+        const int n = spriteInsert(s, 0);
+        Sprite &sp = spriteArray[n];
+        sp.x = p.x;
+        sp.y = p.y;
+        sp.z = p.z;
+        sp.cstat = p.cstat;
+        sp.picnum = p.tile;
+        sp.ang = p.ang;
+        sp.xsize = sp.ysize = p.repeat;
+        sp.owner = (int16_t)n;
+    }
+}
+
+TEST_F(GlCompare, SpritesMatchTheSoftwarePicture)
+{
+    // No tile stands for a voxel here (the engine's start clears the map; the tests never ran it).
+    memset(tileVoxelIndex, 0xFF, sizeof tileVoxelIndex);
+    world.tile(TILE_GRATE, 32, 32,
+               [](int32_t x, int32_t y) { return (x % 8 < 3 || y % 16 < 4) ? colour(4, 24) : (uint8_t)255; });
+    // The far walls' mortar lines alias at 160 x 100 to 2.7 % on their own; the sprites add next to nothing.
+    const Case cases[] = {
+        {{"face-sprites", [] { spriteRoom(0); }, -1500, 0, -6000, 0, 100 << 16, 0}, 0.03},
+        {{"wall-sprites", [] { spriteRoom(1); }, -1500, 0, -6000, 0, 100 << 16, 0}, 0.03},
+        {{"wall-sprites-oblique", [] { spriteRoom(1); }, -1200, -1500, -7000, 200 << 16, 100 << 16, 0}, 0.03},
+        {{"floor-sprites", [] { spriteRoom(2); }, -1500, 0, -6000, 0, 100 << 16, 0}, 0.03},
+        {{"grate-sprites", [] { spriteRoom(3); }, -1500, 0, -6000, 0, 100 << 16, 0}, 0.03},
     };
     compare(cases, sizeof cases / sizeof cases[0]);
 }

@@ -7,6 +7,7 @@
 #include "samplelabels.h"
 
 #include "frame.h"
+#include "glrenderer.h"
 #include "palette.h"
 #include "scriptfile.h"
 
@@ -326,3 +327,51 @@ TEST_F(Cutscene, TheSampleSetDefinesAndPlaysItsLogo)
     EXPECT_EQ((std::vector<size_t>{1, 3}), playFrames);
     EXPECT_EQ(5u, frames.size());
 }
+
+#if THORNVEL_GL
+namespace
+{
+int32_t filterMode = 0;
+std::vector<int32_t> filterSets;
+int32_t currentFilter(void)
+{
+    return filterMode;
+}
+void setFilter(int32_t mode)
+{
+    filterSets.push_back(mode);
+    filterMode = mode;
+}
+} // namespace
+
+TEST_F(Cutscene, AnmPlaybackSetsTheRequestedFilterAndRestoresIt)
+{
+    glRenderer.glpoly_textureFilterMode = currentFilter;
+    glRenderer.glpoly_setTextureFilterMode = setFilter;
+    const struct
+    {
+        uint8_t flags;
+        int32_t before, during;
+    } cases[] = {{1, 0, 5}, {1, 2, 5}, {4, 5, 5}, {4, 3, 0}, {2, 5, 0}, {0, 5, 0}};
+    writeFile("filt.anm", filled(3));
+    CutsceneDef *d = define("filt.anm", 2);
+    for (const auto &c : cases)
+    {
+        SCOPED_TRACE(c.flags * 10 + c.before);
+        d->flags = c.flags;
+        filterMode = c.before;
+        filterSets.clear();
+        EXPECT_EQ(0, Anim_PlayCutscene("filt.anm"));
+        EXPECT_EQ(filterSets, (std::vector<int32_t>{c.during, c.before}));
+        EXPECT_EQ(filterMode, c.before);
+    }
+    // A file that is no ANM leaves the filter alone.
+    writeFile("bad.anm", Bytes{'D', 'K', 'I', 'F', 0, 0, 0, 0});
+    define("bad.anm", 2)->flags = 1;
+    filterSets.clear();
+    Anim_PlayCutscene("bad.anm");
+    EXPECT_TRUE(filterSets.empty());
+    glRenderer.glpoly_textureFilterMode = nullptr;
+    glRenderer.glpoly_setTextureFilterMode = nullptr;
+}
+#endif

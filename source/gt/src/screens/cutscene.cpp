@@ -67,8 +67,33 @@ void drawFrame(const CutsceneDef *def)
     renderSetProjection(savedRange, savedAspect);
 }
 
+#if THORNVEL_GL
+// The renderer's filtering mode before an ANM played; -1 while none is saved.
+int32_t savedFilterMode = -1;
+
+// Filtering as the definition asks: on for flag 1, kept on for flag 4, else off.
+void setCutsceneFilter(const CutsceneDef *def)
+{
+    if (!glRenderer.glpoly_textureFilterMode || !glRenderer.glpoly_setTextureFilterMode)
+        return;
+    savedFilterMode = glRenderer.glpoly_textureFilterMode();
+    const bool on = (def->flags & 1) || ((def->flags & 4) && savedFilterMode == 5);
+    glRenderer.glpoly_setTextureFilterMode(on ? 5 : 0);
+}
+
+void restoreFilter(void)
+{
+    if (savedFilterMode >= 0 && glRenderer.glpoly_setTextureFilterMode)
+        glRenderer.glpoly_setTextureFilterMode(savedFilterMode);
+    savedFilterMode = -1;
+}
+#endif
+
 int32_t finish(CutsceneDef *def, int32_t result, bool opened)
 {
+#if THORNVEL_GL
+    restoreFilter();
+#endif
     MenuInput_ClearAll();
     if (opened)
         anmClose();
@@ -127,6 +152,9 @@ int32_t Anim_PlayCutscene(const char *name)
         return finish(def, 0, lpf && opened == -2);
     }
 
+#if THORNVEL_GL
+    setCutsceneFilter(def);
+#endif
     paletteSetBase(6, anmPalette());
     Screen_SetPlayerPalette(localPlayer(), 6, 10);
     int32_t nextFrame = totalclock.ticks, shown = 0, i = 1, cue = 0;

@@ -56,6 +56,9 @@ struct GlRenderer
 
     // Finds or makes the cached texture of a tile (palette, shade, method flags); after a tile loads.
     void (*glpoly_fetchTexture)(int32_t tile, int32_t palette, int32_t shade, int32_t methodFlags);
+    // The texture filtering mode (r_texfilter, 0..5), and setting it (clamped) with the filters applied at once.
+    int32_t (*glpoly_textureFilterMode)(void);
+    void (*glpoly_setTextureFilterMode)(int32_t mode);
     // Marks cached textures stale: 0 all, 1 those without a replacement, 2 those without flag 0x200, 3 both.
     void (*glpoly_invalidateTexturesByType)(int32_t type);
     // Marks the cached textures of a tile stale after the renderer drew into it.

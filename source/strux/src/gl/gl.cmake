@@ -1,7 +1,8 @@
 # The OpenGL renderer of thornvel-gl: render-mode control, driver capabilities and the r_ variables, the tile sheet
 # packer, GL state, palette programs and the vertex stream, the tile textures with their replacement images, skyboxes
 # and tints, the texture cache, and the scene pass (sector scan, bunch order, span list, fog, the polygon drawer,
-# floors, ceilings, skies, walls and masked walls), md2 and md3 models, and voxel models. It fills the glRenderer table
+# floors, ceilings, skies, walls and masked walls), md2 and md3 models, voxel models, sprites, screen tiles, 2D text,
+# lines and map polygons, and the 8-bit frame shown through a palette program. It fills the glRenderer table
 # (glrenderer.h).
 thornvel_library(strux_gl
   SOURCES
@@ -26,6 +27,10 @@ thornvel_library(strux_gl
     ${CMAKE_CURRENT_LIST_DIR}/glmodelload.cpp
     ${CMAKE_CURRENT_LIST_DIR}/glmodeldraw.cpp
     ${CMAKE_CURRENT_LIST_DIR}/voxmodel.cpp
+    ${CMAKE_CURRENT_LIST_DIR}/glsprites.cpp
+    ${CMAKE_CURRENT_LIST_DIR}/glscreen.cpp
+    ${CMAKE_CURRENT_LIST_DIR}/gl2d.cpp
+    ${CMAKE_CURRENT_LIST_DIR}/glframe8.cpp
   DEPS strux_render2d
   LIBS PkgConfig::XXHASH PkgConfig::LZ4
   FORMS gl

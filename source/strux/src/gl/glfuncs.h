@@ -87,7 +87,19 @@
     X(End, decltype(&::glEnd))                                                                                         \
     X(Vertex3f, decltype(&::glVertex3f))                                                                               \
     X(MultiTexCoord2f, decltype(&::glMultiTexCoord2f))                                                                 \
-    X(DeleteBuffers, PFNGLDELETEBUFFERSPROC)
+    X(DeleteBuffers, PFNGLDELETEBUFFERSPROC)                                                                           \
+    X(DisableVertexAttribArray, PFNGLDISABLEVERTEXATTRIBARRAYPROC)                                                     \
+    X(DeleteProgram, PFNGLDELETEPROGRAMPROC)                                                                           \
+    X(DetachShader, PFNGLDETACHSHADERPROC)                                                                             \
+    X(DeleteShader, PFNGLDELETESHADERPROC)                                                                             \
+    X(Scissor, decltype(&::glScissor))                                                                                 \
+    X(Color4ub, decltype(&::glColor4ub))                                                                               \
+    X(Color3f, decltype(&::glColor3f))                                                                                 \
+    X(Vertex2f, decltype(&::glVertex2f))                                                                               \
+    X(TexCoord2f, decltype(&::glTexCoord2f))                                                                           \
+    X(PushMatrix, decltype(&::glPushMatrix))                                                                           \
+    X(PopMatrix, decltype(&::glPopMatrix))                                                                             \
+    X(DepthMask, decltype(&::glDepthMask))
 
 struct GlFunctions
 {

@@ -2,9 +2,13 @@
 // with their change handler, and the view roll.
 #include "glsetup.h"
 
+#include "gl2d.h"
+#include "glframe8.h"
 #include "glmodel.h"
 #include "voxmodel.h"
 #include "glscene.h"
+#include "glscreen.h"
+#include "glsprites.h"
 
 #include "baselayer.h"
 #include "frame.h"
@@ -86,6 +90,18 @@ int tileShadesChanged(const OsdArgs *args)
 void applyTextureFilters(void)
 {
     glpoly_applyTextureFilters();
+}
+
+int32_t textureFilterMode(void)
+{
+    return r_texfilter;
+}
+
+void setTextureFilterMode(int32_t mode)
+{
+    r_texfilter = mode < 0 ? 0 : mode > 5 ? 5 : mode;
+    if (renderMode != 0)
+        applyTextureFilters();
 }
 
 void fetchTextureEntry(int32_t tile, int32_t palette, int32_t shade, int32_t method)
@@ -416,6 +432,24 @@ void glpoly_install(void)
     glRenderer.hightile_initialised = hightile_initialised;
     glRenderer.texcache_discardAndReopen = texcache_discardAndReopen;
     glRenderer.texcache_setModDirectory = texcache_setModDirectory;
+    glRenderer.glpoly_textureFilterMode = textureFilterMode;
+    glRenderer.glpoly_setTextureFilterMode = setTextureFilterMode;
+    glRenderer.glpoly_renderSprite = glpoly_renderSprite;
+    glRenderer.glpoly_setSpriteState = glpoly_setSpriteState;
+    glRenderer.glpoly_resetSpriteCache = glpoly_resetSpriteCache;
+    glRenderer.glpoly_drawRotatedTile = glpoly_drawRotatedTile;
+    glRenderer.glpoly_drawFontText = glpoly_drawFontText;
+    glRenderer.glpoly_drawLine2D = glpoly_drawLine2D;
+    glRenderer.glpoly_fillTexturedPolygon = glpoly_fillTexturedPolygon;
+    glRenderer.glpoly_drawScreenTint = glpoly_drawScreenTint;
+    glRenderer.glpoly_clearScreen = glpoly_clearScreen;
+    glRenderer.glpoly_clearViewArea = glpoly_clearViewArea;
+    glRenderer.glpoly_readFrameRgb = glpoly_readFrameRgb;
+    glRenderer.frameShaderInit = frameShaderInit;
+    glRenderer.frameShaderDestroy = frameShaderDestroy;
+    glRenderer.frameShaderSetPalette = frameShaderSetPalette;
+    glRenderer.frameShaderPresent = frameShaderPresent;
+    glRenderer.frameShaderBuffer = frameShaderBuffer;
     glpoly_installScene();
     model_install();
     voxmodel_install();

@@ -3,6 +3,7 @@
 #include "glstate.h"
 
 #include "baselayer.h"
+#include "gl2d.h"
 #include "glfuncs.h"
 #include "glmodel.h"
 #include "glrenderer.h"
@@ -491,6 +492,7 @@ void glpoly_resetTextures(void)
         return;
     }
     glpoly_freeTextureRecords(gl.DeleteTextures != nullptr);
+    glpoly_freeFontTexture();
     model_freeTextures(0);
     model_freeBuffers();
     // The sheets die with the context of the next mode set.

@@ -1,0 +1,603 @@
+// thornvel-gl's sprites, screen tiles, built-in fonts, screen tint and 8-bit frame in a real X server with Mesa's
+// llvmpipe, read back with glReadPixels: sprites against the polygons and mappings the sprite drawer handed over,
+// screen tiles and both fonts against the software renderer pixel for pixel, and the 8-bit frame against its
+// palette exactly. The frames are kept as PNGs in the build tree to look at.
+#include <gtest/gtest.h>
+
+#include "sdl12layer.h"
+
+#include "baselayer.h"
+#include "capture.h"
+#include "drawrooms.h"
+#include "engine.h"
+#include "frame.h"
+#include "gl2d.h"
+#include "glframe8.h"
+#include "glfuncs.h"
+#include "glimages.h"
+#include "glpolygon.h"
+#include "glrenderer.h"
+#include "glscene.h"
+#include "glscreen.h"
+#include "glsetup.h"
+#include "glspans.h"
+#include "glsprites.h"
+#include "glstate.h"
+#include "gltexture.h"
+#include "mapfile.h"
+#include "maskedpass.h"
+#include "render2d.h"
+#include "renderfixture.h"
+#include "rotatesprite.h"
+#include "util.h"
+#include "worldbuilder.h"
+
+#include <cmath>
+#include <cstdio>
+#include <cstdlib>
+#include <cstring>
+#include <string>
+#include <unistd.h>
+#include <vector>
+
+namespace
+{
+
+using namespace renderfixture;
+
+constexpr int32_t W = 640, H = 480;
+constexpr uint8_t NONE = 254, ANY = 253;
+
+RenderWorld *world = nullptr;
+void (*spanSink)(const float *, int32_t, int32_t) = nullptr;
+void (*spriteSink)(const float *, int32_t, int32_t) = nullptr;
+
+void presentNothing(void) {}
+
+// The frames' checksums as the Mesa version named in the list drew them (another version is only reported);
+// THORNVEL_UPDATE_GOLDEN=1 rewrites the list.
+struct GoldenFrame
+{
+    const char *name;
+    uint32_t crc;
+};
+#include "golden/glsprites_gl.inc"
+
+std::string goldenListing;
+
+struct Painted
+{
+    std::vector<float> xy;
+    int16_t tile;
+    double d[3], u[3], v[3];
+    bool sprite, skyFill;
+};
+std::vector<Painted> painted;
+bool keepingSprites = false;
+
+void keep(const float *xy, int32_t n, int32_t method)
+{
+    if (method == -1)
+        return;
+    Painted p;
+    p.xy.assign(xy, xy + n * 2);
+    p.tile = glDrawState.tile;
+    for (int i = 0; i < 3; i++)
+        p.d[i] = glDrawState.depth[i], p.u[i] = glDrawState.u[i], p.v[i] = glDrawState.v[i];
+    p.sprite = keepingSprites;
+    p.skyFill = glDrawState.drawingSky && p.u[0] == 0 && p.u[1] == 0 && p.u[2] == 0;
+    painted.push_back(p);
+}
+
+void keepSprite(const float *xy, int32_t n, int32_t method)
+{
+    keepingSprites = true;
+    keep(xy, n, method);
+    keepingSprites = false;
+}
+
+bool inside(const Painted &p, double x, double y)
+{
+    const size_t n = p.xy.size() / 2;
+    int sign = 0;
+    for (size_t i = 0; i < n; i++)
+    {
+        const size_t j = (i + 1) % n;
+        const double ex = p.xy[j * 2] - p.xy[i * 2], ey = p.xy[j * 2 + 1] - p.xy[i * 2 + 1];
+        if (ex * ex + ey * ey < 1e-6)
+            continue;
+        const double c = ex * (y - p.xy[i * 2 + 1]) - ey * (x - p.xy[i * 2]);
+        if (c == 0)
+            continue;
+        const int s = c > 0 ? 1 : -1;
+        if (sign && s != sign)
+            return false;
+        sign = s;
+    }
+    return true;
+}
+
+// The colour index each pixel centre should show: the scene's first polygon, then the sprites over it where their
+// texel is not transparent.
+std::vector<uint8_t> paint(void)
+{
+    std::vector<uint8_t> out((size_t)W * H, NONE);
+    for (const Painted &p : painted)
+    {
+        float x0 = 1e9f, x1 = -1e9f, y0 = 1e9f, y1 = -1e9f;
+        for (size_t i = 0; i < p.xy.size(); i += 2)
+            x0 = std::min(x0, p.xy[i]), x1 = std::max(x1, p.xy[i]), y0 = std::min(y0, p.xy[i + 1]),
+            y1 = std::max(y1, p.xy[i + 1]);
+        for (int32_t y = std::max(0, (int32_t)y0); y < std::min(H, (int32_t)y1 + 1); y++)
+            for (int32_t x = std::max(0, (int32_t)x0); x < std::min(W, (int32_t)x1 + 1); x++)
+            {
+                const double px = x + 0.5, py = y + 0.5;
+                uint8_t &o = out[(size_t)y * W + x];
+                if ((!p.sprite && o != NONE) || !inside(p, px, py))
+                    continue;
+                const double d = p.d[0] * px + p.d[1] * py + p.d[2];
+                const int32_t t = p.tile;
+                if (p.skyFill || t < 0 || t >= TILE_COUNT || !tilePixels[t] || d <= 0)
+                {
+                    o = ANY;
+                    continue;
+                }
+                const int32_t tw = tileSizes[t].x, th = tileSizes[t].y;
+                int64_t iu = (int64_t)std::floor((p.u[0] * px + p.u[1] * py + p.u[2]) / d);
+                int64_t iv = (int64_t)std::floor((p.v[0] * px + p.v[1] * py + p.v[2]) / d);
+                iu = ((iu % tw) + tw) % tw;
+                iv = ((iv % th) + th) % th;
+                const uint8_t texel = tilePixels[t][iu * th + iv];
+                if (p.sprite && texel == 255)
+                    continue;
+                o = texel;
+            }
+    }
+    return out;
+}
+
+int32_t hueOf(const uint8_t *rgb)
+{
+    int32_t best = 0, bestDistance = 1 << 30;
+    for (int32_t c = 0; c < 255; c++)
+    {
+        const uint8_t *p = world->palette + c * 3;
+        const int32_t dr = p[0] - rgb[0], dg = p[1] - rgb[1], db = p[2] - rgb[2];
+        const int32_t distance = dr * dr + dg * dg + db * db;
+        if (distance < bestDistance)
+            bestDistance = distance, best = c;
+    }
+    return best / 32;
+}
+
+std::vector<uint8_t> readBack(int32_t w = W, int32_t h = H)
+{
+    std::vector<uint8_t> rgb((size_t)w * h * 3);
+    gl.ReadBuffer(GL_BACK);
+    EXPECT_EQ(glpoly_readFrameRgb(rgb.data(), w, h), 0);
+    return rgb;
+}
+
+void savePng(const std::string &name, const std::vector<uint8_t> &rgb, int32_t w = W, int32_t h = H)
+{
+    const uint32_t crc = crc32OfBuffer(rgb.data(), rgb.size(), 0);
+    char line[96];
+    snprintf(line, sizeof line, "    {\"%s\", 0x%08X},\n", name.c_str(), crc);
+    goldenListing += line;
+    const bool sameMesa = glinfo.version && strcmp(glinfo.version, glspritesMesaVersion) == 0;
+    if (sameMesa && !getenv("THORNVEL_UPDATE_GOLDEN"))
+    {
+        uint32_t want = 0;
+        for (const GoldenFrame &g : glspritesGolden)
+            if (name == g.name)
+                want = g.crc;
+        EXPECT_EQ(crc, want) << "the frame differs from its golden checksum (build/glsprites_" << name << ".png)";
+    }
+    std::vector<uint8_t> rgba((size_t)w * h * 4);
+    for (size_t i = 0; i < (size_t)w * h; i++)
+    {
+        memcpy(&rgba[i * 4], &rgb[i * 3], 3);
+        rgba[i * 4 + 3] = 255;
+    }
+    glimages::writeFile(std::string(THORNVEL_BINARY_DIR) + "/glsprites_" + name + ".png",
+                        glimages::png(w, h, rgba, true));
+}
+
+void start(void)
+{
+    static bool started = false;
+    if (started)
+        return;
+    started = true;
+    static char folder[] = "/tmp/thornvel-glsprites-XXXXXX";
+    ASSERT_NE(mkdtemp(folder), nullptr);
+    ASSERT_EQ(chdir(folder), 0);
+    atexit([] { (void)!system((std::string("rm -rf '") + folder + "'").c_str()); });
+    world = new RenderWorld();
+    memcpy(basePalettes[0], world->palette, 768);
+    memset(paletteFullbright, 0, sizeof paletteFullbright);
+    spanSink = glpoly_spanPolygonSink;
+    spriteSink = glpoly_spriteSink;
+    glpoly_install();
+    glRenderer.frameShaderPresent = presentNothing;
+    r_texfilter = 0;
+    r_useindexedcolortextures = 0;
+    r_projectionhack = 0;
+    r_nofog = 1;
+    r_hightile = 0;
+    r_models = 0;
+    ConsoleCapture capture;
+    engineRegisterCvars();
+    inputFillKeyTranslation();
+    initsystem();
+    ASSERT_EQ(videoEnter3DMode(0, W, H, 32, 1), 0);
+    (void)capture.take();
+    r_texfilter = 0;
+    r_useindexedcolortextures = 0;
+    paletteSetCurrent(0, 0, 0);
+    printf("GL: %s | %s | %s\n", glinfo.vendor ? glinfo.vendor : "?", glinfo.renderer ? glinfo.renderer : "?",
+           glinfo.version ? glinfo.version : "?");
+}
+
+// A tile with transparent corners (index 255), odd in both sizes.
+constexpr int16_t TILE_CUTOUT = 21;
+uint8_t cutout[41 * 57];
+
+void makeCutout(void)
+{
+    for (int32_t x = 0; x < 41; x++)
+        for (int32_t y = 0; y < 57; y++)
+        {
+            const bool corner = (x < 6 && y < 6) || (x > 34 && y > 50);
+            cutout[x * 57 + y] = corner ? 255 : colour((x / 8 + y / 8) & 1 ? 4 : 6, 20 + (y % 8));
+        }
+    setTestTile(TILE_CUTOUT, 41, 57, cutout);
+}
+
+void addSprite(int32_t x, int32_t y, int32_t z, uint16_t cstat, int16_t tile, int16_t ang, uint8_t repeat = 32)
+{
+    const int i = spriteInsert(0, 0);
+    ASSERT_GE(i, 0);
+    Sprite &s = spriteArray[i];
+    s.x = x;
+    s.y = y;
+    s.z = z;
+    s.cstat = cstat;
+    s.picnum = tile;
+    s.ang = ang;
+    s.xsize = s.ysize = repeat;
+    s.owner = (int16_t)i;
+}
+
+void roomWithSprites(int kind)
+{
+    WorldBuilder b;
+    const int s = b.sector(WorldBuilder::box(-2048, -2048, 2048, 2048), -16384, 0);
+    dressSector(s, TILE_BRICK);
+    finishWorld();
+    makeCutout();
+    glpoly_resetSpriteCache();
+    memset(spriteExtStore, 0, sizeof spriteExtStore);
+    if (kind == 0)
+    {
+        addSprite(0, -300, -2000, 0, TILE_MARKS, 0);
+        addSprite(600, 500, -4000, 128, TILE_CUTOUT, 0, 48);
+        addSprite(300, 800, -1000, 4 | 8, TILE_PANEL, 0);
+    }
+    else if (kind == 1)
+    {
+        // On the far wall (x = 2048), one one-sided seen from the front, one free-standing at an angle.
+        addSprite(2047, -600, -4000, 0x10 | 64, TILE_MARKS, 1024);
+        addSprite(2047, 700, -6000, 0x10 | 4, TILE_CUTOUT, 1024, 48);
+        addSprite(1000, 0, -3000, 0x10, TILE_PANEL, 1200);
+    }
+    else
+    {
+        addSprite(800, -400, 0, 0x20, TILE_MARKS, 0);
+        addSprite(700, 600, -1, 0x20 | 4, TILE_CUTOUT, 300, 48);
+        addSprite(1400, 0, -16384, 0x20, TILE_PANEL, 100);
+    }
+}
+
+void drawScene(int kind, bool record)
+{
+    roomWithSprites(kind);
+    painted.clear();
+    glpoly_spanPolygonSink = record ? keep : spanSink;
+    glpoly_spriteSink = record ? keepSprite : spriteSink;
+    if (!record)
+    {
+        gl.ClearColor(0, 0, 0, 1);
+        gl.Clear(GL_COLOR_BUFFER_BIT | GL_DEPTH_BUFFER_BIT);
+    }
+    drawrooms(-1500, 0, -6000, 0, 100 << 16, 0);
+    renderMaskedPass();
+    glpoly_spanPolygonSink = spanSink;
+    glpoly_spriteSink = spriteSink;
+}
+
+// Pixels whose hue is not that of the painting within one pixel, as a share of the frame.
+double differing(const std::vector<uint8_t> &rgb, const std::vector<uint8_t> &expected)
+{
+    size_t differ = 0;
+    for (int32_t y = 0; y < H; y++)
+        for (int32_t x = 0; x < W; x++)
+        {
+            const uint8_t *got = &rgb[((size_t)y * W + x) * 3];
+            if (got[0] + got[1] + got[2] < 60)
+                continue;
+            const int32_t hue = hueOf(got);
+            bool near = false;
+            for (int32_t dy = -1; dy <= 1 && !near; dy++)
+                for (int32_t dx = -1; dx <= 1 && !near; dx++)
+                {
+                    const int32_t xx = x + dx, yy = y + dy;
+                    if (xx < 0 || yy < 0 || xx >= W || yy >= H)
+                        continue;
+                    const uint8_t e = expected[(size_t)yy * W + xx];
+                    near = e == ANY || (e != NONE && e / 32 == hue);
+                }
+            differ += near ? 0 : 1;
+        }
+    return (double)differ / (W * H);
+}
+
+// Pixels of the read-back frame unlike the software frame's colour (sentinel 254: black).
+size_t exactDifferences(const std::vector<uint8_t> &rgb, const uint8_t *indices, int32_t w, int32_t h)
+{
+    size_t n = 0;
+    for (int32_t i = 0; i < w * h; i++)
+    {
+        uint8_t want[3] = {0, 0, 0};
+        if (indices[i] != 254)
+        {
+            const uint32_t c = paletteGetRgb(indices[i]);
+            want[0] = (uint8_t)c, want[1] = (uint8_t)(c >> 8), want[2] = (uint8_t)(c >> 16);
+        }
+        n += memcmp(want, &rgb[(size_t)i * 3], 3) != 0;
+    }
+    return n;
+}
+
+} // namespace
+
+TEST(GlSpritesView, SpritesMatchTheMappingsTheyWereDrawnWith)
+{
+    start();
+    ASSERT_EQ(renderMode, 3);
+    resetViewState();
+    world->setFrame(W, H);
+    const char *const names[] = {"face-sprites", "wall-sprites", "floor-sprites"};
+    for (int kind = 0; kind < 3; kind++)
+    {
+        SCOPED_TRACE(names[kind]);
+        drawScene(kind, true);
+        size_t sprites = 0;
+        for (const Painted &p : painted)
+            sprites += p.sprite;
+        EXPECT_GE(sprites, 3u) << "every sprite of the scene is drawn";
+        const std::vector<uint8_t> expected = paint();
+        drawScene(kind, false);
+        const std::vector<uint8_t> rgb = readBack();
+        savePng(names[kind], rgb);
+        const double share = differing(rgb, expected);
+        printf("%s: %.4f of pixels differ\n", names[kind], share);
+        EXPECT_LE(share, 0.02);
+    }
+}
+
+TEST(GlSpritesView, ScreenTilesAndBothFontsEqualTheSoftwareRenderer)
+{
+    start();
+    resetViewState();
+    world->setFrame(W, H);
+    makeCutout();
+    struct Tile
+    {
+        int32_t x, y;
+        int16_t tile;
+        int32_t orientation;
+    } hud[] = {{10, 10, TILE_MARKS, 0x10},   {100, 20, TILE_CUTOUT, 0x10},         {200, 30, TILE_PANEL, 0x10 | 0x04},
+               {300, 300, TILE_BRICK, 0x10}, {450, 200, TILE_CUTOUT, 0x10 | 0x40}, {600, 400, TILE_MARKS, 0x10}};
+    auto drawHud = [&hud]
+    {
+        for (const Tile &t : hud)
+            rotatespriteRender(t.x << 16, t.y << 16, 65536, 0, t.tile, 0, 0, t.orientation | 8, 0, 0, 0, 0, W - 1,
+                               H - 1);
+        // Both fonts, every glyph, in rows of 32.
+        for (int32_t row = 0; row < 8; row++)
+        {
+            char text[33] = {};
+            for (int32_t i = 0; i < 32; i++)
+                text[i] = (char)(row * 32 + i == 0 ? ' ' : row * 32 + i);
+            // A caret followed by a digit is a colour code: the glyph then stands alone.
+            for (char &c : text)
+                if (c == '^')
+                    c = ' ';
+            renderPrintText(8, 120 + row * 10, 31, -1, text, 0);
+            renderPrintText(300, 120 + row * 8, 63, -1, text, 1);
+        }
+        renderPrintText(8, 210, 95, 3, "boxed", 0);
+    };
+
+    // Software: into the fixture's 8-bit frame, which the frame lock of a 32-bit mode leaves alone only while it
+    // counts as a tile being drawn to.
+    renderMode = 0;
+    memset(world->frame, 254, (size_t)W * H);
+    frameTarget.pixels = world->frame;
+    frameTarget.drawingToTile = 1;
+    drawHud();
+    frameTarget.drawingToTile = 0;
+    std::vector<uint8_t> software(world->frame, world->frame + (size_t)W * H);
+    world->writePng(std::string(THORNVEL_BINARY_DIR) + "/glsprites_screentiles-fonts-software.png");
+
+    renderMode = 3;
+    videoModeMarker = 200;
+    gl.ClearColor(0, 0, 0, 1);
+    gl.Clear(GL_COLOR_BUFFER_BIT | GL_DEPTH_BUFFER_BIT);
+    drawHud();
+    const std::vector<uint8_t> rgb = readBack();
+    savePng("screentiles-fonts", rgb);
+    const size_t differ = exactDifferences(rgb, software.data(), W, H);
+    printf("screen tiles and fonts: %zu pixels differ\n", differ);
+    EXPECT_EQ(differ, 0u);
+
+    // Fog is off while a tile is drawn, and on again afterwards only without r_nofog.
+    ASSERT_TRUE(glpoly_paletteProgramCurrent());
+    auto fogUniform = []
+    {
+        float v = -1;
+        gl.GetUniformfv(glpoly_currentProgram, gl.GetUniformLocation(glpoly_currentProgram, "u_fogEnabled"), &v);
+        return v;
+    };
+    for (const int32_t nofog : {1, 0})
+    {
+        r_nofog = nofog;
+        glpoly_setFogUniform(1);
+        rotatespriteRender(10 << 16, 10 << 16, 65536, 0, TILE_MARKS, 0, 0, 0x18, 0, 0, 0, 0, W - 1, H - 1);
+        EXPECT_EQ(fogUniform(), nofog ? 0.0f : 1.0f) << nofog;
+    }
+    r_nofog = 1;
+    videoModeMarker = 0;
+}
+
+TEST(GlSpritesView, TheScreenTintCoversOrLeavesTheFrame)
+{
+    start();
+    resetViewState();
+    world->setFrame(W, H);
+    drawScene(0, false);
+    const std::vector<uint8_t> before = readBack();
+    glpoly_drawScreenTint(200, 10, 10, 0);
+    EXPECT_EQ(readBack(), before) << "alpha 0 leaves the picture";
+    glpoly_drawScreenTint(200, 10, 10, 255);
+    const std::vector<uint8_t> after = readBack();
+    savePng("tint-255", after);
+    size_t plain = 0;
+    for (size_t i = 0; i < after.size(); i += 3)
+        plain += after[i] == 200 && after[i + 1] == 10 && after[i + 2] == 10;
+    EXPECT_EQ(plain, (size_t)W * H);
+    // The clears fill the screen and the view window in a palette colour.
+    glpoly_clearScreen(colour(2, 26));
+    glpoly_clearViewArea(10, 20, 109, 69, colour(5, 30));
+    const std::vector<uint8_t> cleared = readBack();
+    std::vector<uint8_t> want((size_t)W * H, colour(2, 26));
+    for (int32_t y = 20; y <= 69; y++)
+        for (int32_t x = 10; x <= 109; x++)
+            want[(size_t)y * W + x] = colour(5, 30);
+    EXPECT_EQ(exactDifferences(cleared, want.data(), W, H), 0u);
+}
+
+// The textured overhead map: its floors through the polygon fill (a fan for convex sectors, the sweep for the
+// room with a hole), against the software fill by hue.
+TEST(GlSpritesView, OverheadMapFloorsMatchTheSoftwareFill)
+{
+    start();
+    resetViewState();
+    world->setFrame(W, H);
+    WorldBuilder b;
+    const int room = b.sector({{-2048, -2048}, {0, -2048}, {2048, -2048}, {2048, 2048}, {-2048, 2048}});
+    b.loop(room, {{-512, -512}, {-512, 512}, {512, 512}, {512, -512}});
+    const int aligned = b.sector({{2048, -2048}, {4096, -1024}, {4096, 1024}, {2048, 2048}});
+    b.link();
+    sectorArray[room].floorpicnum = TILE_FLOOR;
+    sectorArray[aligned].floorpicnum = TILE_MARKS;
+    sectorArray[aligned].floorflags = 0x40;
+    finishWorld();
+    for (int s = 0; s < sectorCount; s++)
+        automapSectorSeen[s >> 3] |= (uint8_t)(1 << (s & 7));
+    const struct
+    {
+        const char *name;
+        int32_t zoom;
+        int16_t angle;
+    } views[] = {{"overhead-axis", 1024, 0}, {"overhead-turned", 1400, 300}};
+    for (const auto &v : views)
+    {
+        SCOPED_TRACE(v.name);
+        renderMode = 0;
+        memset(world->frame, 254, (size_t)W * H);
+        frameTarget.pixels = world->frame;
+        frameTarget.drawingToTile = 1;
+        renderOverheadMapTextured(-1000, 0, v.zoom, v.angle);
+        frameTarget.drawingToTile = 0;
+        const std::vector<uint8_t> software(world->frame, world->frame + (size_t)W * H);
+
+        renderMode = 3;
+        videoModeMarker = 200;
+        frameTarget.pixels = world->frame;
+        gl.ClearColor(0, 0, 0, 1);
+        gl.Clear(GL_COLOR_BUFFER_BIT | GL_DEPTH_BUFFER_BIT);
+        renderOverheadMapTextured(-1000, 0, v.zoom, v.angle);
+        videoModeMarker = 0;
+        const std::vector<uint8_t> rgb = readBack();
+        savePng(v.name, rgb);
+        size_t drawn = 0;
+        for (uint8_t i : software)
+            drawn += i != 254;
+        EXPECT_GT(drawn, (size_t)W * H / 10) << "the software map covers the screen";
+        const double share = differing(rgb, software);
+        printf("%s: %.4f of pixels differ\n", v.name, share);
+        EXPECT_LE(share, 0.02);
+    }
+}
+
+// Last: the frame program replaces the renderer's programs.
+TEST(GlSpritesView, EightBitFramesShowThroughThePaletteExactly)
+{
+    start();
+    constexpr int32_t FW = 322, FH = 200;
+    uint8_t palette[1024];
+    for (int32_t i = 0; i < 256; i++)
+    {
+        palette[i * 4] = (uint8_t)i;
+        palette[i * 4 + 1] = (uint8_t)(255 - i);
+        palette[i * 4 + 2] = (uint8_t)(i * 37);
+        palette[i * 4 + 3] = 0;
+    }
+    ASSERT_EQ(frameShaderInit(FW, FH), 1);
+    ASSERT_EQ(frameShaderInit(FW, FH), 1) << "a second call leaves one set";
+    frameShaderSetPalette(palette);
+    uint8_t *frame = frameShaderBuffer();
+    ASSERT_NE(frame, nullptr);
+    for (int32_t y = 0; y < FH; y++)
+        for (int32_t x = 0; x < FW; x++)
+            frame[y * FW + x] = (uint8_t)(x + y * 3);
+    gl.Viewport(0, 0, FW, FH);
+    auto check = [&](const char *name, const uint8_t *pal)
+    {
+        frameShaderPresent();
+        std::vector<uint8_t> rgb((size_t)FW * FH * 3);
+        gl.ReadBuffer(GL_BACK);
+        ASSERT_EQ(glpoly_readFrameRgb(rgb.data(), FW, FH), 0);
+        savePng(name, rgb, FW, FH);
+        size_t differ = 0;
+        for (int32_t i = 0; i < FW * FH; i++)
+            differ += memcmp(&rgb[(size_t)i * 3], pal + frame[i] * 4, 3) != 0;
+        EXPECT_EQ(differ, 0u) << name;
+    };
+    check("frame8", palette);
+    // A new palette shows on the next frame.
+    uint8_t second[1024];
+    for (int32_t i = 0; i < 1024; i++)
+        second[i] = (uint8_t)(palette[i] ^ 0x5A);
+    frameShaderSetPalette(second);
+    check("frame8-second", second);
+    frameShaderDestroy();
+    EXPECT_EQ(frameShaderBuffer(), nullptr);
+    frameShaderDestroy();
+
+    if (getenv("THORNVEL_UPDATE_GOLDEN"))
+    {
+        const std::string listing = std::string("const char *const glspritesMesaVersion = \"") +
+                                    (glinfo.version ? glinfo.version : "") +
+                                    "\";\nconst GoldenFrame glspritesGolden[] = {\n" + goldenListing + "};\n";
+        FILE *f = fopen((std::string(THORNVEL_SOURCE_DIR) + "/tests/strux/golden/glsprites_gl.inc").c_str(), "w");
+        ASSERT_TRUE(f);
+        fputs(listing.c_str(), f);
+        fclose(f);
+    }
+    else if (!glinfo.version || strcmp(glinfo.version, glspritesMesaVersion) != 0)
+        printf("GL %s, not the golden list's %s: the frames' checksums were not compared\n",
+               glinfo.version ? glinfo.version : "?", glspritesMesaVersion);
+}
