@@ -1,5 +1,6 @@
 // The lock-step game's test hook, set by the environment of a test run: scripted local inputs, the state hash of
-// every tic into a log, a server that starts the game once its players are in, and a provoked loss of sync.
+// every tic and the count of console error lines into a log, a server that starts the game once its players are
+// in, and a provoked loss of sync.
 #include "netinput.h"
 
 #include "changecount.h"
@@ -8,6 +9,7 @@
 #include "maprecords.h"
 #include "netcontrol.h"
 #include "network.h"
+#include "osd.h"
 #include "actordata.h"
 #include "util.h"
 
@@ -25,9 +27,10 @@ struct LockstepScript
     std::vector<InputRecord> inputs; // the local input of tic n is entry n; none past the end
     size_t next = 0;
     FILE *log = nullptr;
-    int32_t players = 0;   // the server starts the game once this many players are in
-    int32_t logTics = 0;   // tics logged; the program ends 30 tics later
-    int32_t nudgeTic = -1; // the tic after which wall 0 moves by 1 on this machine
+    int32_t players = 0;    // the server starts the game once this many players are in
+    int32_t logTics = 0;    // tics logged; the program ends 30 tics later
+    int32_t nudgeTic = -1;  // the tic after which wall 0 moves by 1 on this machine
+    int32_t errorLines = 0; // the console's error lines already logged
     bool started = false;
     bool syncLogged = false;
     bool finished = false; // the last tic to run has run here
@@ -153,6 +156,12 @@ void Net_LockstepTicDone(void)
             if (g_playerState[p] && g_player[p].connected)
                 fprintf(ls.log, "player %d at %d %d angle %d\n", p, g_playerState[p]->position[0],
                         g_playerState[p]->position[1], g_playerState[p]->angle >> 16);
+    // Every console error line shows in the log as a new count.
+    if (osdErrorLineCount() != ls.errorLines)
+    {
+        ls.errorLines = osdErrorLineCount();
+        fprintf(ls.log, "console errors %d\n", ls.errorLines);
+    }
     if (tic == ls.nudgeTic && wallCount > 0)
         wallTrackedSet(wallArray[0].x, wallArray[0].x + 1);
     fflush(ls.log);
