@@ -80,7 +80,8 @@ foreach(form sw gl)
       "MESA_EXTENSION_OVERRIDE=-GL_ARB_buffer_storage -GL_ARB_sync -GL_EXT_texture_compression_s3tc -GL_EXT_texture_filter_anisotropic -GL_ARB_texture_filter_anisotropic")
     set_property(TEST gl.gt.RenderMode_withheldUnderXvfb APPEND PROPERTY ENVIRONMENT
       "SDL_VIDEO_GL_DRIVER=/nonexistent/libGL.so.1")
-    # Every kind's sample set: its first level for 600 tics at 32 and at 8 bits per pixel, no console error line.
+    # Every kind's sample set: its first level for 600 tics at 32 and at 8 bits per pixel, no console error line;
+    # the Tez and Cindra sets, which thornvel-gl does not know, are refused.
     foreach(kind brax tez cindra gt ht)
       add_test(NAME gl.gt.SampleSet_${kind}UnderXvfb
                COMMAND ${PROJECT_SOURCE_DIR}/tests/platform/xvfb-test ${CMAKE_CURRENT_LIST_DIR}/sampleset-xvfb-test
