@@ -408,6 +408,9 @@ TEST_F(GlTexture, BadReplacementsAreRemovedOnce)
     std::vector<uint8_t> huge = glimages::png(8, 8, glimages::pattern(8, 8, nullptr), false);
     huge[16] = 0x00, huge[17] = 0x01, huge[18] = 0x86, huge[19] = 0xA0; // width 100000
     ASSERT_TRUE(glimages::writeFile(path("huge.png"), huge));
+    std::vector<uint8_t> cut = glimages::png(8, 8, glimages::pattern(8, 8, nullptr), false);
+    cut.resize(cut.size() / 2); // the file ends inside the picture data
+    ASSERT_TRUE(glimages::writeFile(path("cut.png"), cut));
     struct Case
     {
         const char *file;
@@ -419,6 +422,7 @@ TEST_F(GlTexture, BadReplacementsAreRemovedOnce)
                           {"missing.png", 0, 5, "hightile: missing.png (pic 12) not found\n", true},
                           {"broken.png", 4, 4, "", true},
                           {"huge.png", 0, 0, "", true},
+                          {"cut.png", 0, 0, "", true},
                           {"headless.png", 0, 0, "", false}};
     for (const Case &c : cases)
     {
