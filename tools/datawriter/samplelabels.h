@@ -160,6 +160,10 @@ const char *sampleSetFlagSymbol(GameKind kind);
 // Every file of a kind's group: GAME.CON and its includes with the kind's label numbers, sounds and music,
 // palette.dat and lookup.dat, the surface, console-font and actor tiles, and the maps sample7.map, actors.map,
 // world.map, player.map and switches.map.
+// thornvel-gl's own pictures in every set: a PNG replacement for a wall tile, the six PNG faces of a skybox, and
+// the .def text that binds them and tints palette 2.
+std::vector<NamedFile> sampleGlPictureFiles(void);
+std::string sampleGlPictureDef(int32_t wallTile, int32_t skyTile);
 std::vector<NamedFile> sampleSetFiles(GameKind kind);
 // The kind's level map: rooms, a door and a ramp, with the player start and props numbered for the kind.
 MapImage sampleLevelMap(GameKind kind);
