@@ -80,6 +80,11 @@ foreach(form sw gl)
       "MESA_EXTENSION_OVERRIDE=-GL_ARB_buffer_storage -GL_ARB_sync -GL_EXT_texture_compression_s3tc -GL_EXT_texture_filter_anisotropic -GL_ARB_texture_filter_anisotropic")
     set_property(TEST gl.gt.RenderMode_withheldUnderXvfb APPEND PROPERTY ENVIRONMENT
       "SDL_VIDEO_GL_DRIVER=/nonexistent/libGL.so.1")
+    # The sound of a run recorded by SDL's disk audio driver and measured: the level's music from its entry on.
+    add_test(NAME gl.gt.DiskAudioLevelMusic
+             COMMAND ${CMAKE_CURRENT_LIST_DIR}/disk-audio-test $<TARGET_FILE:thornvel-gl> $<TARGET_FILE:thornvel-mkdata>)
+    set_tests_properties(gl.gt.DiskAudioLevelMusic PROPERTIES SKIP_RETURN_CODE 77 TIMEOUT 120
+      ENVIRONMENT "ASAN_OPTIONS=detect_leaks=0")
     # Every kind's sample set: its first level for 600 tics at 32 and at 8 bits per pixel, no console error line;
     # the Tez and Cindra sets, which thornvel-gl does not know, are refused.
     foreach(kind brax tez cindra gt ht)
