@@ -3,6 +3,9 @@
 file(GLOB datawriter_sources CONFIGURE_DEPENDS ${CMAKE_CURRENT_LIST_DIR}/datawriter/*.cpp)
 add_library(thornvel_datawriter STATIC ${datawriter_sources})
 target_include_directories(thornvel_datawriter PUBLIC ${CMAKE_CURRENT_LIST_DIR}/datawriter)
+# PNG pictures are packed with zlib.
+find_package(ZLIB REQUIRED)
+target_link_libraries(thornvel_datawriter PUBLIC ZLIB::ZLIB)
 # The game's fixed tables that the sample is written from: the tile label table, the sound labels and the
 # built-in FM timbre bank. Quoted includes only, so that a game header never stands in for a system one (the
 # actors' spawn.h).

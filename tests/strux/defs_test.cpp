@@ -707,6 +707,16 @@ TEST_F(DefsTest, TreeInsideAZip)
     EXPECT_EQ(2, basePalettes[2][0]);
 }
 
+// A picture inside a group file is game data: the file checks find it there as well as on disk.
+TEST_F(DefsTest, FilesInsideAGroupFileExist)
+{
+    write("pics.grp", datawriter::groupFileBytes({{"SKIN.TGA", Bytes(64, 7)}}));
+    ASSERT_EQ(0, groupFileAdd("pics.grp"));
+    EXPECT_EQ("",
+              run("definemodelskin 0 skin.tga model m.md3 { skin { pal 0 file skin.tga } glow { file skin.tga } }"));
+    EXPECT_EQ("Error: file \"other.tga\" does not exist\n", run("definemodelskin 0 other.tga"));
+}
+
 #if THORNVEL_GL
 // thornvel-gl hands the values to its renderer's definers.
 struct GlCalls

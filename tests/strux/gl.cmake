@@ -32,7 +32,7 @@ if("gl" IN_LIST THORNVEL_FORMS)
   target_include_directories(strux_gl_window_tests PRIVATE ${CMAKE_CURRENT_LIST_DIR})
   target_compile_definitions(strux_gl_window_tests PRIVATE THORNVEL_SOURCE_DIR="${PROJECT_SOURCE_DIR}"
     THORNVEL_BINARY_DIR="${PROJECT_BINARY_DIR}")
-  target_link_libraries(strux_gl_window_tests PRIVATE strux_gl_gl platform_sdl12_gl ZLIB::ZLIB GTest::gtest
+  target_link_libraries(strux_gl_window_tests PRIVATE strux_gl_gl platform_sdl12_gl thornvel_datawriter ZLIB::ZLIB GTest::gtest
     GTest::gtest_main)
   set_target_properties(strux_gl_window_tests PROPERTIES THORNVEL_PLATFORM platform_sdl12_gl)
   add_test(NAME gl.strux.GlRendererUnderXvfb

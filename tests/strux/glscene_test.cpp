@@ -239,6 +239,12 @@ TEST_F(GlScene, PassSetsViewportProjectionAndDepthOnce)
     drawrooms(-1800, -1500, -8192, 256 << 16, 100 << 16, 0);
     EXPECT_TRUE(glrecorder::named("Viewport").empty());
     ASSERT_EQ(glrecorder::named("PolygonMode").size(), 1u);
+    // A mode set's new context: the same window is set up again, and the line mode with it.
+    glrecorder::calls().clear();
+    glpoly_resetScenePass();
+    drawrooms(-1800, -1500, -8192, 256 << 16, 100 << 16, 0);
+    EXPECT_EQ(glrecorder::named("Viewport").size(), 1u) << "a new context has GL's own viewport";
+    EXPECT_EQ(glrecorder::named("PolygonMode").size(), 1u) << "and fills its polygons";
     EXPECT_EQ(glrecorder::named("PolygonMode")[0],
               "PolygonMode " + std::to_string(GL_FRONT_AND_BACK) + " " + std::to_string(GL_LINE));
     EXPECT_EQ(glrecorder::named("ClearColor").size(), 1u);

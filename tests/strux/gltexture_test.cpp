@@ -3,6 +3,7 @@
 // marking, the level precache and the texture cache in between.
 #include "gltexfixture.h"
 #include "glimages.h"
+#include "samplelabels.h"
 
 #include "baselayer.h"
 #include "defs.h"
@@ -408,6 +409,9 @@ TEST_F(GlTexture, BadReplacementsAreRemovedOnce)
     std::vector<uint8_t> huge = glimages::png(8, 8, glimages::pattern(8, 8, nullptr), false);
     huge[16] = 0x00, huge[17] = 0x01, huge[18] = 0x86, huge[19] = 0xA0; // width 100000
     ASSERT_TRUE(glimages::writeFile(path("huge.png"), huge));
+    std::vector<uint8_t> cut = glimages::png(8, 8, glimages::pattern(8, 8, nullptr), false);
+    cut.resize(cut.size() / 2); // the file ends inside the picture data
+    ASSERT_TRUE(glimages::writeFile(path("cut.png"), cut));
     struct Case
     {
         const char *file;
@@ -419,6 +423,7 @@ TEST_F(GlTexture, BadReplacementsAreRemovedOnce)
                           {"missing.png", 0, 5, "hightile: missing.png (pic 12) not found\n", true},
                           {"broken.png", 4, 4, "", true},
                           {"huge.png", 0, 0, "", true},
+                          {"cut.png", 0, 0, "", true},
                           {"headless.png", 0, 0, "", false}};
     for (const Case &c : cases)
     {
@@ -548,6 +553,41 @@ TEST_F(GlTexture, SecondStartTakesTexturesFromTheCache)
 
 namespace
 {
+
+// The sample sets' own GL pictures: their definitions bind the wall replacement, the skybox and the tint; the wall's
+// texture goes into the cache on the first start and comes back from it on the second.
+TEST_F(GlTexture, TheSampleSetsPicturesAndTheCache)
+{
+    tileSizes[30] = {64, 64};
+    tileSizes[31] = {64, 64};
+    makeTile(30, 64, 64, byPosition);
+    for (const datawriter::NamedFile &f : datawriter::sampleGlPictureFiles())
+        ASSERT_TRUE(glimages::writeFile(path(f.name), f.data)) << f.name;
+    writeText("gl.def", datawriter::sampleGlPictureDef(30, 31));
+    glpoly_install();
+    ConsoleCapture capture;
+    defsLoadAll("gl.def");
+    EXPECT_EQ(capture.take(), "Loading \"gl.def\"\n\n") << "every picture found, every word known";
+    ASSERT_NE(hightile_find(30, 0, 1), nullptr);
+    const HightileReplacement *sky = hightile_findSkybox(31, 0, 1);
+    ASSERT_NE(sky, nullptr);
+    EXPECT_EQ(hightileTints[2].r, 255);
+    EXPECT_EQ(hightileTints[2].g, 200);
+    EXPECT_EQ(hightileTints[2].b, 160);
+
+    TextureCacheEntry *first = glpoly_fetchTexture(30, 0, 0, 0);
+    ASSERT_NE(first, nullptr);
+    EXPECT_TRUE(first->flags & PTH_HIGHTILE) << "the PNG, not the ART tile";
+    EXPECT_EQ(texcache_entryCount(), 1) << "written on the first start";
+    const std::vector<uint8_t> stored = level0(first).bytes;
+    glpoly_freeTextureRecords(1);
+    restartCache();
+    glfake::state().texImageCalls = 0;
+    TextureCacheEntry *second = glpoly_fetchTexture(30, 0, 0, 0);
+    ASSERT_NE(second, nullptr);
+    EXPECT_EQ(glfake::state().texImageCalls, 0) << "read from the cache, not decoded again";
+    EXPECT_TRUE(level0(second).bytes == stored) << "the same texels";
+}
 
 // The .def words reach the definers through the renderer table: replacements with their values and map blocks,
 // skyboxes, tints (clamped) and removals.

@@ -21,6 +21,8 @@ struct NamedFile
 void putLE16(Bytes &out, uint16_t value);
 void putLE32(Bytes &out, uint32_t value);
 Bytes bytesOf(const std::string &text);
+// A PNG file of w x h texels given as red, green, blue, alpha; alpha false writes colour type 2 (RGB).
+Bytes pngFileBytes(int32_t w, int32_t h, const std::vector<uint8_t> &rgba, bool alpha);
 // Writes the bytes to a file; false when that fails.
 bool writeFile(const std::string &path, const Bytes &data);
 

@@ -488,6 +488,67 @@ std::vector<ArtFile> sampleSetArt(GameKind kind)
     return files;
 }
 
+std::vector<NamedFile> sampleGlPictureFiles(void)
+{
+    std::vector<NamedFile> files;
+    // The walls' replacement: broad diagonal bands of warm colours, unlike the ART tile's ramps, at twice the
+    // tile's size (a picture no larger than its tile counts as of ART quality, which the cache leaves out).
+    std::vector<uint8_t> wall(128 * 128 * 4);
+    for (int32_t y = 0; y < 128; y++)
+        for (int32_t x = 0; x < 128; x++)
+        {
+            static const uint8_t bands[4][3] = {{200, 60, 40}, {230, 170, 50}, {120, 40, 30}, {250, 230, 200}};
+            const uint8_t *c = bands[((x + y) / 32) % 4];
+            uint8_t *t = &wall[((size_t)y * 128 + x) * 4];
+            t[0] = c[0];
+            t[1] = c[1];
+            t[2] = c[2];
+            t[3] = 255;
+        }
+    files.push_back({"glwall.png", pngFileBytes(128, 128, wall, false)});
+    // The skybox: one flat colour per face with a light frame, so that each face tells itself apart.
+    static const struct
+    {
+        const char *name;
+        uint8_t colour[3];
+    } faces[6] = {{"skyft.png", {40, 90, 200}},  {"skyrt.png", {60, 160, 220}},  {"skybk.png", {30, 60, 140}},
+                  {"skylf.png", {90, 120, 230}}, {"skyup.png", {200, 220, 250}}, {"skydn.png", {20, 30, 60}}};
+    for (const auto &f : faces)
+    {
+        std::vector<uint8_t> face(32 * 32 * 4);
+        for (int32_t y = 0; y < 32; y++)
+            for (int32_t x = 0; x < 32; x++)
+            {
+                const bool frame = x < 2 || y < 2 || x > 29 || y > 29;
+                uint8_t *t = &face[((size_t)y * 32 + x) * 4];
+                for (int c = 0; c < 3; c++)
+                    t[c] = frame ? 255 : f.colour[c];
+                t[3] = 255;
+            }
+        files.push_back({f.name, pngFileBytes(32, 32, face, false)});
+    }
+    return files;
+}
+
+std::string sampleGlPictureDef(int32_t wallTile, int32_t skyTile)
+{
+    const std::string wall = std::to_string(wallTile), sky = std::to_string(skyTile);
+    return "// The sample's OpenGL pictures: the walls' replacement, a skybox and a tint of palette 2.\n"
+           "texture " +
+           wall +
+           " {\n"
+           "    pal 0 { file \"glwall.png\" }\n"
+           "}\n"
+           "skybox {\n"
+           "    tile " +
+           sky +
+           " pal 0\n"
+           "    front \"skyft.png\" right \"skyrt.png\" back \"skybk.png\" left \"skylf.png\" top \"skyup.png\" "
+           "bottom \"skydn.png\"\n"
+           "}\n"
+           "tint { pal 2 red 255 green 200 blue 160 flags 0 }\n";
+}
+
 std::vector<NamedFile> sampleSetFiles(GameKind kind)
 {
     std::vector<NamedFile> files;
@@ -512,9 +573,11 @@ std::vector<NamedFile> sampleSetFiles(GameKind kind)
     // The voxel shapes in every format; the L stands for the world map's reactor.
     for (NamedFile &f : sampleVoxelFiles())
         files.push_back(f);
+    for (NamedFile &f : sampleGlPictureFiles())
+        files.push_back(f);
     const std::string models =
         sampleModelDef(labelTile(kind, "TEDDYBEAR"), labelTile(kind, "FIRSTGUN"), labelTile(kind, "BOTTLE1")) +
-        sampleVoxelDef(labelTile(kind, "REACTOR"));
+        sampleVoxelDef(labelTile(kind, "REACTOR")) + sampleGlPictureDef(surface(0), surface(2));
     // The first game's logo cutscene with its definition; no publisher cutscene, so the publisher picture shows.
     if (!isGtKind(kind))
     {

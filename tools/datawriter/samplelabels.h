@@ -157,6 +157,10 @@ bool writeSampleUserMaps(const std::string &setDirectory, GameKind kind);
 std::string sampleSetGroupName(GameKind kind);
 // The .grpinfo symbol of a kind's GameFlags ("GAMEFLAG_GT", ...).
 const char *sampleSetFlagSymbol(GameKind kind);
+// thornvel-gl's own pictures in every set: a PNG replacement for a wall tile, the six PNG faces of a skybox, and
+// the .def text that binds them and tints palette 2.
+std::vector<NamedFile> sampleGlPictureFiles(void);
+std::string sampleGlPictureDef(int32_t wallTile, int32_t skyTile);
 // Every file of a kind's group: GAME.CON and its includes with the kind's label numbers, sounds and music,
 // palette.dat and lookup.dat, the surface, console-font and actor tiles, and the maps sample7.map, actors.map,
 // world.map, player.map and switches.map, and the episode's e2l1.map to e2l3.map.

@@ -63,6 +63,38 @@ foreach(form sw gl)
                    ${PROJECT_BINARY_DIR}/${program}-console.png)
   set_tests_properties(${test_name} PROPERTIES SKIP_RETURN_CODE 77 RESOURCE_LOCK xvfb TIMEOUT 60
     ENVIRONMENT "SDL_AUDIODRIVER=dummy;ASAN_OPTIONS=detect_leaks=0")
+  if(form STREQUAL "gl")
+    # thornvel-gl's renderer switches from the console, with every GL feature Mesa has, with the stream buffer's,
+    # compression's and anisotropy's extensions withheld, and with no GL library at all; the captures are kept in
+    # build/rendermode/.
+    set(gl_env "SDL_AUDIODRIVER=dummy;LIBGL_ALWAYS_SOFTWARE=1;GALLIUM_DRIVER=llvmpipe;ASAN_OPTIONS=detect_leaks=0")
+    foreach(scene switch fallbacks withheld)
+      add_test(NAME gl.gt.RenderMode_${scene}UnderXvfb
+               COMMAND ${PROJECT_SOURCE_DIR}/tests/platform/xvfb-test ${CMAKE_CURRENT_LIST_DIR}/rendermode-xvfb-test
+                       $<TARGET_FILE:thornvel-gl> $<TARGET_FILE:thornvel-mkdata> ${PROJECT_BINARY_DIR}/rendermode
+                       ${scene})
+      set_tests_properties(gl.gt.RenderMode_${scene}UnderXvfb PROPERTIES SKIP_RETURN_CODE 77 RESOURCE_LOCK xvfb
+        TIMEOUT 120 ENVIRONMENT "${gl_env}")
+    endforeach()
+    set_property(TEST gl.gt.RenderMode_fallbacksUnderXvfb APPEND PROPERTY ENVIRONMENT
+      "MESA_EXTENSION_OVERRIDE=-GL_ARB_buffer_storage -GL_ARB_sync -GL_EXT_texture_compression_s3tc -GL_EXT_texture_filter_anisotropic -GL_ARB_texture_filter_anisotropic")
+    set_property(TEST gl.gt.RenderMode_withheldUnderXvfb APPEND PROPERTY ENVIRONMENT
+      "SDL_VIDEO_GL_DRIVER=/nonexistent/libGL.so.1")
+    # The sound of a run recorded by SDL's disk audio driver and measured: the level's music from its entry on.
+    add_test(NAME gl.gt.DiskAudioLevelMusic
+             COMMAND ${CMAKE_CURRENT_LIST_DIR}/disk-audio-test $<TARGET_FILE:thornvel-gl> $<TARGET_FILE:thornvel-mkdata>)
+    set_tests_properties(gl.gt.DiskAudioLevelMusic PROPERTIES SKIP_RETURN_CODE 77 TIMEOUT 120
+      ENVIRONMENT "ASAN_OPTIONS=detect_leaks=0")
+    # Every kind's sample set: its first level for 600 tics at 32 and at 8 bits per pixel, no console error line;
+    # the Tez and Cindra sets, which thornvel-gl does not know, are refused.
+    foreach(kind brax tez cindra gt ht)
+      add_test(NAME gl.gt.SampleSet_${kind}UnderXvfb
+               COMMAND ${PROJECT_SOURCE_DIR}/tests/platform/xvfb-test ${CMAKE_CURRENT_LIST_DIR}/sampleset-xvfb-test
+                       $<TARGET_FILE:thornvel-gl> $<TARGET_FILE:thornvel-mkdata> ${kind})
+      set_tests_properties(gl.gt.SampleSet_${kind}UnderXvfb PROPERTIES SKIP_RETURN_CODE 77 RESOURCE_LOCK xvfb
+        TIMEOUT 240 ENVIRONMENT "${gl_env}")
+    endforeach()
+  endif()
   # F12 saves the frame; Pillow reads the file, and a PNG copy is kept in the build folder to look at.
   # thornvel-gl installs no clock tick handler, so its special keys (F12 among them) are not read.
   if(NOT form STREQUAL "gl")

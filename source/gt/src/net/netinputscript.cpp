@@ -1,5 +1,6 @@
 // The lock-step game's test hook, set by the environment of a test run: scripted local inputs, the state hash of
-// every tic into a log, a server that starts the game once its players are in, and a provoked loss of sync.
+// every tic and the count of console error lines into a log, a server that starts the game once its players are
+// in, and a provoked loss of sync.
 #include "netinput.h"
 
 #include "changecount.h"
@@ -9,6 +10,7 @@
 #include "netconnect.h"
 #include "netcontrol.h"
 #include "network.h"
+#include "osd.h"
 #include "actordata.h"
 #include "util.h"
 
@@ -36,6 +38,7 @@ struct LockstepScript
     bool voteYes = false; // the player says yes to a vote another calls
     bool voted = false;
     int32_t lastTic = 0;
+    int32_t errorLines = 0; // the console's error lines already logged
     bool started = false;
     bool syncLogged = false;
     bool finished = false; // the last tic to run has run here
@@ -211,6 +214,12 @@ void Net_LockstepTicDone(void)
                         g_playerState[p]->position[0], g_playerState[p]->position[1], g_playerState[p]->angle >> 16,
                         g_playerState[p]->aimMode, g_playerState[p]->autoAim, g_playerState[p]->weaponSwitchMode,
                         g_playerState[p]->colorPalette);
+    // Every console error line shows in the log as a new count.
+    if (osdErrorLineCount() != ls.errorLines)
+    {
+        ls.errorLines = osdErrorLineCount();
+        fprintf(ls.log, "console errors %d\n", ls.errorLines);
+    }
     if (tic == ls.voteTic && !ls.voted)
     {
         ls.voted = true;

@@ -30,6 +30,7 @@
 
 #include "baselayer.h"
 #include "cache1d.h"
+#include "glrenderer.h"
 #include "maprecords.h"
 #include "palette.h"
 #include "screenshot.h"
@@ -936,6 +937,10 @@ void Game_RegisterConsoleCommands(void)
     osdAddCommand("unbind", "unbind <key>: unbinds a key", cmdUnbind);
     osdAddCommand("unbindall", "unbindall: unbinds all keys", cmdUnbindAll);
     osdAddCommand("vidmode", "vidmode <xdim> <ydim> <bpp> <fullscreen>: change the video mode", cmdVidMode);
+#if THORNVEL_GL
+    // setrendermode changes the colour depth through the same command.
+    videoModeCommandHook = cmdVidMode;
+#endif
     Net_RegisterConsoleCommands();
     S_RegisterConsoleCommands();
 }

@@ -535,6 +535,10 @@ const char *osdErrorPrefix(void)
 {
     return osd && osd->errorPrefix ? osd->errorPrefix : "";
 }
+int32_t osdErrorLineCount(void)
+{
+    return osd ? osd->errorCount : 0;
+}
 const char *osdHighlightPrefix(void)
 {
     return osd && osd->highlightPrefix ? osd->highlightPrefix : "";

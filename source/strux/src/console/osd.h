@@ -129,6 +129,8 @@ void osdSetAppearance(int32_t promptShade, int32_t promptPalette, int32_t editSh
 // The prefixes of error and highlighted messages (the game sets "^10^S0" and "^21").
 const char *osdErrorPrefix(void);
 const char *osdHighlightPrefix(void);
+// The error lines printed so far (those that begin with "^10"), counted up to the logging cut-off.
+int32_t osdErrorLineCount(void);
 
 // Drawing hooks: columns and rows are console cells; shade and palette as the attribute gives them.
 typedef void (*OsdDrawCharHook)(int32_t column, int32_t row, char character, int32_t shade, int32_t palette);

@@ -384,6 +384,9 @@ int defsFileMissing(const char *name)
     free(found);
     if (onDisk == 0)
         return 0;
+    // The game data: entries of the group files count as present.
+    if (fileCanOpen(name, 0))
+        return 0;
     char pattern[ARCHIVE_FIND_OUT_SIZE];
     snprintf(pattern, sizeof pattern, "%s", name);
     char out[ARCHIVE_FIND_OUT_SIZE];

@@ -26,6 +26,11 @@ GlScenePassState glScenePass;
 uint8_t glpoly_preparingMirror = 0;
 void (*glpoly_drawBunch)(int32_t bunch) = nullptr;
 
+void glpoly_resetScenePass(void)
+{
+    glScenePass = GlScenePassState{};
+}
+
 void glpoly_fillViewState(void)
 {
     const ViewWindow &vw = viewWindow;

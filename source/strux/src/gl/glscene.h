@@ -26,6 +26,8 @@ struct GlScenePassState
     int32_t bunchFrontCalls = 0; // of the last pass
 };
 extern GlScenePassState glScenePass;
+// A new GL context holds GL's own viewport, projection and polygon mode: the next pass sets its own again.
+void glpoly_resetScenePass(void);
 
 // Set while a mirror image is being prepared; the pass clears it after use.
 extern uint8_t glpoly_preparingMirror;

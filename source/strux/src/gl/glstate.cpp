@@ -7,6 +7,7 @@
 #include "glfuncs.h"
 #include "glmodel.h"
 #include "glrenderer.h"
+#include "glscene.h"
 #include "glsetup.h"
 #include "glshaders.h"
 #include "gltexture.h"
@@ -503,6 +504,8 @@ void glpoly_resetTextures(void)
 
 void glpoly_initRenderer(void)
 {
+    // Every mode set makes a new context: nothing of the last one's state holds.
+    glpoly_resetScenePass();
     glpoly_loadFunctions();
     if (!gl.GetIntegerv || !gl.GenTextures || !gl.BindTexture || !gl.TexImage2D || !gl.TexSubImage2D ||
         !gl.TexParameteri)
