@@ -4,6 +4,7 @@
 if(THORNVEL_BENCH AND "gl" IN_LIST THORNVEL_FORMS)
   add_executable(strux_gl_texture_bench ${CMAKE_CURRENT_LIST_DIR}/gltexture_bench.cpp)
   target_include_directories(strux_gl_texture_bench PRIVATE ${PROJECT_SOURCE_DIR}/tests/strux)
-  target_link_libraries(strux_gl_texture_bench PRIVATE strux_gl_gl platform_sdl12_gl ZLIB::ZLIB benchmark::benchmark)
+  target_link_libraries(strux_gl_texture_bench PRIVATE strux_gl_gl platform_sdl12_gl thornvel_datawriter ZLIB::ZLIB
+    benchmark::benchmark)
   set_target_properties(strux_gl_texture_bench PROPERTIES THORNVEL_PLATFORM platform_sdl12_gl)
 endif()
