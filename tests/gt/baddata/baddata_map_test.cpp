@@ -1,0 +1,191 @@
+// Damaged copies of the GT sample level entered by the level entry: a map whose counts, records or indices do not
+// hold is refused with its message and the entry fails (the game goes back to its menu); a sprite that breaks the
+// rules is removed or moved, and the level is entered with a sound state.
+#include "shell_fixture.h"
+
+#include "../gameflags.h"
+#include "gamestate.h"
+#include "gametiles.h"
+#include "levelentry.h"
+#include "levels.h"
+#include "maprecords.h"
+#include "mapwriter.h"
+#include "playerstate.h"
+#include "samplelabels.h"
+#include "snapshot.h"
+#include "tables.h"
+
+#include <cstring>
+#include <functional>
+#include <ostream>
+#include <vector>
+
+namespace
+{
+
+using datawriter::Bytes;
+
+// The offsets of a version 7 file's blocks: header, sectors (40 bytes), walls (32), sprites (44).
+struct Layout
+{
+    size_t sectors, walls, sprites, end;
+};
+
+uint16_t le16(const Bytes &b, size_t at)
+{
+    return (uint16_t)(b[at] | b[at + 1] << 8);
+}
+
+void setLE16(Bytes &b, size_t at, uint16_t v)
+{
+    b[at] = (uint8_t)v;
+    b[at + 1] = (uint8_t)(v >> 8);
+}
+
+Layout layoutOf(const Bytes &m)
+{
+    Layout l;
+    l.sectors = 22;
+    l.walls = l.sectors + 40 * (size_t)le16(m, 20) + 2;
+    l.sprites = l.walls + 32 * (size_t)le16(m, l.walls - 2) + 2;
+    l.end = l.sprites + 44 * (size_t)le16(m, l.sprites - 2);
+    return l;
+}
+
+Bytes cut(const Bytes &b, size_t length)
+{
+    return Bytes(b.begin(), b.begin() + (ptrdiff_t)std::min(length, b.size()));
+}
+
+// A 16-bit field put at an offset the layout gives.
+std::function<Bytes(const Bytes &)> field(std::function<size_t(const Layout &)> at, uint16_t value)
+{
+    return [at, value](const Bytes &m)
+    {
+        Bytes d = m;
+        setLE16(d, at(layoutOf(m)), value);
+        return d;
+    };
+}
+
+struct MapCase
+{
+    const char *name;
+    std::function<Bytes(const Bytes &)> damage;
+    bool entered; // false: the entry fails
+    const char *message;
+};
+
+void PrintTo(const MapCase &c, std::ostream *os)
+{
+    *os << c.name;
+}
+
+const char *const kRefused = "Map \"/level.map\" not found or invalid map version!";
+
+const MapCase kCases[] = {
+    {"Empty", [](const Bytes &) { return Bytes(); }, false, kRefused},
+    {"CutInsideTheHeader", [](const Bytes &m) { return cut(m, 10); }, false,
+     "Map error: \"/level.map\" is damaged: the header and sector count end early; not loaded."},
+    {"CutInsideTheWalls", [](const Bytes &m) { return cut(m, layoutOf(m).walls + 32 * 3); }, false,
+     "Map error: \"/level.map\" is damaged: the walls end early; not loaded."},
+    {"CutInsideTheSprites", [](const Bytes &m) { return cut(m, layoutOf(m).end - 20); }, false,
+     "Map error: \"/level.map\" is damaged: the sprites end early; not loaded."},
+    {"UnknownVersion", field([](const Layout &) { return (size_t)0; }, 99), false, kRefused},
+    {"SectorCountTooLarge", field([](const Layout &) { return (size_t)20; }, 60000), false, kRefused},
+    {"WallCountTooLarge", field([](const Layout &l) { return l.walls - 2; }, 60000), false, kRefused},
+    {"SpriteCountTooLarge", field([](const Layout &l) { return l.sprites - 2; }, 60000), false, kRefused},
+    {"SectorWallsOutsideTheFile", field([](const Layout &l) { return l.sectors; }, 30000), false,
+     "Map error: \"/level.map\" is damaged: sector 0 has walls 30000.."},
+    {"NextPointOutsideTheWalls", field([](const Layout &l) { return l.walls + 8; }, 30000), false,
+     "Map error: \"/level.map\" is damaged: wall 0 has next point 30000 of "},
+    {"BackWallOutsideTheWalls", field([](const Layout &l) { return l.walls + 10; }, 30000), false,
+     "Map error: \"/level.map\" is damaged: wall 0 has back wall 30000 of "},
+    {"BackSectorOutsideTheSectors", field([](const Layout &l) { return l.walls + 12; }, 30000), false,
+     "Map error: \"/level.map\" is damaged: wall 0 has back sector 30000 of "},
+    // A sprite's own fields: the map loads, the sprite is removed or put where it stands.
+    {"SpriteStatusOutsideTheLists", field([](const Layout &l) { return l.sprites + 26; }, 30000), true,
+     "Map error: sprite #0 (512,512) with illegal statnum (30000) REMOVED."},
+    {"SpritePictureOutsideTheTiles", field([](const Layout &l) { return l.sprites + 14; }, 40000), true,
+     "Map error: sprite #0 (512,512) with illegal picnum (-25536) REMOVED."},
+    {"SpriteSectorOutsideTheSectors", field([](const Layout &l) { return l.sprites + 24; }, 30000), true,
+     "Map error: sprite #0 (512,512) with illegal sector (30000) changed to sector 0."},
+    {"StartSectorOutsideTheSectors", field([](const Layout &) { return (size_t)18; }, 30000), true, "E1L1: SAMPLE"},
+};
+
+void setLevel(int32_t slot, const char *name, const char *file)
+{
+    LevelRecord &l = g_levels[slot];
+    free(l.name);
+    free(l.fileName);
+    l.name = name ? strdup(name) : nullptr;
+    l.fileName = file ? strdup(file) : nullptr;
+}
+
+class BadDataMap : public ShellTest, public ::testing::WithParamInterface<MapCase>
+{
+  protected:
+    ConsoleLog log;
+    void SetUp() override
+    {
+        ShellTest::SetUp();
+        engineBuildTables();
+        for (int32_t i = 0; i < LEVEL_SLOTS; i++)
+            setLevel(i, nullptr, nullptr);
+        Player_Allocate(0);
+        memset(g_playerState[0], 0, sizeof(PlayerState));
+        g_playerState[0]->maxHealth = 100;
+        g_myPlayer = 0;
+        g_numPlayers = 1;
+        for (int32_t &n : g_playerListNext)
+            n = -1;
+        g_settings.cameraSprite = -1;
+        searchPathAdd(tree.path("work").c_str(), 0);
+        GameFlags = formGameFlags(0x40);
+        GameTiles_InitIdMap();
+        setLevel(0, "SAMPLE", "/level.map");
+        g_settings.episode = g_settings.menuEpisode = 0;
+        g_settings.level = g_settings.menuLevel = 0;
+    }
+    void TearDown() override
+    {
+        for (int32_t i = 0; i < LEVEL_SLOTS; i++)
+            setLevel(i, nullptr, nullptr);
+        sv_freebuffers();
+        ShellTest::TearDown();
+    }
+};
+
+TEST_P(BadDataMap, IsRefusedOrEnteredSound)
+{
+    const MapCase &c = GetParam();
+    const Bytes sample = datawriter::mapFileBytes(datawriter::sampleLevelMap(datawriter::GameKind::Gt));
+    // The world a refused map must leave as it was.
+    tree.write("work/level.map", sample);
+    ASSERT_EQ(0, Game_EnterLevel(PLAYERMODE_GAME)) << log.take();
+    const int32_t sectors = sectorCount, walls = wallCount;
+    const uint32_t before = sv_statehash();
+    log.take();
+
+    tree.write("work/level.map", c.damage(sample));
+    const int32_t r = Game_EnterLevel(PLAYERMODE_GAME);
+    const std::string text = log.take();
+    EXPECT_NE(std::string::npos, text.find(c.message)) << "expected \"" << c.message << "\" in:\n" << text;
+    if (!c.entered)
+    {
+        EXPECT_EQ(1, r) << text;
+        EXPECT_EQ(sectors, sectorCount);
+        EXPECT_EQ(walls, wallCount);
+        EXPECT_EQ(before, sv_statehash()) << "a refused map changes nothing";
+    }
+    else
+    {
+        EXPECT_EQ(0, r) << text;
+        EXPECT_EQ(0, sv_validatestate()) << "the entered level is sound";
+    }
+}
+
+INSTANTIATE_TEST_SUITE_P(Damage, BadDataMap, ::testing::ValuesIn(kCases),
+                         [](const ::testing::TestParamInfo<MapCase> &info) { return std::string(info.param.name); });
+
+} // namespace
