@@ -106,10 +106,10 @@ const DamageCase kCases[] = {
      [](const Bytes &g)
      {
          Bytes d = g;
-         setLE32(d, 16 + 12, 0x7FFFFFF0);
+         setLE32(d, 16 + 12, 0xFFFFFFF0);
          return d;
      },
-     {1, {"Group file \"gt.grp\" is damaged: entry 0 (GAME.CON) of 2147483632 bytes runs past its end."}, kNotFound}},
+     {1, {"Group file \"gt.grp\" is damaged: entry 0 (GAME.CON) of 4294967280 bytes runs past its end."}, kNotFound}},
     {"GroupCutInsideItsData",
      nullptr,
      [](const Bytes &g) { return cut(g, g.size() / 2); },
