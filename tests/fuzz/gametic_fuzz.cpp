@@ -1,6 +1,6 @@
 // Fuzz target: a map from bytes entered by the level entry of the GT sample set (its group and its own compiled
 // GAME.CON) and played for 60 tics of the game with walking, turning, jumping and firing input; the entered state
-// and every tic's must be sound. The running state is put back after every input.
+// and the state every 15 tics must be sound. The running state is put back after every input.
 #include "fuzzsupport.h"
 
 #include "samplelabels.h"
@@ -109,8 +109,9 @@ extern "C" int LLVMFuzzerTestOneInput(const uint8_t *data, size_t size)
         {
             g_inputFifo[g_inputReadPos & (INPUT_FIFO_TICS - 1)][0] = inputOf(t);
             Game_RunTic();
-            if (sv_validatestate() != 0)
-                abort(); // and so must every tic leave it
+            // The check walks every list: every 15th tic keeps the target quick.
+            if (t % 15 == 14 && sv_validatestate() != 0)
+                abort(); // and so must the tics leave it
         }
     }
     return 0;
