@@ -1,6 +1,6 @@
-// Damaged copies of the GT sample set's group file, CON script and ART files, run by the real program headless:
-// each case ends with its message and exit status, or the damaged file is refused and the level is entered all
-// the same; no case may end in a signal or a sanitizer report.
+// Damaged copies of the GT sample set's group file, CON script, palette and ART files, run by the real program
+// headless: each case ends with its message and exit status, or the damaged file is refused and the level is
+// entered all the same; no case may end in a signal or a sanitizer report.
 #include "shell_fixture.h"
 
 #include "samplelabels.h"
@@ -168,6 +168,34 @@ const DamageCase kCases[] = {
      {1,
       {"error: found more `{' than `}' before `enda'.", "Error compiling CON files."},
       "Error compiling CON files."}},
+
+    // Numbers a script gives the game's tables are checked against them.
+    {"ConQuoteNumberTooLarge",
+     "GAME.CON",
+     [](const Bytes &c) { return replaced(c, "music 0", "definequote 99999 HELLO\nmusic 0"); },
+     {1, {"error: quote number exceeds limit of 16384.", "Error compiling CON files."}, "Error compiling CON files."}},
+    {"ConSoundNumberTooLarge",
+     "GAME.CON",
+     [](const Bytes &c) { return replaced(c, "music 0", "definesound 99999 kick.wav 0 0 0 0 0\nmusic 0"); },
+     {1, {"error: index exceeds sound limit of 4095.", "Error compiling CON files."}, "Error compiling CON files."}},
+    {"ConLevelOutsideTheVolumes",
+     "GAME.CON",
+     [](const Bytes &c) { return replaced(c, "definelevelname 0 0", "definelevelname 40 0"); },
+     {1,
+      {"error: volume number exceeds maximum volume count.", "Error compiling CON files."},
+      "Error compiling CON files."}},
+    {"ConActorTileTooLarge",
+     "ACTORS.CON",
+     [](const Bytes &c) { return replaced(c, "actor APLAYER", "actor 99999"); },
+     {1,
+      {"error: `99999' value exceeds MAXTILES.  Maximum is 30719.", "Error compiling CON files."},
+      "Error compiling CON files."}},
+
+    // The palette: without a whole one there is no engine.
+    {"PaletteCutShort",
+     "palette.dat",
+     [](const Bytes &p) { return cut(p, 500); },
+     {6, {"No palette found."}, "There was a problem initializing the Strux engine: No palette found."}},
 
     // ART files: a damaged header or size table refuses that file, the rest of the set plays; pixels past the end of
     // a file read as colour 0.
