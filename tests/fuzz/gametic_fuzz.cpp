@@ -33,6 +33,12 @@ constexpr int32_t kTics = 60;
 
 std::vector<uint8_t> kept;
 
+// A map the game's rules end the program for (a subway without locators, too many sprites): the level entry or
+// the tic is left and the next input starts from the kept state.
+struct ProgramEnded
+{
+};
+
 InputRecord inputOf(int32_t t)
 {
     InputRecord r = {};
@@ -44,6 +50,12 @@ InputRecord inputOf(int32_t t)
 }
 
 } // namespace
+
+// Game_Exit (const char *) under its C++ name: the link wraps the game's calls of it.
+extern "C" [[noreturn]] void __wrap__Z9Game_ExitPKc(const char *)
+{
+    throw ProgramEnded{};
+}
 
 extern "C" int LLVMFuzzerInitialize(int *, char ***)
 {
@@ -101,18 +113,24 @@ extern "C" int LLVMFuzzerTestOneInput(const uint8_t *data, size_t size)
     sv_restoreimage(kept.data());
     g_settings.episode = g_settings.menuEpisode = 0;
     g_settings.level = g_settings.menuLevel = 0;
-    if (Game_EnterLevel(PLAYERMODE_GAME) == 0)
+    try
     {
-        if (sv_validatestate() != 0)
-            abort(); // an entered level must be sound
-        for (int32_t t = 0; t < kTics; t++)
+        if (Game_EnterLevel(PLAYERMODE_GAME) == 0)
         {
-            g_inputFifo[g_inputReadPos & (INPUT_FIFO_TICS - 1)][0] = inputOf(t);
-            Game_RunTic();
-            // The check walks every list: every 15th tic keeps the target quick.
-            if (t % 15 == 14 && sv_validatestate() != 0)
-                abort(); // and so must the tics leave it
+            if (sv_validatestate() != 0)
+                abort(); // an entered level must be sound
+            for (int32_t t = 0; t < kTics; t++)
+            {
+                g_inputFifo[g_inputReadPos & (INPUT_FIFO_TICS - 1)][0] = inputOf(t);
+                Game_RunTic();
+                // The check walks every list: every 15th tic keeps the target quick.
+                if (t % 15 == 14 && sv_validatestate() != 0)
+                    abort(); // and so must the tics leave it
+            }
         }
+    }
+    catch (const ProgramEnded &)
+    {
     }
     return 0;
 }

@@ -3,6 +3,7 @@
 // entered all the same; no case may end in a signal or a sanitizer report.
 #include "shell_fixture.h"
 
+#include "mapwriter.h"
 #include "samplelabels.h"
 
 #include <gtest/gtest.h>
@@ -196,6 +197,22 @@ const DamageCase kCases[] = {
      "palette.dat",
      [](const Bytes &p) { return cut(p, 500); },
      {6, {"No palette found."}, "There was a problem initializing the Strux engine: No palette found."}},
+
+    // A map the level's set-up cannot play: the game ends with the set-up's message.
+    {"MapSubwayWithoutLocators",
+     "sample7.map",
+     [](const Bytes &)
+     {
+         datawriter::MapImage m = datawriter::sampleLevelMap(datawriter::GameKind::Gt);
+         const int room = m.addRoom(40960, 40960, 45056, 45056, -16384, 0); // no neighbour to travel through
+         const int e = m.addSprite(room, 43008, 43008, 0,
+                                   (int16_t)datawriter::labelTile(datawriter::GameKind::Gt, "SECTOREFFECTOR"));
+         m.sprites[e].lotag = 6;
+         return datawriter::mapFileBytes(m);
+     },
+     {1,
+      {"Subway found no zero'd sectors with locators\nat (43008,43008)."},
+      "Subway found no zero'd sectors with locators"}},
 
     // ART files: a damaged header or size table refuses that file, the rest of the set plays; pixels past the end of
     // a file read as colour 0.
