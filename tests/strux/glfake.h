@@ -5,6 +5,7 @@
 
 #include "glfuncs.h"
 
+#include <algorithm>
 #include <cstdint>
 #include <cstring>
 #include <map>
@@ -72,9 +73,28 @@ inline void APIENTRY bindTexture(GLenum, GLuint name)
 {
     state().bound = name;
 }
-inline void APIENTRY texImage2D(GLenum, GLint level, GLint internal, GLsizei w, GLsizei h, GLint, GLenum, GLenum,
+// Bytes a texel of the caller's picture takes: reads stay inside the picture it handed over.
+inline size_t bytesPerTexel(GLenum format)
+{
+    switch (format)
+    {
+    case GL_RED:
+    case GL_ALPHA:
+    case GL_LUMINANCE:
+        return 1;
+    case GL_LUMINANCE_ALPHA:
+        return 2;
+    case GL_RGB:
+    case GL_BGR:
+        return 3;
+    default:
+        return 4;
+    }
+}
+inline void APIENTRY texImage2D(GLenum, GLint level, GLint internal, GLsizei w, GLsizei h, GLint, GLenum format, GLenum,
                                 const void *pixels)
 {
+    const size_t pictureBytes = (size_t)w * h * bytesPerTexel(format);
     state().texImageCalls++;
     Level &l = current().levels[level];
     l.width = w;
@@ -87,14 +107,14 @@ inline void APIENTRY texImage2D(GLenum, GLint level, GLint internal, GLsizei w, 
         l.bytes.assign((size_t)dxtBytes(l.internal, w, h), 0);
         const uint8_t *p = (const uint8_t *)pixels;
         for (size_t i = 0; i < l.bytes.size(); i++)
-            l.bytes[i] = (uint8_t)(i * 131 + (p ? p[(i * 7) % ((size_t)w * h * 4)] : 0));
+            l.bytes[i] = (uint8_t)(i * 131 + (p && pictureBytes ? p[(i * 7) % pictureBytes] : 0));
         return;
     }
     l.internal = internal;
     l.compressed = false;
     l.bytes.assign((size_t)w * h * 4, 0);
     if (pixels)
-        memcpy(l.bytes.data(), pixels, l.bytes.size());
+        memcpy(l.bytes.data(), pixels, std::min(pictureBytes, l.bytes.size()));
 }
 inline void APIENTRY texSubImage2D(GLenum, GLint level, GLint, GLint, GLsizei w, GLsizei h, GLenum, GLenum,
                                    const void *)

@@ -16,6 +16,7 @@
 
 #include <climits>
 #include <cstdlib>
+#include <functional>
 #include <string>
 #include <unistd.h>
 
@@ -40,6 +41,19 @@ class GlTextureTest : public ::testing::Test
         // The renderer's bind cache may remember a name of an earlier test's stand-in.
         glpoly_setActiveTexture(GL_TEXTURE0);
         glpoly_bindTexture(GL_TEXTURE_2D, 0);
+        // The capabilities and settings set here go back as they were: later tests assume a fresh process's.
+        keep(glinfo);
+        keep(r_texcache);
+        keep(r_texcompr);
+        keep(r_memcache);
+        keep(r_downsize);
+        keep(r_texturemaxsize);
+        keep(r_texturemiplevel);
+        keep(r_texfilter);
+        keep(r_hightile);
+        keep(r_npotwallmode);
+        keep(r_usetileshades);
+        keep(r_anisotropy);
         glinfo.textureCompression = 1;
         glinfo.npot = 1;
         glinfo.bgra = 1;
@@ -69,9 +83,18 @@ class GlTextureTest : public ::testing::Test
         hightile_resetAll();
         searchPathClear();
         renderMode = 0;
+        for (auto r = restores.rbegin(); r != restores.rend(); ++r)
+            (*r)();
+        restores.clear();
         ASSERT_EQ(chdir(home), 0);
         const std::string command = "rm -rf '" + folder + "'";
         EXPECT_EQ(system(command.c_str()), 0);
+    }
+    std::vector<std::function<void()>> restores;
+    template <class T> void keep(T &v)
+    {
+        const T old = v;
+        restores.push_back([&v, old] { v = old; });
     }
     // The renderer start's cache steps.
     static void restartCache()

@@ -568,12 +568,13 @@ TEST_F(Texcache, StoringNeedsACompressedTextureAndRoomBelow2GiB)
     texcache_storeTexture(key, &head);
     EXPECT_EQ(capture.take(), "Error: glGetTexLevelParameteriv returned GL_FALSE!\n") << "once a run";
     // A level chain that stops short of 1 x 1 is a failure; nothing is indexed.
-    gl.TexImage2D(GL_TEXTURE_2D, 0, GL_COMPRESSED_RGBA, 4, 4, 0, GL_BGRA, GL_UNSIGNED_BYTE, "abcdefghijklmnop");
+    const std::vector<uint8_t> picture4x4(4 * 4 * 4, 0x5a);
+    gl.TexImage2D(GL_TEXTURE_2D, 0, GL_COMPRESSED_RGBA, 4, 4, 0, GL_BGRA, GL_UNSIGNED_BYTE, picture4x4.data());
     texcache_storeTexture(key, &head);
     EXPECT_EQ(capture.take(), "ERROR: cache failure!\n");
     EXPECT_EQ(texcache_entryCount(), 0);
     // A data file near 2 GiB (sparse): offsets are int32, so nothing more is stored.
-    gl.TexImage2D(GL_TEXTURE_2D, 1, GL_COMPRESSED_RGBA, 2, 2, 0, GL_BGRA, GL_UNSIGNED_BYTE, "abcdefghijklmnop");
+    gl.TexImage2D(GL_TEXTURE_2D, 1, GL_COMPRESSED_RGBA, 2, 2, 0, GL_BGRA, GL_UNSIGNED_BYTE, "abcdefghijklmno");
     gl.TexImage2D(GL_TEXTURE_2D, 2, GL_COMPRESSED_RGBA, 1, 1, 0, GL_BGRA, GL_UNSIGNED_BYTE, "abcd");
     r_memcache = 0;
     texcache_closeCache();

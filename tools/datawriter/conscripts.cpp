@@ -48,6 +48,25 @@ const SampleSound soundsConSounds[] = {
     {"BONUS_SPEECH1", "speech.wav", 0, 0, 255, 4, 0, 240, 300, 500, 5},
     {"WIND_AMBIENCE", "wind.wav", 0, 0, 100, 1, 0, 430, 430, 1000, 60},
     {"THUNDER", "thunder.wav", 0, 0, 255, 16, 0, 60, 30, 900, 85},
+    // The full-screen sequences' sounds: the intro, the bonus screen, the endings.
+    {"SHOTGUN_COCK", "cock.wav", 0, 0, 150, 0, 0, 500, 350, 120, 50},
+    {"FLY_BY", "flyby.wav", 0, 0, 255, 0, 0, 200, 900, 600, 30},
+    {"NITEVISION_ONOFF", "nvision.wav", 0, 0, 200, 0, 0, 1500, 2200, 150, 10},
+    {"SQUISHED", "squish.wav", -64, 64, 200, 0, 0, 180, 80, 200, 60},
+    {"BONUSMUSIC", "bonusmus.wav", 0, 0, 255, 0, 0, 440, 660, 800, 0},
+    {"BONUS_SPEECH2", "speech2.wav", 0, 0, 255, 4, 0, 260, 320, 500, 5},
+    {"BONUS_SPEECH3", "speech3.wav", 0, 0, 255, 4, 0, 280, 220, 500, 5},
+    {"BONUS_SPEECH4", "speech4.wav", 0, 0, 255, 4, 0, 220, 340, 500, 5},
+    {"BOSSTALKTOBRAX", "bosstalk.wav", 0, 0, 255, 4, 0, 120, 100, 700, 15},
+    {"BRAXTALKTOBOSS", "braxtalk.wav", 0, 0, 255, 4, 0, 200, 240, 700, 10},
+    {"ENDSEQVOL3SND2", "endseq2.wav", 0, 0, 255, 0, 0, 300, 150, 400, 30},
+    {"ENDSEQVOL3SND3", "endseq3.wav", 0, 0, 255, 0, 0, 350, 200, 400, 30},
+    {"ENDSEQVOL3SND4", "endseq4.wav", 0, 0, 255, 0, 0, 400, 250, 400, 30},
+    {"ENDSEQVOL3SND5", "endseq5.wav", 0, 0, 255, 0, 0, 450, 300, 400, 30},
+    {"ENDSEQVOL3SND6", "endseq6.wav", 0, 0, 255, 0, 0, 500, 350, 400, 30},
+    {"ENDSEQVOL3SND7", "endseq7.wav", 0, 0, 255, 0, 0, 550, 400, 400, 30},
+    {"ENDSEQVOL3SND8", "endseq8.wav", 0, 0, 255, 0, 0, 600, 450, 400, 30},
+    {"ENDSEQVOL3SND9", "endseq9.wav", 0, 0, 255, 0, 0, 650, 500, 400, 30},
 };
 
 std::string definesoundLine(const SampleSound &s)

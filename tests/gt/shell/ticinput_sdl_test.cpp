@@ -25,6 +25,13 @@ int32_t clockNow(void)
     return totalclock.ticks;
 }
 
+// The engine clock stands still: the script alone moves totalclock, however long a loaded machine takes.
+uint64_t frozenNanoseconds(void)
+{
+    return 1000000000ull;
+}
+const TimerSources frozenClock = {frozenNanoseconds, nullptr, 0};
+
 int markFunction(const OsdArgs *args)
 {
     if (args->count == 1)
@@ -91,6 +98,7 @@ struct Tic
 TEST(TicInputFromSdlEvents, ScriptedTicsGiveExactRecords)
 {
     platformStart();
+    timerSetSources(&frozenClock);
     engineBuildTables();
     Control_Close();
     ASSERT_EQ(Control_Init(1, clockNow, 120), 0);
@@ -185,6 +193,7 @@ TEST(TicInputFromSdlEvents, ScriptedTicsGiveExactRecords)
 TEST(MenuInputFromSdlEvents, MouseButtonsDoNotReachMenusUnderTheConsole)
 {
     platformStart();
+    timerSetSources(&frozenClock);
     pushWindowEvent(SDL_WINDOWEVENT_FOCUS_GAINED);
     pushWindowEvent(SDL_WINDOWEVENT_ENTER);
     sysProcessEvents();
