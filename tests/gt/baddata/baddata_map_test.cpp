@@ -4,6 +4,12 @@
 #include "shell_fixture.h"
 
 #include "../gameflags.h"
+#include "actordata.h"
+#include "cache.h"
+#include "cache1d.h"
+#include "gametic.h"
+#include "conscript.h"
+#include "concompile.h"
 #include "gamestate.h"
 #include "gametiles.h"
 #include "levelentry.h"
@@ -122,7 +128,8 @@ void setLevel(int32_t slot, const char *name, const char *file)
     l.fileName = file ? strdup(file) : nullptr;
 }
 
-class BadDataMap : public ShellTest, public ::testing::WithParamInterface<MapCase>
+// The GT sample level as level 1 of episode 1, entered from the work folder.
+class MapEntry : public ShellTest
 {
   protected:
     ConsoleLog log;
@@ -156,6 +163,10 @@ class BadDataMap : public ShellTest, public ::testing::WithParamInterface<MapCas
     }
 };
 
+class BadDataMap : public MapEntry, public ::testing::WithParamInterface<MapCase>
+{
+};
+
 TEST_P(BadDataMap, IsRefusedOrEnteredSound)
 {
     const MapCase &c = GetParam();
@@ -187,5 +198,56 @@ TEST_P(BadDataMap, IsRefusedOrEnteredSound)
 
 INSTANTIATE_TEST_SUITE_P(Damage, BadDataMap, ::testing::ValuesIn(kCases),
                          [](const ::testing::TestParamInfo<MapCase> &info) { return std::string(info.param.name); });
+
+} // namespace
+
+namespace
+{
+
+// The level played with the set's own script: its group on the search path and GAME.CON compiled.
+class ScriptedLevel : public MapEntry
+{
+  protected:
+    void SetUp() override
+    {
+        MapEntry::SetUp();
+        // The level's precache loads its tiles into the memory cache, as in the program.
+        static std::vector<uint8_t> cacheArea(32 << 20);
+        cacheInit(&engineCache, cacheArea.data(), (int32_t)cacheArea.size());
+        tree.write("work/gt.grp", datawriter::groupFileBytes(datawriter::sampleSetFiles(datawriter::GameKind::Gt)));
+        ASSERT_LE(0, groupFileAdd("gt.grp"));
+        Con_CompileScripts("GAME.CON");
+        ASSERT_NE(nullptr, g_script) << log.take();
+        GameTiles_InitIdMap();
+        GameTiles_SetDefaultFlags();
+        LevelRecord &l = g_levels[0];
+        free(l.fileName);
+        l.fileName = strdup("/level.map");
+    }
+    void TearDown() override
+    {
+        free(g_script);
+        g_script = nullptr;
+        MapEntry::TearDown();
+    }
+};
+
+// A wall sprite with a hitag hangs as a faller whatever its tile: a drone's keeps its angle where a scripted
+// actor keeps its action, and the state stays sound through the tics (a savegame of it loads).
+TEST_F(ScriptedLevel, AFallerOfAScriptedTileIsASoundState)
+{
+    datawriter::MapImage m = datawriter::sampleLevelMap(datawriter::GameKind::Gt);
+    const int f = m.addSprite(0, 1536, 1536, -8192, (int16_t)datawriter::labelTile(datawriter::GameKind::Gt, "DRONE"));
+    m.sprites[f].cstat = 0x10; // on a wall
+    m.sprites[f].hitag = 7;
+    m.sprites[f].ang = 1024;
+    tree.write("work/level.map", datawriter::mapFileBytes(m));
+    ASSERT_EQ(0, Game_EnterLevel(PLAYERMODE_GAME)) << log.take();
+    ASSERT_EQ(12, spriteArray[f].statnum) << "hangs as a faller";
+    for (int32_t t = 0; t < 4; t++)
+        Game_RunTic();
+    EXPECT_EQ(1024, g_actor[f].scriptWord[1]) << "the faller's angle";
+    EXPECT_EQ(0, sv_validatestate()) << log.take();
+}
 
 } // namespace
