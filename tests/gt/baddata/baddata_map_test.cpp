@@ -21,6 +21,8 @@
 #include "snapshot.h"
 #include "tables.h"
 
+#include <climits>
+#include <cstdint>
 #include <cstring>
 #include <functional>
 #include <ostream>
@@ -247,6 +249,25 @@ TEST_F(ScriptedLevel, AFallerOfAScriptedTileIsASoundState)
     for (int32_t t = 0; t < 4; t++)
         Game_RunTic();
     EXPECT_EQ(1024, g_actor[f].scriptWord[1]) << "the faller's angle";
+    EXPECT_EQ(0, sv_validatestate()) << log.take();
+}
+
+} // namespace
+
+namespace
+{
+
+// Sprites the map puts at the ends of the z range play without overflowing (the sanitizer build checks).
+TEST_F(ScriptedLevel, SpritesAtTheEndsOfTheZRangePlay)
+{
+    datawriter::MapImage m = datawriter::sampleLevelMap(datawriter::GameKind::Gt);
+    for (const int32_t z : {INT32_MIN + 255, INT32_MAX - 255})
+        for (const char *label : {"DRONE", "SNAKEP", "TEDDYBEAR", "FREEZESPRITE"})
+            m.addSprite(0, 1536, 1536, z, (int16_t)datawriter::labelTile(datawriter::GameKind::Gt, label));
+    tree.write("work/level.map", datawriter::mapFileBytes(m));
+    ASSERT_EQ(0, Game_EnterLevel(PLAYERMODE_GAME)) << log.take();
+    for (int32_t t = 0; t < 30; t++)
+        Game_RunTic();
     EXPECT_EQ(0, sv_validatestate()) << log.take();
 }
 

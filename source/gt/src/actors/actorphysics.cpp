@@ -388,7 +388,8 @@ void Actor_QueryZRange(int sprite, int32_t *ceilingHit, int32_t *floorHit, int32
 {
     Sprite &s = spriteArray[sprite];
     ActorData &a = g_actor[sprite];
-    WorldPosition pos = {s.x, s.y, s.z - 256};
+    // A map may place a sprite at the bottom of the z range: the point above it wraps as 32-bit arithmetic does.
+    WorldPosition pos = {s.x, s.y, (int32_t)((uint32_t)s.z - 256u)};
     clipVerticalBounds(&pos, s.sectnum, &a.ceilingZ, ceilingHit, &a.floorZ, floorHit, wallDistance, CLIPTYPE_ACTOR);
 }
 
