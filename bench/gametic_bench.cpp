@@ -98,10 +98,21 @@ InputRecord inputOf(int32_t p, int32_t t)
     return r;
 }
 
+// The run's folder (the set's group and the level), removed when the benchmark ends.
+struct RunFolder
+{
+    std::string dir;
+    ~RunFolder()
+    {
+        if (!dir.empty() && chdir("/") == 0)
+            (void)!system(("rm -rf '" + dir + "'").c_str());
+    }
+};
+
 std::string &folder(void)
 {
-    static std::string dir;
-    return dir;
+    static RunFolder run;
+    return run.dir;
 }
 
 // The set's group and script, then the generated level entered with every player in it and every enemy awake.
