@@ -257,10 +257,15 @@ TEST_F(ScriptedLevel, AFallerOfAScriptedTileIsASoundState)
 namespace
 {
 
-// Sprites the map puts at the ends of the z range play without overflowing (the sanitizer build checks).
-TEST_F(ScriptedLevel, SpritesAtTheEndsOfTheZRangePlay)
+// Sprites the map puts at the ends of the coordinate ranges play without overflowing (the sanitizer build checks):
+// things at the ends of the z range, and an earthquake effector standing far from the walls of its sector.
+TEST_F(ScriptedLevel, SpritesAtTheEndsOfTheRangesPlay)
 {
     datawriter::MapImage m = datawriter::sampleLevelMap(datawriter::GameKind::Gt);
+    const int far = m.addRoom(2000000000, 0, 2000004096, 4096, -16384, 0);
+    const int e = m.addSprite(far, -2000000000, 2048, 0,
+                              (int16_t)datawriter::labelTile(datawriter::GameKind::Gt, "SECTOREFFECTOR"));
+    m.sprites[e].lotag = 2;
     for (const int32_t z : {INT32_MIN + 255, INT32_MAX - 255})
         for (const char *label : {"DRONE", "SNAKEP", "TEDDYBEAR", "FREEZESPRITE"})
             m.addSprite(0, 1536, 1536, z, (int16_t)datawriter::labelTile(datawriter::GameKind::Gt, label));
