@@ -9,6 +9,9 @@
 #include <chrono>
 #include <cstdlib>
 #include <fcntl.h>
+#include <fstream>
+#include <sstream>
+#include <utility>
 #include <string>
 #include <sys/wait.h>
 #include <unistd.h>
@@ -49,12 +52,28 @@ std::string &sampleFolder()
         dir = mkdtemp(templ);
         if (!datawriter::writeSampleSets(dir))
             abort();
+        // The same set in a 1920 x 1080 window, for the level's frame rate at that size.
+        if (system(("cp -r '" + dir + "/gt' '" + dir + "/gt1080'").c_str()) != 0)
+            abort();
+        std::ifstream in(dir + "/gt1080/thornvel.cfg");
+        std::stringstream text;
+        text << in.rdbuf();
+        std::string cfg = text.str();
+        for (const auto &[from, to] : {std::pair<std::string, std::string>{"ScreenWidth = 1024", "ScreenWidth = 1920"},
+                                       {"ScreenHeight = 768", "ScreenHeight = 1080"}})
+        {
+            const size_t at = cfg.find(from);
+            if (at == std::string::npos)
+                abort();
+            cfg.replace(at, from.size(), to);
+        }
+        std::ofstream(dir + "/gt1080/thornvel.cfg") << cfg;
     }
     return dir;
 }
 
 // Runs the program in a child until it has shown the frames; the seconds to the first frame and after it.
-bool runChild(int framesAfterFirst, double *toFirst, double *afterFirst)
+bool runChild(int framesAfterFirst, double *toFirst, double *afterFirst, const char *set = "gt")
 {
     int fds[2];
     if (pipe(fds) != 0)
@@ -63,7 +82,7 @@ bool runChild(int framesAfterFirst, double *toFirst, double *afterFirst)
     if (pid == 0)
     {
         close(fds[0]);
-        if (chdir((sampleFolder() + "/gt").c_str()) != 0)
+        if (chdir((sampleFolder() + "/" + set).c_str()) != 0)
             _exit(2);
         setenv("SDL_VIDEODRIVER", "dummy", 1);
         setenv("SDL_AUDIODRIVER", "dummy", 1);
@@ -129,6 +148,29 @@ BENCHMARK(BM_IdleFrameLoop)
     ->Name("startup/idle_300_frames")
     ->UseManualTime()
     ->Iterations(5)
+    ->Unit(benchmark::kMillisecond);
+
+// The sample level drawn at 1920 x 1080 with its status bar, as the frame loop draws it while the game runs.
+void BM_SampleLevel1080(benchmark::State &state)
+{
+    const int frames = 120;
+    double toFirst = 0, after = 0;
+    runChild(0, &toFirst, &after, "gt1080"); // the first run writes the data cache
+    for (auto _ : state)
+    {
+        if (!runChild(frames, &toFirst, &after, "gt1080"))
+        {
+            state.SkipWithError("the program showed too few frames");
+            return;
+        }
+        state.SetIterationTime(after);
+        state.counters["frames_per_second"] = frames / after;
+    }
+}
+BENCHMARK(BM_SampleLevel1080)
+    ->Name("startup/level_1920x1080_120_frames")
+    ->UseManualTime()
+    ->Iterations(3)
     ->Unit(benchmark::kMillisecond);
 
 } // namespace

@@ -32,6 +32,8 @@ GOALS = {
     "syncchecks/2000": ("ms", 0.1),
     "savegame/save/2000": ("ms", 50.0),
     "savegame/load/2000": ("ms", 50.0),
+    "gametic/16x2000": ("ms", 1.0),
+    "startup/first_frame": ("ms", 500.0),
 }
 FRAME = re.compile(r"^(sprites|stacked|grid)/(\d+)x(\d+)$")
 
@@ -55,7 +57,8 @@ def load(paths):
             for r in json.load(f)["benchmarks"]:
                 if r.get("run_type", "iteration") != "iteration":
                     continue
-                name = r.get("run_name", r["name"])
+                # A fixed iteration count or manual timing is part of the run's name, not of its item.
+                name = re.sub(r"/(iterations:\d+|manual_time|real_time)", "", r.get("run_name", r["name"]))
                 if "error_occurred" in r and r["error_occurred"]:
                     runs[name] = r
                     continue
@@ -83,13 +86,13 @@ def main():
     runs = load(sys.argv[1:])
     rows, done = [], set()
     # An item is the name without "/ours" (which may stand before the arguments: "crc32/ours/4096").
-    items = {n.replace("/ours", "", 1): n for n in runs if "/ours" in n}
+    items = {n.replace("/ours", "", 1): n for n in runs if "/ours" in n or n in GOALS}
     # The items with goals first, in the order above, then every other pair, then the benchmarks without one.
     ordered = [n for n in GOALS if n in items] + sorted(n for n in items if n not in GOALS)
     for item in ordered:
         ours_name = items[item]
         ref_name = ours_name.replace("/ours", "/reference", 1)
-        ours, ref = runs[ours_name], runs.get(ref_name)
+        ours, ref = runs[ours_name], runs.get(ref_name) if ref_name != ours_name else None
         done.update({ours_name, ref_name})
         goal = GOALS.get(item)
         if ours.get("error_occurred") or (ref and ref.get("error_occurred")):

@@ -3,6 +3,7 @@
 #include "imagedata.h"
 #include "mapwriter.h"
 #include "modelwriter.h"
+#include "samplelabels.h"
 #include "voxelwriter.h"
 #include "voxelcube.h"
 
@@ -357,6 +358,29 @@ void voxelModelSeeds()
         }
 }
 
+// ---- the game's tic loop ----
+
+// The GT sample set's maps, which its script plays: the level, the actors, the world update, the player's course,
+// the doors and the switches.
+void gameTicSeeds(void)
+{
+    using datawriter::GameKind;
+    const struct
+    {
+        const char *name;
+        datawriter::MapImage map;
+    } maps[] = {
+        {"level.map", datawriter::sampleLevelMap(GameKind::Gt)},
+        {"actors.map", datawriter::sampleActorMap(GameKind::Gt)},
+        {"world.map", datawriter::sampleWorldMap(GameKind::Gt)},
+        {"player.map", datawriter::samplePlayerMap(GameKind::Gt)},
+        {"doors.map", datawriter::sampleDoorMap(GameKind::Gt)},
+        {"switches.map", datawriter::sampleSwitchMap(GameKind::Gt)},
+    };
+    for (const auto &m : maps)
+        put("fuzz_gametic", m.name, datawriter::mapFileBytes(m.map));
+}
+
 int main(int argc, char **argv)
 {
     if (argc != 2)
@@ -376,5 +400,6 @@ int main(int argc, char **argv)
     mapViewSeeds();
     modelSeeds();
     voxelModelSeeds();
+    gameTicSeeds();
     return failed ? 1 : 0;
 }

@@ -3,6 +3,10 @@
 add_executable(make_engine_seeds ${CMAKE_CURRENT_LIST_DIR}/make_engine_seeds.cpp)
 target_include_directories(make_engine_seeds PRIVATE ${PROJECT_SOURCE_DIR}/tests/strux)
 target_link_libraries(make_engine_seeds PRIVATE thornvel_datawriter)
+# The sample sets' maps (the tic loop's seeds) come with the set's code, which draws its font from the engine's table.
+list(GET THORNVEL_FORMS 0 seeds_form)
+thornvel_form_suffix(${seeds_form} seeds_sfx)
+target_link_libraries(make_engine_seeds PRIVATE strux_render2d${seeds_sfx})
 
 # The seed writer of the snapshot targets: make_snapshot_seeds DIR (the tables and diffs of a small world).
 if(THORNVEL_FUZZ)

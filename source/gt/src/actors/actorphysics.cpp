@@ -177,18 +177,25 @@ int32_t Actor_ApproxDistance2D(int32_t dx, int32_t dy)
     return (int32_t)(x - (x >> 5) - (x >> 7) + (t >> 2) + (t >> 6));
 }
 
+// The difference of two map coordinates; sprites a map puts far apart wrap as 32-bit arithmetic does.
+static int32_t coordinateDelta(int32_t a, int32_t b)
+{
+    return (int32_t)((uint32_t)a - (uint32_t)b);
+}
+
 int32_t Actor_SpriteDistance3D(int a, int b)
 {
     const Sprite &p = spriteArray[a];
     const Sprite &q = spriteArray[b];
-    return Actor_ApproxDistance3D(p.x - q.x, p.y - q.y, p.z - q.z);
+    return Actor_ApproxDistance3D(coordinateDelta(p.x, q.x), coordinateDelta(p.y, q.y), coordinateDelta(p.z, q.z));
 }
 
 int32_t Actor_SpriteDistance2D(int a, int b)
 {
     const Sprite &p = spriteArray[a];
     const Sprite &q = spriteArray[b];
-    return Actor_ApproxDistance2D(p.x - q.x, p.y - q.y) + (engineCompatMode != 0 ? 1 : 0);
+    return Actor_ApproxDistance2D(coordinateDelta(p.x, q.x), coordinateDelta(p.y, q.y)) +
+           (engineCompatMode != 0 ? 1 : 0);
 }
 
 int32_t Actor_AngleDelta(int32_t a, int32_t b)
@@ -388,7 +395,8 @@ void Actor_QueryZRange(int sprite, int32_t *ceilingHit, int32_t *floorHit, int32
 {
     Sprite &s = spriteArray[sprite];
     ActorData &a = g_actor[sprite];
-    WorldPosition pos = {s.x, s.y, s.z - 256};
+    // A map may place a sprite at the bottom of the z range: the point above it wraps as 32-bit arithmetic does.
+    WorldPosition pos = {s.x, s.y, (int32_t)((uint32_t)s.z - 256u)};
     clipVerticalBounds(&pos, s.sectnum, &a.ceilingZ, ceilingHit, &a.floorZ, floorHit, wallDistance, CLIPTYPE_ACTOR);
 }
 

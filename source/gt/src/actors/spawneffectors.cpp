@@ -66,8 +66,9 @@ void registerMovingSector(int i)
     for (int32_t w = sec.firstwall; w < sec.firstwall + sec.wallcount; w++)
     {
         // The previous append left the count at 2047 or below, so this entry is inside the table.
-        t.points[t.count][0] = wallArray[w].x - s.x;
-        t.points[t.count][1] = wallArray[w].y - s.y;
+        // A map's far-apart points wrap as 32-bit arithmetic does.
+        t.points[t.count][0] = (int32_t)((uint32_t)wallArray[w].x - (uint32_t)s.x);
+        t.points[t.count][1] = (int32_t)((uint32_t)wallArray[w].y - (uint32_t)s.y);
         t.count++;
         if (t.count > MOVING_SECTOR_POINTS - 1)
             tooManyMovingSectors(s);

@@ -583,8 +583,9 @@ void checkSprites(Checker &c)
         const ActorData &a = g_actor[i];
         c.check(inRange(a.hitOwner, -1, MAX_SPRITES - 1), "hit owner of actor", i, a.hitOwner);
         c.check(inRange(a.stayPutSector, -1, sectorCount - 1), "stay-put sector of actor", i, a.stayPutSector);
-        // Scripted actors follow their move, action and ai words into the compiled script.
-        if (g_script && s.picnum >= 0 && s.picnum < GAME_TILE_COUNT && g_tile[s.picnum].actorCode)
+        // Scripted actors follow their move, action and ai words into the compiled script. A faller (list 12) of
+        // a scripted tile never runs its script: it keeps its angle and its state in those words.
+        if (g_script && s.statnum != 12 && s.picnum >= 0 && s.picnum < GAME_TILE_COUNT && g_tile[s.picnum].actorCode)
             for (int w : {1, 4, 5})
                 c.check(inRange(a.scriptWord[w], 0, g_scriptSize - 1), "script word of actor", i, a.scriptWord[w]);
     }

@@ -358,8 +358,9 @@ bool readGroupDirectory(int32_t g, const char *name, const uint8_t header[16])
         gf.offsets[e] = (int32_t)at;
         if (size < 0 || at + size > gf.size)
         {
-            sysWriteFormatted("Group file \"%s\" is damaged: entry %d (%.12s) of %d bytes runs past its end.\n", name,
-                              e, gf.directory[e].name, size);
+            // The field is unsigned in the file: a size above 2 GB is shown as the file has it.
+            sysWriteFormatted("Group file \"%s\" is damaged: entry %d (%.12s) of %u bytes runs past its end.\n", name,
+                              e, gf.directory[e].name, (uint32_t)size);
             return false;
         }
         at += size;
@@ -418,8 +419,9 @@ bool readSsiDirectory(int32_t g, const char *name)
         gf.offsets[e] = (int32_t)at;
         if (size < 0 || at + size > gf.size)
         {
-            sysWriteFormatted("Group file \"%s\" is damaged: entry %d (%.12s) of %d bytes runs past its end.\n", name,
-                              e, gf.directory[e].name, size);
+            // The field is unsigned in the file: a size above 2 GB is shown as the file has it.
+            sysWriteFormatted("Group file \"%s\" is damaged: entry %d (%.12s) of %u bytes runs past its end.\n", name,
+                              e, gf.directory[e].name, (uint32_t)size);
             return false;
         }
         at += size;
