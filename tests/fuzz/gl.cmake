@@ -22,6 +22,16 @@ if(THORNVEL_FUZZ AND "gl" IN_LIST THORNVEL_FORMS)
   thornvel_fuzzer(fuzz_modeldraw SOURCES ${CMAKE_CURRENT_LIST_DIR}/modeldraw_fuzz.cpp DEPS strux_gl FORM gl
     LIBS thornvel_datawriter)
   add_dependencies(fuzz_gl_targets fuzz_md3 fuzz_md2 fuzz_modeldraw)
+  # The network game's replication: its packets from either side, a difference's body, the kick argument.
+  thornvel_fuzzer(fuzz_net_replication SOURCES ${CMAKE_CURRENT_LIST_DIR}/net_replication_fuzz.cpp
+    DEPS gt_actors gt_net FORM gl LIBS PkgConfig::LZ4)
+  thornvel_fuzzer(fuzz_net_replicationdiff SOURCES ${CMAKE_CURRENT_LIST_DIR}/net_replication_fuzz.cpp
+    DEPS gt_actors gt_net FORM gl LIBS PkgConfig::LZ4)
+  target_compile_definitions(fuzz_net_replicationdiff PRIVATE FUZZ_DIFF=1)
+  thornvel_fuzzer(fuzz_net_kick SOURCES ${CMAKE_CURRENT_LIST_DIR}/net_replication_fuzz.cpp
+    DEPS gt_actors gt_net FORM gl LIBS PkgConfig::LZ4)
+  target_compile_definitions(fuzz_net_kick PRIVATE FUZZ_KICK=1)
+  add_dependencies(fuzz_gl_targets fuzz_net_replication fuzz_net_replicationdiff fuzz_net_kick)
   # The voxel model loader on each of its three formats.
   foreach(format vox kvx kv6)
     thornvel_fuzzer(fuzz_voxmodel_${format} SOURCES ${CMAKE_CURRENT_LIST_DIR}/voxmodel_fuzz.cpp DEPS strux_gl FORM gl)

@@ -561,6 +561,95 @@ void sceneTics()
     h.heard.push_back("reason " + std::to_string(h.reason));
 }
 
+// thornvel-gl's numbering: the hello request 7 and hello 8 on channel 1, the slot 3. An admitted peer sends every
+// replication packet malformed: wrong lengths, forged senders, indices out of range, differences that are not
+// LZ4 or claim sizes past the largest, and types only the server sends. It leaves once the server has answered a
+// well-formed ready, which comes after everything before it on the same channel.
+void sceneGlHostile()
+{
+    Client &c = add("g");
+    int slot = -1, readies = 0;
+    // Everything is read here: take() knows sw's numbering only.
+    auto pump = [&](uint32_t wait)
+    {
+        ENetEvent e;
+        while (enet_host_service(c.host, &e, wait) > 0)
+        {
+            wait = 0;
+            if (e.type == ENET_EVENT_TYPE_RECEIVE)
+            {
+                const uint8_t *p = e.packet->data;
+                const size_t n = e.packet->dataLength;
+                if (n == 18 && p[0] == 7 && e.channelID == 1)
+                {
+                    c.nonce.assign(p + 2, p + 18);
+                    std::vector<uint8_t> hello = c.makeHello(g_password, VERSION, 1);
+                    hello[0] = 8;
+                    c.send(1, hello);
+                }
+                if (n == 3 && p[0] == 3)
+                    slot = p[1];
+                if (n == 2 && p[0] == 9)
+                    readies++;
+                enet_packet_destroy(e.packet);
+            }
+            else if (e.type == ENET_EVENT_TYPE_DISCONNECT)
+                c.gone = true;
+        }
+    };
+    const uint32_t joined = enet_time_get();
+    while (slot < 0 && !c.gone && enet_time_get() - joined < PATIENCE_MS)
+        pump(10);
+    if (slot < 0)
+    {
+        printf("g no slot\n");
+        return;
+    }
+    auto bytes = [](size_t n, uint8_t type)
+    {
+        std::vector<uint8_t> b(n, 0xFF);
+        b[0] = type;
+        return b;
+    };
+    const uint8_t other = (uint8_t)(slot == 1 ? 2 : 1);
+    // Player updates: wrong lengths, and one with an acknowledgement far out of range.
+    c.send(0, bytes(74, 1), false);
+    c.send(0, bytes(76, 1), false);
+    c.send(0, bytes(75, 1), false);
+    // Ready and entered game: wrong lengths, forged senders.
+    c.send(1, bytes(1, 9));
+    c.send(1, bytes(3, 9));
+    c.send(1, {9, other});
+    c.send(1, bytes(1, 10));
+    c.send(1, bytes(3, 10));
+    c.send(1, {10, 0});
+    c.send(1, {10, 200});
+    // What only the server sends: map state, positions, deaths, differences.
+    c.send(0, bytes(28 + 145, 0), false);
+    c.send(0, {0}, false);
+    c.send(1, bytes(27, 5));
+    c.send(1, bytes(9, 6));
+    c.send(1, {11, 0xFF, 0xFF, 0xFF, 0xFF, 1, 2, 3});
+    c.send(1, {11, 0x10, 0, 0, 0, 0xF0, 0xFF, 0xFF});
+    std::vector<uint8_t> big = bytes(3000, 11);
+    c.send(1, big);
+    // Chat-channel and unused types.
+    c.send(2, bytes(40, 1));
+    c.send(3, bytes(10, 6));
+    c.send(1, bytes(20, 12));
+    // A well-formed ready ends it: the answer follows everything above.
+    c.send(1, {9, (uint8_t)slot});
+    const uint32_t sent = enet_time_get();
+    while (readies == 0 && !c.gone && enet_time_get() - sent < PATIENCE_MS)
+        pump(10);
+    printf("g slot %d ready %s\n", slot > 0 ? 1 : 0, readies > 0 ? "answered" : "missing");
+    enet_peer_disconnect(c.peer, 0);
+    const uint32_t left = enet_time_get();
+    while (!c.gone && enet_time_get() - left < 3000)
+        pump(10);
+    c.heard.clear();
+}
+
 int main(int argc, char **argv)
 {
     if (argc != 4 || sodium_init() < 0 || enet_initialize() != 0)
@@ -575,11 +664,12 @@ int main(int argc, char **argv)
     {
         const char *name;
         void (*run)();
-    } scenes[] = {
-        {"join", sceneJoin},     {"full", sceneFull},   {"leave", sceneLeave},       {"hostile", sceneHostile},
-        {"replay", sceneReplay}, {"twice", sceneTwice}, {"refusals", sceneRefusals}, {"idle", sceneIdle},
-        {"watch", sceneWatch},   {"forge", sceneForge}, {"vote", sceneVote},         {"started", sceneStartedRefusals},
-        {"tics", sceneTics},     {"vote3", sceneVote3}, {"vote4", sceneVote4},       {"vote5", sceneVote5}};
+    } scenes[] = {{"join", sceneJoin},         {"full", sceneFull},          {"leave", sceneLeave},
+                  {"hostile", sceneHostile},   {"replay", sceneReplay},      {"twice", sceneTwice},
+                  {"refusals", sceneRefusals}, {"idle", sceneIdle},          {"watch", sceneWatch},
+                  {"forge", sceneForge},       {"vote", sceneVote},          {"started", sceneStartedRefusals},
+                  {"tics", sceneTics},         {"vote3", sceneVote3},        {"vote4", sceneVote4},
+                  {"vote5", sceneVote5},       {"glhostile", sceneGlHostile}};
     for (const auto &s : scenes)
         if (scene == s.name)
         {

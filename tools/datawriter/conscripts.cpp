@@ -184,7 +184,7 @@ std::string sampleGameCon(void)
         "\n";
     for (const SampleSound &s : sampleSounds)
         text += definesoundLine(s);
-    text += "\ninclude ACTORS.CON\n";
+    text += "\ninclude ACTORS.CON\ninclude EPISODE.CON\n";
     return text;
 }
 
@@ -216,7 +216,7 @@ std::vector<NamedFile> sampleScriptFiles(void)
     std::vector<NamedFile> files = {
         {"GAME.CON", bytesOf(sampleGameCon())},       {"SOUNDS.CON", bytesOf(sampleSoundsCon())},
         {"QUOTES.CON", bytesOf(sampleQuotesCon())},   {"DEFS.CON", bytesOf(defsConText(GameKind::Gt))},
-        {"ACTORS.CON", bytesOf(sampleActorScript())},
+        {"ACTORS.CON", bytesOf(sampleActorScript())}, {"EPISODE.CON", bytesOf(sampleEpisodeScript())},
     };
     for (const SampleSound &s : sampleSounds)
         files.push_back({s.file, waveFileBytes(toneSamples(s), 11025)});

@@ -480,6 +480,8 @@ std::vector<ArtFile> sampleSetArt(GameKind kind)
         files.push_back(a);
     for (ArtFile &a : sampleMenuArt(kind, files))
         files.push_back(a);
+    for (ArtFile &a : sampleEpisodeArt(kind, files))
+        files.push_back(a);
     // Both programs read the set: thornvel-gl knows no signature.
     for (ArtFile &a : files)
         a.signature = false;
@@ -531,6 +533,8 @@ std::vector<NamedFile> sampleSetFiles(GameKind kind)
     files.push_back({"world.map", mapFileBytes(sampleWorldMap(kind))});
     files.push_back({"player.map", mapFileBytes(samplePlayerMap(kind))});
     files.push_back({"switches.map", mapFileBytes(sampleSwitchMap(kind))});
+    for (NamedFile &f : sampleEpisodeFiles(kind))
+        files.push_back(f);
     return files;
 }
 

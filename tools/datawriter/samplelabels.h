@@ -159,7 +159,7 @@ std::string sampleSetGroupName(GameKind kind);
 const char *sampleSetFlagSymbol(GameKind kind);
 // Every file of a kind's group: GAME.CON and its includes with the kind's label numbers, sounds and music,
 // palette.dat and lookup.dat, the surface, console-font and actor tiles, and the maps sample7.map, actors.map,
-// world.map, player.map and switches.map.
+// world.map, player.map and switches.map, and the episode's e2l1.map to e2l3.map.
 std::vector<NamedFile> sampleSetFiles(GameKind kind);
 // The kind's level map: rooms, a door and a ramp, with the player start and props numbered for the kind.
 MapImage sampleLevelMap(GameKind kind);
@@ -193,6 +193,23 @@ uint32_t crc32Of(const Bytes &data);
 bool writeSampleSetMusic(const std::string &setDirectory, GameKind kind);
 // Writes every kind's set into <directory>/<kind>/, with a windowed 1024 x 768 thornvel.cfg where none is.
 bool writeSampleSets(const std::string &directory);
+
+// ---- the sample episode ------------------------------------------------------------------------------------------
+
+// EPISODE.CON: the episode's volume and levels, its guard and the items its levels hold; the same for every kind.
+std::string sampleEpisodeScript(void);
+// Level 0, 1 or 2 of the episode (e2l1.map to e2l3.map), numbered for the kind.
+MapImage sampleEpisodeLevel(GameKind kind, int level);
+// The three maps as group entries.
+std::vector<NamedFile> sampleEpisodeFiles(GameKind kind);
+// The guard's first frame, on a number no kind labels.
+int32_t sampleEpisodeGuardTile(void);
+// The episode's pictures: the guard's frames, its surfaces, and the items, switches, screen and camera where the
+// taken files leave their label numbers free.
+std::vector<ArtFile> sampleEpisodeArt(GameKind kind, const std::vector<ArtFile> &taken);
+
+// The episode's own tiles (the guard, then its surfaces); no kind gives these numbers a label.
+constexpr int32_t SAMPLE_EPISODE_FIRST_TILE = 6000;
 
 // The console font's tiles: the overwrite cursor, then the characters "!" to "~" (8 x 7 each).
 constexpr int32_t SAMPLE_FONT_CURSOR_TILE = 2821;

@@ -74,3 +74,27 @@ if(THORNVEL_TESTS AND "sw" IN_LIST THORNVEL_FORMS)
   add_dependencies(gt_demo_sample_tests thornvel-mkdemos)
   unset(THORNVEL_FORMS)
 endif()
+
+# thornvel-gl's replication over the fake transport, on small worlds made there.
+thornvel_test(gt_netreplicate_tests
+  SOURCES ${CMAKE_CURRENT_LIST_DIR}/netreplicate_test.cpp
+  DEPS gt_actors gt_net
+  LIBS PkgConfig::LZ4
+  FORMS gl
+)
+if(THORNVEL_TESTS AND "gl" IN_LIST THORNVEL_FORMS)
+  target_include_directories(gt_netreplicate_tests_gl PRIVATE ${PROJECT_SOURCE_DIR}/tests/strux)
+endif()
+
+# Real thornvel-gl programs on loopback: a server, clients bound to addresses of their own, our hostile peer.
+if(THORNVEL_TESTS AND "gl" IN_LIST THORNVEL_FORMS)
+  thornvel_test(gt_replication_process_tests
+    SOURCES ${CMAKE_CURRENT_LIST_DIR}/replication_process_test.cpp
+    DEPS gt_shell
+    LIBS thornvel_datawriter
+    FORMS gl
+    RESOURCE_LOCK netprocess
+  )
+  target_include_directories(gt_replication_process_tests_gl PRIVATE ${PROJECT_SOURCE_DIR}/tests/gt/shell)
+  add_dependencies(gt_replication_process_tests_gl thornvel-gl thornvel-netpeer)
+endif()

@@ -237,7 +237,10 @@ TEST_F(ConCompile, SampleScriptsCompileWithoutWarnings)
     EXPECT_EQ("/title.mid", text(g_levels[448].musicFileName));
     EXPECT_EQ("Press Open or Open to Open", quote(13));
     EXPECT_EQ(4, g_skillCount);
-    EXPECT_EQ(1, g_volumeCount);
+    EXPECT_EQ(2, g_volumeCount) << "the sample volume and the episode";
+    EXPECT_EQ("/e2l1.map", text(g_levels[64].fileName));
+    EXPECT_EQ("Gatehouse", text(g_levels[64].name));
+    EXPECT_EQ("/e2l3.map", text(g_levels[66].fileName));
     EXPECT_EQ(176, g_gravity);
 
     int32_t defined = 0;

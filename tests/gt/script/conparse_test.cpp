@@ -1,6 +1,7 @@
 // The command loop: the words of every compile class, blocks and branches, actors, states, records, defines, and
 // the compile-time commands with the game tables they fill.
 #include "confixture.h"
+#include "playerstate.h"
 
 #include "grpinfo.h"
 
@@ -403,6 +404,9 @@ TEST_F(ConParse, GameStartupValuesByGameKind)
     {
         GameFlags = c.flags;
         memset(g_startupMaxAmmo, 0, sizeof(g_startupMaxAmmo));
+        Player_Allocate(0);
+        g_playerState[0]->maxHealth = g_playerState[0]->maxArmor = 0;
+        memset(g_playerState[0]->maxAmmo, 0, sizeof(g_playerState[0]->maxAmmo));
         std::string list;
         for (int i = 1; i <= c.count; i++)
             list += " " + std::to_string(1000 + i);
@@ -411,6 +415,10 @@ TEST_F(ConParse, GameStartupValuesByGameKind)
         EXPECT_GE(label("AFTER"), 0) << "a keyword after the list ends it";
         EXPECT_EQ(1002, g_impactDamage);
         EXPECT_EQ(1003, g_maxPlayerHealth);
+        EXPECT_EQ(1003, g_playerState[0]->maxHealth) << "player 0's maximum health";
+        EXPECT_EQ(1003, g_playerState[0]->maxArmor);
+        EXPECT_EQ(1016, g_playerState[0]->maxAmmo[1]) << "player 0's maximum ammunition";
+        EXPECT_EQ(c.weapon12, g_playerState[0]->maxAmmo[12]) << c.flags;
         EXPECT_EQ(1008, g_gravity);
         EXPECT_EQ(1009, g_blastRadiusRocket);
         EXPECT_EQ(1015, g_blastRadiusSeeNine);

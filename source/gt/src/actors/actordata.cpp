@@ -12,6 +12,9 @@
 #include "spritesound.h"
 #include "tilelabels.h"
 #include "gamestate.h"
+#if THORNVEL_GL
+#include "netreplicate.h"
+#endif
 
 #include <cassert>
 #include <cerrno>
@@ -98,7 +101,14 @@ int Spawn_NewSprite(int16_t sector, int32_t x, int32_t y, int32_t z, int16_t pic
     if ((GameFlags & GAMEFLAG_GT) && owner < 0)
         return -1;
 
-    int i = spriteInsert(sector, statnum);
+    int i = -1;
+#if THORNVEL_GL
+    // Networked sprites come from the parked ones, so that their indexes agree on every machine.
+    if (Net_IsNetworked() && statnum != NET_PARKED_STATUS && Net_IsReplicatedStatnum(statnum))
+        i = Net_TakeParkedSprite(sector, statnum);
+#endif
+    if (i < 0)
+        i = spriteInsert(sector, statnum);
     if (i < 0 || i >= MAX_SPRITES)
     {
         Actor_ListAllSprites();
@@ -157,6 +167,13 @@ void A_DeleteSprite(int sprite)
     const Sprite &s = spriteArray[sprite];
     if (s.picnum == MUSICANDSFX && g_actor[sprite].scriptWord[0] == 1)
         S_StopSpriteSound(s.lotag, sprite);
+#if THORNVEL_GL
+    if (Net_IsReplicatedSprite(sprite))
+    {
+        Net_ParkSprite(sprite);
+        return;
+    }
+#endif
     // The ActorData keeps its contents; the next creation on this index clears it.
     spriteDelete(sprite);
 }

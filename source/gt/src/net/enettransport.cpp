@@ -31,10 +31,10 @@ bool initialise(void)
     return true;
 }
 
-void limit(ENetHost *host)
+void limit(ENetHost *host, size_t packet, size_t waiting)
 {
-    host->maximumPacketSize = NET_MAX_PACKET_SIZE;
-    host->maximumWaitingData = NET_MAX_WAITING_DATA;
+    host->maximumPacketSize = packet;
+    host->maximumWaitingData = waiting;
 }
 
 void keepAlive(void)
@@ -65,7 +65,7 @@ _ENetHost *createServer(uint16_t port, int32_t peers, int32_t channels)
     enet.host = enet_host_create(&address, (size_t)peers, (size_t)channels, 0, 0);
     if (!enet.host)
         return nullptr;
-    limit(enet.host);
+    limit(enet.host, NET_MAX_PACKET_SIZE, NET_MAX_WAITING_DATA);
     netKeepAliveHook = keepAlive;
     return enet.host;
 }
@@ -74,10 +74,18 @@ int32_t createClient(int32_t channels)
 {
     if (enet.host || !initialise())
         return -1;
-    enet.host = enet_host_create(nullptr, 1, (size_t)channels, 0, 0);
+    ENetAddress local = {};
+#if THORNVEL_GL
+    // The loopback tests give each client an address of its own, which is its id on the server.
+    const char *bind = getenv("THORNVEL_NET_BIND");
+    const bool bound = bind && *bind && enet_address_set_host_ip(&local, bind) == 0;
+#else
+    const bool bound = false;
+#endif
+    enet.host = enet_host_create(bound ? &local : nullptr, 1, (size_t)channels, 0, 0);
     if (!enet.host)
         return -1;
-    limit(enet.host);
+    limit(enet.host, NET_MAX_CLIENT_PACKET_SIZE, NET_MAX_CLIENT_WAITING_DATA);
     netKeepAliveHook = keepAlive;
     return 0;
 }
@@ -130,6 +138,7 @@ int32_t service(NetEvent *event, uint32_t timeoutMs)
     event->address = e.peer->address.host;
     event->port = e.peer->address.port;
     event->channel = e.channelID;
+    event->latency = (e.peer->roundTripTime + e.peer->lastRoundTripTime) / 2;
     switch (e.type)
     {
     case ENET_EVENT_TYPE_CONNECT:

@@ -16,7 +16,8 @@ thornvel_library(gt_net
     ${CMAKE_CURRENT_LIST_DIR}/netsync.cpp
   GL_SOURCES
     ${CMAKE_CURRENT_LIST_DIR}/netinput_gl.cpp
+    ${CMAKE_CURRENT_LIST_DIR}/netreplicate_gl.cpp
   INCLUDES ${CMAKE_CURRENT_LIST_DIR}
   DEPS strux_defs gt_shell gt_player gt_screens gt_sound
-  LIBS PkgConfig::ENET PkgConfig::SODIUM
+  LIBS PkgConfig::ENET PkgConfig::SODIUM PkgConfig::LZ4
 )

@@ -4,11 +4,16 @@
 #include "game.h"
 #include "gamestate.h"
 #include "network.h"
+#if THORNVEL_GL
+#include "netcontrol.h"
+#include "netreplicate.h"
+#endif
 #include "osd.h"
 #include "playerstate.h"
 #include "savegame.h"
 #include "util.h"
 
+#include <arpa/inet.h>
 #include <sodium.h>
 
 #include <cstdio>
@@ -211,6 +216,12 @@ void serverHandlePeer(int32_t peer)
     Net_SendServerInfo(index);
     sendPlayerSlot(index, peer);
     Net_SendPlayerOptions();
+#if THORNVEL_GL
+    // A client may join the running game: it starts the server's game at once.
+    const PlayerState *local = g_playerState[g_myPlayer];
+    if (local && (local->modeFlags & PLAYERMODE_GAME))
+        Net_SendGameSetup(false, peer);
+#endif
 }
 
 void serverCheckHello(int32_t peer, const uint8_t *packet, size_t length)
@@ -265,6 +276,12 @@ void serverHandlePacket(const NetEvent &ev)
             serverCheckHello(ev.peer, ev.data, ev.length);
         return;
     }
+#if THORNVEL_GL
+    // The replication goes by its type, whatever the channel; the sender is the peer's slot.
+    Net_RefreshLatency(r.index, ev.latency);
+    if (Net_HandleReplicationPacket(ev.data, ev.length, r.index, false))
+        return;
+#endif
     if (ev.channel == g_netProtocol.channelTic)
     {
         if (Net_TicPacketHook)
@@ -315,6 +332,14 @@ void serverEvent(const NetEvent &ev)
         r.state = NET_PEER_CONNECTED;
         r.connectTime = net.transport->clock();
         r.address = ev.address;
+#if THORNVEL_GL
+        if (Net_IsBanned(Net_ClientId(ev.address)))
+        {
+            disconnectPeerLater(ev.peer, g_netProtocol.reasonBanned);
+            osdWriteFormatted("Refused banned host %x.\n", (unsigned)Net_ClientId(ev.address));
+            break;
+        }
+#endif
         randombytes_buf(r.nonce, sizeof(r.nonce));
         char text[33];
         net.transport->addressText(ev.peer, text, sizeof(text));
@@ -404,6 +429,10 @@ void clientHandlePacket(const NetEvent &ev)
     if (ev.length == 0)
         return;
     const uint8_t *p = ev.data;
+#if THORNVEL_GL
+    if (Net_HandleReplicationPacket(p, ev.length, 0, true))
+        return;
+#endif
     if (ev.channel == g_netProtocol.channelTic)
     {
         if (Net_TicPacketHook)
@@ -630,6 +659,32 @@ void Net_CloseConnections(void)
     }
 }
 
+void Net_ServiceWait(uint32_t timeoutMs)
+{
+    if (g_disconnectRequest || (!g_netServerHost && !net.clientHost))
+    {
+        Net_PollNetwork();
+        return;
+    }
+    NetEvent ev = {};
+    if (net.transport->service(&ev, timeoutMs) > 0)
+    {
+        if (g_netServerHost)
+            serverEvent(ev);
+        else if (ev.type == NET_EVENT_DISCONNECT)
+            clientDisconnected(ev);
+        else if (ev.type == NET_EVENT_RECEIVE)
+            clientHandlePacket(ev);
+        net.transport->release(&ev);
+    }
+    Net_PollNetwork();
+}
+
+uint32_t Net_ClientId(uint32_t address)
+{
+    return ntohl(address);
+}
+
 void Net_ServerService(void)
 {
     expireHellos();
@@ -737,6 +792,10 @@ void Net_PollNetwork(void)
         Net_ServerService();
     else if (net.clientHost)
         Net_ClientService();
+#if THORNVEL_GL
+    if (net.clientHost)
+        Net_StartPendingGame();
+#endif
 }
 
 uint32_t Net_HelloResponse(const char *password, const uint8_t *nonce)
@@ -804,7 +863,12 @@ int commandListPlayers(const OsdArgs *args)
         char text[32], name[32];
         net.transport->addressText(p, text, sizeof(text));
         printableName(g_player[r.index].name, name, sizeof(name));
+#if THORNVEL_GL
+        // The id that kick and kickban take.
+        sysWriteFormatted("%x %s %s\n", (unsigned)Net_ClientId(r.address), text, name);
+#else
         sysWriteFormatted("%x %s %s\n", r.address, text, name);
+#endif
     }
     return 0;
 }
@@ -826,7 +890,7 @@ int kickPeer(const OsdArgs *args, bool ban)
     for (int32_t p = 0; readable && p < NET_MAX_PEERS; p++)
     {
         const PeerRecord &r = net.peers[p];
-        if ((r.state != NET_PEER_CONNECTED && r.state != NET_PEER_ACCEPTED) || r.address != (uint32_t)wanted)
+        if ((r.state != NET_PEER_CONNECTED && r.state != NET_PEER_ACCEPTED) || Net_ClientId(r.address) != wanted)
             continue;
         char name[32];
         printableName(g_player[r.index].name, name, sizeof(name));
@@ -835,8 +899,9 @@ int kickPeer(const OsdArgs *args, bool ban)
             char text[32];
             net.transport->addressText(p, text, sizeof(text));
             osdWriteFormatted("Host %s is now banned.\n", text);
+            Net_BanAddress(Net_ClientId(r.address));
         }
-        osdWriteFormatted("Kicking %x (%s)\n", (unsigned)r.address, name);
+        osdWriteFormatted("Kicking %x (%s)\n", (unsigned)Net_ClientId(r.address), name);
         net.transport->disconnectLater(p, ban ? g_netProtocol.reasonBanned : g_netProtocol.reasonKicked);
         return 0;
     }

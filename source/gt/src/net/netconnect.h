@@ -27,6 +27,14 @@ constexpr size_t NET_NONCE_SIZE = 16;
 // ENet's own limits are 32 MB; no packet of ours comes near these.
 constexpr size_t NET_MAX_PACKET_SIZE = 4096;
 constexpr size_t NET_MAX_WAITING_DATA = 65536;
+#if THORNVEL_GL
+// A client of thornvel-gl receives compressed sprite differences (at most 143,959 bytes each).
+constexpr size_t NET_MAX_CLIENT_PACKET_SIZE = 160 * 1024;
+constexpr size_t NET_MAX_CLIENT_WAITING_DATA = NET_MAX_WAITING_DATA + 4 * NET_MAX_CLIENT_PACKET_SIZE;
+#else
+constexpr size_t NET_MAX_CLIENT_PACKET_SIZE = NET_MAX_PACKET_SIZE;
+constexpr size_t NET_MAX_CLIENT_WAITING_DATA = NET_MAX_WAITING_DATA;
+#endif
 // A peer that has not passed its hello by then is dropped.
 constexpr uint32_t NET_HELLO_TIMEOUT_MS = 10000;
 // Wrong passwords allowed from one address within the window.
@@ -61,6 +69,7 @@ struct NetEvent
     uint32_t reason;  // the data of a disconnect
     uint32_t address; // the peer's IPv4 address as ENet stores it
     uint16_t port;
+    uint32_t latency; // the mean of the peer's two round-trip measures, in milliseconds
 };
 
 // The operations the connection layer needs of a host. The ENet transport is the program's; tests and fuzz
@@ -102,6 +111,11 @@ extern void (*Net_UserQuoteHook)(const char *text);
 extern int32_t g_netSlotCount;
 
 void Net_CloseConnections(void);
+// One service of the host that waits up to the time for an event, then a poll of the rest.
+void Net_ServiceWait(uint32_t timeoutMs);
+constexpr uint32_t NET_WAIT_SERVICE_MS = 5;
+// A client's id: its IPv4 address as one number, the first byte highest (127.0.0.2 is 7f000002).
+uint32_t Net_ClientId(uint32_t address);
 void Net_ServerService(void);
 void Net_ClientService(void);
 void Net_SendServerInfo(int32_t joined);

@@ -1,6 +1,10 @@
 // The game-control packets: options, the new game, player options, the user map, map votes and taunts.
 #include "netcontrol.h"
 
+#if THORNVEL_GL
+#include "netreplicate.h"
+#endif
+
 #include "baselayer.h"
 #include "cache1d.h"
 #include "funckeys.h"
@@ -30,6 +34,13 @@ const NetControlTypes g_netControlTypes = {12, 13, 14, 15, 16, 17, 18, 19};
 
 NetGameOptions g_netHeldOptions = {};
 int32_t (*Net_EnterLevelHook)(int32_t mode) = Game_EnterLevel;
+#if THORNVEL_GL
+int32_t g_netStartupDone = 1;
+namespace
+{
+bool g_netPendingStart = false; // a new game held until the start-up is over
+}
+#endif
 
 namespace
 {
@@ -264,8 +275,31 @@ void Net_ReceiveGameSetup(const uint8_t *packet, size_t length)
     if (voteOpen())
         quote("Vote Succeeded");
     memcpy(&g_netHeldOptions, packet, sizeof(g_netHeldOptions));
+#if THORNVEL_GL
+    // A client joining at start-up gets the running game before its tiles and scripts are in.
+    if (!g_netStartupDone)
+    {
+        g_netPendingStart = true;
+        return;
+    }
+#endif
     Net_ApplyOptionsAndStart();
+#if THORNVEL_GL
+    // The client is in the server's game: the server takes it in.
+    Net_EnteredGame();
+#endif
 }
+
+#if THORNVEL_GL
+void Net_StartPendingGame(void)
+{
+    if (!g_netPendingStart || !g_netStartupDone)
+        return;
+    g_netPendingStart = false;
+    Net_ApplyOptionsAndStart();
+    Net_EnteredGame();
+}
+#endif
 
 // ---- player options ----
 

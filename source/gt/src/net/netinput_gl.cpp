@@ -1,7 +1,9 @@
-// thornvel-gl's tic input: its replication carries the game, so the local input only goes into the queue.
+// thornvel-gl's tic input: its replication carries the game, so the local input goes into the queue beside the
+// last input each other player reported (none on a client, whose other players the map state moves).
 #include "netinput.h"
 
 #include "gamestate.h"
+#include "netreplicate.h"
 
 void Net_GatherTicInput(void)
 {
@@ -9,8 +11,15 @@ void Net_GatherTicInput(void)
     g_localInput = InputRecord{};
     if (g_buildLocalInput)
         g_buildLocalInput(g_myPlayer);
-    g_inputFifo[slot.inputFifoEnd & (INPUT_FIFO_TICS - 1)][g_myPlayer] = g_localInput;
+    const int32_t row = slot.inputFifoEnd & (INPUT_FIFO_TICS - 1);
+    g_inputFifo[row][g_myPlayer] = g_localInput;
     slot.inputFifoEnd++;
+    for (int32_t p = 0; p < MAX_PLAYERS; p++)
+        if (p != g_myPlayer)
+        {
+            g_inputFifo[row][p] = g_netServerHost ? g_netRep.input[p] : InputRecord{};
+            g_player[p].inputFifoEnd = slot.inputFifoEnd;
+        }
 }
 
 void Net_PredictOneTic(void)
@@ -21,8 +30,6 @@ void Net_PredictOneTic(void)
 void Net_ReplayPrediction(void) {}
 
 void Net_StoreSyncValues(void) {}
-
-void Net_WaitForPlayers(void) {}
 
 void Net_CopyPlayerToPrediction(void) {}
 

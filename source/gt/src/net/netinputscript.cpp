@@ -6,6 +6,7 @@
 #include "game.h"
 #include "gamestate.h"
 #include "maprecords.h"
+#include "netconnect.h"
 #include "netcontrol.h"
 #include "network.h"
 #include "actordata.h"
@@ -62,6 +63,10 @@ void endWhenDone(void)
     if (ls.log)
         fclose(ls.log);
     ls.log = nullptr;
+#if THORNVEL_GL
+    // The server hears the client go at once rather than at its time-out.
+    Net_CloseConnections();
+#endif
     Game_Exit(" ");
 }
 

@@ -6,6 +6,9 @@
 #include "gametic.h"
 #include "grpinfo.h"
 #include "network.h"
+#if THORNVEL_GL
+#include "netreplicate.h"
+#endif
 
 #include "actordata.h"
 #include "conscript.h"
@@ -183,11 +186,17 @@ void Player_ProcessDeath(int32_t player)
         ps->flash[3] = 63;
         ps->position[2] -= 4096;
         spriteTrackedSubInt(&s.z, 4096);
+#if THORNVEL_GL
+        Net_DeathBeforeDraw();
+#endif
         const int32_t first = (int32_t)(Game_NextSeed() >> 16);
         const int32_t second = (int32_t)(Game_NextSeed() >> 16);
         ps->deadCounter = (int16_t)(((first & 255) - (second << 10)) & 2047);
         if (ps->deadCounter == 0)
             ps->deadCounter = 1;
+#if THORNVEL_GL
+        Net_DeathAfterDraw(player);
+#endif
     }
     // 2
     ps->jetpackOn = 0;

@@ -7,6 +7,9 @@
 #include "levelentry.h"
 #include "levelsetup.h"
 #include "network.h"
+#if THORNVEL_GL
+#include "netreplicate.h"
+#endif
 
 #include "actordata.h"
 #include "actorphysics.h"
@@ -413,6 +416,9 @@ void Player_Respawn(int32_t player)
     Player_ResetInventory(player);
     Player_ResetWeapons(player);
     ps->movementLock = 0;
+#if THORNVEL_GL
+    Net_BroadcastPlayerPosition(player);
+#endif
 }
 
 void Player_Gib(PlayerState *ps)

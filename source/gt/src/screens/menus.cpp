@@ -627,7 +627,9 @@ static void setupEpisodesAndSkills(void)
     episodes.layout->y = F(76 - 6 * named);
     episodeChoices.names[episodeChoices.count] = "User Map";
     episodeChoices.values[episodeChoices.count++] = 7;
-    g_settings.menuEpisode = episodeChoices.count > 1 ? episodeChoices.values[0] : 7;
+    // An episode the command line chose (-v) stays chosen for the game it starts.
+    if (!g_settings.startGame)
+        g_settings.menuEpisode = episodeChoices.count > 1 ? episodeChoices.values[0] : 7;
 
     int32_t count = 0;
     monsterChoices.count = 0;

@@ -6,6 +6,7 @@
 
 #include "grpinfo.h"
 #include "levels.h"
+#include "playerstate.h"
 #include "screentext.h"
 #include "sounds.h"
 
@@ -971,11 +972,19 @@ void Con_ApplyGameStartup(const int32_t *values, int32_t count)
     auto ammo = [&](int32_t position, int32_t weapon)
     {
         if (position <= count)
+        {
             g_startupMaxAmmo[weapon] = (int16_t)values[position - 1];
+            if (g_playerState[0])
+                g_playerState[0]->maxAmmo[weapon] = g_startupMaxAmmo[weapon];
+        }
     };
     at(1, g_startupSharedSetting);
     at(2, g_impactDamage);
     at(3, g_maxPlayerHealth);
+    // Player 0 takes the maximum health (and armour) and ammunition now: its sprite's health at the level's set-up
+    // and its weapons' ammunition at a new game come from them.
+    if (3 <= count && g_playerState[0])
+        g_playerState[0]->maxHealth = g_playerState[0]->maxArmor = g_maxPlayerHealth;
     at(4, g_startArmorAmount);
     at(5, g_actorRespawnTime);
     at(6, g_markerRespawnTime);

@@ -11,6 +11,9 @@
 #include "actorphysics.h"
 #include "interp.h"
 #include "network.h"
+#if THORNVEL_GL
+#include "netreplicate.h"
+#endif
 #include "playerlogic.h"
 #include "playerstate.h"
 #include "sectors.h"
@@ -147,6 +150,9 @@ int32_t Game_RunTic(void)
     g_everyOtherTime++;
     if (g_earthquakeTime > 0)
         g_earthquakeTime--;
+    // The level's name fades out over the first tics of the level.
+    if (g_levelTextTime > 0)
+        g_levelTextTime--;
 
     const bool paused = g_settings.pause != 0;
     if (!paused)
@@ -198,6 +204,9 @@ int32_t Game_RunTic(void)
     }
     if (Game_IsGt() && g_settings.demoMode == 0 && g_settings.playerCount <= 1 && g_torchCount > 0)
         Sector_FlickerTorches();
+#if THORNVEL_GL
+    Net_ReplicationTic();
+#endif
     Net_LockstepTicDone();
     return 0;
 }

@@ -1,5 +1,8 @@
 // Level entry: preparing the level the settings name for its first tic, and the small level helpers.
 #include "levelentry.h"
+#if THORNVEL_GL
+#include "netreplicate.h"
+#endif
 
 #include "levelstate.h"
 
@@ -573,6 +576,11 @@ int32_t Game_EnterLevel(int32_t mode)
     renderClearViewArea(0);
     Screen_DrawViewBorder();
     Screen_DrawPlayerView(g_myPlayer);
+#if THORNVEL_GL
+    // Every machine parks the same sprites of the same level, so sprite indexes agree.
+    if (Net_IsNetworked())
+        Net_ReserveNetworkSprites();
+#endif
     Net_WaitForPlayers();
     return 0;
 }

@@ -1,6 +1,8 @@
 // The level set-up scan and the level precache.
 #include "levelsetup.h"
 
+#include "concompile.h"
+
 #include "game.h"
 #include "gamestate.h"
 #include "grpinfo.h"
@@ -579,6 +581,7 @@ void Game_PlacePlayers(int32_t mode)
             {
                 sp.extra = (int16_t)ps->maxHealth;
                 ps->lastHealth = (int16_t)ps->maxHealth;
+                ps->runSpeed = g_playerRunSpeed;
             }
             sp.vely = (int16_t)n;
             const int32_t colour = playerColour(n, sp.palnum);

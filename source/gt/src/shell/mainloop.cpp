@@ -15,6 +15,7 @@
 #include "demo.h"
 #include "hud.h"
 #include "menus.h"
+#include "netcontrol.h"
 #include "network.h"
 #include "playerlogic.h"
 #include "playerstate.h"
@@ -342,6 +343,9 @@ int32_t Game_FrameLoopPass(void)
 
 void Game_MainLoop(void)
 {
+#if THORNVEL_GL
+    g_netStartupDone = 1;
+#endif
     for (;;)
     {
         memset(&totalclock, 0, sizeof(totalclock));

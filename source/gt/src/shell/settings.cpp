@@ -10,6 +10,7 @@ GameSettings g_settings = []
     s.cameraSprite = -1;
     s.lastLevel = -1;
     s.bestTime = -1;
+    s.bonusScreen = 1; // the first level end shows the bonus screen too
     s.brightness = 8;
     return s;
 }();

@@ -1,0 +1,31 @@
+# The sample episode of every game kind: its levels entered with the set's own script and tiles and run tic by
+# tic (the same input, the same game), and the real program playing them.
+thornvel_test(gt_episode_tests
+  SOURCES ${CMAKE_CURRENT_LIST_DIR}/episode_test.cpp
+  DEPS gt_shell
+  LIBS thornvel_datawriter
+)
+if(THORNVEL_TESTS)
+  foreach(form IN LISTS THORNVEL_FORMS)
+    thornvel_form_suffix(${form} sfx)
+    target_include_directories(gt_episode_tests${sfx} PRIVATE ${PROJECT_SOURCE_DIR}/tests/strux
+                               ${PROJECT_SOURCE_DIR}/tests/gt/shell ${PROJECT_SOURCE_DIR}/tests/gt/screens)
+    target_link_options(gt_episode_tests${sfx} PRIVATE -Wl,--undefined=videoModeMarker)
+    # The program tests run the form's program on the sample sets.
+    if(form STREQUAL "gl")
+      add_dependencies(gt_episode_tests${sfx} thornvel-gl)
+    else()
+      add_dependencies(gt_episode_tests${sfx} thornvel)
+    endif()
+  endforeach()
+endif()
+# The episode's first level played by keys in thornvel's real window under Xvfb, from the main menu to the next
+# level; its screenshots are compared with the kept ones in golden/ and copied into the build folder to look at.
+if(THORNVEL_TESTS AND "sw" IN_LIST THORNVEL_FORMS)
+  add_test(NAME gt.EpisodePlayedUnderXvfb
+           COMMAND ${PROJECT_SOURCE_DIR}/tests/platform/xvfb-test ${CMAKE_CURRENT_LIST_DIR}/episode-xvfb-test
+                   $<TARGET_FILE:thornvel> $<TARGET_FILE:thornvel-mkdata> ${CMAKE_CURRENT_LIST_DIR}/golden
+                   ${PROJECT_BINARY_DIR})
+  set_tests_properties(gt.EpisodePlayedUnderXvfb PROPERTIES SKIP_RETURN_CODE 77 RESOURCE_LOCK xvfb TIMEOUT 600
+    ENVIRONMENT "SDL_AUDIODRIVER=dummy;ASAN_OPTIONS=detect_leaks=0")
+endif()
