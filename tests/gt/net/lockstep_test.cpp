@@ -332,10 +332,9 @@ TEST(LockStep, AKilledClientLeavesTheOthersInStep)
 }
 
 // Client 1 calls a map vote mid-game and client 2 says yes: two of three start the new game everywhere, each
-// machine at the tic it had reached, and the new game runs in lock step from its first tic.
-// Disabled: the new game's states differ from its first tic on (two players' records, with equal inputs on every
-// machine); the cause is not found yet.
-TEST(LockStep, DISABLED_AVotedNewGameStartsInStepEverywhere)
+// machine at the tic it had reached, and the new game runs in lock step from its first tic. The clients are still
+// in the old game when the server's options of the new one reach them: they take them at its start.
+TEST(LockStep, AVotedNewGameStartsInStepEverywhere)
 {
     Game g(3, 3, {{1, {{"THORNVEL_LOCKSTEP_VOTE", "60"}}}, {2, {{"THORNVEL_LOCKSTEP_VOTEYES", "1"}}}});
     g.finish();

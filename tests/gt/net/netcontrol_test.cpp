@@ -379,6 +379,52 @@ TEST_F(NetControl, PlayerOptionsFillTheSlotAndAreHeldBackWhileAGameRuns)
     EXPECT_EQ(2, g_player[1].team) << "the team waits for the next game";
 }
 
+// A vote starts the next game while the clients still run the last: the options the server sends before its
+// new-game packet, the client's own among them, are what every machine starts with.
+TEST_F(NetControl, OptionsThatCameDuringAGameAreTakenAtTheNextStartOnEveryMachine)
+{
+    {
+        SCOPED_TRACE("client");
+        clientAs(1, 3);
+        g_playerState[1]->modeFlags = PLAYERMODE_GAME;
+        g_playerState[0]->colorPalette = g_player[0].colour = 9; // left by the last game's placement
+        g_playerState[1]->autoAim = 1;
+        fromServer(playerOptions("Host", 0, 1));
+        fromServer(playerOptions("Alice", 1, 3));
+        EXPECT_EQ(9, g_playerState[0]->colorPalette) << "not while the game runs";
+        EXPECT_EQ(1, g_playerState[1]->autoAim);
+        fromServer(options(T.newGame, 0, 2, 1, 3, 1));
+        ASSERT_EQ(std::vector<int32_t>{102}, g_entered);
+        for (int32_t p : {0, 1})
+        {
+            EXPECT_EQ(9, g_player[p].colour) << p;
+            EXPECT_EQ(9, g_playerState[p]->colorPalette) << p;
+            EXPECT_EQ(2, g_playerState[p]->autoAim) << p << ": its own too";
+        }
+        EXPECT_EQ(1, g_player[0].team);
+        EXPECT_EQ(3, g_player[1].team);
+        g_playerState[1]->modeFlags = 0;
+        TearDown();
+        SetUp();
+    }
+    SCOPED_TRACE("server");
+    serverWith(2);
+    g_player[1].team = 0;
+    g_playerState[0]->modeFlags = PLAYERMODE_GAME;
+    fromPeer(1, playerOptions("Bob", 1, 3));
+    EXPECT_EQ(0, g_player[1].team) << "the team waits for the next game";
+    fake.sent.clear();
+    Net_AcceptNewGameMenu();
+    EXPECT_EQ(3, g_player[1].team);
+    EXPECT_EQ(2, g_playerState[1]->autoAim);
+    const std::vector<Bytes> got = sentTo(1);
+    ASSERT_LE(2u, got.size());
+    ASSERT_EQ(T.playerOptions, got[1][0]);
+    ASSERT_EQ(1, got[1].back());
+    EXPECT_EQ(3, got[1][got[1].size() - 12]) << "the start carries the held team";
+    g_playerState[0]->modeFlags = 0;
+}
+
 TEST_F(NetControl, AUserMapMissingHereIsClearedAndAnsweredEmpty)
 {
     dir = ::testing::TempDir() + "netcontrol_usermap_" + std::to_string(getpid());

@@ -52,6 +52,10 @@ struct ControlState
     int32_t lastChat[MAX_PLAYERS] = {};
     bool tauntSeen[MAX_PLAYERS] = {};
     bool chatSeen[MAX_PLAYERS] = {};
+    // Option values that came during a game, per slot, for the next one: aim, auto-aim, switch, colour, team and
+    // weapon order as packet 14 carries them.
+    uint8_t heldValues[MAX_PLAYERS][5 + NET_WEAPON_ORDER_SIZE] = {};
+    bool held[MAX_PLAYERS] = {};
 } ctl;
 
 constexpr int32_t TICKS_PER_TIC = 4;
@@ -158,6 +162,31 @@ bool userMapValid(const uint8_t *packet, size_t length, int32_t sender, bool fro
     return name >= 0 && length == (size_t)name + 3 && claimOk(packet[length - 1], sender, fromServer);
 }
 
+void applyOptionValues(int32_t index, const uint8_t *v)
+{
+    // A slot seen for the first time has no record yet.
+    Player_Allocate(index);
+    PlayerState *ps = g_playerState[index];
+    PlayerSlot &slot = g_player[index];
+    ps->aimMode = v[0];
+    ps->autoAim = v[1];
+    ps->weaponSwitchMode = v[2];
+    slot.colour = v[3];
+    ps->colorPalette = v[3];
+    slot.team = v[4];
+    memcpy(slot.weaponOrder, v + 5, NET_WEAPON_ORDER_SIZE);
+}
+
+void applyHeldOptions(void)
+{
+    for (int32_t i = 0; i < MAX_PLAYERS; i++)
+        if (ctl.held[i])
+        {
+            ctl.held[i] = false;
+            applyOptionValues(i, ctl.heldValues[i]);
+        }
+}
+
 } // namespace
 
 // ---- the game options ----
@@ -224,6 +253,7 @@ void Net_SendGameSetup(bool pending, int32_t peer)
 
 void Net_ApplyOptionsAndStart(void)
 {
+    applyHeldOptions();
     Net_ResetReadyCounts();
     for (int32_t i = 0; i >= 0 && i < MAX_PLAYERS; i = g_playerListNext[i])
     {
@@ -325,26 +355,29 @@ void Net_ReceivePlayerOptions(const uint8_t *packet, size_t length, int32_t inde
     slot.name[name] = 0;
     if (fromServer)
         slot.connected = 1;
-    if (gameRunning())
-        return;
-    // A slot seen for the first time has no record yet.
-    Player_Allocate(index);
-    PlayerState *ps = g_playerState[index];
     const uint8_t *v = packet + 2 + name;
-    ps->aimMode = v[0];
-    ps->autoAim = v[1];
-    ps->weaponSwitchMode = v[2];
-    slot.colour = v[3];
-    ps->colorPalette = v[3];
-    slot.team = v[4];
-    memcpy(slot.weaponOrder, v + 5, NET_WEAPON_ORDER_SIZE);
+    // The running game reads these values each tic: they wait for the next game's start, where every machine
+    // takes them (the server's options of every player come just before its new-game packet, which a client
+    // may get while still in the last game).
+    if (gameRunning())
+    {
+        memcpy(ctl.heldValues[index], v, sizeof(ctl.heldValues[index]));
+        ctl.held[index] = true;
+        return;
+    }
+    ctl.held[index] = false;
+    applyOptionValues(index, v);
 }
 
 void Net_SendAllPlayerOptions(void)
 {
-    // The server's own options of the coming game, changed in the last one or not.
+    // The server's own options of the coming game, changed in the last one or not, and those its clients sent
+    // during the last one.
     if (isServer())
+    {
+        applyHeldOptions();
         applyOwnOptions();
+    }
     for (int32_t i = 0; i >= 0 && i < MAX_PLAYERS; i = g_playerListNext[i])
     {
         const PlayerSlot &slot = g_player[i];

@@ -117,6 +117,8 @@ uint32_t Net_LockstepStateHash(void)
             continue;
         PlayerState ps = *g_playerState[p];
         ps.visibility = 0; // set by drawing the view
+        // The quote on show: a kill's quote goes to the victim or the killer by who watches on this machine.
+        ps.quoteId = ps.quoteTimer = 0;
         crc = crc32OfBuffer(&ps, sizeof(ps), crc);
     }
     return crc;
