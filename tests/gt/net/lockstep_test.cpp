@@ -16,6 +16,7 @@
 #include <fstream>
 #include <map>
 #include <netinet/in.h>
+#include <set>
 #include <sstream>
 #include <sys/socket.h>
 #include <sys/wait.h>
@@ -256,6 +257,49 @@ void expectLockStep(const Game &g, const std::vector<size_t> &which)
     }
 }
 
+// Every player of a game of `players` that the map has a start for began on its own sprite at its own start,
+// alive with its maximum health, and every machine saw the same starts.
+void expectOwnStarts(const Game &g, size_t players)
+{
+    std::vector<std::string> first;
+    for (size_t m = 0; m < g.machines.size(); m++)
+    {
+        std::vector<std::string> starts;
+        std::set<int32_t> sprites;
+        std::set<std::pair<int32_t, int32_t>> spots;
+        int32_t spawnPoints = 0;
+        for (const std::string &l : g.machines[m]->lines())
+        {
+            if (l.rfind("starts ", 0) == 0)
+                spawnPoints = atoi(l.c_str() + 7);
+            if (l.rfind("start", 0) != 0)
+                continue;
+            starts.push_back(l);
+            int32_t p = -1, sprite = -1, number = -1, x = 0, y = 0, health = -1, max = -1;
+            if (sscanf(l.c_str(), "start %d sprite %d of player %d spawn %d %d health %d max %d", &p, &sprite, &number,
+                       &x, &y, &health, &max) != 7)
+                continue;
+            EXPECT_LT(0, max) << "the start-up maximum health: " << l;
+            if (p >= spawnPoints)
+                continue;
+            EXPECT_LE(0, sprite) << l;
+            EXPECT_EQ(p, number) << "the sprite is the player's own: " << l;
+            EXPECT_EQ(max, health) << "alive at the start: " << l;
+            sprites.insert(sprite);
+            spots.insert({x, y});
+        }
+        const size_t placed = std::min(players, (size_t)spawnPoints);
+        EXPECT_LE(2u, placed) << "the map has starts for two players at least";
+        EXPECT_EQ(players + 1, starts.size()) << "machine " << m << "\n" << g.machines[m]->report();
+        EXPECT_EQ(placed, sprites.size()) << "a sprite of its own, machine " << m;
+        EXPECT_EQ(placed, spots.size()) << "a start of its own, machine " << m;
+        if (m == 0)
+            first = starts;
+        else
+            EXPECT_EQ(first, starts) << "machine " << m << " against the server";
+    }
+}
+
 // Whether the last tic's line of the player shows the options the hook changes to (from the defaults auto-aim 1
 // and switch 3; the aim mode follows the input).
 bool showsChangedOptions(const Machine &m, int32_t player)
@@ -275,6 +319,7 @@ TEST(LockStep, ServerAndOneClientAgreeEveryTic)
     Game g(2, 2, {{1, {{"THORNVEL_LOCKSTEP_OPTIONS", "150"}}}});
     g.finish();
     expectLockStep(g, {0, 1});
+    expectOwnStarts(g, 2);
     EXPECT_FALSE(showsChangedOptions(*g.machines[0], 1));
     EXPECT_FALSE(showsChangedOptions(*g.machines[1], 1));
 }
@@ -289,6 +334,7 @@ TEST(LockStep, ServerAndThreeClientsAgreeWithPredictionOnAndOff)
             {3, {{"THORNVEL_LOCKSTEP_OPTIONS", "120"}}}});
     g.finish();
     expectLockStep(g, {0, 1, 2, 3});
+    expectOwnStarts(g, 4);
     // The clients take their slots in the order they join. The server changes its options before it starts the
     // game; client 1's change may come after the start, and then waits for the next game like client 3's (the
     // equal "player" lines show that every machine took the same).

@@ -275,6 +275,22 @@ TEST_F(NetControl, AClientStartsOnTheNewGameAndSaysVoteSucceededWhenAVoteWasOpen
     EXPECT_EQ(2u, g_entered.size());
 }
 
+// A new game that reaches a client still starting up waits for the main loop; the first poll after that starts it.
+TEST_F(NetControl, ANewGameDuringTheClientsStartUpIsHeldUntilTheStartUpIsDone)
+{
+    clientAs(1, 2);
+    g_netStartupDone = 0;
+    fromServer(options(T.newGame, 0, 2, 1, 4, 2));
+    Net_StartPendingGame();
+    EXPECT_TRUE(g_entered.empty()) << "held during the start-up";
+    g_netStartupDone = 1;
+    Net_StartPendingGame();
+    EXPECT_EQ(std::vector<int32_t>{102}, g_entered);
+    EXPECT_EQ(4, g_settings.skill);
+    Net_StartPendingGame();
+    EXPECT_EQ(1u, g_entered.size()) << "started once";
+}
+
 TEST_F(NetControl, AVoteNeedsTwoWithTwoPlayersElseHalfRoundedUp)
 {
     const int32_t needed[][2] = {{2, 2}, {3, 2}, {4, 2}, {5, 3}, {6, 3}, {16, 8}};

@@ -2,11 +2,14 @@
 // spawn points and the small level helpers.
 #include "shell_fixture.h"
 
+#include <set>
+
 #include "gamestate.h"
 #include "gametic.h"
 #include "grpinfo.h"
 #include "levelentry.h"
 #include "cheats.h"
+#include "concompile.h"
 #include "vehicles.h"
 #include "actorphysics.h"
 #include "levels.h"
@@ -338,6 +341,50 @@ TEST_F(LevelEntry, SpawnPointsBeyondThePlayersStayHidden)
     }
     EXPECT_NE(g_playerState[0]->spriteIndex, g_playerState[1]->spriteIndex);
     g_playerListNext[0] = -1;
+    g_settings.playerCount = 1;
+}
+
+// A three-player network game on three starts, nobody having set the players' peak: each player takes its own
+// start and sprite, alive with the script's start-up maximum health, which records made before the script was
+// compiled (1) and after it (2) take at once.
+TEST_F(LevelEntry, EveryListedPlayerGetsItsOwnStartAliveWithTheStartupHealth)
+{
+    datawriter::MapImage m = twoRooms();
+    for (int k = 0; k < 2; k++)
+        m.addSprite(k % 2, 600 + k * 1000, 2000, 0, (int16_t)APLAYER, 10);
+    writeMap("level.map", m);
+    setLevel(0, "THREE", "/level.map");
+    Player_Allocate(1);
+    memset(g_playerState[1], 0, sizeof(PlayerState));
+    const int32_t shared = g_startupSharedSetting, impact = g_impactDamage, health = g_maxPlayerHealth;
+    const int32_t values[3] = {shared, impact, 120};
+    Con_ApplyGameStartup(values, 3);
+    EXPECT_EQ(120, g_playerState[1]->maxHealth) << "a record made before the script";
+    free(g_playerState[2]); // a record of an earlier test
+    g_playerState[2] = nullptr;
+    Player_Allocate(2);
+    EXPECT_EQ(120, g_playerState[2]->maxHealth) << "a record made after the script";
+    g_playerListNext[0] = 1;
+    g_playerListNext[1] = 2;
+    g_numPlayers = g_settings.playerCount = 3;
+    ASSERT_EQ(0, enter(0, 0));
+    EXPECT_EQ(3, g_peakPlayerCount);
+    std::set<int32_t> sprites;
+    for (int32_t p = 0; p < 3; p++)
+    {
+        const PlayerState *ps = g_playerState[p];
+        const Sprite &sp = spriteArray[ps->spriteIndex];
+        sprites.insert(ps->spriteIndex);
+        EXPECT_EQ(p, sp.vely) << p;
+        EXPECT_EQ(sp.x, ps->position[0]) << p;
+        EXPECT_EQ(257, sp.cstat) << p;
+        EXPECT_EQ(120, ps->maxHealth) << p;
+        EXPECT_EQ(120, sp.extra) << p;
+    }
+    EXPECT_EQ(3u, sprites.size());
+    const int32_t restore[3] = {shared, impact, health};
+    Con_ApplyGameStartup(restore, 3);
+    g_playerListNext[0] = g_playerListNext[1] = -1;
     g_settings.playerCount = 1;
 }
 

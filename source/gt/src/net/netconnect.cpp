@@ -3,9 +3,9 @@
 
 #include "game.h"
 #include "gamestate.h"
+#include "netcontrol.h"
 #include "network.h"
 #if THORNVEL_GL
-#include "netcontrol.h"
 #include "netreplicate.h"
 #endif
 #include "osd.h"
@@ -792,10 +792,8 @@ void Net_PollNetwork(void)
         Net_ServerService();
     else if (net.clientHost)
         Net_ClientService();
-#if THORNVEL_GL
     if (net.clientHost)
         Net_StartPendingGame();
-#endif
 }
 
 uint32_t Net_HelloResponse(const char *password, const uint8_t *nonce)

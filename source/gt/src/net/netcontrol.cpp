@@ -34,13 +34,11 @@ const NetControlTypes g_netControlTypes = {12, 13, 14, 15, 16, 17, 18, 19};
 
 NetGameOptions g_netHeldOptions = {};
 int32_t (*Net_EnterLevelHook)(int32_t mode) = Game_EnterLevel;
-#if THORNVEL_GL
 int32_t g_netStartupDone = 1;
 namespace
 {
 bool g_netPendingStart = false; // a new game held until the start-up is over
 }
-#endif
 
 namespace
 {
@@ -275,14 +273,12 @@ void Net_ReceiveGameSetup(const uint8_t *packet, size_t length)
     if (voteOpen())
         quote("Vote Succeeded");
     memcpy(&g_netHeldOptions, packet, sizeof(g_netHeldOptions));
-#if THORNVEL_GL
     // A client joining at start-up gets the running game before its tiles and scripts are in.
     if (!g_netStartupDone)
     {
         g_netPendingStart = true;
         return;
     }
-#endif
     Net_ApplyOptionsAndStart();
 #if THORNVEL_GL
     // The client is in the server's game: the server takes it in.
@@ -290,16 +286,16 @@ void Net_ReceiveGameSetup(const uint8_t *packet, size_t length)
 #endif
 }
 
-#if THORNVEL_GL
 void Net_StartPendingGame(void)
 {
     if (!g_netPendingStart || !g_netStartupDone)
         return;
     g_netPendingStart = false;
     Net_ApplyOptionsAndStart();
+#if THORNVEL_GL
     Net_EnteredGame();
-}
 #endif
+}
 
 // ---- player options ----
 

@@ -56,12 +56,10 @@ void Net_ApplyOptionsAndStart(void);
 // The level entry of a started game (Game_EnterLevel; tests put in their own).
 extern int32_t (*Net_EnterLevelHook)(int32_t mode);
 void Net_ReceiveGameSetup(const uint8_t *packet, size_t length);
-#if THORNVEL_GL
 // 0 while the program starts up (from app_main to the main loop): a new game that arrives then is held, and the
 // first network poll after it starts it.
 extern int32_t g_netStartupDone;
 void Net_StartPendingGame(void);
-#endif
 
 void Net_ReceivePlayerOptions(const uint8_t *packet, size_t length, int32_t index, bool fromServer);
 // Sends every in-game player's options as the server holds them (before a new game).

@@ -6,6 +6,7 @@
 #include "changecount.h"
 #include "game.h"
 #include "gamestate.h"
+#include "levelsetup.h"
 #include "maprecords.h"
 #include "netconnect.h"
 #include "netcontrol.h"
@@ -33,9 +34,10 @@ struct LockstepScript
     int32_t nudgeTic = -1;   // the tic after which wall 0 moves by 1 on this machine
     int32_t optionsTic = -1; // 0: this player's options change before the game, n: after tic n
     bool optionsChanged = false;
-    bool played = false;  // this machine ran a network game's tic
-    int32_t voteTic = -1; // after this tic the player calls a map vote (a client)
-    bool voteYes = false; // the player says yes to a vote another calls
+    bool played = false;      // this machine ran a network game's tic
+    int32_t voteTic = -1;     // after this tic the player calls a map vote (a client)
+    bool voteYes = false;     // the player says yes to a vote another calls
+    bool startLogged = false; // the players' starts are in the log
     bool voted = false;
     int32_t lastTic = 0;
     int32_t errorLines = 0; // the console's error lines already logged
@@ -209,6 +211,21 @@ void Net_LockstepTicDone(void)
 #endif
     if (tic == ls.logTics)
         fprintf(ls.log, "self %d\n", g_myPlayer);
+    // Where each player began: its sprite, that sprite's start and health, and its maximum health.
+    if (!ls.startLogged && g_settings.playerCount > 1)
+    {
+        ls.startLogged = true;
+        fprintf(ls.log, "starts %d\n", g_spawnPointCount);
+        for (int32_t p = 0; p < MAX_PLAYERS; p++)
+            if (g_playerState[p] && g_player[p].connected)
+            {
+                const int32_t s = g_playerState[p]->spriteIndex;
+                const bool valid = s >= 0 && s < MAX_SPRITES && p < g_spawnPointCount;
+                fprintf(ls.log, "start %d sprite %d of player %d spawn %d %d health %d max %d\n", p, s,
+                        valid ? spriteArray[s].vely : -1, valid ? g_spawnPoints[p].x : 0,
+                        valid ? g_spawnPoints[p].y : 0, valid ? spriteArray[s].extra : 0, g_playerState[p]->maxHealth);
+            }
+    }
     if (tic == ls.logTics)
         for (int32_t p = 0; p < MAX_PLAYERS; p++)
             if (g_playerState[p] && g_player[p].connected)

@@ -9,12 +9,14 @@
 #include "tilelabels.h"
 
 #include "changecount.h"
+#include "concompile.h"
 #include "maprecords.h"
 #include "sectorquery.h"
 #include "tables.h"
 #include "util.h"
 
 #include <cstdlib>
+#include <cstring>
 
 PlayerState *g_playerState[MAX_PLAYERS] = {};
 PlayerExtraState g_playerExtra[MAX_PLAYERS];
@@ -28,6 +30,11 @@ void Player_Allocate(int32_t slot)
     {
         g_playerState[slot] = (PlayerState *)memoryCalloc(1, sizeof(PlayerState));
         g_playerExtra[slot] = PlayerExtraState{};
+        // A player who joins after the script was compiled gets its start-up maxima (0 before it).
+        PlayerState *ps = g_playerState[slot];
+        ps->maxHealth = ps->maxArmor = g_maxPlayerHealth;
+        static_assert(sizeof(ps->maxAmmo) == sizeof(g_startupMaxAmmo), "one maximum per weapon");
+        memcpy(ps->maxAmmo, g_startupMaxAmmo, sizeof(ps->maxAmmo));
     }
     if (!g_player[slot].input)
         g_player[slot].input = (InputRecord *)memoryCalloc(1, sizeof(InputRecord));

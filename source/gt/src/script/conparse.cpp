@@ -974,17 +974,21 @@ void Con_ApplyGameStartup(const int32_t *values, int32_t count)
         if (position <= count)
         {
             g_startupMaxAmmo[weapon] = (int16_t)values[position - 1];
-            if (g_playerState[0])
-                g_playerState[0]->maxAmmo[weapon] = g_startupMaxAmmo[weapon];
+            for (int32_t p = 0; p < MAX_PLAYERS; p++)
+                if (g_playerState[p])
+                    g_playerState[p]->maxAmmo[weapon] = g_startupMaxAmmo[weapon];
         }
     };
     at(1, g_startupSharedSetting);
     at(2, g_impactDamage);
     at(3, g_maxPlayerHealth);
-    // Player 0 takes the maximum health (and armour) and ammunition now: its sprite's health at the level's set-up
-    // and its weapons' ammunition at a new game come from them.
-    if (3 <= count && g_playerState[0])
-        g_playerState[0]->maxHealth = g_playerState[0]->maxArmor = g_maxPlayerHealth;
+    // Every player record takes the maximum health (and armour) and ammunition now: its sprite's health at the
+    // level's set-up and its weapons' ammunition at a new game come from them. Records made later take them when
+    // they are made (Player_Allocate).
+    if (3 <= count)
+        for (int32_t p = 0; p < MAX_PLAYERS; p++)
+            if (g_playerState[p])
+                g_playerState[p]->maxHealth = g_playerState[p]->maxArmor = g_maxPlayerHealth;
     at(4, g_startArmorAmount);
     at(5, g_actorRespawnTime);
     at(6, g_markerRespawnTime);

@@ -556,6 +556,10 @@ void Game_PlacePlayers(int32_t mode)
 {
     g_spawnPointCount = 0;
     const int32_t players = g_localPlayers > 1 ? g_settings.playerCount : g_numPlayers;
+    // Every slot in the player list takes a start: the list is the same on every machine of a network game.
+    for (int32_t p = 0; p >= 0 && p < MAX_PLAYERS; p = g_playerListNext[p])
+        if (p + 1 > g_peakPlayerCount)
+            g_peakPlayerCount = p + 1;
     int32_t n = 0;
     for (int32_t i = spriteLists.statusHead[10]; i >= 0;)
     {

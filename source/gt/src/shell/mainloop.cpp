@@ -343,9 +343,7 @@ int32_t Game_FrameLoopPass(void)
 
 void Game_MainLoop(void)
 {
-#if THORNVEL_GL
     g_netStartupDone = 1;
-#endif
     for (;;)
     {
         memset(&totalclock, 0, sizeof(totalclock));

@@ -247,10 +247,8 @@ void runConsoleScripts(void)
 
 int app_main(int argc, char **argv)
 {
-#if THORNVEL_GL
     // A new game from the server waits until the main loop runs.
     g_netStartupDone = 0;
-#endif
     // 1-4: the exit handler, the working-directory check, the log file, the console and the banner.
     atexit(Game_AtExit);
     Grp_CheckUseCwd(argc, argv);
