@@ -430,7 +430,11 @@ TEST_F(ScreenTiles, OpenGLModeHandsScreenTilesAndTextOver)
         glTileId = id;
         glTileOrientation = orientation;
     };
-    glRenderer.glpoly_drawFontText = [](int32_t, int32_t, int16_t, int16_t, const char *, uint8_t) { glTexts++; };
+    glRenderer.glpoly_drawFontText = [](int32_t, int32_t, int16_t, int16_t, const char *, uint8_t) -> int32_t
+    {
+        glTexts++;
+        return 0;
+    };
     renderMode = 3;
     rotatespriteUniqueId = 12;
     r_rotatespritenowidescreen = 1;
@@ -446,6 +450,23 @@ TEST_F(ScreenTiles, OpenGLModeHandsScreenTilesAndTextOver)
     EXPECT_EQ(glTileOrientation, kScreen | 0x400) << "the no-widescreen setting applies first";
     EXPECT_EQ(glTexts, 1);
     EXPECT_EQ(world.count(0), 320 * 200) << "no software pixels";
+}
+
+TEST_F(ScreenTiles, OpenGLModeDrawsDeclinedTextInSoftware)
+{
+    // Outside the game's mode the GL drawer declines the text; it must then reach the frame.
+    glTexts = 0;
+    glRenderer.glpoly_drawFontText = [](int32_t, int32_t, int16_t, int16_t, const char *, uint8_t) -> int32_t
+    {
+        glTexts++;
+        return -1;
+    };
+    renderMode = 3;
+    renderPrintText(0, 0, 31, -1, "A", 0);
+    renderMode = 0;
+    glRenderer.glpoly_drawFontText = nullptr;
+    EXPECT_EQ(glTexts, 1);
+    EXPECT_GT(world.count(31), 0) << "the glyph drawn in software";
 }
 #endif
 

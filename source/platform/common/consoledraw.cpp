@@ -3,6 +3,7 @@
 
 #include "baselayer.h"
 #include "frame.h"
+#include "glrenderer.h"
 #include "osd.h"
 #include "rotatesprite.h"
 
@@ -114,10 +115,21 @@ void Console_DrawCursor(int32_t column, int32_t row, int32_t overwrite, int32_t 
 
 void Console_ClearRows(int32_t, int32_t rows)
 {
-    if (!frameTarget.pixels)
-        return;
     int32_t pixelRows = std::min(nearest(drawScale() * (float)cellHeight() * (float)(rows + 1)), ydim);
     if (pixelRows <= 0)
+        return;
+#if THORNVEL_GL
+    // The GL renderer's frame is not the 8-bit one: the console darkens what GL has drawn instead.
+    if (renderMode == 3 && videoModeMarker == 200 && glRenderer.glpoly_fillScreenRect)
+    {
+        constexpr int32_t kBandRows = 4;
+        const int32_t bandTop = std::max(pixelRows - kBandRows, 0);
+        glRenderer.glpoly_fillScreenRect(0, 0, xdim, bandTop, 0, 0, 0, 171); // 0.67 opacity
+        glRenderer.glpoly_fillScreenRect(0, bandTop, xdim, pixelRows, 0, 0, 0, 255);
+        return;
+    }
+#endif
+    if (!frameTarget.pixels)
         return;
     uint8_t colour = consoleDrawSeam.backgroundColour ? consoleDrawSeam.backgroundColour() : 0;
     // Every byte gets the colour, also the tail of a row count that is not a whole number of words.

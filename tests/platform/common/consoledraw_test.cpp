@@ -3,6 +3,7 @@
 
 #include "baselayer.h"
 #include "frame.h"
+#include "glrenderer.h"
 
 #include <gtest/gtest.h>
 
@@ -183,6 +184,48 @@ TEST_F(ConsoleDraw, ClearRowsDarkensTheConsoleArea)
     frameTarget.pixels = nullptr;
     Console_ClearRows(80, 9); // no frame locked: nothing happens
 }
+
+#if THORNVEL_GL
+struct RectCall
+{
+    int32_t x1, y1, x2, y2;
+    uint8_t r, g, b, a;
+};
+std::vector<RectCall> rects;
+
+TEST_F(ConsoleDraw, ClearRowsInTheGLRendererDarkensWithGL)
+{
+    // At 32 bits per pixel there is no 8-bit frame to fill: the GL renderer must darken the rows itself.
+    rects.clear();
+    glRenderer.glpoly_fillScreenRect = [](int32_t x1, int32_t y1, int32_t x2, int32_t y2, uint8_t r, uint8_t g,
+                                          uint8_t b, uint8_t a) {
+        rects.push_back({x1, y1, x2, y2, r, g, b, a});
+    };
+    const int32_t savedMode = renderMode, savedMarker = videoModeMarker;
+    frameTarget.pixels = nullptr;
+    xdim = 640;
+    renderMode = 3;
+    videoModeMarker = 200;
+    Console_ClearRows(80, 9);
+    renderMode = 0;
+    Console_ClearRows(80, 9); // the software renderer without a frame: nothing
+    renderMode = savedMode;
+    videoModeMarker = savedMarker;
+    glRenderer.glpoly_fillScreenRect = nullptr;
+    ASSERT_EQ(rects.size(), 2u);
+    EXPECT_EQ(rects[0].x1, 0);
+    EXPECT_EQ(rects[0].y1, 0);
+    EXPECT_EQ(rects[0].x2, 640);
+    EXPECT_EQ(rects[0].y2, rects[1].y1) << "the band lies along the lower edge";
+    EXPECT_EQ(rects[0].a, 171) << "black at 0.67 opacity";
+    EXPECT_EQ(rects[0].r + rects[0].g + rects[0].b, 0);
+    EXPECT_EQ(rects[1].x2, 640);
+    EXPECT_EQ(rects[1].y2, 80) << "the same 80 rows as in software";
+    EXPECT_LT(rects[1].y1, 80);
+    EXPECT_EQ(rects[1].a, 255) << "the band is solid";
+    EXPECT_EQ(rects[1].r + rects[1].g + rects[1].b, 0);
+}
+#endif
 
 TEST_F(ConsoleDraw, OnShowUpdatesTheView)
 {

@@ -36,9 +36,10 @@ struct GlRenderer
     void (*glpoly_drawRotatedTile)(int32_t x, int32_t y, int32_t zoom, int16_t angle, int16_t tile, int8_t shade,
                                    uint8_t pal, int32_t orientation, uint8_t alpha, uint8_t blend, int32_t cx1,
                                    int32_t cy1, int32_t cx2, int32_t cy2, int32_t uniqueId);
-    // Draws built-in font text as renderPrintText would (any OpenGL render mode).
-    void (*glpoly_drawFontText)(int32_t x, int32_t y, int16_t colour, int16_t background, const char *text,
-                                uint8_t smallFont);
+    // Draws built-in font text as renderPrintText would (any OpenGL render mode); 0 when drawn, non-zero when the
+    // caller must draw it in software.
+    int32_t (*glpoly_drawFontText)(int32_t x, int32_t y, int16_t colour, int16_t background, const char *text,
+                                   uint8_t smallFont);
     // Draws a screen line between points in 1/4096 pixel in the given colour (render modes above 2).
     void (*glpoly_drawLine2D)(int32_t x1, int32_t y1, int32_t x2, int32_t y2, uint8_t r, uint8_t g, uint8_t b);
     // Fills the current map polygon of n points (mapPolygon, polygonFill) (render modes above 2, game mode set).
@@ -49,6 +50,9 @@ struct GlRenderer
     void (*glpoly_clearViewArea)(int32_t x1, int32_t y1, int32_t x2, int32_t y2, uint8_t colour);
     // Draws one blended full-screen quad in the colour (the screen dimmer).
     void (*glpoly_drawScreenTint)(uint8_t r, uint8_t g, uint8_t b, uint8_t a);
+    // Fills the pixel rectangle x1..x2-1, y1..y2-1 with the colour blended at alpha a (255 opaque) (render mode 3).
+    void (*glpoly_fillScreenRect)(int32_t x1, int32_t y1, int32_t x2, int32_t y2, uint8_t r, uint8_t g, uint8_t b,
+                                  uint8_t a);
     // Reads the frame buffer as width x height RGB rows, top row first; 0 on success.
     int (*glpoly_readFrameRgb)(uint8_t *rgb, int32_t width, int32_t height);
 

@@ -230,9 +230,37 @@ void glpoly_drawLine2D(int32_t x1, int32_t y1, int32_t x2, int32_t y2, uint8_t r
     glpoly_setColorOnlyUniform(0);
 }
 
-void glpoly_drawFontText(int32_t x, int32_t y, int16_t colour, int16_t background, const char *text, uint8_t smallFont)
+int32_t glpoly_drawFontText(int32_t x, int32_t y, int16_t colour, int16_t background, const char *text,
+                            uint8_t smallFont)
 {
-    glpoly_drawFontTextResult(x, y, colour, background, text, smallFont);
+    return glpoly_drawFontTextResult(x, y, colour, background, text, smallFont);
+}
+
+void glpoly_fillScreenRect(int32_t x1, int32_t y1, int32_t x2, int32_t y2, uint8_t r, uint8_t g, uint8_t b, uint8_t a)
+{
+    if (renderMode < 3 || x2 <= x1 || y2 <= y1)
+        return;
+    glpoly_enter2DProjection();
+    call(gl.Disable, GL_ALPHA_TEST);
+    call(gl.Disable, GL_TEXTURE_2D);
+    glpoly_setFogUniform(0);
+    call(gl.PolygonMode, GL_FRONT_AND_BACK, GL_FILL);
+    if (a < 255)
+    {
+        call(gl.BlendFunc, GL_SRC_ALPHA, GL_ONE_MINUS_SRC_ALPHA);
+        call(gl.Enable, GL_BLEND);
+    }
+    glpoly_setColorOnlyUniform(1);
+    call(gl.Color4ub, r, g, b, a);
+    call(gl.Begin, GL_QUADS);
+    call(gl.Vertex2f, (float)x1, (float)y1);
+    call(gl.Vertex2f, (float)x1, (float)y2);
+    call(gl.Vertex2f, (float)x2, (float)y2);
+    call(gl.Vertex2f, (float)x2, (float)y1);
+    call(gl.End);
+    glpoly_setColorOnlyUniform(0);
+    if (!r_nofog)
+        glpoly_setFogUniform(1);
 }
 
 int32_t glpoly_drawFontTextResult(int32_t x, int32_t y, int16_t colour, int16_t background, const char *text,

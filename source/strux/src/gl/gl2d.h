@@ -22,8 +22,10 @@ void glpoly_drawLine2D(int32_t x1, int32_t y1, int32_t x2, int32_t y2, uint8_t r
 // 0 drawn; -1 the caller draws in software (not the GL renderer, not in the game's mode, no texture name).
 int32_t glpoly_drawFontTextResult(int32_t x, int32_t y, int16_t colour, int16_t background, const char *text,
                                   uint8_t smallFont);
-// The table's entry (it has no result).
-void glpoly_drawFontText(int32_t x, int32_t y, int16_t colour, int16_t background, const char *text, uint8_t smallFont);
+// The table's entry: the same.
+int32_t glpoly_drawFontText(int32_t x, int32_t y, int16_t colour, int16_t background, const char *text,
+                            uint8_t smallFont);
+void glpoly_fillScreenRect(int32_t x1, int32_t y1, int32_t x2, int32_t y2, uint8_t r, uint8_t g, uint8_t b, uint8_t a);
 void glpoly_fillTexturedPolygon(int32_t n);
 // The font image: 256 x 128 RGBA, set glyph bits opaque white.
 void glpoly_buildFontImage(uint8_t *image);

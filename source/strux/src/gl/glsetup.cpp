@@ -442,6 +442,7 @@ void glpoly_install(void)
     glRenderer.glpoly_drawLine2D = glpoly_drawLine2D;
     glRenderer.glpoly_fillTexturedPolygon = glpoly_fillTexturedPolygon;
     glRenderer.glpoly_drawScreenTint = glpoly_drawScreenTint;
+    glRenderer.glpoly_fillScreenRect = glpoly_fillScreenRect;
     glRenderer.glpoly_clearScreen = glpoly_clearScreen;
     glRenderer.glpoly_clearViewArea = glpoly_clearViewArea;
     glRenderer.glpoly_readFrameRgb = glpoly_readFrameRgb;

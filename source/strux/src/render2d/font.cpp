@@ -39,12 +39,10 @@ void renderPrintText(int32_t x, int32_t y, int16_t colour, int16_t background, c
     if (!text)
         return;
 #if THORNVEL_GL
-    if (renderMode > 2)
-    {
-        if (glRenderer.glpoly_drawFontText)
-            glRenderer.glpoly_drawFontText(x, y, colour, background, text, smallFont);
+    // Outside the game's mode the GL drawer declines, and the text goes into the frame as in software.
+    if (renderMode > 2 && glRenderer.glpoly_drawFontText &&
+        glRenderer.glpoly_drawFontText(x, y, colour, background, text, smallFont) == 0)
         return;
-    }
 #endif
     const uint8_t *font = smallFont ? fontTable4x6 : fontTable8x8;
     int32_t width = smallFont ? 4 : 8, firstBit = smallFont ? 6 : 7;
