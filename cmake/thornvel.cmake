@@ -125,7 +125,8 @@ function(thornvel_private_headers target)
 endfunction()
 
 # thornvel_test(name SOURCES ... [SW_SOURCES ...] [GL_SOURCES ...] [DEPS our libs ...] [LIBS external ...]
-#               [PRIVATE_HEADERS our libs ...] [FORMS sw gl] [PLATFORM our lib | NO_PLATFORM] [PREFIX text])
+#               [PRIVATE_HEADERS our libs ...] [FORMS sw gl] [PLATFORM our lib | NO_PLATFORM] [PREFIX text]
+#               [RESOURCE_LOCK name] [COST seconds])
 # One GoogleTest binary per form; the gl form's tests are named with the prefix "gl.", and every test with PREFIX
 # before that (a second binary of the same tests). Its platform is the headless stand-in (tests/support), the
 # layer PLATFORM names (tests of a real layer), or none (NO_PLATFORM).
@@ -133,7 +134,7 @@ function(thornvel_test name)
   if(NOT THORNVEL_TESTS)
     return()
   endif()
-  cmake_parse_arguments(A "NO_PLATFORM" "PLATFORM;PREFIX;RESOURCE_LOCK" "SOURCES;SW_SOURCES;GL_SOURCES;DEPS;LIBS;PRIVATE_HEADERS;FORMS"
+  cmake_parse_arguments(A "NO_PLATFORM" "PLATFORM;PREFIX;RESOURCE_LOCK;COST" "SOURCES;SW_SOURCES;GL_SOURCES;DEPS;LIBS;PRIVATE_HEADERS;FORMS"
                         ${ARGN})
   if(NOT A_PLATFORM)
     set(A_PLATFORM test_platform)
@@ -163,6 +164,10 @@ function(thornvel_test name)
     set(lock "")
     if(A_RESOURCE_LOCK)
       set(lock RESOURCE_LOCK ${A_RESOURCE_LOCK})
+    endif()
+    # Long tests start first (ctest runs the costliest first), so that they do not end the run alone.
+    if(A_COST)
+      list(APPEND lock COST ${A_COST})
     endif()
     gtest_discover_tests(${t} TEST_PREFIX "${prefix}" DISCOVERY_MODE PRE_TEST
                          WORKING_DIRECTORY ${CMAKE_CURRENT_BINARY_DIR}

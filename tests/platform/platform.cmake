@@ -34,6 +34,6 @@ if("sw" IN_LIST THORNVEL_FORMS)
            COMMAND ${CMAKE_CURRENT_LIST_DIR}/xvfb-test $<TARGET_FILE:platform_window_tests>)
   # No leak check here: the X11 driver starts D-Bus, which keeps blocks to the end of the process, some of them
   # from frames the sanitizer cannot name. The headless tests check this layer's own leaks.
-  set_tests_properties(platform.WindowUnderXvfb PROPERTIES SKIP_RETURN_CODE 77 RESOURCE_LOCK xvfb
+  set_tests_properties(platform.WindowUnderXvfb PROPERTIES SKIP_RETURN_CODE 77
     ENVIRONMENT "SDL_AUDIODRIVER=dummy;ASAN_OPTIONS=detect_leaks=0")
 endif()

@@ -26,7 +26,7 @@ if("gl" IN_LIST THORNVEL_FORMS)
   )
 endif()
 
-# The renderer on the SDL 1.2 layer in a real X server with Mesa's llvmpipe; the X server tests take turns.
+# The renderer on the SDL 1.2 layer in a real X server with Mesa's llvmpipe, each test on a server of its own.
 if("gl" IN_LIST THORNVEL_FORMS)
   add_executable(strux_gl_window_tests ${CMAKE_CURRENT_LIST_DIR}/glrender_xvfb_test.cpp)
   target_include_directories(strux_gl_window_tests PRIVATE ${CMAKE_CURRENT_LIST_DIR})
@@ -39,10 +39,10 @@ if("gl" IN_LIST THORNVEL_FORMS)
            COMMAND ${PROJECT_SOURCE_DIR}/tests/platform/xvfb-test $<TARGET_FILE:strux_gl_window_tests>)
   add_test(NAME gl.strux.GlRendererFallbackUnderXvfb
            COMMAND ${PROJECT_SOURCE_DIR}/tests/platform/xvfb-test $<TARGET_FILE:strux_gl_window_tests>)
-  set_tests_properties(gl.strux.GlRendererUnderXvfb PROPERTIES SKIP_RETURN_CODE 77 RESOURCE_LOCK xvfb
+  set_tests_properties(gl.strux.GlRendererUnderXvfb PROPERTIES SKIP_RETURN_CODE 77 COST 30
     ENVIRONMENT "SDL_AUDIODRIVER=dummy;LIBGL_ALWAYS_SOFTWARE=1;GALLIUM_DRIVER=llvmpipe;ASAN_OPTIONS=detect_leaks=0")
   # Without sync objects, buffer storage, texture_rg and GL 3: the orphaning stream and GL_LUMINANCE sheets.
-  set_tests_properties(gl.strux.GlRendererFallbackUnderXvfb PROPERTIES SKIP_RETURN_CODE 77 RESOURCE_LOCK xvfb
+  set_tests_properties(gl.strux.GlRendererFallbackUnderXvfb PROPERTIES SKIP_RETURN_CODE 77
     ENVIRONMENT "SDL_AUDIODRIVER=dummy;LIBGL_ALWAYS_SOFTWARE=1;GALLIUM_DRIVER=llvmpipe;ASAN_OPTIONS=detect_leaks=0;MESA_EXTENSION_OVERRIDE=-GL_ARB_sync -GL_ARB_buffer_storage -GL_ARB_texture_rg;MESA_GL_VERSION_OVERRIDE=2.1")
 endif()
 
@@ -57,7 +57,7 @@ if("gl" IN_LIST THORNVEL_FORMS)
   set_target_properties(strux_gl_view_tests PROPERTIES THORNVEL_PLATFORM platform_sdl12_gl)
   add_test(NAME gl.strux.GlViewUnderXvfb
            COMMAND ${PROJECT_SOURCE_DIR}/tests/platform/xvfb-test $<TARGET_FILE:strux_gl_view_tests>)
-  set_tests_properties(gl.strux.GlViewUnderXvfb PROPERTIES SKIP_RETURN_CODE 77 RESOURCE_LOCK xvfb
+  set_tests_properties(gl.strux.GlViewUnderXvfb PROPERTIES SKIP_RETURN_CODE 77
     ENVIRONMENT "SDL_AUDIODRIVER=dummy;LIBGL_ALWAYS_SOFTWARE=1;GALLIUM_DRIVER=llvmpipe;ASAN_OPTIONS=detect_leaks=0")
 endif()
 
@@ -72,7 +72,7 @@ if("gl" IN_LIST THORNVEL_FORMS)
   set_target_properties(strux_gl_model_view_tests PROPERTIES THORNVEL_PLATFORM platform_sdl12_gl)
   add_test(NAME gl.strux.GlModelsUnderXvfb
            COMMAND ${PROJECT_SOURCE_DIR}/tests/platform/xvfb-test $<TARGET_FILE:strux_gl_model_view_tests>)
-  set_tests_properties(gl.strux.GlModelsUnderXvfb PROPERTIES SKIP_RETURN_CODE 77 RESOURCE_LOCK xvfb
+  set_tests_properties(gl.strux.GlModelsUnderXvfb PROPERTIES SKIP_RETURN_CODE 77
     ENVIRONMENT "SDL_AUDIODRIVER=dummy;LIBGL_ALWAYS_SOFTWARE=1;GALLIUM_DRIVER=llvmpipe;ASAN_OPTIONS=detect_leaks=0")
 endif()
 
@@ -88,7 +88,7 @@ if("gl" IN_LIST THORNVEL_FORMS)
   set_target_properties(strux_gl_voxel_view_tests PROPERTIES THORNVEL_PLATFORM platform_sdl12_gl)
   add_test(NAME gl.strux.GlVoxelsUnderXvfb
            COMMAND ${PROJECT_SOURCE_DIR}/tests/platform/xvfb-test $<TARGET_FILE:strux_gl_voxel_view_tests>)
-  set_tests_properties(gl.strux.GlVoxelsUnderXvfb PROPERTIES SKIP_RETURN_CODE 77 RESOURCE_LOCK xvfb
+  set_tests_properties(gl.strux.GlVoxelsUnderXvfb PROPERTIES SKIP_RETURN_CODE 77
     ENVIRONMENT "SDL_AUDIODRIVER=dummy;LIBGL_ALWAYS_SOFTWARE=1;GALLIUM_DRIVER=llvmpipe;ASAN_OPTIONS=detect_leaks=0")
 endif()
 
@@ -103,6 +103,6 @@ if("gl" IN_LIST THORNVEL_FORMS)
   set_target_properties(strux_gl_sprite_view_tests PROPERTIES THORNVEL_PLATFORM platform_sdl12_gl)
   add_test(NAME gl.strux.GlSpritesUnderXvfb
            COMMAND ${PROJECT_SOURCE_DIR}/tests/platform/xvfb-test $<TARGET_FILE:strux_gl_sprite_view_tests>)
-  set_tests_properties(gl.strux.GlSpritesUnderXvfb PROPERTIES SKIP_RETURN_CODE 77 RESOURCE_LOCK xvfb
+  set_tests_properties(gl.strux.GlSpritesUnderXvfb PROPERTIES SKIP_RETURN_CODE 77
     ENVIRONMENT "SDL_AUDIODRIVER=dummy;LIBGL_ALWAYS_SOFTWARE=1;GALLIUM_DRIVER=llvmpipe;ASAN_OPTIONS=detect_leaks=0")
 endif()

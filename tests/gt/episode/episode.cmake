@@ -4,6 +4,7 @@ thornvel_test(gt_episode_tests
   SOURCES ${CMAKE_CURRENT_LIST_DIR}/episode_test.cpp
   DEPS gt_shell
   LIBS thornvel_datawriter
+  COST 20
 )
 if(THORNVEL_TESTS)
   foreach(form IN LISTS THORNVEL_FORMS)
@@ -26,6 +27,6 @@ if(THORNVEL_TESTS AND "sw" IN_LIST THORNVEL_FORMS)
            COMMAND ${PROJECT_SOURCE_DIR}/tests/platform/xvfb-test ${CMAKE_CURRENT_LIST_DIR}/episode-xvfb-test
                    $<TARGET_FILE:thornvel> $<TARGET_FILE:thornvel-mkdata> ${CMAKE_CURRENT_LIST_DIR}/golden
                    ${PROJECT_BINARY_DIR})
-  set_tests_properties(gt.EpisodePlayedUnderXvfb PROPERTIES SKIP_RETURN_CODE 77 RESOURCE_LOCK xvfb TIMEOUT 600
+  set_tests_properties(gt.EpisodePlayedUnderXvfb PROPERTIES SKIP_RETURN_CODE 77 TIMEOUT 600 COST 150
     ENVIRONMENT "SDL_AUDIODRIVER=dummy;ASAN_OPTIONS=detect_leaks=0")
 endif()

@@ -38,6 +38,7 @@ if(THORNVEL_TESTS AND "sw" IN_LIST THORNVEL_FORMS)
     LIBS thornvel_datawriter
     # Each test runs several real programs at full speed: one at a time keeps their start-up timely.
     RESOURCE_LOCK netprocess
+    COST 50
   )
   target_include_directories(gt_netprocess_tests PRIVATE ${PROJECT_SOURCE_DIR}/tests/gt/shell)
   add_dependencies(gt_netprocess_tests thornvel thornvel-netpeer)
@@ -94,6 +95,7 @@ if(THORNVEL_TESTS AND "gl" IN_LIST THORNVEL_FORMS)
     LIBS thornvel_datawriter
     FORMS gl
     RESOURCE_LOCK netprocess
+    COST 15
   )
   target_include_directories(gt_replication_process_tests_gl PRIVATE ${PROJECT_SOURCE_DIR}/tests/gt/shell)
   add_dependencies(gt_replication_process_tests_gl thornvel-gl thornvel-netpeer)

@@ -41,6 +41,6 @@ if(THORNVEL_TESTS AND "sw" IN_LIST THORNVEL_FORMS)
   add_test(NAME gt.MenuNewGameUnderXvfb
            COMMAND ${PROJECT_SOURCE_DIR}/tests/platform/xvfb-test ${CMAKE_CURRENT_LIST_DIR}/menu-newgame-xvfb-test
                    $<TARGET_FILE:thornvel> $<TARGET_FILE:thornvel-mkdata> ${PROJECT_BINARY_DIR}/thornvel-newgame.png)
-  set_tests_properties(gt.MenuNewGameUnderXvfb PROPERTIES SKIP_RETURN_CODE 77 RESOURCE_LOCK xvfb TIMEOUT 120
+  set_tests_properties(gt.MenuNewGameUnderXvfb PROPERTIES SKIP_RETURN_CODE 77 TIMEOUT 120
     ENVIRONMENT "SDL_AUDIODRIVER=dummy;ASAN_OPTIONS=detect_leaks=0")
 endif()

@@ -22,6 +22,6 @@ if(THORNVEL_TESTS AND "sw" IN_LIST THORNVEL_FORMS)
   add_test(NAME gt.LogoCutsceneUnderXvfb
            COMMAND ${PROJECT_SOURCE_DIR}/tests/platform/xvfb-test ${CMAKE_CURRENT_LIST_DIR}/logo-xvfb-test
                    $<TARGET_FILE:thornvel> $<TARGET_FILE:thornvel-mkdata> ${PROJECT_BINARY_DIR}/thornvel-logo.png)
-  set_tests_properties(gt.LogoCutsceneUnderXvfb PROPERTIES SKIP_RETURN_CODE 77 RESOURCE_LOCK xvfb TIMEOUT 60
+  set_tests_properties(gt.LogoCutsceneUnderXvfb PROPERTIES SKIP_RETURN_CODE 77 TIMEOUT 60
     ENVIRONMENT "SDL_AUDIODRIVER=dummy;ASAN_OPTIONS=detect_leaks=0")
 endif()

@@ -61,7 +61,7 @@ foreach(form sw gl)
            COMMAND ${PROJECT_SOURCE_DIR}/tests/platform/xvfb-test ${CMAKE_CURRENT_LIST_DIR}/console-quit-test
                    $<TARGET_FILE:${program}> $<TARGET_FILE:thornvel-mkdata> ${variable}
                    ${PROJECT_BINARY_DIR}/${program}-console.png)
-  set_tests_properties(${test_name} PROPERTIES SKIP_RETURN_CODE 77 RESOURCE_LOCK xvfb TIMEOUT 60
+  set_tests_properties(${test_name} PROPERTIES SKIP_RETURN_CODE 77 TIMEOUT 60
     ENVIRONMENT "SDL_AUDIODRIVER=dummy;ASAN_OPTIONS=detect_leaks=0")
   if(form STREQUAL "gl")
     # thornvel-gl's renderer switches from the console, with every GL feature Mesa has, with the stream buffer's,
@@ -73,7 +73,7 @@ foreach(form sw gl)
                COMMAND ${PROJECT_SOURCE_DIR}/tests/platform/xvfb-test ${CMAKE_CURRENT_LIST_DIR}/rendermode-xvfb-test
                        $<TARGET_FILE:thornvel-gl> $<TARGET_FILE:thornvel-mkdata> ${PROJECT_BINARY_DIR}/rendermode
                        ${scene})
-      set_tests_properties(gl.gt.RenderMode_${scene}UnderXvfb PROPERTIES SKIP_RETURN_CODE 77 RESOURCE_LOCK xvfb
+      set_tests_properties(gl.gt.RenderMode_${scene}UnderXvfb PROPERTIES SKIP_RETURN_CODE 77 COST 30
         TIMEOUT 120 ENVIRONMENT "${gl_env}")
     endforeach()
     set_property(TEST gl.gt.RenderMode_fallbacksUnderXvfb APPEND PROPERTY ENVIRONMENT
@@ -91,7 +91,7 @@ foreach(form sw gl)
       add_test(NAME gl.gt.SampleSet_${kind}UnderXvfb
                COMMAND ${PROJECT_SOURCE_DIR}/tests/platform/xvfb-test ${CMAKE_CURRENT_LIST_DIR}/sampleset-xvfb-test
                        $<TARGET_FILE:thornvel-gl> $<TARGET_FILE:thornvel-mkdata> ${kind})
-      set_tests_properties(gl.gt.SampleSet_${kind}UnderXvfb PROPERTIES SKIP_RETURN_CODE 77 RESOURCE_LOCK xvfb
+      set_tests_properties(gl.gt.SampleSet_${kind}UnderXvfb PROPERTIES SKIP_RETURN_CODE 77 COST 50
         TIMEOUT 240 ENVIRONMENT "${gl_env}")
     endforeach()
   endif()
@@ -102,7 +102,7 @@ foreach(form sw gl)
              COMMAND ${PROJECT_SOURCE_DIR}/tests/platform/xvfb-test ${CMAKE_CURRENT_LIST_DIR}/screenshot-key-test
                      $<TARGET_FILE:${program}> $<TARGET_FILE:thornvel-mkdata> ${variable}
                      ${PROJECT_BINARY_DIR}/${program}-screenshot.png)
-    set_tests_properties(gt.ScreenshotKeyUnderXvfb PROPERTIES SKIP_RETURN_CODE 77 RESOURCE_LOCK xvfb TIMEOUT 60
+    set_tests_properties(gt.ScreenshotKeyUnderXvfb PROPERTIES SKIP_RETURN_CODE 77 TIMEOUT 60
       ENVIRONMENT "SDL_AUDIODRIVER=dummy;ASAN_OPTIONS=detect_leaks=0")
   endif()
 endforeach()

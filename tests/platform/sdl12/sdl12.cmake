@@ -27,8 +27,8 @@ if("gl" IN_LIST THORNVEL_FORMS)
     PRIVATE PLATFORM_MAIN_PROBE="$<TARGET_FILE:platform_sdl12_main_probe>")
   add_dependencies(platform_sdl12_tests_gl platform_sdl12_main_probe)
 
-  # A real X server with Mesa's GL: the GL suite, then the surface suite with the GL library withheld. The X
-  # server tests take turns (RESOURCE_LOCK xvfb): servers started at the same moment can race for a display.
+  # A real X server with Mesa's GL: the GL suite, then the surface suite with the GL library withheld. Each test
+  # has a server of its own (tests/platform/xvfb-test starts them one at a time).
   pkg_check_modules(X11 REQUIRED IMPORTED_TARGET x11)
   add_executable(platform_sdl12_window_tests ${CMAKE_CURRENT_LIST_DIR}/window_test.cpp)
   target_link_libraries(platform_sdl12_window_tests
@@ -40,9 +40,9 @@ if("gl" IN_LIST THORNVEL_FORMS)
   add_test(NAME gl.platform.Sdl12SurfaceUnderXvfb
            COMMAND ${PROJECT_SOURCE_DIR}/tests/platform/xvfb-test $<TARGET_FILE:platform_sdl12_window_tests>
                    --gtest_filter=Sdl12SurfaceWindow.*)
-  set_tests_properties(gl.platform.Sdl12GlUnderXvfb PROPERTIES SKIP_RETURN_CODE 77 RESOURCE_LOCK xvfb
+  set_tests_properties(gl.platform.Sdl12GlUnderXvfb PROPERTIES SKIP_RETURN_CODE 77
     ENVIRONMENT "SDL_AUDIODRIVER=dummy;LIBGL_ALWAYS_SOFTWARE=1;ASAN_OPTIONS=detect_leaks=0")
   # A GL library name that names no library: SDL_GL_LoadLibrary fails.
-  set_tests_properties(gl.platform.Sdl12SurfaceUnderXvfb PROPERTIES SKIP_RETURN_CODE 77 RESOURCE_LOCK xvfb
+  set_tests_properties(gl.platform.Sdl12SurfaceUnderXvfb PROPERTIES SKIP_RETURN_CODE 77
     ENVIRONMENT "SDL_AUDIODRIVER=dummy;SDL_VIDEO_GL_DRIVER=/nonexistent/libGL.so.1;ASAN_OPTIONS=detect_leaks=0")
 endif()
