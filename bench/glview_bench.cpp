@@ -51,21 +51,13 @@ bool start(void)
     return ok;
 }
 
-void buildRoom()
-{
-    WorldBuilder b;
-    int s = b.sector(WorldBuilder::box(-2048, -2048, 2048, 2048), -16384, 0);
-    dressSector(s, TILE_MARKS);
-    finishWorld();
-}
-
 void sample7()
 {
     loadSample(datawriter::sampleMapVersion7(), {true, false, false});
 }
 
 const View views[] = {
-    {"room", buildRoom, -1500, 1400, -6000, 1792 << 16, 100 << 16, 0},
+    {"room", markedRoom, -1500, 1400, -6000, 1792 << 16, 100 << 16, 0},
     {"sample7", sample7, 1024, 1024, -6144, 256 << 16, 100 << 16, 0},
 };
 

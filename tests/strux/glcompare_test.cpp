@@ -32,28 +32,6 @@ using namespace renderfixture;
 using glpaint::ANY;
 using glpaint::NONE;
 
-// Three rooms in a row: a step up with a lower ceiling between two rooms.
-void buildSteps()
-{
-    WorldBuilder b;
-    int a = b.sector({{-2048, -1024}, {0, -1024}, {0, -512}, {0, 512}, {0, 1024}, {-2048, 1024}}, -16384, 0);
-    int m = b.sector(WorldBuilder::box(0, -512, 512, 512), -12288, -2048);
-    int c = b.sector({{512, -1024}, {2560, -1024}, {2560, 1024}, {512, 1024}, {512, 512}, {512, -512}}, -20480, 1024);
-    b.link();
-    dressSector(a);
-    dressSector(m, TILE_STEP);
-    dressSector(c, TILE_PANEL);
-    finishWorld();
-}
-
-void buildRoom()
-{
-    WorldBuilder b;
-    int s = b.sector(WorldBuilder::box(-2048, -2048, 2048, 2048), -16384, 0);
-    dressSector(s, TILE_MARKS);
-    finishWorld();
-}
-
 void buildPillar()
 {
     WorldBuilder b;
@@ -67,7 +45,7 @@ void buildPillar()
 
 void buildSloped()
 {
-    buildRoom();
+    markedRoom();
     sectorArray[0].floorflags = 2;
     sectorArray[0].floorslope = 600;
     sectorArray[0].ceilingflags = 2;
@@ -86,7 +64,7 @@ void buildRelative()
 
 void buildPanned()
 {
-    buildRoom();
+    markedRoom();
     for (int w = 0; w < wallCount; w++)
     {
         wallArray[w].xpan = (uint8_t)(w * 20);
@@ -105,7 +83,7 @@ void freshSkies()
 
 void buildSkyCeiling()
 {
-    buildRoom();
+    markedRoom();
     freshSkies();
     sectorArray[0].ceilingflags = 1;
     sectorArray[0].ceilingpicnum = TILE_MARKS;
@@ -114,7 +92,7 @@ void buildSkyCeiling()
 // Four panels, TILE_BRICK and TILE_MARKS in turn.
 void buildSkyPanels()
 {
-    buildRoom();
+    markedRoom();
     freshSkies();
     sectorArray[0].ceilingflags = 1;
     sectorArray[0].ceilingpicnum = TILE_BRICK;
@@ -127,7 +105,7 @@ void buildSkyPanels()
 
 void buildSkyFloor()
 {
-    buildRoom();
+    markedRoom();
     freshSkies();
     sectorArray[0].floorflags = 1;
     sectorArray[0].floorpicnum = TILE_MARKS;
@@ -136,7 +114,7 @@ void buildSkyFloor()
 // A sloped ceiling over a wall-aligned sloped floor.
 void buildSlopedRoom()
 {
-    buildRoom();
+    markedRoom();
     sectorArray[0].ceilingflags = SECTOR_SLOPED;
     sectorArray[0].ceilingslope = 640;
     sectorArray[0].floorflags = SECTOR_SLOPED | 0x40;
@@ -304,10 +282,10 @@ class GlCompare : public ::testing::Test
 TEST_F(GlCompare, ViewsMatchTheSoftwarePicture)
 {
     const Case cases[] = {
-        {{"room-axis", buildRoom, 0, 0, -8192, 0, 100 << 16, 0}, 0.02},
-        {{"room-corner", buildRoom, -1500, 1400, -6000, 1792 << 16, 100 << 16, 0}, 0.02},
-        {{"steps", buildSteps, -1800, 100, -6144, 0, 100 << 16, 0}, 0.02},
-        {{"steps-back", buildSteps, 2400, -800, -8192, 1160 << 16, 100 << 16, 2}, 0.02},
+        {{"room-axis", markedRoom, 0, 0, -8192, 0, 100 << 16, 0}, 0.02},
+        {{"room-corner", markedRoom, -1500, 1400, -6000, 1792 << 16, 100 << 16, 0}, 0.02},
+        {{"steps", stepRooms, -1800, 100, -6144, 0, 100 << 16, 0}, 0.02},
+        {{"steps-back", stepRooms, 2400, -800, -8192, 1160 << 16, 100 << 16, 2}, 0.02},
         {{"pillar", buildPillar, -1800, -1500, -8192, 256 << 16, 100 << 16, 0}, 0.02},
         {{"sloped", buildSloped, -1000, 300, -7000, 100 << 16, 100 << 16, 0}, 0.02},
         {{"relative", buildRelative, -1000, 200, -8192, 300 << 16, 100 << 16, 0}, 0.02},

@@ -104,15 +104,6 @@ void start(void)
     glpoly_preloading = 0;
 }
 
-// The room of the view tests, 4096 square and 16384 high.
-void buildRoom()
-{
-    WorldBuilder b;
-    int s = b.sector(WorldBuilder::box(-2048, -2048, 2048, 2048), -16384, 0);
-    dressSector(s, TILE_MARKS);
-    finishWorld();
-}
-
 // Pixels in the rectangle whose colour lies within 40 of the wanted one in each channel.
 int32_t countNear(const std::vector<uint8_t> &rgba, int32_t x0, int32_t y0, int32_t x1, int32_t y1, int r, int g, int b)
 {
@@ -129,7 +120,7 @@ int32_t countNear(const std::vector<uint8_t> &rgba, int32_t x0, int32_t y0, int3
 // The bear on the room's floor 1536 in front of the eye, turned 45 degrees.
 void drawBear(int32_t clock, int32_t palette, int32_t smoothing = 1)
 {
-    buildRoom();
+    markedRoom();
     gl.ClearColor(0, 0, 0, 1);
     gl.Clear(GL_COLOR_BUFFER_BIT | GL_DEPTH_BUFFER_BIT);
     drawrooms(-1536, 0, -6144, 0, 100 << 16, 0);
@@ -162,7 +153,7 @@ void restartFromTallest(int32_t smoothing)
 // window with the placement's field of view, over the room.
 void drawWeapon(void)
 {
-    buildRoom();
+    markedRoom();
     gl.ClearColor(0, 0, 0, 1);
     gl.Clear(GL_COLOR_BUFFER_BIT | GL_DEPTH_BUFFER_BIT);
     drawrooms(-1536, 0, -6144, 0, 100 << 16, 0);

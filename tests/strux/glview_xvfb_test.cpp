@@ -67,30 +67,9 @@ void start(void)
     glwindow::printDriver();
 }
 
-void buildRoom()
-{
-    WorldBuilder b;
-    int s = b.sector(WorldBuilder::box(-2048, -2048, 2048, 2048), -16384, 0);
-    dressSector(s, TILE_MARKS);
-    finishWorld();
-}
-
-void buildSteps()
-{
-    WorldBuilder b;
-    int a = b.sector({{-2048, -1024}, {0, -1024}, {0, -512}, {0, 512}, {0, 1024}, {-2048, 1024}}, -16384, 0);
-    int m = b.sector(WorldBuilder::box(0, -512, 512, 512), -12288, -2048);
-    int c = b.sector({{512, -1024}, {2560, -1024}, {2560, 1024}, {512, 1024}, {512, 512}, {512, -512}}, -20480, 1024);
-    b.link();
-    dressSector(a);
-    dressSector(m, TILE_STEP);
-    dressSector(c, TILE_PANEL);
-    finishWorld();
-}
-
 void buildSloped()
 {
-    buildRoom();
+    markedRoom();
     sectorArray[0].floorflags = 2;
     sectorArray[0].floorslope = 600;
     sectorArray[0].ceilingflags = 2;
@@ -99,7 +78,7 @@ void buildSloped()
 
 void buildSky()
 {
-    buildRoom();
+    markedRoom();
     renderFreeParallaxSkies();
     renderGetParallaxSky(-1);
     sectorArray[0].ceilingflags = 1;
@@ -120,9 +99,9 @@ TEST(GlView, FramesMatchTheMappingsTheyWereDrawnWith)
     resetViewState();
     world->setFrame(W, H);
     const View views[] = {
-        {"room-axis", buildRoom, 0, 0, -8192, 0, 100 << 16, 0},
-        {"room-corner", buildRoom, -1500, 1400, -6000, 1792 << 16, 100 << 16, 0},
-        {"steps", buildSteps, -1800, 100, -6144, 0, 100 << 16, 0},
+        {"room-axis", markedRoom, 0, 0, -8192, 0, 100 << 16, 0},
+        {"room-corner", markedRoom, -1500, 1400, -6000, 1792 << 16, 100 << 16, 0},
+        {"steps", stepRooms, -1800, 100, -6144, 0, 100 << 16, 0},
         {"sloped", buildSloped, -1000, 300, -7000, 100 << 16, 100 << 16, 0},
         {"sky-ceiling", buildSky, 0, 0, -16000, 100 << 16, 100 << 16, 0},
         {"sample7", sample7, 1024, 1024, -6144, 256 << 16, 100 << 16, 0},

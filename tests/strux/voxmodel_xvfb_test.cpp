@@ -146,14 +146,6 @@ void start(void)
     conversionMessages = capture.take();
 }
 
-void buildRoom()
-{
-    WorldBuilder b;
-    int s = b.sector(WorldBuilder::box(-2048, -2048, 2048, 2048), -16384, 0);
-    dressSector(s, TILE_MARKS);
-    finishWorld();
-}
-
 int32_t countNear(const std::vector<uint8_t> &rgba, int r, int g, int b)
 {
     int32_t n = 0;
@@ -173,7 +165,7 @@ struct Look
 // The voxel sprite on the room's floor 1536 in front of the eye.
 void drawVoxel(const Look &look)
 {
-    buildRoom();
+    markedRoom();
     gl.ClearColor(0, 0, 0, 1);
     gl.Clear(GL_COLOR_BUFFER_BIT | GL_DEPTH_BUFFER_BIT);
     drawrooms(-1536, 0, -6144, 0, 100 << 16, 0);
@@ -284,7 +276,7 @@ TEST(GlVoxels, TheVoxelBesideTheSoftwareRenderer)
     voxelScale[0] = 65536; // as the engine's start sets every slot
     auto software = [&](bool withVoxel)
     {
-        buildRoom();
+        markedRoom();
         if (withVoxel)
         {
             const int32_t i = spriteInsert(0, 0);
@@ -322,7 +314,7 @@ TEST(GlVoxels, TheVoxelBesideTheSoftwareRenderer)
             drawVoxel(Look{});
         else
         {
-            buildRoom();
+            markedRoom();
             gl.Clear(GL_COLOR_BUFFER_BIT | GL_DEPTH_BUFFER_BIT);
             drawrooms(-1536, 0, -6144, 0, 100 << 16, 0);
         }
