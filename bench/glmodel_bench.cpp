@@ -18,6 +18,7 @@
 #include "glsetup.h"
 #include "glstate.h"
 #include "gltexture.h"
+#include "glwindow.h"
 #include "hightile.h"
 #include "hooks.h"
 #include "maprecords.h"
@@ -43,17 +44,6 @@ constexpr int32_t MODELS = 200, TILE = 100;
 RenderWorld *world = nullptr;
 // The two models' ids: loaded in this order.
 constexpr int32_t opaque = 0, seeThrough = 1;
-
-void presentNothing(void) {}
-
-bool writeFile(const char *name, const datawriter::Bytes &b)
-{
-    FILE *f = fopen(name, "wb");
-    if (!f)
-        return false;
-    const bool ok = fwrite(b.data(), 1, b.size(), f) == b.size();
-    return fclose(f) == 0 && ok;
-}
 
 // A ball of 1000 triangles: 20 rings of 25 quads (two triangles each), 4 frames that breathe.
 datawriter::Md3Model ball(void)
@@ -95,24 +85,16 @@ bool start(void)
     if (started)
         return ok;
     started = true;
-    static char folder[] = "/tmp/thornvel-modelbench-XXXXXX";
-    if (!mkdtemp(folder) || chdir(folder) != 0)
+    const std::string folder = glwindow::scratchFolder("modelbench");
+    if (folder.empty())
         return false;
-    atexit([] { (void)!system((std::string("rm -rf '") + folder + "'").c_str()); });
-    setenv("LIBGL_ALWAYS_SOFTWARE", "1", 0);
-    world = new RenderWorld();
-    memcpy(basePalettes[0], world->palette, 768);
-    glpoly_install();
-    glRenderer.frameShaderPresent = presentNothing;
+    world = glwindow::paletteWorld();
     r_texfilter = 0;
     r_projectionhack = 0;
     r_nofog = 1;
-    engineRegisterCvars();
-    inputFillKeyTranslation();
-    initsystem();
-    ok = videoEnter3DMode(0, 640, 480, 32, 1) == 0 && renderMode == 3;
+    ok = glwindow::enterMode(640, 480) == 0 && renderMode == 3;
     resetViewState();
-    searchPathAdd(folder, 0);
+    searchPathAdd(folder.c_str(), 0);
     timerStartup(120);
     hightile_resetAll();
     std::vector<uint8_t> texels, clear;
@@ -123,9 +105,9 @@ bool start(void)
             texels.insert(texels.end(), {v, (uint8_t)(v / 2), 40, 255});
             clear.insert(clear.end(), {v, (uint8_t)(v / 2), 40, (uint8_t)((x / 16) % 2 ? 255 : 0)});
         }
-    ok = ok && writeFile("ball.md3", datawriter::md3FileBytes(ball())) &&
-         writeFile("ball.tga", datawriter::tgaFileBytes(256, 256, texels, false)) &&
-         writeFile("clear.tga", datawriter::tgaFileBytes(256, 256, clear, true));
+    ok = ok && datawriter::writeFile("ball.md3", datawriter::md3FileBytes(ball())) &&
+         datawriter::writeFile("ball.tga", datawriter::tgaFileBytes(256, 256, texels, false)) &&
+         datawriter::writeFile("clear.tga", datawriter::tgaFileBytes(256, 256, clear, true));
     r_models = 1;
     model_startup();
     ok = ok && model_loadFile("ball.md3") == opaque && model_loadFile("ball.md3") == seeThrough;

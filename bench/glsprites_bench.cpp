@@ -11,6 +11,7 @@
 #include "glsetup.h"
 #include "glsprites.h"
 #include "glstate.h"
+#include "glwindow.h"
 #include "maskedpass.h"
 #include "renderfixture.h"
 #include "rotatesprite.h"
@@ -30,30 +31,18 @@ using namespace renderfixture;
 
 RenderWorld *world = nullptr;
 
-void presentNothing(void) {}
-
 bool start(void)
 {
     static bool started = false, ok = false;
     if (started)
         return ok;
     started = true;
-    // The renderer's start opens the texture cache files in the working directory: a folder of the run's own.
-    static char folder[] = "/tmp/thornvel-glsprites-bench-XXXXXX";
-    if (!mkdtemp(folder) || chdir(folder) != 0)
+    if (glwindow::scratchFolder("glsprites-bench").empty())
         return false;
-    atexit([] { (void)!system((std::string("rm -rf '") + folder + "'").c_str()); });
-    setenv("LIBGL_ALWAYS_SOFTWARE", "1", 0);
-    world = new RenderWorld();
-    memcpy(basePalettes[0], world->palette, 768);
-    glpoly_install();
-    glRenderer.frameShaderPresent = presentNothing;
+    world = glwindow::paletteWorld();
     r_nofog = 1;
     r_texfilter = 0;
-    engineRegisterCvars();
-    inputFillKeyTranslation();
-    initsystem();
-    ok = videoEnter3DMode(0, 640, 480, 32, 1) == 0 && renderMode == 3;
+    ok = glwindow::enterMode(640, 480) == 0 && renderMode == 3;
     resetViewState();
     world->setFrame(640, 480);
     paletteSetCurrent(0, 0, 0);

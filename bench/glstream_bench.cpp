@@ -8,6 +8,7 @@
 #include "glrenderer.h"
 #include "glsetup.h"
 #include "glstate.h"
+#include "glwindow.h"
 
 #include <benchmark/benchmark.h>
 
@@ -16,22 +17,16 @@
 namespace
 {
 
-void presentNothing(void) {}
-
 bool start(void)
 {
     static bool started = false, ok = false;
     if (started)
         return ok;
     started = true;
-    setenv("LIBGL_ALWAYS_SOFTWARE", "1", 0);
+    if (glwindow::scratchFolder("glstream-bench").empty())
+        return false;
     divideTableInit();
-    glpoly_install();
-    glRenderer.frameShaderPresent = presentNothing;
-    engineRegisterCvars();
-    inputFillKeyTranslation();
-    initsystem();
-    ok = videoEnter3DMode(0, 640, 480, 32, 1) == 0 && renderMode == 3;
+    ok = glwindow::enterMode(640, 480) == 0 && renderMode == 3;
     return ok;
 }
 

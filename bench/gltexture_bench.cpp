@@ -13,6 +13,7 @@
 #include "glsetup.h"
 #include "glstate.h"
 #include "gltexture.h"
+#include "glwindow.h"
 #include "hightile.h"
 #include "texcache.h"
 #include "tiles.h"
@@ -26,27 +27,18 @@
 namespace
 {
 
-void presentNothing(void) {}
-
 bool start(void)
 {
     static bool started = false, ok = false;
     if (started)
         return ok;
     started = true;
-    static char folder[] = "/tmp/thornvel-texbench-XXXXXX";
-    if (!mkdtemp(folder) || chdir(folder) != 0)
+    const std::string folder = glwindow::scratchFolder("texbench");
+    if (folder.empty())
         return false;
-    atexit([] { (void)!system((std::string("rm -rf '") + folder + "'").c_str()); });
-    setenv("LIBGL_ALWAYS_SOFTWARE", "1", 0);
     divideTableInit();
-    glpoly_install();
-    glRenderer.frameShaderPresent = presentNothing;
-    engineRegisterCvars();
-    inputFillKeyTranslation();
-    initsystem();
-    ok = videoEnter3DMode(0, 640, 480, 32, 1) == 0 && renderMode == 3 && glinfo.textureCompression;
-    searchPathAdd(folder, 0);
+    ok = glwindow::enterMode(640, 480) == 0 && renderMode == 3 && glinfo.textureCompression;
+    searchPathAdd(folder.c_str(), 0);
     videoHardwareGamma = 1;
     tileSizes[100] = {64, 64};
     ok = ok && glimages::writeFile("bench.png", glimages::png(256, 256, glimages::pattern(256, 256, nullptr), false));

@@ -10,6 +10,7 @@
 #include "glrenderer.h"
 #include "glsetup.h"
 #include "glspans.h"
+#include "glwindow.h"
 #include "mirror.h"
 #include "render2d.h"
 #include "renderfixture.h"
@@ -31,38 +32,23 @@ constexpr int16_t TARGET_TILE = 30000;
 RenderWorld *world = nullptr;
 std::vector<uint8_t> target;
 
-void presentNothing(void) {}
-
 bool start(void)
 {
     static bool started = false, ok = false;
     if (started)
         return ok;
     started = true;
-    setenv("LIBGL_ALWAYS_SOFTWARE", "1", 0);
-    world = new RenderWorld();
-    memcpy(basePalettes[0], world->palette, 768);
-    glpoly_install();
-    glRenderer.frameShaderPresent = presentNothing;
+    if (glwindow::scratchFolder("glview-bench").empty())
+        return false;
+    world = glwindow::paletteWorld();
     r_texfilter = 0;
     r_projectionhack = 0;
-    engineRegisterCvars();
-    inputFillKeyTranslation();
-    initsystem();
-    ok = videoEnter3DMode(0, MODE_W, MODE_H, 32, 1) == 0 && renderMode == 3;
+    ok = glwindow::enterMode(MODE_W, MODE_H) == 0 && renderMode == 3;
     renderAllocateWorkArrays(MODE_W, MODE_H);
     resetViewState();
     target.assign((size_t)MODE_W * MODE_H, 0);
     setTestTile(TARGET_TILE, MODE_H, MODE_W, target.data());
     return ok;
-}
-
-void buildRoom()
-{
-    WorldBuilder b;
-    int s = b.sector(WorldBuilder::box(-2048, -2048, 2048, 2048), -16384, 0);
-    dressSector(s, TILE_MARKS);
-    finishWorld();
 }
 
 void sample7()
@@ -71,7 +57,7 @@ void sample7()
 }
 
 const View views[] = {
-    {"room", buildRoom, -1500, 1400, -6000, 1792 << 16, 100 << 16, 0},
+    {"room", markedRoom, -1500, 1400, -6000, 1792 << 16, 100 << 16, 0},
     {"sample7", sample7, 1024, 1024, -6144, 256 << 16, 100 << 16, 0},
 };
 

@@ -16,6 +16,7 @@
 #include "glscene.h"
 #include "glsetup.h"
 #include "glstate.h"
+#include "glwindow.h"
 #include "hightile.h"
 #include "hooks.h"
 #include "maprecords.h"
@@ -40,8 +41,6 @@ using namespace renderfixture;
 constexpr int32_t SPRITES = 200;
 RenderWorld *world = nullptr;
 
-void presentNothing(void) {}
-
 // A ball of radius n / 2 - 2 in a grid of n cubed, coloured in bands.
 datawriter::Bytes ballFile(int32_t n)
 {
@@ -64,23 +63,15 @@ bool start(void)
     if (started)
         return ok;
     started = true;
-    static char folder[] = "/tmp/thornvel-voxelbench-XXXXXX";
-    if (!mkdtemp(folder) || chdir(folder) != 0)
+    const std::string folder = glwindow::scratchFolder("voxelbench");
+    if (folder.empty())
         return false;
-    atexit([] { (void)!system((std::string("rm -rf '") + folder + "'").c_str()); });
-    setenv("LIBGL_ALWAYS_SOFTWARE", "1", 0);
-    world = new RenderWorld();
-    memcpy(basePalettes[0], world->palette, 768);
-    glpoly_install();
-    glRenderer.frameShaderPresent = presentNothing;
+    world = glwindow::paletteWorld();
     r_projectionhack = 0;
     r_nofog = 1;
-    engineRegisterCvars();
-    inputFillKeyTranslation();
-    initsystem();
-    ok = videoEnter3DMode(0, 640, 480, 32, 1) == 0 && renderMode == 3;
+    ok = glwindow::enterMode(640, 480) == 0 && renderMode == 3;
     resetViewState();
-    searchPathAdd(folder, 0);
+    searchPathAdd(folder.c_str(), 0);
     hightile_resetAll();
     for (const datawriter::NamedFile &f : datawriter::sampleVoxelFiles())
         ok = ok && datawriter::writeFile(f.name, f.data);

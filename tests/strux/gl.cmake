@@ -26,83 +26,43 @@ if("gl" IN_LIST THORNVEL_FORMS)
   )
 endif()
 
-# The renderer on the SDL 1.2 layer in a real X server with Mesa's llvmpipe, each test on a server of its own.
+# A test binary drawn by the renderer on the SDL 1.2 layer in a real X server with Mesa's llvmpipe, made from source
+# once, and a ctest entry running it under tests/platform/xvfb-test (a server of its own); extra environment entries
+# may follow.
+function(strux_gl_xvfb_test target source test)
+  if(NOT TARGET ${target})
+    add_executable(${target} ${source})
+    target_include_directories(${target} PRIVATE ${CMAKE_CURRENT_FUNCTION_LIST_DIR})
+    target_compile_definitions(${target} PRIVATE THORNVEL_SOURCE_DIR="${PROJECT_SOURCE_DIR}"
+      THORNVEL_BINARY_DIR="${PROJECT_BINARY_DIR}")
+    target_link_libraries(${target} PRIVATE strux_gl_gl platform_sdl12_gl thornvel_datawriter ZLIB::ZLIB
+      GTest::gtest GTest::gtest_main)
+    set_target_properties(${target} PROPERTIES THORNVEL_PLATFORM platform_sdl12_gl)
+  endif()
+  add_test(NAME ${test} COMMAND ${PROJECT_SOURCE_DIR}/tests/platform/xvfb-test $<TARGET_FILE:${target}>)
+  set(environment SDL_AUDIODRIVER=dummy LIBGL_ALWAYS_SOFTWARE=1 GALLIUM_DRIVER=llvmpipe ASAN_OPTIONS=detect_leaks=0 ${ARGN})
+  set_tests_properties(${test} PROPERTIES SKIP_RETURN_CODE 77 ENVIRONMENT "${environment}")
+endfunction()
+
 if("gl" IN_LIST THORNVEL_FORMS)
-  add_executable(strux_gl_window_tests ${CMAKE_CURRENT_LIST_DIR}/glrender_xvfb_test.cpp)
-  target_include_directories(strux_gl_window_tests PRIVATE ${CMAKE_CURRENT_LIST_DIR})
-  target_compile_definitions(strux_gl_window_tests PRIVATE THORNVEL_SOURCE_DIR="${PROJECT_SOURCE_DIR}"
-    THORNVEL_BINARY_DIR="${PROJECT_BINARY_DIR}")
-  target_link_libraries(strux_gl_window_tests PRIVATE strux_gl_gl platform_sdl12_gl thornvel_datawriter ZLIB::ZLIB GTest::gtest
-    GTest::gtest_main)
-  set_target_properties(strux_gl_window_tests PROPERTIES THORNVEL_PLATFORM platform_sdl12_gl)
-  add_test(NAME gl.strux.GlRendererUnderXvfb
-           COMMAND ${PROJECT_SOURCE_DIR}/tests/platform/xvfb-test $<TARGET_FILE:strux_gl_window_tests>)
-  add_test(NAME gl.strux.GlRendererFallbackUnderXvfb
-           COMMAND ${PROJECT_SOURCE_DIR}/tests/platform/xvfb-test $<TARGET_FILE:strux_gl_window_tests>)
-  set_tests_properties(gl.strux.GlRendererUnderXvfb PROPERTIES SKIP_RETURN_CODE 77 COST 30
-    ENVIRONMENT "SDL_AUDIODRIVER=dummy;LIBGL_ALWAYS_SOFTWARE=1;GALLIUM_DRIVER=llvmpipe;ASAN_OPTIONS=detect_leaks=0")
+  # The first mode set, palette shading, the bind cache, the program logs, the vertex stream, replacement textures
+  # through the texture cache, the scene pass's state.
+  strux_gl_xvfb_test(strux_gl_window_tests ${CMAKE_CURRENT_LIST_DIR}/glrender_xvfb_test.cpp
+    gl.strux.GlRendererUnderXvfb)
+  set_tests_properties(gl.strux.GlRendererUnderXvfb PROPERTIES COST 30)
   # Without sync objects, buffer storage, texture_rg and GL 3: the orphaning stream and GL_LUMINANCE sheets.
-  set_tests_properties(gl.strux.GlRendererFallbackUnderXvfb PROPERTIES SKIP_RETURN_CODE 77
-    ENVIRONMENT "SDL_AUDIODRIVER=dummy;LIBGL_ALWAYS_SOFTWARE=1;GALLIUM_DRIVER=llvmpipe;ASAN_OPTIONS=detect_leaks=0;MESA_EXTENSION_OVERRIDE=-GL_ARB_sync -GL_ARB_buffer_storage -GL_ARB_texture_rg;MESA_GL_VERSION_OVERRIDE=2.1")
-endif()
-
-# The GL view of maps built in code, drawn under Xvfb with llvmpipe and read back against the pass's own mappings.
-if("gl" IN_LIST THORNVEL_FORMS)
-  add_executable(strux_gl_view_tests ${CMAKE_CURRENT_LIST_DIR}/glview_xvfb_test.cpp)
-  target_include_directories(strux_gl_view_tests PRIVATE ${CMAKE_CURRENT_LIST_DIR})
-  target_compile_definitions(strux_gl_view_tests PRIVATE THORNVEL_SOURCE_DIR="${PROJECT_SOURCE_DIR}"
-    THORNVEL_BINARY_DIR="${PROJECT_BINARY_DIR}")
-  target_link_libraries(strux_gl_view_tests PRIVATE strux_gl_gl platform_sdl12_gl thornvel_datawriter ZLIB::ZLIB
-    GTest::gtest GTest::gtest_main)
-  set_target_properties(strux_gl_view_tests PROPERTIES THORNVEL_PLATFORM platform_sdl12_gl)
-  add_test(NAME gl.strux.GlViewUnderXvfb
-           COMMAND ${PROJECT_SOURCE_DIR}/tests/platform/xvfb-test $<TARGET_FILE:strux_gl_view_tests>)
-  set_tests_properties(gl.strux.GlViewUnderXvfb PROPERTIES SKIP_RETURN_CODE 77
-    ENVIRONMENT "SDL_AUDIODRIVER=dummy;LIBGL_ALWAYS_SOFTWARE=1;GALLIUM_DRIVER=llvmpipe;ASAN_OPTIONS=detect_leaks=0")
-endif()
-
-# Models drawn by the GL renderer under Xvfb with llvmpipe: a model sprite in a room and a HUD weapon model.
-if("gl" IN_LIST THORNVEL_FORMS)
-  add_executable(strux_gl_model_view_tests ${CMAKE_CURRENT_LIST_DIR}/glmodel_xvfb_test.cpp)
-  target_include_directories(strux_gl_model_view_tests PRIVATE ${CMAKE_CURRENT_LIST_DIR})
-  target_compile_definitions(strux_gl_model_view_tests PRIVATE THORNVEL_SOURCE_DIR="${PROJECT_SOURCE_DIR}"
-    THORNVEL_BINARY_DIR="${PROJECT_BINARY_DIR}")
-  target_link_libraries(strux_gl_model_view_tests PRIVATE strux_gl_gl platform_sdl12_gl thornvel_datawriter
-    ZLIB::ZLIB GTest::gtest GTest::gtest_main)
-  set_target_properties(strux_gl_model_view_tests PROPERTIES THORNVEL_PLATFORM platform_sdl12_gl)
-  add_test(NAME gl.strux.GlModelsUnderXvfb
-           COMMAND ${PROJECT_SOURCE_DIR}/tests/platform/xvfb-test $<TARGET_FILE:strux_gl_model_view_tests>)
-  set_tests_properties(gl.strux.GlModelsUnderXvfb PROPERTIES SKIP_RETURN_CODE 77
-    ENVIRONMENT "SDL_AUDIODRIVER=dummy;LIBGL_ALWAYS_SOFTWARE=1;GALLIUM_DRIVER=llvmpipe;ASAN_OPTIONS=detect_leaks=0")
-endif()
-
-# Voxel models drawn by the GL renderer under Xvfb with llvmpipe: the engine's voxel converted at the mode entry and
-# voxel sprites of each format in a room.
-if("gl" IN_LIST THORNVEL_FORMS)
-  add_executable(strux_gl_voxel_view_tests ${CMAKE_CURRENT_LIST_DIR}/voxmodel_xvfb_test.cpp)
-  target_include_directories(strux_gl_voxel_view_tests PRIVATE ${CMAKE_CURRENT_LIST_DIR})
-  target_compile_definitions(strux_gl_voxel_view_tests PRIVATE THORNVEL_SOURCE_DIR="${PROJECT_SOURCE_DIR}"
-    THORNVEL_BINARY_DIR="${PROJECT_BINARY_DIR}")
-  target_link_libraries(strux_gl_voxel_view_tests PRIVATE strux_gl_gl platform_sdl12_gl thornvel_datawriter
-    ZLIB::ZLIB GTest::gtest GTest::gtest_main)
-  set_target_properties(strux_gl_voxel_view_tests PROPERTIES THORNVEL_PLATFORM platform_sdl12_gl)
-  add_test(NAME gl.strux.GlVoxelsUnderXvfb
-           COMMAND ${PROJECT_SOURCE_DIR}/tests/platform/xvfb-test $<TARGET_FILE:strux_gl_voxel_view_tests>)
-  set_tests_properties(gl.strux.GlVoxelsUnderXvfb PROPERTIES SKIP_RETURN_CODE 77
-    ENVIRONMENT "SDL_AUDIODRIVER=dummy;LIBGL_ALWAYS_SOFTWARE=1;GALLIUM_DRIVER=llvmpipe;ASAN_OPTIONS=detect_leaks=0")
-endif()
-
-# Sprites, screen tiles, both fonts, the screen tint and the 8-bit frame drawn under Xvfb with llvmpipe and read back.
-if("gl" IN_LIST THORNVEL_FORMS)
-  add_executable(strux_gl_sprite_view_tests ${CMAKE_CURRENT_LIST_DIR}/glsprites_xvfb_test.cpp)
-  target_include_directories(strux_gl_sprite_view_tests PRIVATE ${CMAKE_CURRENT_LIST_DIR})
-  target_compile_definitions(strux_gl_sprite_view_tests PRIVATE THORNVEL_SOURCE_DIR="${PROJECT_SOURCE_DIR}"
-    THORNVEL_BINARY_DIR="${PROJECT_BINARY_DIR}")
-  target_link_libraries(strux_gl_sprite_view_tests PRIVATE strux_gl_gl platform_sdl12_gl thornvel_datawriter
-    ZLIB::ZLIB GTest::gtest GTest::gtest_main)
-  set_target_properties(strux_gl_sprite_view_tests PROPERTIES THORNVEL_PLATFORM platform_sdl12_gl)
-  add_test(NAME gl.strux.GlSpritesUnderXvfb
-           COMMAND ${PROJECT_SOURCE_DIR}/tests/platform/xvfb-test $<TARGET_FILE:strux_gl_sprite_view_tests>)
-  set_tests_properties(gl.strux.GlSpritesUnderXvfb PROPERTIES SKIP_RETURN_CODE 77
-    ENVIRONMENT "SDL_AUDIODRIVER=dummy;LIBGL_ALWAYS_SOFTWARE=1;GALLIUM_DRIVER=llvmpipe;ASAN_OPTIONS=detect_leaks=0")
+  strux_gl_xvfb_test(strux_gl_window_tests ${CMAKE_CURRENT_LIST_DIR}/glrender_xvfb_test.cpp
+    gl.strux.GlRendererFallbackUnderXvfb
+    "MESA_EXTENSION_OVERRIDE=-GL_ARB_sync -GL_ARB_buffer_storage -GL_ARB_texture_rg" "MESA_GL_VERSION_OVERRIDE=2.1")
+  # The GL view of maps built in code, read back against the pass's own mappings.
+  strux_gl_xvfb_test(strux_gl_view_tests ${CMAKE_CURRENT_LIST_DIR}/glview_xvfb_test.cpp gl.strux.GlViewUnderXvfb)
+  # Models: a model sprite in a room and a HUD weapon model.
+  strux_gl_xvfb_test(strux_gl_model_view_tests ${CMAKE_CURRENT_LIST_DIR}/glmodel_xvfb_test.cpp
+    gl.strux.GlModelsUnderXvfb)
+  # Voxel models: the engine's voxel converted at the mode entry and voxel sprites of each format in a room.
+  strux_gl_xvfb_test(strux_gl_voxel_view_tests ${CMAKE_CURRENT_LIST_DIR}/voxmodel_xvfb_test.cpp
+    gl.strux.GlVoxelsUnderXvfb)
+  # Sprites, screen tiles, both fonts, the screen tint and the 8-bit frame, read back.
+  strux_gl_xvfb_test(strux_gl_sprite_view_tests ${CMAKE_CURRENT_LIST_DIR}/glsprites_xvfb_test.cpp
+    gl.strux.GlSpritesUnderXvfb)
 endif()

@@ -4,6 +4,7 @@
 #include "glwalls.h"
 
 #include "drawrooms.h"
+#include "glpaint.h"
 #include "glpolygon.h"
 #include "glrecorder.h"
 #include "glrenderer.h"
@@ -19,7 +20,6 @@
 
 #include <gtest/gtest.h>
 
-#include <cmath>
 #include <cstdio>
 #include <string>
 #include <vector>
@@ -29,157 +29,8 @@ namespace
 
 using namespace renderfixture;
 
-struct Painted
-{
-    std::vector<float> xy;
-    int16_t tile;
-    double d[3], u[3], v[3];
-    bool skyFill;             // a sky's one texel beyond its strip: the software sky repeats the tile there instead
-    bool translucent = false; // mixes with what lies behind: any hue may show
-    float minX, maxX, minY, maxY;
-};
-
-std::vector<Painted> &painted()
-{
-    static std::vector<Painted> p;
-    return p;
-}
-
-// Masked walls: painted over the rest, their transparent texels showing what lies behind.
-std::vector<Painted> &maskedPainted()
-{
-    static std::vector<Painted> p;
-    return p;
-}
-
-Painted snapshot(const float *xy, int32_t n);
-
-void keep(const float *xy, int32_t n, int32_t method)
-{
-    if (method == -1)
-        return;
-    painted().push_back(snapshot(xy, n));
-}
-
-void keepMasked(const float *xy, int32_t n, int32_t method)
-{
-    maskedPainted().push_back(snapshot(xy, n));
-    maskedPainted().back().translucent = (method & 3) >= 2;
-}
-
-Painted snapshot(const float *xy, int32_t n)
-{
-    Painted p;
-    p.xy.assign(xy, xy + n * 2);
-    p.tile = glDrawState.tile;
-    for (int i = 0; i < 3; i++)
-        p.d[i] = glDrawState.depth[i], p.u[i] = glDrawState.u[i], p.v[i] = glDrawState.v[i];
-    p.skyFill = glDrawState.drawingSky && p.u[0] == 0 && p.u[1] == 0 && p.u[2] == 0;
-    p.minX = p.maxX = xy[0];
-    p.minY = p.maxY = xy[1];
-    for (int32_t i = 1; i < n; i++)
-    {
-        p.minX = std::min(p.minX, xy[i * 2]), p.maxX = std::max(p.maxX, xy[i * 2]);
-        p.minY = std::min(p.minY, xy[i * 2 + 1]), p.maxY = std::max(p.maxY, xy[i * 2 + 1]);
-    }
-    return p;
-}
-
-bool inside(const Painted &p, double x, double y)
-{
-    if (x < p.minX || x > p.maxX || y < p.minY || y > p.maxY)
-        return false;
-    const size_t n = p.xy.size() / 2;
-    int sign = 0;
-    for (size_t i = 0; i < n; i++)
-    {
-        const size_t j = (i + 1) % n;
-        // A clipped polygon may repeat a point up to rounding: such an edge has no side.
-        const double ex = p.xy[j * 2] - p.xy[i * 2], ey = p.xy[j * 2 + 1] - p.xy[i * 2 + 1];
-        if (ex * ex + ey * ey < 1e-6)
-            continue;
-        const double c = (p.xy[j * 2] - p.xy[i * 2]) * (y - p.xy[i * 2 + 1]) -
-                         (p.xy[j * 2 + 1] - p.xy[i * 2 + 1]) * (x - p.xy[i * 2]);
-        if (c == 0)
-            continue;
-        const int s = c > 0 ? 1 : -1;
-        if (sign && s != sign)
-            return false;
-        sign = s;
-    }
-    return true;
-}
-
-constexpr uint8_t ANY = 253; // a texel that matches whatever the software renderer shows
-
-// The texel of one polygon at a pixel centre: 255 transparent, ANY where the renderers differ by design.
-uint8_t texelOf(const Painted &p, double px, double py)
-{
-    const double d = p.d[0] * px + p.d[1] * py + p.d[2];
-    const int32_t t = p.tile;
-    if (t < 0 || t >= TILE_COUNT || !tilePixels[t] || d <= 0 || p.skyFill)
-        return ANY;
-    const int32_t tw = tileSizes[t].x, th = tileSizes[t].y;
-    // Rows repeat at the power of two above the tile's height, in both renderers.
-    int32_t rows = 1;
-    while (rows < th)
-        rows <<= 1;
-    const double u = (p.u[0] * px + p.u[1] * py + p.u[2]) / d;
-    const double v = (p.v[0] * px + p.v[1] * py + p.v[2]) / d;
-    int64_t iu = (int64_t)std::floor(u) % tw, iv = (int64_t)std::floor(v) % rows;
-    iu += iu < 0 ? tw : 0;
-    iv += iv < 0 ? rows : 0;
-    // The rows between the tile and that power of two show what each renderer has there.
-    return iv < th ? tilePixels[t][iu * th + iv] : ANY;
-}
-
-// The texel of the painted polygons at each pixel centre; 254 where none covers it.
-std::vector<uint8_t> paint(int32_t w, int32_t h)
-{
-    std::vector<uint8_t> out((size_t)w * h, 254);
-    for (int32_t y = 0; y < h; y++)
-        for (int32_t x = 0; x < w; x++)
-        {
-            const double px = x + 0.5, py = y + 0.5;
-            uint8_t &o = out[(size_t)y * w + x];
-            for (const Painted &p : painted())
-                if (inside(p, px, py))
-                {
-                    o = texelOf(p, px, py);
-                    break;
-                }
-            for (const Painted &p : maskedPainted())
-                if (inside(p, px, py))
-                {
-                    const uint8_t t = texelOf(p, px, py);
-                    if (t != 255)
-                        o = p.translucent ? ANY : t;
-                }
-        }
-    return out;
-}
-
-// Three rooms in a row: a step up with a lower ceiling between two rooms.
-void buildSteps()
-{
-    WorldBuilder b;
-    int a = b.sector({{-2048, -1024}, {0, -1024}, {0, -512}, {0, 512}, {0, 1024}, {-2048, 1024}}, -16384, 0);
-    int m = b.sector(WorldBuilder::box(0, -512, 512, 512), -12288, -2048);
-    int c = b.sector({{512, -1024}, {2560, -1024}, {2560, 1024}, {512, 1024}, {512, 512}, {512, -512}}, -20480, 1024);
-    b.link();
-    dressSector(a);
-    dressSector(m, TILE_STEP);
-    dressSector(c, TILE_PANEL);
-    finishWorld();
-}
-
-void buildRoom()
-{
-    WorldBuilder b;
-    int s = b.sector(WorldBuilder::box(-2048, -2048, 2048, 2048), -16384, 0);
-    dressSector(s, TILE_MARKS);
-    finishWorld();
-}
+using glpaint::ANY;
+using glpaint::NONE;
 
 void buildPillar()
 {
@@ -194,7 +45,7 @@ void buildPillar()
 
 void buildSloped()
 {
-    buildRoom();
+    markedRoom();
     sectorArray[0].floorflags = 2;
     sectorArray[0].floorslope = 600;
     sectorArray[0].ceilingflags = 2;
@@ -213,7 +64,7 @@ void buildRelative()
 
 void buildPanned()
 {
-    buildRoom();
+    markedRoom();
     for (int w = 0; w < wallCount; w++)
     {
         wallArray[w].xpan = (uint8_t)(w * 20);
@@ -232,7 +83,7 @@ void freshSkies()
 
 void buildSkyCeiling()
 {
-    buildRoom();
+    markedRoom();
     freshSkies();
     sectorArray[0].ceilingflags = 1;
     sectorArray[0].ceilingpicnum = TILE_MARKS;
@@ -241,7 +92,7 @@ void buildSkyCeiling()
 // Four panels, TILE_BRICK and TILE_MARKS in turn.
 void buildSkyPanels()
 {
-    buildRoom();
+    markedRoom();
     freshSkies();
     sectorArray[0].ceilingflags = 1;
     sectorArray[0].ceilingpicnum = TILE_BRICK;
@@ -254,7 +105,7 @@ void buildSkyPanels()
 
 void buildSkyFloor()
 {
-    buildRoom();
+    markedRoom();
     freshSkies();
     sectorArray[0].floorflags = 1;
     sectorArray[0].floorpicnum = TILE_MARKS;
@@ -263,7 +114,7 @@ void buildSkyFloor()
 // A sloped ceiling over a wall-aligned sloped floor.
 void buildSlopedRoom()
 {
-    buildRoom();
+    markedRoom();
     sectorArray[0].ceilingflags = SECTOR_SLOPED;
     sectorArray[0].ceilingslope = 640;
     sectorArray[0].floorflags = SECTOR_SLOPED | 0x40;
@@ -325,11 +176,11 @@ class GlCompare : public ::testing::Test
         glrecorder::install();
         glpoly_installScene();
         savedSink = glpoly_spanPolygonSink;
-        glpoly_spanPolygonSink = keep;
+        glpoly_spanPolygonSink = glpaint::keepScene;
         savedMaskedSink = glpoly_maskedWallSink;
-        glpoly_maskedWallSink = keepMasked;
+        glpoly_maskedWallSink = glpaint::keepOverlay;
         savedSpriteSink = glpoly_spriteSink;
-        glpoly_spriteSink = keepMasked;
+        glpoly_spriteSink = glpaint::keepOverlay;
         glRenderer.glpoly_renderSprite = glpoly_renderSprite;
         glpoly_viewRoll = 0;
         glpoly_preparingMirror = 0;
@@ -372,11 +223,10 @@ class GlCompare : public ::testing::Test
 
                 v.build();
                 renderMode = 3;
-                painted().clear();
-                maskedPainted().clear();
+                glpaint::clear();
                 drawrooms(v.x, v.y, v.z, v.angle, v.horizon, v.sector);
                 renderMaskedPass();
-                const std::vector<uint8_t> gl = paint(size[0], size[1]);
+                const std::vector<uint8_t> gl = glpaint::paint(size[0], size[1]);
 
                 // A pixel differs when no software pixel beside it (edges alias differently) has its hue.
                 size_t differ = 0, strict = 0, uncovered = 0;
@@ -386,14 +236,14 @@ class GlCompare : public ::testing::Test
                     for (int32_t x = 0; x < W; x++)
                     {
                         const size_t i = (size_t)y * W + x;
-                        uncovered += gl[i] == 254 ? 1 : 0;
-                        strict += (gl[i] == 254 || (gl[i] != ANY && software[i] / 32 != gl[i] / 32)) ? 1 : 0;
+                        uncovered += gl[i] == NONE ? 1 : 0;
+                        strict += (gl[i] == NONE || (gl[i] != ANY && software[i] / 32 != gl[i] / 32)) ? 1 : 0;
                         bool near = gl[i] == ANY;
                         for (int32_t dy = -1; dy <= 1 && !near; dy++)
                             for (int32_t dx = -1; dx <= 1 && !near; dx++)
                             {
                                 const int32_t xx = x + dx, yy = y + dy;
-                                near = xx >= 0 && yy >= 0 && xx < W && yy < Hh && gl[i] != 254 &&
+                                near = xx >= 0 && yy >= 0 && xx < W && yy < Hh && gl[i] != NONE &&
                                        software[(size_t)yy * W + xx] / 32 == gl[i] / 32;
                             }
                         differ += near ? 0 : 1;
@@ -432,10 +282,10 @@ class GlCompare : public ::testing::Test
 TEST_F(GlCompare, ViewsMatchTheSoftwarePicture)
 {
     const Case cases[] = {
-        {{"room-axis", buildRoom, 0, 0, -8192, 0, 100 << 16, 0}, 0.02},
-        {{"room-corner", buildRoom, -1500, 1400, -6000, 1792 << 16, 100 << 16, 0}, 0.02},
-        {{"steps", buildSteps, -1800, 100, -6144, 0, 100 << 16, 0}, 0.02},
-        {{"steps-back", buildSteps, 2400, -800, -8192, 1160 << 16, 100 << 16, 2}, 0.02},
+        {{"room-axis", markedRoom, 0, 0, -8192, 0, 100 << 16, 0}, 0.02},
+        {{"room-corner", markedRoom, -1500, 1400, -6000, 1792 << 16, 100 << 16, 0}, 0.02},
+        {{"steps", stepRooms, -1800, 100, -6144, 0, 100 << 16, 0}, 0.02},
+        {{"steps-back", stepRooms, 2400, -800, -8192, 1160 << 16, 100 << 16, 2}, 0.02},
         {{"pillar", buildPillar, -1800, -1500, -8192, 256 << 16, 100 << 16, 0}, 0.02},
         {{"sloped", buildSloped, -1000, 300, -7000, 100 << 16, 100 << 16, 0}, 0.02},
         {{"relative", buildRelative, -1000, 200, -8192, 300 << 16, 100 << 16, 0}, 0.02},

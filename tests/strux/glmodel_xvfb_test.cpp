@@ -25,6 +25,7 @@
 #include "hightile.h"
 #include "glstate.h"
 #include "gltexture.h"
+#include "glwindow.h"
 #include "hooks.h"
 #include "maprecords.h"
 #include "modelwriter.h"
@@ -49,15 +50,8 @@ constexpr int32_t W = 640, H = 480;
 constexpr int16_t ITEM = 20, WEAPON = 21, OTHER = 22;
 
 RenderWorld *world = nullptr;
-std::string folder;
 
-void presentNothing(void) {}
-
-struct GoldenFrame
-{
-    const char *name;
-    uint32_t crc;
-};
+using glwindow::GoldenFrame;
 #include "golden/glmodel_gl.inc"
 
 void start(void)
@@ -66,52 +60,32 @@ void start(void)
     if (started)
         return;
     started = true;
-    static char templ[] = "/tmp/thornvel-glmodel-XXXXXX";
-    ASSERT_NE(mkdtemp(templ), nullptr);
-    folder = templ;
-    ASSERT_EQ(chdir(templ), 0);
-    atexit([] { (void)!system(("rm -rf '" + folder + "'").c_str()); });
-    world = new RenderWorld();
-    memcpy(basePalettes[0], world->palette, 768);
-    memset(paletteFullbright, 0, sizeof paletteFullbright);
-    glpoly_install();
-    glRenderer.frameShaderPresent = presentNothing;
-    r_useindexedcolortextures = 0;
-    r_projectionhack = 0;
-    r_nofog = 1;
+    const std::string folder = glwindow::scratchFolder("glmodel");
+    ASSERT_NE(folder, "");
+    world = glwindow::paletteWorld();
+    glwindow::readBackSettings();
     r_hightile = 1;
     r_texcache = 0;
-    ConsoleCapture capture;
-    engineRegisterCvars();
-    inputFillKeyTranslation();
-    initsystem();
-    ASSERT_EQ(videoEnter3DMode(0, W, H, 32, 1), 0) << capture.take();
-    (void)capture.take();
-    r_useindexedcolortextures = 0;
+    std::string log;
+    ASSERT_EQ(glwindow::enterMode(W, H, &log), 0) << log;
+    glwindow::readBackSettings();
     r_texcache = 0;
-    printf("GL: %s | %s | %s\n", glinfo.vendor ? glinfo.vendor : "?", glinfo.renderer ? glinfo.renderer : "?",
-           glinfo.version ? glinfo.version : "?");
+    glwindow::printDriver();
+    ConsoleCapture capture;
 
     // The sample set's models and their .def text, on tiles of their own.
     searchPathClear();
-    ASSERT_EQ(searchPathAdd(templ, 0), 0);
+    ASSERT_EQ(searchPathAdd(folder.c_str(), 0), 0);
     for (const datawriter::NamedFile &f : datawriter::sampleModelFiles())
-    {
-        FILE *out = fopen(f.name.c_str(), "wb");
-        ASSERT_NE(out, nullptr);
-        fwrite(f.data.data(), 1, f.data.size(), out);
-        fclose(out);
-    }
+        ASSERT_TRUE(datawriter::writeFile(f.name, f.data)) << f.name;
     static uint8_t pixels[3][32 * 32];
     for (int16_t t : {ITEM, WEAPON, OTHER})
     {
         memset(pixels[t - ITEM], colour(1, 20), sizeof pixels[0]);
         setTestTile(t, 32, 32, pixels[t - ITEM]);
     }
-    FILE *def = fopen("models.def", "wb");
-    ASSERT_NE(def, nullptr);
-    fputs(datawriter::sampleModelDef(ITEM, WEAPON, OTHER).c_str(), def);
-    fclose(def);
+    ASSERT_TRUE(
+        datawriter::writeFile("models.def", datawriter::bytesOf(datawriter::sampleModelDef(ITEM, WEAPON, OTHER))));
     // The engine start's steps for the clock, replacements and models: the standard tick rate, white tints, an
     // empty model list; the bear's owner has no animation running.
     timerStartup(120);
@@ -130,25 +104,6 @@ void start(void)
     glpoly_preloading = 0;
 }
 
-// The room of the view tests, 4096 square and 16384 high.
-void buildRoom()
-{
-    WorldBuilder b;
-    int s = b.sector(WorldBuilder::box(-2048, -2048, 2048, 2048), -16384, 0);
-    dressSector(s, TILE_MARKS);
-    finishWorld();
-}
-
-std::vector<uint8_t> readBack(void)
-{
-    std::vector<uint8_t> rgba((size_t)W * H * 4), upright(rgba.size());
-    gl.ReadBuffer(GL_BACK);
-    gl.ReadPixels(0, 0, W, H, GL_RGBA, GL_UNSIGNED_BYTE, rgba.data());
-    for (int32_t y = 0; y < H; y++)
-        memcpy(&upright[(size_t)y * W * 4], &rgba[(size_t)(H - 1 - y) * W * 4], (size_t)W * 4);
-    return upright;
-}
-
 // Pixels in the rectangle whose colour lies within 40 of the wanted one in each channel.
 int32_t countNear(const std::vector<uint8_t> &rgba, int32_t x0, int32_t y0, int32_t x1, int32_t y1, int r, int g, int b)
 {
@@ -165,7 +120,7 @@ int32_t countNear(const std::vector<uint8_t> &rgba, int32_t x0, int32_t y0, int3
 // The bear on the room's floor 1536 in front of the eye, turned 45 degrees.
 void drawBear(int32_t clock, int32_t palette, int32_t smoothing = 1)
 {
-    buildRoom();
+    markedRoom();
     gl.ClearColor(0, 0, 0, 1);
     gl.Clear(GL_COLOR_BUFFER_BIT | GL_DEPTH_BUFFER_BIT);
     drawrooms(-1536, 0, -6144, 0, 100 << 16, 0);
@@ -198,7 +153,7 @@ void restartFromTallest(int32_t smoothing)
 // window with the placement's field of view, over the room.
 void drawWeapon(void)
 {
-    buildRoom();
+    markedRoom();
     gl.ClearColor(0, 0, 0, 1);
     gl.Clear(GL_COLOR_BUFFER_BIT | GL_DEPTH_BUFFER_BIT);
     drawrooms(-1536, 0, -6144, 0, 100 << 16, 0);
@@ -288,42 +243,27 @@ TEST(GlModels, ModelSpritesAndAHudWeaponInARoom)
         {"bear-unsmoothed", [] { restartFromTallest(0); }, 200, 120, 440, 420, 150, 90, 40, 2000},
         {"hud-gun", drawWeapon, 320, 240, 640, 480, 90, 120, 170, 500},
     };
-    const bool update = getenv("THORNVEL_UPDATE_GOLDEN") != nullptr;
-    const bool sameMesa = glinfo.version && strcmp(glinfo.version, glmodelMesaVersion) == 0;
-    if (!sameMesa && !update)
-        printf("GL %s, not the golden list's %s: the frames' checksums are not compared\n",
-               glinfo.version ? glinfo.version : "?", glmodelMesaVersion);
-    std::string listing = std::string("const char *const glmodelMesaVersion = \"") +
-                          (glinfo.version ? glinfo.version : "") + "\";\nconst GoldenFrame glmodelGolden[] = {\n";
+    glwindow::GoldenList golden("glmodel", glmodelMesaVersion, glmodelGolden);
+    golden.reportNotCompared();
     for (const Frame &fr : frames)
     {
         SCOPED_TRACE(fr.name);
         fr.draw();
-        const std::vector<uint8_t> rgba = readBack();
+        const std::vector<uint8_t> rgba = glwindow::readUpright(W, H);
         glimages::writeFile(std::string(THORNVEL_BINARY_DIR) + "/glmodel_" + fr.name + ".png",
                             glimages::png(W, H, rgba, true));
         const int32_t near = countNear(rgba, fr.x0, fr.y0, fr.x1, fr.y1, fr.r, fr.g, fr.b);
         printf("%s: %d pixels of the skin's colour\n", fr.name, near);
         EXPECT_GE(near, fr.atLeast) << "the model's skin shows where it stands (build/glmodel_" << fr.name << ".png)";
         const uint32_t crc = crc32OfBuffer(rgba.data(), rgba.size(), 0);
-        char line[96];
-        snprintf(line, sizeof line, "    {\"%s\", 0x%08X},\n", fr.name, crc);
-        listing += line;
-        if (sameMesa && !update)
+        const uint32_t want = golden.add(fr.name, crc);
+        if (golden.comparing())
         {
-            uint32_t want = 0;
-            for (const GoldenFrame &g : glmodelGolden)
-                if (strcmp(g.name, fr.name) == 0)
-                    want = g.crc;
             EXPECT_EQ(crc, want) << "the frame differs from its golden checksum (build/glmodel_" << fr.name << ".png)";
         }
     }
-    if (update)
+    if (golden.updating())
     {
-        listing += "};\n";
-        FILE *f = fopen((std::string(THORNVEL_SOURCE_DIR) + "/tests/strux/golden/glmodel_gl.inc").c_str(), "w");
-        ASSERT_TRUE(f);
-        fputs(listing.c_str(), f);
-        fclose(f);
+        ASSERT_TRUE(golden.write(THORNVEL_SOURCE_DIR));
     }
 }

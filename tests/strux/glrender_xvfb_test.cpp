@@ -24,6 +24,7 @@
 #include "glstate.h"
 #include "gltexture.h"
 #include "glimages.h"
+#include "glwindow.h"
 #include "hightile.h"
 #include "texcache.h"
 #include "cache1d.h"
@@ -46,8 +47,6 @@ const bool withheld = getenv("MESA_EXTENSION_OVERRIDE") != nullptr;
 
 std::vector<uint8_t> tableZero, tableNine;
 std::string startLog;
-
-void presentNothing(void) {}
 
 // The palette: a distinct colour per index; shade table 0 row s maps i to (i + 3s) mod 255 (255 stays 255);
 // table 9 is table 0 reversed.
@@ -79,25 +78,14 @@ void start(void)
     if (started)
         return;
     started = true;
-    // The renderer's start opens the texture cache files in the working directory: one of the test's own.
-    static char folder[] = "/tmp/thornvel-glwindow-XXXXXX";
-    ASSERT_NE(mkdtemp(folder), nullptr);
-    ASSERT_EQ(chdir(folder), 0);
-    atexit([] { (void)!system((std::string("rm -rf '") + folder + "'").c_str()); });
+    ASSERT_NE(glwindow::scratchFolder("glwindow"), "");
     divideTableInit();
-    glpoly_install();
-    glRenderer.frameShaderPresent = presentNothing;
     makePalette();
     tileSizes[kTile] = {kSide, kSide};
     tileSizes[6] = {1, 1};
     tileSizes[7] = {3, 200};
     tileSizes[8] = {30000, 4}; // wider than any sheet: left out of the packing
-    ConsoleCapture capture;
-    engineRegisterCvars();
-    inputFillKeyTranslation();
-    initsystem();
-    EXPECT_EQ(videoEnter3DMode(0, 640, 480, 32, 1), 0);
-    startLog = capture.take();
+    EXPECT_EQ(glwindow::enterMode(640, 480, &startLog), 0);
 }
 
 void ortho(void)
@@ -673,13 +661,10 @@ TEST(GlScene, PassStateAndSpanClippedPolygonsReadBack)
     gl.Color4f(1, 1, 1, 1);
     glpoly_drawBoundary(0, 300, 640, 300, 0, -1, 0, -1); // floor: fills below 300
     glpoly_drawBoundary(640, 100, 0, 100, 0, -1, 0, -1); // ceiling: fills above 100
-    const std::vector<uint8_t> rgba = readBack(640, 480);
-    std::vector<uint8_t> upright(rgba.size());
-    for (int32_t y = 0; y < 480; y++)
-        memcpy(&upright[(size_t)y * 640 * 4], &rgba[(size_t)(479 - y) * 640 * 4], 640 * 4);
+    const std::vector<uint8_t> upright = glwindow::readUpright(640, 480);
     glimages::writeFile(std::string(THORNVEL_BINARY_DIR) + "/glscene_spans.png",
                         glimages::png(640, 480, upright, true));
-    auto at = [&](int32_t x, int32_t y) { return &rgba[((size_t)(479 - y) * 640 + x) * 4]; };
+    auto at = [&](int32_t x, int32_t y) { return &upright[((size_t)y * 640 + x) * 4]; };
     const uint8_t *tile = basePalettes[0] + shadeTables[0][10] * 3;
     struct Probe
     {

@@ -15,6 +15,7 @@
 #include "glframe8.h"
 #include "glfuncs.h"
 #include "glimages.h"
+#include "glpaint.h"
 #include "glpolygon.h"
 #include "glrenderer.h"
 #include "glscene.h"
@@ -24,6 +25,7 @@
 #include "glsprites.h"
 #include "glstate.h"
 #include "gltexture.h"
+#include "glwindow.h"
 #include "mapfile.h"
 #include "maskedpass.h"
 #include "render2d.h"
@@ -46,129 +48,16 @@ namespace
 using namespace renderfixture;
 
 constexpr int32_t W = 640, H = 480;
-constexpr uint8_t NONE = 254, ANY = 253;
 
 RenderWorld *world = nullptr;
 void (*spanSink)(const float *, int32_t, int32_t) = nullptr;
 void (*spriteSink)(const float *, int32_t, int32_t) = nullptr;
 
-void presentNothing(void) {}
-
-// The frames' checksums as the Mesa version named in the list drew them (another version is only reported);
-// THORNVEL_UPDATE_GOLDEN=1 rewrites the list.
-struct GoldenFrame
-{
-    const char *name;
-    uint32_t crc;
-};
+using glwindow::GoldenFrame;
 #include "golden/glsprites_gl.inc"
 
-std::string goldenListing;
-
-struct Painted
-{
-    std::vector<float> xy;
-    int16_t tile;
-    double d[3], u[3], v[3];
-    bool sprite, skyFill;
-};
-std::vector<Painted> painted;
-bool keepingSprites = false;
-
-void keep(const float *xy, int32_t n, int32_t method)
-{
-    if (method == -1)
-        return;
-    Painted p;
-    p.xy.assign(xy, xy + n * 2);
-    p.tile = glDrawState.tile;
-    for (int i = 0; i < 3; i++)
-        p.d[i] = glDrawState.depth[i], p.u[i] = glDrawState.u[i], p.v[i] = glDrawState.v[i];
-    p.sprite = keepingSprites;
-    p.skyFill = glDrawState.drawingSky && p.u[0] == 0 && p.u[1] == 0 && p.u[2] == 0;
-    painted.push_back(p);
-}
-
-void keepSprite(const float *xy, int32_t n, int32_t method)
-{
-    keepingSprites = true;
-    keep(xy, n, method);
-    keepingSprites = false;
-}
-
-bool inside(const Painted &p, double x, double y)
-{
-    const size_t n = p.xy.size() / 2;
-    int sign = 0;
-    for (size_t i = 0; i < n; i++)
-    {
-        const size_t j = (i + 1) % n;
-        const double ex = p.xy[j * 2] - p.xy[i * 2], ey = p.xy[j * 2 + 1] - p.xy[i * 2 + 1];
-        if (ex * ex + ey * ey < 1e-6)
-            continue;
-        const double c = ex * (y - p.xy[i * 2 + 1]) - ey * (x - p.xy[i * 2]);
-        if (c == 0)
-            continue;
-        const int s = c > 0 ? 1 : -1;
-        if (sign && s != sign)
-            return false;
-        sign = s;
-    }
-    return true;
-}
-
-// The colour index each pixel centre should show: the scene's first polygon, then the sprites over it where their
-// texel is not transparent.
-std::vector<uint8_t> paint(void)
-{
-    std::vector<uint8_t> out((size_t)W * H, NONE);
-    for (const Painted &p : painted)
-    {
-        float x0 = 1e9f, x1 = -1e9f, y0 = 1e9f, y1 = -1e9f;
-        for (size_t i = 0; i < p.xy.size(); i += 2)
-            x0 = std::min(x0, p.xy[i]), x1 = std::max(x1, p.xy[i]), y0 = std::min(y0, p.xy[i + 1]),
-            y1 = std::max(y1, p.xy[i + 1]);
-        for (int32_t y = std::max(0, (int32_t)y0); y < std::min(H, (int32_t)y1 + 1); y++)
-            for (int32_t x = std::max(0, (int32_t)x0); x < std::min(W, (int32_t)x1 + 1); x++)
-            {
-                const double px = x + 0.5, py = y + 0.5;
-                uint8_t &o = out[(size_t)y * W + x];
-                if ((!p.sprite && o != NONE) || !inside(p, px, py))
-                    continue;
-                const double d = p.d[0] * px + p.d[1] * py + p.d[2];
-                const int32_t t = p.tile;
-                if (p.skyFill || t < 0 || t >= TILE_COUNT || !tilePixels[t] || d <= 0)
-                {
-                    o = ANY;
-                    continue;
-                }
-                const int32_t tw = tileSizes[t].x, th = tileSizes[t].y;
-                int64_t iu = (int64_t)std::floor((p.u[0] * px + p.u[1] * py + p.u[2]) / d);
-                int64_t iv = (int64_t)std::floor((p.v[0] * px + p.v[1] * py + p.v[2]) / d);
-                iu = ((iu % tw) + tw) % tw;
-                iv = ((iv % th) + th) % th;
-                const uint8_t texel = tilePixels[t][iu * th + iv];
-                if (p.sprite && texel == 255)
-                    continue;
-                o = texel;
-            }
-    }
-    return out;
-}
-
-int32_t hueOf(const uint8_t *rgb)
-{
-    int32_t best = 0, bestDistance = 1 << 30;
-    for (int32_t c = 0; c < 255; c++)
-    {
-        const uint8_t *p = world->palette + c * 3;
-        const int32_t dr = p[0] - rgb[0], dg = p[1] - rgb[1], db = p[2] - rgb[2];
-        const int32_t distance = dr * dr + dg * dg + db * db;
-        if (distance < bestDistance)
-            bestDistance = distance, best = c;
-    }
-    return best / 32;
-}
+// Every test's frames, listed as they are read back.
+glwindow::GoldenList golden("glsprites", glspritesMesaVersion, glspritesGolden);
 
 std::vector<uint8_t> readBack(int32_t w = W, int32_t h = H)
 {
@@ -181,16 +70,9 @@ std::vector<uint8_t> readBack(int32_t w = W, int32_t h = H)
 void savePng(const std::string &name, const std::vector<uint8_t> &rgb, int32_t w = W, int32_t h = H)
 {
     const uint32_t crc = crc32OfBuffer(rgb.data(), rgb.size(), 0);
-    char line[96];
-    snprintf(line, sizeof line, "    {\"%s\", 0x%08X},\n", name.c_str(), crc);
-    goldenListing += line;
-    const bool sameMesa = glinfo.version && strcmp(glinfo.version, glspritesMesaVersion) == 0;
-    if (sameMesa && !getenv("THORNVEL_UPDATE_GOLDEN"))
+    const uint32_t want = golden.add(name, crc);
+    if (golden.comparing())
     {
-        uint32_t want = 0;
-        for (const GoldenFrame &g : glspritesGolden)
-            if (name == g.name)
-                want = g.crc;
         EXPECT_EQ(crc, want) << "the frame differs from its golden checksum (build/glsprites_" << name << ".png)";
     }
     std::vector<uint8_t> rgba((size_t)w * h * 4);
@@ -209,34 +91,19 @@ void start(void)
     if (started)
         return;
     started = true;
-    static char folder[] = "/tmp/thornvel-glsprites-XXXXXX";
-    ASSERT_NE(mkdtemp(folder), nullptr);
-    ASSERT_EQ(chdir(folder), 0);
-    atexit([] { (void)!system((std::string("rm -rf '") + folder + "'").c_str()); });
-    world = new RenderWorld();
-    memcpy(basePalettes[0], world->palette, 768);
-    memset(paletteFullbright, 0, sizeof paletteFullbright);
+    ASSERT_NE(glwindow::scratchFolder("glsprites"), "");
+    world = glwindow::paletteWorld();
     spanSink = glpoly_spanPolygonSink;
     spriteSink = glpoly_spriteSink;
-    glpoly_install();
-    glRenderer.frameShaderPresent = presentNothing;
-    r_texfilter = 0;
-    r_useindexedcolortextures = 0;
-    r_projectionhack = 0;
-    r_nofog = 1;
+    glwindow::readBackSettings();
     r_hightile = 0;
     r_models = 0;
-    ConsoleCapture capture;
-    engineRegisterCvars();
-    inputFillKeyTranslation();
-    initsystem();
-    ASSERT_EQ(videoEnter3DMode(0, W, H, 32, 1), 0);
-    (void)capture.take();
-    r_texfilter = 0;
-    r_useindexedcolortextures = 0;
+    std::string log;
+    ASSERT_EQ(glwindow::enterMode(W, H, &log), 0) << log;
+    glwindow::readBackSettings();
     paletteSetCurrent(0, 0, 0);
-    printf("GL: %s | %s | %s\n", glinfo.vendor ? glinfo.vendor : "?", glinfo.renderer ? glinfo.renderer : "?",
-           glinfo.version ? glinfo.version : "?");
+    glwindow::printDriver();
+    golden.reportNotCompared();
 }
 
 // A tile with transparent corners (index 255), odd in both sizes.
@@ -302,9 +169,9 @@ void roomWithSprites(int kind)
 void drawScene(int kind, bool record)
 {
     roomWithSprites(kind);
-    painted.clear();
-    glpoly_spanPolygonSink = record ? keep : spanSink;
-    glpoly_spriteSink = record ? keepSprite : spriteSink;
+    glpaint::clear();
+    glpoly_spanPolygonSink = record ? glpaint::keepScene : spanSink;
+    glpoly_spriteSink = record ? glpaint::keepOverlay : spriteSink;
     if (!record)
     {
         gl.ClearColor(0, 0, 0, 1);
@@ -319,27 +186,7 @@ void drawScene(int kind, bool record)
 // Pixels whose hue is not that of the painting within one pixel, as a share of the frame.
 double differing(const std::vector<uint8_t> &rgb, const std::vector<uint8_t> &expected)
 {
-    size_t differ = 0;
-    for (int32_t y = 0; y < H; y++)
-        for (int32_t x = 0; x < W; x++)
-        {
-            const uint8_t *got = &rgb[((size_t)y * W + x) * 3];
-            if (got[0] + got[1] + got[2] < 60)
-                continue;
-            const int32_t hue = hueOf(got);
-            bool near = false;
-            for (int32_t dy = -1; dy <= 1 && !near; dy++)
-                for (int32_t dx = -1; dx <= 1 && !near; dx++)
-                {
-                    const int32_t xx = x + dx, yy = y + dy;
-                    if (xx < 0 || yy < 0 || xx >= W || yy >= H)
-                        continue;
-                    const uint8_t e = expected[(size_t)yy * W + xx];
-                    near = e == ANY || (e != NONE && e / 32 == hue);
-                }
-            differ += near ? 0 : 1;
-        }
-    return (double)differ / (W * H);
+    return glpaint::hueDifference(rgb.data(), 3, expected, W, H, world->palette);
 }
 
 // Pixels of the read-back frame unlike the software frame's colour (sentinel 254: black).
@@ -372,11 +219,8 @@ TEST(GlSpritesView, SpritesMatchTheMappingsTheyWereDrawnWith)
     {
         SCOPED_TRACE(names[kind]);
         drawScene(kind, true);
-        size_t sprites = 0;
-        for (const Painted &p : painted)
-            sprites += p.sprite;
-        EXPECT_GE(sprites, 3u) << "every sprite of the scene is drawn";
-        const std::vector<uint8_t> expected = paint();
+        EXPECT_GE(glpaint::overlay().size(), 3u) << "every sprite of the scene is drawn";
+        const std::vector<uint8_t> expected = glpaint::paint(W, H);
         drawScene(kind, false);
         const std::vector<uint8_t> rgb = readBack();
         savePng(names[kind], rgb);
@@ -587,17 +431,8 @@ TEST(GlSpritesView, EightBitFramesShowThroughThePaletteExactly)
     EXPECT_EQ(frameShaderBuffer(), nullptr);
     frameShaderDestroy();
 
-    if (getenv("THORNVEL_UPDATE_GOLDEN"))
+    if (golden.updating())
     {
-        const std::string listing = std::string("const char *const glspritesMesaVersion = \"") +
-                                    (glinfo.version ? glinfo.version : "") +
-                                    "\";\nconst GoldenFrame glspritesGolden[] = {\n" + goldenListing + "};\n";
-        FILE *f = fopen((std::string(THORNVEL_SOURCE_DIR) + "/tests/strux/golden/glsprites_gl.inc").c_str(), "w");
-        ASSERT_TRUE(f);
-        fputs(listing.c_str(), f);
-        fclose(f);
+        ASSERT_TRUE(golden.write(THORNVEL_SOURCE_DIR));
     }
-    else if (!glinfo.version || strcmp(glinfo.version, glspritesMesaVersion) != 0)
-        printf("GL %s, not the golden list's %s: the frames' checksums were not compared\n",
-               glinfo.version ? glinfo.version : "?", glspritesMesaVersion);
 }

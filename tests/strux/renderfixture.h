@@ -1,5 +1,6 @@
 // Shared set-up of the renderer tests and benchmarks: engine tables, a ramp palette with shade and blend tables,
-// textures, a frame; dressed rooms, sample maps, views and the renderer state each view starts from.
+// textures, a frame; dressed rooms (two of them ready-made), sample maps, views and the renderer state each view
+// starts from.
 #pragma once
 
 #include "divide.h"
@@ -18,6 +19,7 @@
 #include "tables.h"
 #include "tiles.h"
 #include "util.h"
+#include "worldbuilder.h"
 
 #include <cstdio>
 #include <cstdlib>
@@ -205,6 +207,30 @@ inline void finishWorld(int stackMode = 1)
 {
     spriteListsInit();
     stackRebuildGroups(stackMode);
+}
+
+// A square room of 4096, 16384 high, walls of TILE_MARKS, centred on the origin.
+inline void markedRoom()
+{
+    WorldBuilder b;
+    const int s = b.sector(WorldBuilder::box(-2048, -2048, 2048, 2048), -16384, 0);
+    dressSector(s, TILE_MARKS);
+    finishWorld();
+}
+
+// Three rooms in a row: a step up with a lower ceiling between two rooms.
+inline void stepRooms()
+{
+    WorldBuilder b;
+    const int a = b.sector({{-2048, -1024}, {0, -1024}, {0, -512}, {0, 512}, {0, 1024}, {-2048, 1024}}, -16384, 0);
+    const int m = b.sector(WorldBuilder::box(0, -512, 512, 512), -12288, -2048);
+    const int c =
+        b.sector({{512, -1024}, {2560, -1024}, {2560, 1024}, {512, 1024}, {512, 512}, {512, -512}}, -20480, 1024);
+    b.link();
+    dressSector(a);
+    dressSector(m, TILE_STEP);
+    dressSector(c, TILE_PANEL);
+    finishWorld();
 }
 
 // How a sample map is dressed with the fixture's tiles.

@@ -22,6 +22,7 @@
 #include "glscene.h"
 #include "glsetup.h"
 #include "glstate.h"
+#include "glwindow.h"
 #include "hightile.h"
 #include "hooks.h"
 #include "maprecords.h"
@@ -49,17 +50,10 @@ constexpr int32_t W = 640, H = 480;
 constexpr int16_t VOXEL_TILE = 30, KV6_TILE = 31, VOX_TILE = 32, PLATE_TILE = 33;
 
 RenderWorld *world = nullptr;
-std::string folder;
 uint8_t basePalette[768];
 std::vector<uint8_t> swappedShades; // palette 1: red and blue change places
 
-void presentNothing(void) {}
-
-struct GoldenFrame
-{
-    const char *name;
-    uint32_t crc;
-};
+using glwindow::GoldenFrame;
 #include "golden/voxmodel_gl.inc"
 
 // The L in the room's colours: red post, green foot, blue cap; the file palette is the base palette in 6 bits.
@@ -72,14 +66,6 @@ datawriter::VoxelShape roomColoured(datawriter::VoxelShape s)
     return s;
 }
 
-void writeFile(const std::string &name, const datawriter::Bytes &b)
-{
-    FILE *out = fopen(name.c_str(), "wb");
-    ASSERT_NE(out, nullptr);
-    fwrite(b.data(), 1, b.size(), out);
-    fclose(out);
-}
-
 std::string conversionMessages;
 
 void start(void)
@@ -88,17 +74,13 @@ void start(void)
     if (started)
         return;
     started = true;
-    static char templ[] = "/tmp/thornvel-glvoxel-XXXXXX";
-    ASSERT_NE(mkdtemp(templ), nullptr);
-    folder = templ;
-    ASSERT_EQ(chdir(templ), 0);
-    atexit([] { (void)!system(("rm -rf '" + folder + "'").c_str()); });
-    world = new RenderWorld();
+    const std::string folder = glwindow::scratchFolder("glvoxel");
+    ASSERT_NE(folder, "");
+    world = glwindow::paletteWorld();
     // Components in multiples of 4, so that true-colour KV6 texels match the palette's.
     for (int32_t i = 0; i < 768; i++)
         basePalette[i] = (uint8_t)(world->palette[i] & 0xFC);
     memcpy(basePalettes[0], basePalette, 768);
-    memset(paletteFullbright, 0, sizeof paletteFullbright);
     swappedShades.assign(256 * (SHADES + 1), 0);
     for (int32_t s = 0; s < SHADES; s++)
         for (int32_t c = 0; c < 256; c++)
@@ -107,35 +89,28 @@ void start(void)
             swappedShades[(size_t)s * 256 + c] = shadeTables[0][s * 256 + (c == 255 ? 255 : hue * 32 + c % 32)];
         }
     shadeTables[1] = swappedShades.data();
-    glpoly_install();
-    glRenderer.frameShaderPresent = presentNothing;
-    r_useindexedcolortextures = 0;
-    r_projectionhack = 0;
-    r_nofog = 1;
+    glwindow::readBackSettings();
+    r_texcache = 0;
+    std::string log;
+    ASSERT_EQ(glwindow::enterMode(W, H, &log), 0) << log;
+    glwindow::readBackSettings();
     r_texcache = 0;
     ConsoleCapture capture;
-    engineRegisterCvars();
-    inputFillKeyTranslation();
-    initsystem();
-    ASSERT_EQ(videoEnter3DMode(0, W, H, 32, 1), 0) << capture.take();
-    (void)capture.take();
-    r_useindexedcolortextures = 0;
-    r_texcache = 0;
 
     // The L in all three formats; the .def binds the KVX as an engine voxel and the others as models.
     searchPathClear();
-    ASSERT_EQ(searchPathAdd(templ, 0), 0);
+    ASSERT_EQ(searchPathAdd(folder.c_str(), 0), 0);
     const datawriter::VoxelShape l = roomColoured(datawriter::sampleVoxelL());
-    writeFile("voxell.kvx", datawriter::kvxFileBytes(l));
-    writeFile("voxell.kv6", datawriter::kv6FileBytes(l));
-    writeFile("voxell.vox", datawriter::voxFileBytes(l));
+    ASSERT_TRUE(datawriter::writeFile("voxell.kvx", datawriter::kvxFileBytes(l)));
+    ASSERT_TRUE(datawriter::writeFile("voxell.kv6", datawriter::kv6FileBytes(l)));
+    ASSERT_TRUE(datawriter::writeFile("voxell.vox", datawriter::voxFileBytes(l)));
     // A plate of three layers: blue on top, red, green below; seen from above only its top shows.
     datawriter::VoxelShape plate = datawriter::emptyVoxelShape(4, 4, 3);
     for (int32_t i = 0; i < 4; i++)
         for (int32_t j = 0; j < 4; j++)
             for (int32_t k = 0; k < 3; k++)
                 plate.at(i, j, k) = (uint8_t)(k == 0 ? 18 : k == 1 ? 16 : 17);
-    writeFile("plate.vox", datawriter::voxFileBytes(roomColoured(plate)));
+    ASSERT_TRUE(datawriter::writeFile("plate.vox", datawriter::voxFileBytes(roomColoured(plate))));
     static uint8_t pixels[4][32 * 32];
     for (int16_t t : {VOXEL_TILE, KV6_TILE, VOX_TILE, PLATE_TILE})
     {
@@ -157,7 +132,7 @@ void start(void)
     for (int32_t i = 0; i < 4; i++)
     {
         const std::string name = "voxels" + std::to_string(i) + ".def";
-        writeFile(name, datawriter::bytesOf(defs[i]));
+        ASSERT_TRUE(datawriter::writeFile(name, datawriter::bytesOf(defs[i])));
         srand(3);
         ASSERT_EQ(0, defsLoadAll(name.c_str()));
     }
@@ -169,24 +144,6 @@ void start(void)
     srand(3);
     ASSERT_EQ(videoEnter3DMode(0, W, H, 32, 1), 0);
     conversionMessages = capture.take();
-}
-
-void buildRoom()
-{
-    WorldBuilder b;
-    int s = b.sector(WorldBuilder::box(-2048, -2048, 2048, 2048), -16384, 0);
-    dressSector(s, TILE_MARKS);
-    finishWorld();
-}
-
-std::vector<uint8_t> readBack(void)
-{
-    std::vector<uint8_t> rgba((size_t)W * H * 4), upright(rgba.size());
-    gl.ReadBuffer(GL_BACK);
-    gl.ReadPixels(0, 0, W, H, GL_RGBA, GL_UNSIGNED_BYTE, rgba.data());
-    for (int32_t y = 0; y < H; y++)
-        memcpy(&upright[(size_t)y * W * 4], &rgba[(size_t)(H - 1 - y) * W * 4], (size_t)W * 4);
-    return upright;
 }
 
 int32_t countNear(const std::vector<uint8_t> &rgba, int r, int g, int b)
@@ -208,7 +165,7 @@ struct Look
 // The voxel sprite on the room's floor 1536 in front of the eye.
 void drawVoxel(const Look &look)
 {
-    buildRoom();
+    markedRoom();
     gl.ClearColor(0, 0, 0, 1);
     gl.Clear(GL_COLOR_BUFFER_BIT | GL_DEPTH_BUFFER_BIT);
     drawrooms(-1536, 0, -6144, 0, 100 << 16, 0);
@@ -272,19 +229,14 @@ TEST(GlVoxels, VoxelSpritesInARoom)
         // Seen from above only the top of the layered plate and its sides show, not its floor (green).
         {"plate", {0, 0, 0, PLATE_TILE}, 200, 200, 400},
     };
-    const bool update = getenv("THORNVEL_UPDATE_GOLDEN") != nullptr;
-    const bool sameMesa = glinfo.version && strcmp(glinfo.version, voxmodelMesaVersion) == 0;
-    if (!sameMesa && !update)
-        printf("GL %s, not the golden list's %s: the frames' checksums are not compared\n",
-               glinfo.version ? glinfo.version : "?", voxmodelMesaVersion);
-    std::string listing = std::string("const char *const voxmodelMesaVersion = \"") +
-                          (glinfo.version ? glinfo.version : "") + "\";\nconst GoldenFrame voxmodelGolden[] = {\n";
+    glwindow::GoldenList golden("voxmodel", voxmodelMesaVersion, voxmodelGolden);
+    golden.reportNotCompared();
     std::vector<uint32_t> crcs;
     for (const Frame &fr : frames)
     {
         SCOPED_TRACE(fr.name);
         drawVoxel(fr.look);
-        const std::vector<uint8_t> rgba = readBack();
+        const std::vector<uint8_t> rgba = glwindow::readUpright(W, H);
         glimages::writeFile(std::string(THORNVEL_BINARY_DIR) + "/glvoxel_" + fr.name + ".png",
                             glimages::png(W, H, rgba, true));
         const int r = countNear(rgba, basePalette[63 * 3], basePalette[63 * 3 + 1], basePalette[63 * 3 + 2]);
@@ -296,28 +248,18 @@ TEST(GlVoxels, VoxelSpritesInARoom)
         EXPECT_GE(b, fr.blue) << "build/glvoxel_" << fr.name << ".png";
         const uint32_t crc = crc32OfBuffer(rgba.data(), rgba.size(), 0);
         crcs.push_back(crc);
-        char line[96];
-        snprintf(line, sizeof line, "    {\"%s\", 0x%08X},\n", fr.name, crc);
-        listing += line;
-        if (sameMesa && !update)
+        const uint32_t want = golden.add(fr.name, crc);
+        if (golden.comparing())
         {
-            uint32_t want = 0;
-            for (const GoldenFrame &g : voxmodelGolden)
-                if (strcmp(g.name, fr.name) == 0)
-                    want = g.crc;
             EXPECT_EQ(crc, want) << "the frame differs from its golden checksum (build/glvoxel_" << fr.name << ".png)";
         }
     }
     // One model in three formats draws the same frame.
     EXPECT_EQ(crcs[0], crcs[1]);
     EXPECT_EQ(crcs[0], crcs[2]);
-    if (update)
+    if (golden.updating())
     {
-        listing += "};\n";
-        FILE *f = fopen((std::string(THORNVEL_SOURCE_DIR) + "/tests/strux/golden/voxmodel_gl.inc").c_str(), "w");
-        ASSERT_TRUE(f);
-        fputs(listing.c_str(), f);
-        fclose(f);
+        ASSERT_TRUE(golden.write(THORNVEL_SOURCE_DIR));
     }
 }
 
@@ -334,7 +276,7 @@ TEST(GlVoxels, TheVoxelBesideTheSoftwareRenderer)
     voxelScale[0] = 65536; // as the engine's start sets every slot
     auto software = [&](bool withVoxel)
     {
-        buildRoom();
+        markedRoom();
         if (withVoxel)
         {
             const int32_t i = spriteInsert(0, 0);
@@ -372,11 +314,11 @@ TEST(GlVoxels, TheVoxelBesideTheSoftwareRenderer)
             drawVoxel(Look{});
         else
         {
-            buildRoom();
+            markedRoom();
             gl.Clear(GL_COLOR_BUFFER_BIT | GL_DEPTH_BUFFER_BIT);
             drawrooms(-1536, 0, -6144, 0, 100 << 16, 0);
         }
-        return readBack();
+        return glwindow::readUpright(W, H);
     };
     const std::vector<uint8_t> swRoom = software(false), sw = software(true);
     const std::vector<uint8_t> glRoom = glFrame(false), glv = glFrame(true);
