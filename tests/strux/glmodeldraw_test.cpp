@@ -572,6 +572,8 @@ TEST_F(ModelDraw, WhatIsNotDrawn)
     voxel->kind = MODEL_KIND_VOXEL;
     const int32_t id = model_register(voxel);
     model_bindFrameToTile(id, "", 101, 0, 0.0f, 0);
+    // An earlier test in the same process may have left the voxel drawer installed: this record is no voxel model.
+    voxmodel_draw = nullptr;
     EXPECT_EQ(0, model_drawSprite(&sprite)) << "no voxel drawer yet";
     static ModelBase *handed;
     voxmodel_draw = [](void *m, Sprite *) -> int32_t
