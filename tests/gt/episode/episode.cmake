@@ -30,3 +30,25 @@ if(THORNVEL_TESTS AND "sw" IN_LIST THORNVEL_FORMS)
   set_tests_properties(gt.EpisodePlayedUnderXvfb PROPERTIES SKIP_RETURN_CODE 77 TIMEOUT 600 COST 150
     ENVIRONMENT "SDL_AUDIODRIVER=dummy;ASAN_OPTIONS=detect_leaks=0")
 endif()
+# thornvel-gl's episode drawn in process under Xvfb with llvmpipe: no frames, frames at 8 bits through the palette
+# program and frames of the OpenGL renderer between the tics of one recorded input, and the GL sprites after a
+# savegame load and a demo seek. Each run has a display of its own.
+if(THORNVEL_TESTS AND "gl" IN_LIST THORNVEL_FORMS)
+  add_executable(gt_episode_gl_view_tests ${CMAKE_CURRENT_LIST_DIR}/episode_gl_xvfb_test.cpp)
+  target_include_directories(gt_episode_gl_view_tests PRIVATE ${CMAKE_CURRENT_LIST_DIR}
+                             ${PROJECT_SOURCE_DIR}/tests/strux ${PROJECT_SOURCE_DIR}/tests/gt/shell
+                             ${PROJECT_SOURCE_DIR}/tests/gt/screens)
+  target_compile_definitions(gt_episode_gl_view_tests PRIVATE THORNVEL_SOURCE_DIR="${PROJECT_SOURCE_DIR}"
+    THORNVEL_BINARY_DIR="${PROJECT_BINARY_DIR}")
+  target_link_libraries(gt_episode_gl_view_tests PRIVATE gt_shell_gl strux_gl_gl platform_sdl12_gl
+    thornvel_datawriter GTest::gtest GTest::gtest_main)
+  set_target_properties(gt_episode_gl_view_tests PROPERTIES THORNVEL_PLATFORM platform_sdl12_gl)
+  foreach(part IN ITEMS DrawingInEitherModeChangesNoTic ASaveFrom8BitsLoadsIntoTheGlViewWithEverySpriteInPlace
+                        ADemoSeekInTheGlViewShowsEverySpriteInPlace)
+    add_test(NAME gl.gt.EpisodeDrawnUnderXvfb.${part}
+             COMMAND ${PROJECT_SOURCE_DIR}/tests/platform/xvfb-test $<TARGET_FILE:gt_episode_gl_view_tests>
+                     --gtest_filter=DrawnEpisode.${part})
+    set_tests_properties(gl.gt.EpisodeDrawnUnderXvfb.${part} PROPERTIES SKIP_RETURN_CODE 77
+      ENVIRONMENT "SDL_AUDIODRIVER=dummy;LIBGL_ALWAYS_SOFTWARE=1;GALLIUM_DRIVER=llvmpipe;ASAN_OPTIONS=detect_leaks=0")
+  endforeach()
+endif()

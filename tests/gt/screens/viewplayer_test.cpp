@@ -6,9 +6,11 @@
 #include "effectors.h"
 #include "mirror.h"
 #include "gametic.h"
+#include "glrenderer.h"
 #include "network.h"
 
 #include <string>
+#include <vector>
 
 namespace
 {
@@ -238,6 +240,33 @@ TEST_F(PlayerView, TiltedAndSnapshotViewsGoThroughTheirTiles)
         drawnTexels += tilePixels[TILE_SAVE_SNAPSHOT][i] != 0;
     EXPECT_GT(drawnTexels, 320 * 100) << "the view went into the snapshot tile";
 }
+
+#if THORNVEL_GL
+// The OpenGL renderer rolls the view itself: each frame turns from the roll the last frame showed toward the
+// player's, by the frame's fraction, and the player's state keeps its own values.
+TEST_F(PlayerView, TheGlViewRollsFromTheRollItShowedLast)
+{
+    static std::vector<int32_t> rolls;
+    rolls.clear();
+    glRenderer.renderSetViewRoll = [](int32_t angle) { rolls.push_back(angle); };
+    renderMode = 3;
+    ps().viewRoll = 100;
+    ps().previousViewRoll = 7;
+    ticksSinceTic(2); // half a tic
+    const uint32_t before = gameStateHash();
+    draw();
+    draw();
+    EXPECT_EQ(before, gameStateHash()) << "drawing wrote the player's state";
+    ps().viewRoll = 40;
+    draw();
+    ps().viewRoll = 2040; // 48 back the short way round
+    draw();
+    renderMode = 0;
+    glRenderer.renderSetViewRoll = nullptr;
+    EXPECT_EQ((std::vector<int32_t>{50, 100, 70, 16}), rolls);
+    EXPECT_EQ(7, ps().previousViewRoll);
+}
+#endif
 
 TEST_F(PlayerView, AFrameLeavesTheGameAlone)
 {

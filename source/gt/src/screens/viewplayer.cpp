@@ -945,11 +945,12 @@ void Screen_DrawPlayerView(int32_t player)
 #if THORNVEL_GL
             if (renderMode == 3)
             {
-                // The OpenGL renderer turns the view itself, by the roll between the last two tics.
-                const int32_t turn = ((ps->viewRoll - ps->previousViewRoll + 1024) & 2047) - 1024;
+                // The OpenGL renderer turns the view itself, from the roll its last frame showed.
+                int16_t &drawn = g_view.drawnRoll[player];
+                const int32_t turn = ((ps->viewRoll - drawn + 1024) & 2047) - 1024;
                 if (glRenderer.renderSetViewRoll)
-                    glRenderer.renderSetViewRoll(ps->previousViewRoll + mulscale16(turn, r));
-                ps->previousViewRoll = ps->viewRoll;
+                    glRenderer.renderSetViewRoll(drawn + mulscale16(turn, r));
+                drawn = ps->viewRoll;
             }
             else
 #endif
