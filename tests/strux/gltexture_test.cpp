@@ -589,6 +589,47 @@ TEST_F(GlTexture, TheSampleSetsPicturesAndTheCache)
     EXPECT_TRUE(level0(second).bytes == stored) << "the same texels";
 }
 
+// A sky tile fetched as a plain surface (the level's preload does so for every ceiling) has no picture of its own:
+// it is drawn from its ART tile, or from palette 0's picture, and its skybox is still there for the sky.
+TEST_F(GlTexture, ASkyboxOnlyTileFetchedAsASurfaceKeepsItsSkybox)
+{
+    makeTile(31, 64, 64, byPosition);
+    for (const datawriter::NamedFile &f : datawriter::sampleGlPictureFiles())
+        ASSERT_TRUE(glimages::writeFile(path(f.name), f.data)) << f.name;
+    const char *faces[6] = {"skyft.png", "skyrt.png", "skybk.png", "skylf.png", "skyup.png", "skydn.png"};
+    struct Case
+    {
+        int32_t skyboxPalette, fetchPalette;
+        bool picture; // palette 0 also has a wall picture
+        bool replaced;
+    };
+    const Case cases[] = {{0, 0, false, false}, {0, 3, false, false}, {3, 3, false, false}, {3, 3, true, true}};
+    for (const Case &c : cases)
+    {
+        SCOPED_TRACE(testing::Message() << "skybox of palette " << c.skyboxPalette << ", fetched with palette "
+                                        << c.fetchPalette << (c.picture ? ", palette 0 has a picture" : ""));
+        ASSERT_EQ(hightile_setSkybox(31, c.skyboxPalette, faces, 0), 0);
+        if (c.picture)
+        {
+            ASSERT_EQ(hightile_setReplacement(31, 0, "glwall.png", -1.0f, 1, 1, 1, 1, 0), 0);
+        }
+        ConsoleCapture capture;
+        TextureCacheEntry *plain = glpoly_fetchTexture(31, c.fetchPalette, 0, 0);
+        ASSERT_NE(plain, nullptr);
+        EXPECT_EQ((plain->flags & PTH_HIGHTILE) != 0, c.replaced);
+        EXPECT_EQ(capture.take(), "") << "no file looked for";
+        ASSERT_NE(hightile_findSkybox(31, c.skyboxPalette, 1), nullptr) << "the skybox stays";
+        glpoly_skyboxFace = 1;
+        TextureCacheEntry *face = glpoly_fetchTexture(31, c.fetchPalette, 0, 0);
+        glpoly_skyboxFace = 0;
+        ASSERT_NE(face, nullptr);
+        EXPECT_TRUE(face->flags & PTH_SKYBOX) << "the front face";
+        hightile_removeReplacement(31, c.skyboxPalette);
+        hightile_removeReplacement(31, 0);
+        glpoly_freeTextureRecords(1);
+    }
+}
+
 // The .def words reach the definers through the renderer table: replacements with their values and map blocks,
 // skyboxes, tints (clamped) and removals.
 TEST_F(GlTexture, DefinitionScriptWords)

@@ -958,6 +958,45 @@ TEST_F(GlWalls, SkyStripRowsAndPanelTilesOutsideTheRange)
         EXPECT_GE(p.tile, 0);
 }
 
+// A wall reaching behind the viewer starts its sky edge far left of the screen: the strip still covers the edge's
+// whole part in the view, with the texels of an edge that starts at the screen's left.
+TEST_F(GlWalls, SkyOverAnEdgeFromFarOffTheScreen)
+{
+    const int32_t s = skyRoom(false);
+    renderGetParallaxSky(TILE_BRICK)->lognumtiles = 3;
+    const double xs[] = {0.5, 80, 160, 240, 319};
+    auto texelsAbove = [&](float x0, float x1)
+    {
+        draw(0, 0, -8192, 0, (int16_t)s);
+        openSpans();
+        polys().clear();
+        glpoly_drawSky(0, s, -1, x0, x1, 190, 190);
+        std::vector<double> u;
+        for (const double x : xs)
+        {
+            // The strip's panels, not the first row above them, which has no u.
+            const Poly *p = under({x, 185}, [](const Poly &q) { return q.sky && q.tile == TILE_BRICK && q.u[0] != 0; });
+            u.push_back(p ? p->texU(x, 185) : -1);
+        }
+        return u;
+    };
+    const std::vector<double> onScreen = texelsAbove(0, 320);
+    for (size_t i = 0; i < onScreen.size(); i++)
+        ASSERT_GE(onScreen[i], 0) << "the strip over x " << xs[i];
+    struct Case
+    {
+        const char *name;
+        float x0, x1;
+    } cases[] = {{"from far left", -130560, 320}, {"to far right", 0, 131584}, {"both", -130560, 131584}};
+    for (const Case &c : cases)
+    {
+        SCOPED_TRACE(c.name);
+        const std::vector<double> u = texelsAbove(c.x0, c.x1);
+        for (size_t i = 0; i < u.size(); i++)
+            EXPECT_NEAR(u[i], onScreen[i], 1e-3) << "the strip over x " << xs[i];
+    }
+}
+
 TEST_F(GlWalls, SkyEndsAtANeighboursSky)
 {
     twoRooms(-16384, 0);

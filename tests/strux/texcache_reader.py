@@ -112,4 +112,5 @@ def main():
     print("%d entries agree" % len(seen))
 
 
-main()
+if __name__ == "__main__":
+    main()

@@ -465,6 +465,34 @@ MapImage sampleWorldMap(GameKind kind)
     return m;
 }
 
+MapImage sampleGlDataMap(GameKind kind)
+{
+    // One room that shows thornvel-gl's own pictures from the player's start, looking east along y = 4096: the far
+    // wall and the north wall (on the left) in the walls' replacement, the south wall (on the right) in palette 2,
+    // which the tint colours, a parallax ceiling of the skybox's tile, the bear model's item on the left and the
+    // reactor's voxel on the right, with the first weapon's HUD model below them.
+    MapImage m;
+    m.version = 7;
+    const int room = m.addRoom(0, 0, 8192, 8192, -24576, 0);
+    retexture(m);
+    m.sectors[room].ceilingflags = 0x1;
+    MapWallRecord &south = m.walls[m.sectors[room].firstwall + 2];
+    south.palnum = 2;
+    m.startX = 1024;
+    m.startY = 4096;
+    m.startZ = -10240;
+    m.startSector = (int16_t)room;
+    m.addSprite(room, 1024, 4096, 0, (int16_t)labelTile(kind, "APLAYER"));
+    const int bear = m.addSprite(room, 3072, 3456, 0, (int16_t)labelTile(kind, "TEDDYBEAR"));
+    m.sprites[bear].ang = 1024;
+    // Four times its size, left of the weapon's HUD model, out of the reach of its radiation (4096) and hung at eye
+    // height in front of the far wall, above the level's title; its side faces the player.
+    const int reactor = m.addSprite(room, 5888, 4352, -10240, (int16_t)labelTile(kind, "REACTOR"));
+    m.sprites[reactor].ang = 512;
+    m.sprites[reactor].xsize = m.sprites[reactor].ysize = 255;
+    return m;
+}
+
 std::vector<ArtFile> sampleSetArt(GameKind kind)
 {
     std::vector<ArtFile> files = {surfaceArt(), fontArt()};
@@ -596,6 +624,7 @@ std::vector<NamedFile> sampleSetFiles(GameKind kind)
     files.push_back({"world.map", mapFileBytes(sampleWorldMap(kind))});
     files.push_back({"player.map", mapFileBytes(samplePlayerMap(kind))});
     files.push_back({"switches.map", mapFileBytes(sampleSwitchMap(kind))});
+    files.push_back({"gldata.map", mapFileBytes(sampleGlDataMap(kind))});
     for (NamedFile &f : sampleEpisodeFiles(kind))
         files.push_back(f);
     return files;

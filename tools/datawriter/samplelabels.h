@@ -163,7 +163,7 @@ std::vector<NamedFile> sampleGlPictureFiles(void);
 std::string sampleGlPictureDef(int32_t wallTile, int32_t skyTile);
 // Every file of a kind's group: GAME.CON and its includes with the kind's label numbers, sounds and music,
 // palette.dat and lookup.dat, the surface, console-font and actor tiles, and the maps sample7.map, actors.map,
-// world.map, player.map and switches.map, and the episode's e2l1.map to e2l3.map.
+// world.map, player.map, switches.map and gldata.map, and the episode's e2l1.map to e2l3.map.
 std::vector<NamedFile> sampleSetFiles(GameKind kind);
 // The kind's level map: rooms, a door and a ramp, with the player start and props numbered for the kind.
 MapImage sampleLevelMap(GameKind kind);
@@ -184,6 +184,10 @@ MapImage sampleDoorMap(GameKind kind);
 // bottle and a chair; then a ceiling door for each of tags 10 and 11 with its activator, a room whose light tag 30
 // turns on, a force field of tag 12, and a window with a wall light of lotag 5 behind it.
 MapImage sampleSwitchMap(GameKind kind);
+// The kind's room of thornvel-gl's own pictures, all in the view from the start: walls of the replaced tile, one of
+// them in the tinted palette 2, a parallax ceiling of the skybox's tile, the bear model's item and the voxel's
+// reactor.
+MapImage sampleGlDataMap(GameKind kind);
 // The set's ART files: surfaces, the console font and cursor, the actors' frames; no two cover one tile.
 std::vector<ArtFile> sampleSetArt(GameKind kind);
 // The .grpinfo text describing the group bytes.

@@ -80,6 +80,14 @@ foreach(form sw gl)
       "MESA_EXTENSION_OVERRIDE=-GL_ARB_buffer_storage -GL_ARB_sync -GL_EXT_texture_compression_s3tc -GL_EXT_texture_filter_anisotropic -GL_ARB_texture_filter_anisotropic")
     set_property(TEST gl.gt.RenderMode_withheldUnderXvfb APPEND PROPERTY ENVIRONMENT
       "SDL_VIDEO_GL_DRIVER=/nonexistent/libGL.so.1")
+    # The sample set's own GL data at 32 bits per pixel on gldata.map (the walls' replacement, the skybox, the tint,
+    # the md3 item, the HUD model and the KVX voxel), and the texture cache written by a first run and read by a
+    # second; the captures are kept in build/gldata/.
+    add_test(NAME gl.gt.GlDataUnderXvfb
+             COMMAND ${PROJECT_SOURCE_DIR}/tests/platform/xvfb-test ${CMAKE_CURRENT_LIST_DIR}/gldata-xvfb-test
+                     $<TARGET_FILE:thornvel-gl> $<TARGET_FILE:thornvel-mkdata> ${PROJECT_BINARY_DIR}/gldata)
+    set_tests_properties(gl.gt.GlDataUnderXvfb PROPERTIES SKIP_RETURN_CODE 77 COST 20 TIMEOUT 120
+      ENVIRONMENT "${gl_env}")
     # The sound of a run recorded by SDL's disk audio driver and measured: the level's music from its entry on.
     add_test(NAME gl.gt.DiskAudioLevelMusic
              COMMAND ${CMAKE_CURRENT_LIST_DIR}/disk-audio-test $<TARGET_FILE:thornvel-gl> $<TARGET_FILE:thornvel-mkdata>)

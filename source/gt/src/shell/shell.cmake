@@ -59,8 +59,9 @@ if("gl" IN_LIST THORNVEL_FORMS)
     strux_engine_gl
     strux_collision_gl strux_world_gl strux_defs_gl strux_images_gl strux_files_gl strux_base_gl strux_console_gl)
   list(JOIN THORNVEL_GL_PROGRAM_LIBS "," program_libs)
+  set(THORNVEL_GL_PROGRAM_LINK_GROUP "$<LINK_GROUP:RESCAN,${program_libs}>" CACHE INTERNAL "")
   add_executable(thornvel-gl $<TARGET_OBJECTS:gt_startup_gl>)
-  target_link_libraries(thornvel-gl PRIVATE platform_sdl12_main_gl "$<LINK_GROUP:RESCAN,${program_libs}>")
+  target_link_libraries(thornvel-gl PRIVATE platform_sdl12_main_gl ${THORNVEL_GL_PROGRAM_LINK_GROUP})
   set_target_properties(thornvel-gl PROPERTIES RUNTIME_OUTPUT_DIRECTORY ${PROJECT_BINARY_DIR}
                                                THORNVEL_PLATFORM platform_sdl12_gl)
 endif()

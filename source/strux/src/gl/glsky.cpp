@@ -164,7 +164,12 @@ void drawParallax(const Edge &e, int32_t tile, const ParallaxSky &rec, int32_t L
         return;
     const int32_t s = 11 - L;
     const double angle0 = (double)renderView.angleFine / 65536.0;
-    double x = e.x0;
+    // Only the edge's part in the view: a wall reaching behind the viewer starts its edge far off the screen, and
+    // panels counted from there would end before the screen begins.
+    const double left = std::max<double>(e.x0, 0), right = std::min<double>(e.x1, 2 * H);
+    if (!(right > left))
+        return;
+    double x = left;
     double a = (x - H) * range / (256.0 * H) + angle0;
     int64_t panel = (int64_t)std::trunc(a) >> s;
     double E = (double)((panel + 1) * ((int64_t)1 << s));
@@ -173,8 +178,8 @@ void drawParallax(const Edge &e, int32_t tile, const ParallaxSky &rec, int32_t L
     {
         const int32_t ptile = tile + (int8_t)rec.tileOffsets[(panel & (n - 1)) & 15];
         const double xe = x + (E - a) * 256.0 * H / range;
-        const bool last = !(xe <= e.x1);
-        const float xend = last ? e.x1 : (float)xe;
+        const bool last = !(xe <= right);
+        const float xend = (float)(last ? right : xe);
         if (validTile(ptile))
         {
             const double au = tileSizes[ptile].x == (1 << (tileSizeClass[ptile] & 15)) ? a - (E - (1 << s)) : a;

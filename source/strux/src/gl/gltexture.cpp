@@ -918,6 +918,15 @@ TextureCacheEntry *glpoly_fetchTexture(int32_t tile, int32_t palette, int32_t sh
                           : hightile_find(tile, palette, (hightileTints[palette].flags & HICTINT_ALWAYSUSEART) != 0);
     if (glpoly_skyboxFace && !rep)
         return nullptr;
+    // A record with only a skybox has no picture for a plain surface (the level's preload fetches the sky tile so):
+    // palette 0's picture or the ART tile, and the skybox is kept rather than removed as a missing file.
+    if (!glpoly_skyboxFace && rep && !rep->fileName)
+    {
+        const bool exact = (hightileTints[palette].flags & HICTINT_ALWAYSUSEART) != 0;
+        rep = rep->palette != 0 && !exact ? hightile_find(tile, 0, 1) : nullptr;
+        if (rep && !rep->fileName)
+            rep = nullptr;
+    }
     if (!rep)
         return palette > 251 || glpoly_preloading ? nullptr : glpoly_fetchArtTexture(tile, palette, shade, method);
     int32_t key = 0, tintFlags = 0;
