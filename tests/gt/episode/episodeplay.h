@@ -5,6 +5,7 @@
 #include "shell_fixture.h"
 
 #include "../gameflags.h"
+#include "../samplekinds.h"
 #include "actordata.h"
 #include "concompile.h"
 #include "conscript.h"
@@ -35,22 +36,8 @@
 namespace episodeplay
 {
 
-struct Kind
-{
-    datawriter::GameKind kind;
-    int32_t flags;
-    const char *name;
-};
-const Kind kinds[] = {
-    {datawriter::GameKind::Brax, 0x01, "brax"},     {datawriter::GameKind::Tez, 0x02, "tez"},
-    {datawriter::GameKind::Cindra, 0x06, "cindra"}, {datawriter::GameKind::Gt, 0x40, "gt"},
-    {datawriter::GameKind::Ht, 0xC0, "ht"},
-};
-
-inline void PrintTo(const Kind &k, std::ostream *os)
-{
-    *os << k.name;
-}
+using Kind = SampleKind;
+constexpr const SampleKind (&kinds)[5] = sampleKinds;
 
 // The action bits of the input record: fire and open.
 constexpr uint32_t INPUT_FIRE = 0x4u;

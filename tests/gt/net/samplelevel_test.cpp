@@ -3,6 +3,7 @@
 #include "shell_fixture.h"
 
 #include "../gameflags.h"
+#include "../samplekinds.h"
 #include "gamestate.h"
 #include "gametiles.h"
 #include "levelentry.h"
@@ -35,17 +36,8 @@ void setLevel(int32_t slot, const char *name, const char *file)
     l.fileName = file ? strdup(file) : nullptr;
 }
 
-struct Kind
-{
-    datawriter::GameKind kind;
-    int32_t flags;
-    const char *name;
-};
-const Kind kinds[] = {
-    {datawriter::GameKind::Brax, 0x01, "brax"},     {datawriter::GameKind::Tez, 0x02, "tez"},
-    {datawriter::GameKind::Cindra, 0x06, "cindra"}, {datawriter::GameKind::Gt, 0x40, "gt"},
-    {datawriter::GameKind::Ht, 0xC0, "ht"},
-};
+using Kind = SampleKind;
+constexpr const SampleKind (&kinds)[5] = sampleKinds;
 
 class SampleLevel : public ShellTest
 {
