@@ -9,6 +9,9 @@
 #include "tilelabels.h"
 #include "tiles.h"
 
+#include <algorithm>
+#include <cstdlib>
+
 namespace
 {
 
@@ -193,7 +196,7 @@ TEST_F(SectorEffects, ScreensFlickerAndComeBack)
     EXPECT_EQ(g_randomSeed, gt);
 }
 
-TEST_F(SectorEffects, TorchesFlickerFromTheSystemGenerator)
+TEST_F(SectorEffects, TorchesFlickerWithoutTheGameplayGenerator)
 {
     standardLevel();
     const Sector &sec = sectorArray[1];
@@ -221,6 +224,35 @@ TEST_F(SectorEffects, TorchesFlickerFromTheSystemGenerator)
             EXPECT_EQ(wallArray[sec.firstwall + 1].shade, c);
         }
     }
+}
+
+TEST_F(SectorEffects, TorchesFlickerAlikeFromEveryLevelEntry)
+{
+    standardLevel();
+    g_torchCount = 1;
+    g_torches = TorchEffect{};
+    g_torches.sector[0] = 1;
+    g_torches.shade[0] = 20;
+    g_torches.type[0] = 0;
+    // The second run advances the system generator before and between its tics, as the renderer may.
+    std::vector<int8_t> runs[2];
+    for (int run = 0; run < 2; run++)
+    {
+        Sector_ResetLevelEffects();
+        for (int t = 0; t < 200; t++)
+        {
+            for (int k = 0; k < run * (t % 7 + 1); k++)
+                (void)std::rand();
+            Sector_FlickerTorches();
+            runs[run].push_back(sectorArray[1].ceilingshade);
+        }
+    }
+    EXPECT_EQ(runs[0], runs[1]);
+    const auto bright = std::count(runs[0].begin(), runs[0].end(), (int8_t)20);
+    const auto dim = std::count(runs[0].begin(), runs[0].end(), (int8_t)12);
+    EXPECT_EQ(bright + dim, 200);
+    EXPECT_GT(bright, 50) << "it flickers";
+    EXPECT_GT(dim, 50);
 }
 
 TEST_F(SectorEffects, AJailDoorOpensInStepsOfItsSpeed)
@@ -374,36 +406,168 @@ TEST_F(SectorEffects, ABlockedPushSpringsBackTwo)
     EXPECT_EQ(wallArray[corner].x - x, -2);
 }
 
-TEST_F(SectorEffects, LightningDrawsOnlyTheCosmeticGenerator)
+// A GT level with thunder: the sky tile on room 0's ceiling, the sector-flash tile on room 2's floor, room 1 a
+// lightning sector of base shade 10; both tiles in the art.
+void lightningLevel(SwitchWorld &w)
 {
-    selectGame(0x40);
-    standardLevel();
+    SwitchWorld::selectGame(0x40);
+    w.standardLevel();
+    sectorArray[0].ceilingpicnum = (int16_t)GTTILE2577;
+    sectorArray[2].floorpicnum = (int16_t)GTTILE2562;
+    for (int32_t t : {GTTILE2577, GTTILE2562})
+        tileSizes[t] = {64, 64};
     g_lightningCount = 1;
     g_lightnings.sector[0] = 1;
     g_lightnings.shade[0] = 10;
-    static uint8_t pixel[1];
-    const uint8_t *oldSky = tilePixels[GTTILE2577];
-    const uint8_t *oldSector = tilePixels[GTTILE2562];
-    tilePixels[GTTILE2577] = pixel;
-    tilePixels[GTTILE2562] = pixel;
-    g_lightning = LightningState{};
-    const uint32_t seed = g_randomSeed;
-    int flashes = 0;
-    for (int t = 0; t < 3000; t++)
+    g_levelThunder = 1;
+    Sector_ResetLevelEffects();
+}
+
+void setDrawn(int32_t tile, bool drawn)
+{
+    uint8_t &bits = tileDrawnBits[tile >> 3];
+    const uint8_t bit = (uint8_t)(1 << (tile & 7));
+    bits = (uint8_t)(drawn ? bits | bit : bits & ~bit);
+}
+
+TEST_F(SectorEffects, LightningChecksDrawOnlyForTheTilesTheMapShows)
+{
+    const struct
     {
-        tileDrawnBits[GTTILE2577 >> 3] |= (uint8_t)(1 << (GTTILE2577 & 7));
-        tileDrawnBits[GTTILE2562 >> 3] |= (uint8_t)(1 << (GTTILE2562 & 7));
-        Sector_UpdateLightning();
-        flashes += g_lightning.sectorFlash;
-        if (g_lightning.sectorFlash)
+        const char *name;
+        bool skyCeiling, sectorTileOnAWall, sectorTileMasked, inArt;
+        int draws;
+    } rows[] = {
+        {"the sky ceiling and the tile on a wall", true, true, false, true, 2},
+        {"the tile on a masked wall", false, false, true, true, 1},
+        {"the sky alone", true, false, false, true, 1},
+        {"neither", false, false, false, true, 0},
+        {"in the map but not in the art", true, true, false, false, 0},
+    };
+    for (const auto &r : rows)
+    {
+        SCOPED_TRACE(r.name);
+        lightningLevel(*this);
+        sectorArray[0].ceilingpicnum = (int16_t)(r.skyCeiling ? GTTILE2577 : 0);
+        sectorArray[2].floorpicnum = 0;
+        const int w = outerWalls(2)[0];
+        wallArray[w].picnum = (int16_t)(r.sectorTileOnAWall ? GTTILE2562 : 0);
+        wallArray[w].maskpicnum = (int16_t)(r.sectorTileMasked ? GTTILE2562 : 0);
+        if (!r.inArt)
+            tileSizes[GTTILE2577] = tileSizes[GTTILE2562] = {0, 0};
+        // No check starts a flash; drawn or not makes no difference.
+        g_randomSeed = 1;
+        while (valuesFrom(g_randomSeed, 2)[0] > 0xFDE8 || valuesFrom(g_randomSeed, 2)[1] > 0xFDE8)
+            g_randomSeed++;
+        for (bool drawn : {false, true})
         {
-            EXPECT_TRUE(sectorArray[1].floorshade == 10 || sectorArray[1].floorshade == 2);
+            setDrawn(GTTILE2577, drawn);
+            setDrawn(GTTILE2562, drawn);
+            const uint32_t before = g_randomSeed;
+            Sector_UpdateLightning();
+            EXPECT_EQ(drawsTaken(before, g_randomSeed), r.draws) << "drawn " << drawn;
+            EXPECT_EQ(g_lightning.skyFlash + g_lightning.sectorFlash, 0);
+            g_randomSeed = before;
         }
     }
-    EXPECT_EQ(g_randomSeed, seed);
-    EXPECT_GT(flashes, 0) << "about 1 in 122 checks starts a flash";
-    tilePixels[GTTILE2577] = (uint8_t *)oldSky;
-    tilePixels[GTTILE2562] = (uint8_t *)oldSector;
+}
+
+TEST_F(SectorEffects, AHighDrawStartsAFlashOfSixtyFiveTics)
+{
+    for (bool sky : {true, false})
+    {
+        SCOPED_TRACE(sky ? "sky" : "sector");
+        lightningLevel(*this);
+        // Each case shows its own tile only; the check's draw is above 0xFDE8FFFF.
+        (sky ? sectorArray[2].floorpicnum : sectorArray[0].ceilingpicnum) = 0;
+        g_randomSeed = seedWhere([](int32_t v) { return v > 0xFDE8; });
+        int32_t &flag = sky ? g_lightning.skyFlash : g_lightning.sectorFlash;
+        Sector_UpdateLightning();
+        EXPECT_EQ(flag, 1);
+        EXPECT_EQ(sky ? g_lightning.skyCounter : g_lightning.sectorCounter, 256);
+        int on = 1;
+        for (int t = 0; t < 100 && flag; t++)
+        {
+            const uint32_t before = g_randomSeed;
+            Sector_UpdateLightning();
+            EXPECT_EQ(drawsTaken(before, g_randomSeed), flag) << "one draw a tic while it flashes";
+            on += flag;
+            if (!sky && flag)
+            {
+                const int32_t depth = valuesFrom(before, 1)[0] & 8;
+                EXPECT_EQ(sectorArray[1].floorshade, 10 - depth);
+                EXPECT_EQ(wallArray[sectorArray[1].firstwall].shade, 10 - depth);
+            }
+        }
+        EXPECT_EQ(on, 65) << "the counter drops by 4 from 256 to below 0";
+        if (!sky)
+        {
+            EXPECT_EQ(sectorArray[1].floorshade, 10) << "the base shade comes back";
+        }
+    }
+}
+
+// One level's lightning for the tics, the renderer's drawn bits set as the frame pattern says before each tic
+// (0 no frames, 1 a frame drawing both tiles every tic, 2 a frame drawing the sky every third tic); a hash of the
+// map, the lightning state and the generator after each tic.
+std::vector<uint64_t> lightningRun(SwitchWorld &w, int frames, int tics, int *skyFlashes, int *sectorFlashes)
+{
+    lightningLevel(w);
+    g_randomSeed = 17;
+    *skyFlashes = *sectorFlashes = 0;
+    std::vector<uint64_t> hashes;
+    for (int t = 0; t < tics; t++)
+    {
+        setDrawn(GTTILE2577, frames == 1 || (frames == 2 && t % 3 == 0));
+        setDrawn(GTTILE2562, frames == 1);
+        const int32_t sky = g_lightning.skyFlash, sector = g_lightning.sectorFlash;
+        G_MoveWorld();
+        *skyFlashes += !sky && g_lightning.skyFlash;
+        *sectorFlashes += !sector && g_lightning.sectorFlash;
+        uint64_t h = 1469598103934665603ull;
+        auto mix = [&](const void *p, size_t n)
+        {
+            for (size_t k = 0; k < n; k++)
+                h = (h ^ ((const uint8_t *)p)[k]) * 1099511628211ull;
+        };
+        mix(sectorArray, sizeof(Sector) * sectorCount);
+        mix(wallArray, sizeof(Wall) * wallCount);
+        mix(&g_lightning, sizeof(g_lightning));
+        mix(&g_randomSeed, sizeof(g_randomSeed));
+        hashes.push_back(h);
+    }
+    return hashes;
+}
+
+TEST_F(SectorEffects, LightningGivesTheSameTicsWithOrWithoutFrames)
+{
+    int sky = 0, sector = 0;
+    const std::vector<uint64_t> none = lightningRun(*this, 0, 1500, &sky, &sector);
+    const uint32_t seed = g_randomSeed;
+    EXPECT_GT(sky, 0) << "about 1 in 122 checks starts a flash";
+    EXPECT_GT(sector, 0);
+    EXPECT_NE(seed, 17u);
+    for (int frames : {1, 2})
+    {
+        SCOPED_TRACE(frames);
+        int s = 0, c = 0;
+        EXPECT_EQ(lightningRun(*this, frames, 1500, &s, &c), none);
+        EXPECT_EQ(g_randomSeed, seed);
+        EXPECT_EQ(s, sky);
+        EXPECT_EQ(c, sector);
+    }
+}
+
+TEST_F(SectorEffects, LightningLeavesTheSystemGeneratorAlone)
+{
+    lightningLevel(*this);
+    std::srand(99);
+    const int expected = std::rand();
+    std::srand(99);
+    g_randomSeed = seedWhere([](int32_t v) { return v > 0xFDE8; }); // a flash and its thunder
+    for (int t = 0; t < 70; t++)
+        Sector_UpdateLightning();
+    EXPECT_EQ(std::rand(), expected);
 }
 
 TEST_F(SectorEffects, SkyRecordsComeFromTheMapsSectorsOnly)
@@ -449,7 +613,8 @@ uint64_t runLevel(SwitchWorld &w)
     wallArray[walls[1]].cstat = 0x10;
     wallArray[walls[1]].maskpicnum = (int16_t)W_FORCEFIELD;
     g_animatedWalls[g_animatedWallCount++] = AnimatedWall{(int16_t)walls[1], 0};
-    // The torch lights room 0, whose shades the hash leaves out.
+    // The torch lights room 0: its flicker starts over at level entry too.
+    Sector_ResetLevelEffects();
     g_torchCount = 1;
     g_torches.sector[0] = 0;
     g_torches.shade[0] = 16;
@@ -472,11 +637,8 @@ uint64_t runLevel(SwitchWorld &w)
         for (size_t k = 0; k < n; k++)
             h = (h ^ b[k]) * 1099511628211ull;
     };
-    for (int s = 1; s < sectorCount; s++)
-        mix(&sectorArray[s], sizeof(Sector));
-    for (int k = 0; k < wallCount; k++)
-        if (wallGetSector((int16_t)k) != 0)
-            mix(&wallArray[k], sizeof(Wall));
+    mix(sectorArray, sizeof(Sector) * sectorCount);
+    mix(wallArray, sizeof(Wall) * wallCount);
     mix(g_cyclers, sizeof(CyclerRecord) * g_cyclerCount);
     mix(g_animatedWalls, sizeof(AnimatedWall) * g_animatedWallCount);
     mix(&g_randomSeed, sizeof(g_randomSeed));

@@ -19,7 +19,6 @@
 #include "view.h"
 
 #include <algorithm>
-#include <cstdlib>
 #include <cstring>
 
 using namespace sectorrules;
@@ -130,16 +129,33 @@ bool isStatic(int32_t tile)
     return idIn(idOf(tile), {TILEID_SCREENBREAK6, TILEID_SCREENBREAK7, TILEID_SCREENBREAK8});
 }
 
-// The drawn bit of the tile, cleared as it is read.
-bool takeDrawn(int32_t tile)
+// Whether the map shows the tile on a ceiling, a floor or a wall, and the art has it. What the renderer drew
+// differs between frame rates, renderers and a demo seek; the map is game state.
+bool mapShows(int32_t tile)
 {
-    if (!tileOk(tile))
+    if (tile <= 0 || !tileOk(tile) || tileSizes[tile].x <= 0 || tileSizes[tile].y <= 0)
         return false;
-    uint8_t &bits = tileDrawnBits[tile >> 3];
-    const uint8_t bit = (uint8_t)(1 << (tile & 7));
-    const bool drawn = (bits & bit) != 0;
-    bits = (uint8_t)(bits & ~bit);
-    return drawn && tilePixels[tile] != nullptr;
+    for (int32_t s = 0; s < sectorCount && s < MAX_SECTORS; s++)
+        if (sectorArray[s].ceilingpicnum == tile || sectorArray[s].floorpicnum == tile)
+            return true;
+    for (int32_t w = 0; w < wallCount && w < MAX_WALLS; w++)
+        if (wallArray[w].picnum == tile || wallArray[w].maskpicnum == tile)
+            return true;
+    return false;
+}
+
+// The torches' own generator (xorshift32), started at level entry: the system one is also drawn by the renderer,
+// and draws from the gameplay one would move every other stream.
+constexpr uint32_t TORCH_SEED = 0x9E3779B9u;
+uint32_t torchRandom = TORCH_SEED;
+uint32_t nextTorchRandom(void)
+{
+    uint32_t x = torchRandom;
+    x ^= x << 13;
+    x ^= x >> 17;
+    x ^= x << 5;
+    torchRandom = x;
+    return x;
 }
 
 int32_t viewPalette(void)
@@ -262,8 +278,7 @@ void Sector_AnimateWalls(void)
 
 void Sector_FlickerTorches(void)
 {
-    // What is seen only: the system generator, never the gameplay one.
-    const int32_t r = std::rand() & 8;
+    const int32_t r = (int32_t)((nextTorchRandom() >> 16) & 8);
     for (int32_t k = 0; k < g_torchCount && k < MAX_TORCHES; k++)
     {
         const int32_t s = g_torches.sector[k];
@@ -285,8 +300,8 @@ void Sector_UpdateLightning(void)
     if (!Game_IsGt())
         return;
     LightningState &l = g_lightning;
-    // The flashes start from what the renderer drew, which differs between peers, views and frame rates: their
-    // draws come from the cosmetic generator so that the gameplay one stays in step.
+    // The flashes start from what the map shows, not from what was drawn, so that their gameplay draws and the
+    // sector shades follow the tics alone. Which thunder sound plays is heard only.
     if (l.skyFlash)
     {
         l.skyCounter -= 4;
@@ -298,10 +313,10 @@ void Sector_UpdateLightning(void)
             engineVisibility = viewVisibility();
         }
     }
-    else if (takeDrawn(GTTILE2577))
+    else if (mapShows(GTTILE2577))
     {
         engineVisibility = 256;
-        if (Screen_CosmeticRandom() > 0xFDE8FFFFu)
+        if (Game_NextSeed() > 0xFDE8FFFFu)
         {
             l.skyCounter = 256;
             l.skyFlash = 1;
@@ -325,7 +340,7 @@ void Sector_UpdateLightning(void)
             lightningSectorShades(0);
         }
     }
-    else if (takeDrawn(GTTILE2562) && Screen_CosmeticRandom() > 0xFDE8FFFFu)
+    else if (mapShows(GTTILE2562) && Game_NextSeed() > 0xFDE8FFFFu)
     {
         l.sectorCounter = 256;
         l.sectorFlash = 1;
@@ -336,7 +351,7 @@ void Sector_UpdateLightning(void)
 
     if (l.skyFlash)
     {
-        const uint32_t v = Screen_CosmeticRandom();
+        const uint32_t v = Game_NextSeed();
         l.brightness += (int32_t)((v >> 16) & 4);
         engineVisibility = 2048;
         if (l.brightness > 8)
@@ -346,7 +361,7 @@ void Sector_UpdateLightning(void)
     if (l.sectorFlash)
     {
         // The depth is the random part alone: the torch record the old rule added is stale without torches.
-        const uint32_t v = Screen_CosmeticRandom();
+        const uint32_t v = Game_NextSeed();
         lightningSectorShades((int32_t)((v >> 16) & 8));
     }
 }
@@ -480,6 +495,7 @@ void Sector_ResetLevelEffects(void)
     memset(g_spriteHitCounter, 0, sizeof(g_spriteHitCounter));
     g_lightning = LightningState{};
     g_lightning.brightness = g_settings.brightness >> 2;
+    torchRandom = TORCH_SEED;
     g_htCountdown = 0;
     g_htDelayedTileSprite = -1;
 }

@@ -192,5 +192,6 @@ extern LightningState g_lightning;
 void Sector_PlaySoundAtPlayer(int32_t sound, int32_t player);
 // The cyclers of the tag flip on or off, their sectors showing the cycle's high shade.
 void Sector_ToggleCyclers(int32_t tag);
-// At level entry: the hit counters, the lightning state and the HT timed switch start over.
+// At level entry: the hit counters, the lightning state, the torches' flicker generator and the HT timed switch
+// start over.
 void Sector_ResetLevelEffects(void);
