@@ -903,14 +903,14 @@ void Screen_DrawPlayerView(int32_t player)
     }
     const int32_t r = frameFraction(ps);
     g_viewFraction = r;
-    if (Game_IsHt() && g_levelFlags[3])
-        ps->visibility = (int16_t)g_defaultVisibility;
-    if (ps->visibility <= 0)
+    // HT's fog levels show the default visibility; the player's own value is game state and stays as it is.
+    const int32_t visibility = (Game_IsHt() && g_levelFlags[3]) ? (int16_t)g_defaultVisibility : ps->visibility;
+    if (visibility <= 0)
         engineVisibility = 0;
     else if (g_numPlayers <= 1)
-        engineVisibility = (int32_t)(ps->visibility * g_ambientLightReciprocal);
+        engineVisibility = (int32_t)(visibility * g_ambientLightReciprocal);
     else
-        engineVisibility = ps->visibility;
+        engineVisibility = visibility;
 
     g_viewCamera.sector = ps->sector;
     Interp_Apply(r);
