@@ -15,6 +15,7 @@
 #include "osd.h"
 #include "playerlogic.h"
 #include "playerstate.h"
+#include "sectors.h"
 #include "util.h"
 
 #include <gtest/gtest.h>
@@ -731,6 +732,166 @@ TEST_F(NetReplicate, TheSamePairIsDiffedOnceUntilASnapshotIsRefilled)
     EXPECT_EQ(16u + 136, Net_DiffSnapshots(0, 1)) << "a refilled snapshot is diffed again";
     EXPECT_EQ(s, getI32(Net_DiffBuffer() + 16 + 134) & 0xFFFF);
     EXPECT_EQ(0u, Net_DiffSnapshots(0, 64)) << "no such snapshot";
+}
+
+// ---- sectors ----
+
+// A sector packet made by hand; countDelta puts a count the records do not match.
+Bytes sectorPacket(int32_t from, int32_t to, const std::vector<NetSectorRecord> &records, int32_t countDelta = 0)
+{
+    Bytes p(13 + 28 * records.size());
+    p[0] = NET_REP_SECTOR_DIFF;
+    putI32(&p[1], from);
+    putI32(&p[5], to);
+    putI32(&p[9], (int32_t)records.size() + countDelta);
+    for (size_t k = 0; k < records.size(); k++)
+        memcpy(&p[13 + 28 * k], &records[k], 28);
+    return p;
+}
+
+NetSectorRecord sectorRecord(int16_t index, int32_t ceilingz, int32_t ceilingGoal = 0, int32_t ceilingVelocity = 0)
+{
+    NetSectorRecord r = {};
+    r.index = index;
+    r.lotag = (int16_t)(20 | 0x8000);
+    r.ceilingz = ceilingz;
+    r.floorz = 4096;
+    r.ceilingGoal = ceilingGoal;
+    r.ceilingVelocity = ceilingVelocity;
+    return r;
+}
+
+TEST_F(NetReplicate, AnOpenedDoorGoesToAClientBeforeTheSpritesFromItsAcknowledgement)
+{
+    startServer();
+    ASSERT_EQ(1, join(0));
+    g_numPlayers = 2;
+    Sector_ClearAnimations();
+    for (int32_t k = 0; k < sectorCount; k++)
+        sectorArray[k].floorz = 4096;
+    sectorArray[2].lotag = 20;
+    sectorArray[2].ceilingz = 4096;
+    Net_ReserveNetworkSprites();
+    // The server's player opens the door: its tag marks it open and its ceiling starts up.
+    sectorArray[2].lotag = (int16_t)(20 | 0x8000);
+    sectorArray[2].ceilingz = 3000;
+    ASSERT_LE(0, Sector_SetAnimation(2, {ANIM_CEILING_Z, 2}, -8192, 64));
+    fake.take(0);
+    Net_SendWorldSnapshot();
+    std::vector<fakenet::Sent> got = fake.take(0);
+    ASSERT_EQ(2u, got.size());
+    EXPECT_EQ(NET_REP_SNAPSHOT_DIFF, got[1].data[0]);
+    const Bytes door = got[0].data;
+    ASSERT_EQ(NET_REP_SECTOR_DIFF, door[0]);
+    EXPECT_EQ(g_netProtocol.channelControl, got[0].channel);
+    EXPECT_TRUE(got[0].reliable);
+    ASSERT_EQ(13u + 28, door.size()) << "the door alone";
+    EXPECT_EQ(0, getI32(&door[1]));
+    EXPECT_EQ(1, getI32(&door[5]));
+    EXPECT_EQ(1, getI32(&door[9]));
+    NetSectorRecord r;
+    memcpy(&r, &door[13], sizeof(r));
+    EXPECT_EQ(2, r.index);
+    EXPECT_EQ((int16_t)(20 | 0x8000), r.lotag);
+    EXPECT_EQ(3000, r.ceilingz);
+    EXPECT_EQ(4096, r.floorz);
+    EXPECT_EQ(-8192, r.ceilingGoal);
+    EXPECT_EQ(-64, r.ceilingVelocity);
+    EXPECT_EQ(0, r.floorVelocity);
+    // Once the client holds snapshot 1 and the door has not changed, only the sprites go.
+    g_netRep.acknowledged[1] = 1;
+    Net_SendWorldSnapshot();
+    got = fake.take(0);
+    ASSERT_EQ(1u, got.size());
+    EXPECT_EQ(NET_REP_SNAPSHOT_DIFF, got[0].data[0]);
+
+    // A client joining with the map as it was at level entry.
+    Net_CloseConnections();
+    Sector_ClearAnimations();
+    sectorArray[2].lotag = 20;
+    sectorArray[2].ceilingz = 4096;
+    becomeClient(1);
+    g_netRep.acknowledged[1] = 5;
+    fromServer(door);
+    EXPECT_EQ(4096, sectorArray[2].ceilingz) << "a packet from another snapshot is ignored";
+    g_netRep.acknowledged[1] = 0;
+    const int32_t before = sectorChangeCount[2];
+    fromServer(door);
+    EXPECT_EQ(0, g_netRep.acknowledged[1]) << "the sprite difference moves the acknowledgement";
+    EXPECT_EQ(3000, sectorArray[2].ceilingz);
+    EXPECT_EQ((int16_t)(20 | 0x8000), sectorArray[2].lotag);
+    EXPECT_NE(before, sectorChangeCount[2]) << "through the change counters";
+    const int32_t k = Sector_FindAnimationRef({ANIM_CEILING_Z, 2});
+    ASSERT_LE(0, k) << "the ceiling goes on up here";
+    EXPECT_EQ(-8192, g_animations.goal[k]);
+    EXPECT_EQ(-64, g_animations.velocity[k]);
+    EXPECT_EQ(-1, Sector_FindAnimationRef({ANIM_FLOOR_Z, 2}));
+    Sector_ClearAnimations();
+}
+
+TEST_F(NetReplicate, ASectorPacketIsCheckedWholeAndRecordByRecord)
+{
+    becomeClient(1);
+    Sector_ClearAnimations();
+    for (int32_t k = 0; k < sectorCount; k++)
+        sectorArray[k].ceilingz = 7;
+    struct Case
+    {
+        const char *what;
+        NetSectorRecord r;
+        bool heights, move;
+    };
+    const Case cases[] = {
+        {"a door moving", sectorRecord(1, 100, -500, 32), true, true},
+        {"the last sector", sectorRecord(3, 100), true, false},
+        {"sector 4", sectorRecord(4, 100), false, false},
+        {"sector -1", sectorRecord(-1, 100), false, false},
+        {"a ceiling past 2^30", sectorRecord(1, 1 << 30), false, false},
+        {"a ceiling below -2^30", sectorRecord(1, -(1 << 30)), false, false},
+        {"a goal past 2^30", sectorRecord(1, 100, 1 << 30, 32), true, false},
+        {"a velocity past 2^16", sectorRecord(1, 100, -500, (1 << 16) + 1), true, false},
+        {"the lowest velocity", sectorRecord(1, 100, -500, INT32_MIN), true, false},
+    };
+    for (const Case &c : cases)
+    {
+        SCOPED_TRACE(c.what);
+        const int32_t index = c.r.index;
+        if (index >= 0 && index < sectorCount)
+            sectorArray[index].ceilingz = 7;
+        Sector_ClearAnimations();
+        // A good record beside it is taken all the same.
+        fromServer(sectorPacket(0, 1, {c.r, sectorRecord(0, 55)}));
+        EXPECT_EQ(55, sectorArray[0].ceilingz);
+        sectorArray[0].ceilingz = 7;
+        if (index >= 0 && index < sectorCount)
+        {
+            EXPECT_EQ(c.heights ? 100 : 7, sectorArray[index].ceilingz);
+        }
+        EXPECT_EQ(c.move ? 0 : -1, Sector_FindAnimationRef({ANIM_CEILING_Z, c.r.index}));
+    }
+    // Packets refused whole.
+    sectorArray[1].ceilingz = 7;
+    const Bytes refused[] = {
+        sectorPacket(0, 1, {sectorRecord(1, 100)}, 1),
+        sectorPacket(0, 1, {sectorRecord(1, 100)}, -1),
+        sectorPacket(0, 64, {sectorRecord(1, 100)}),
+        sectorPacket(-1, 1, {sectorRecord(1, 100)}),
+        sectorPacket(0, 1, {}, -1),
+        sectorPacket(0, 1, {}, 4097),
+        Bytes{NET_REP_SECTOR_DIFF, 0, 0, 0, 0, 1, 0, 0, 0, 0, 0, 0},
+    };
+    for (const Bytes &p : refused)
+    {
+        EXPECT_EQ(-1, Net_ApplySectorDiff(p.data(), p.size()));
+        fromServer(p);
+        EXPECT_EQ(7, sectorArray[1].ceilingz);
+    }
+    EXPECT_EQ(1, Net_ApplySectorDiff(sectorPacket(0, 1, {}).data(), 13)) << "no record is no fault";
+    // Nothing is applied before the client's own game has started.
+    g_playerState[1]->modeFlags = PLAYERMODE_MENU;
+    fromServer(sectorPacket(0, 1, {sectorRecord(1, 100)}));
+    EXPECT_EQ(7, sectorArray[1].ceilingz);
+    Sector_ClearAnimations();
 }
 
 // ---- deaths ----
