@@ -9,6 +9,7 @@
 #include "game.h"
 #include "gamestate.h"
 #include "gametic.h"
+#include "levelsetup.h"
 #include "netconnect.h"
 #include "netreplicate.h"
 #include "network.h"
@@ -16,11 +17,13 @@
 #include "playerlogic.h"
 #include "playerstate.h"
 #include "sectors.h"
+#include "tilelabels.h"
 #include "util.h"
 
 #include <gtest/gtest.h>
 #include <lz4.h>
 
+#include <algorithm>
 #include <cstring>
 #include <string>
 #include <vector>
@@ -119,6 +122,7 @@ struct NetReplicate : ::testing::Test
         Net_ControlPacketHook = nullptr;
         Net_ClearBans();
         smallWorld(4);
+        g_spawnPointCount = 0;
         Player_Allocate(0);
         g_playerState[0]->modeFlags = PLAYERMODE_GAME;
         crc32MakeTables();
@@ -237,6 +241,138 @@ TEST_F(NetReplicate, AClientsPlayerUpdateCarriesItsAcknowledgementInputAndPositi
 }
 
 // ---- lengths and indices ----
+
+// A player index names no sprite until level entry gives it a start: one who comes into a running game takes a
+// start nobody holds (the map's hidden ones), else a new player sprite; map sprite 0 stays what it is.
+TEST_F(NetReplicate, APlayerJoiningARunningGameTakesAFreeStartNeverMapSpriteZero)
+{
+    const int32_t sound = addSprite(1, 1, 5); // sprite 0: a door's sound in the gatehouse
+    ASSERT_EQ(0, sound);
+    int32_t starts[2];
+    for (int32_t &i : starts)
+    {
+        i = addSprite(2, 10, (int16_t)APLAYER);
+        spriteArray[i].owner = (int16_t)i;
+        spriteArray[i].cstat = (int16_t)0x8000;
+    }
+    spriteArray[starts[0]].cstat = 257;
+    g_playerState[0]->spriteIndex = (int16_t)starts[0];
+    g_spawnPointCount = 1;
+    g_spawnPoints[0] = SpawnPoint{700, 800, 900, 512, 3};
+    startServer();
+
+    ASSERT_EQ(1, join(0));
+    EXPECT_EQ(starts[1], g_playerState[1]->spriteIndex) << "the hidden start";
+    EXPECT_EQ(1, spriteArray[starts[1]].vely) << "its player number";
+    EXPECT_EQ(starts[0], g_playerState[0]->spriteIndex);
+    EXPECT_EQ(0, spriteArray[starts[0]].vely);
+
+    ASSERT_EQ(2, join(1));
+    const int32_t made = g_playerState[2]->spriteIndex;
+    ASSERT_TRUE(made > 0 && made < MAX_SPRITES);
+    EXPECT_NE(sound, made);
+    EXPECT_NE(starts[0], made);
+    EXPECT_NE(starts[1], made);
+    const Sprite &m = spriteArray[made];
+    EXPECT_EQ(APLAYER, m.picnum);
+    EXPECT_EQ(10, m.statnum);
+    EXPECT_EQ(made, m.owner);
+    EXPECT_EQ(2, m.vely);
+    EXPECT_EQ(3, m.sectnum) << "at the level's first start";
+    EXPECT_EQ(700, m.x);
+
+    EXPECT_EQ(1, spriteArray[sound].statnum);
+    EXPECT_EQ(5, spriteArray[sound].picnum);
+    EXPECT_EQ(1, spriteArray[sound].sectnum);
+
+    // Coming back into the same slot keeps the start it had.
+    Player_TakeOwnSprite(1);
+    EXPECT_EQ(starts[1], g_playerState[1]->spriteIndex);
+    Player_TakeOwnSprite(2);
+    EXPECT_EQ(made, g_playerState[2]->spriteIndex);
+}
+
+// Level entry on a map of one start with three players listed (a server and two clients on the gatehouse): the
+// others get player sprites of their own there, where before they named map sprite 0 and moved it as theirs.
+TEST_F(NetReplicate, AtLevelEntryPlayersBeyondTheMapsStartsGetPlayerSpritesOfTheirOwn)
+{
+    const int32_t sound = addSprite(1, 1, 5);
+    ASSERT_EQ(0, sound);
+    const int32_t start = addSprite(2, 10, (int16_t)APLAYER);
+    spriteArray[start].x = 700;
+    spriteArray[start].sectnum = 2;
+    int32_t listed[MAX_PLAYERS];
+    memcpy(listed, g_playerListNext, sizeof(listed));
+    const int32_t peak = g_peakPlayerCount;
+    g_playerListNext[0] = 1;
+    g_playerListNext[1] = 2;
+    g_playerListNext[2] = -1;
+    g_peakPlayerCount = 0;
+    g_numPlayers = 3;
+    for (int32_t p : {1, 2})
+    {
+        Player_Allocate(p);
+        g_playerState[p]->spriteIndex = 0; // as in a new player's record
+    }
+    Game_PlacePlayers(0);
+    EXPECT_EQ(1, g_spawnPointCount);
+    EXPECT_EQ(start, g_playerState[0]->spriteIndex);
+    std::vector<int32_t> seen = {start};
+    for (int32_t p : {1, 2})
+    {
+        SCOPED_TRACE(p);
+        const int32_t i = g_playerState[p]->spriteIndex;
+        ASSERT_TRUE(i > 0 && i < MAX_SPRITES);
+        EXPECT_EQ(seen.end(), std::find(seen.begin(), seen.end(), i));
+        seen.push_back(i);
+        const Sprite &m = spriteArray[i];
+        EXPECT_EQ(APLAYER, m.picnum);
+        EXPECT_EQ(10, m.statnum);
+        EXPECT_EQ(i, m.owner);
+        EXPECT_EQ(p, m.vely);
+        EXPECT_EQ(257, m.cstat);
+        EXPECT_EQ(700, g_playerState[p]->position[0]);
+        EXPECT_EQ(2, m.sectnum);
+    }
+    EXPECT_EQ(1, spriteArray[sound].statnum);
+    EXPECT_EQ(5, spriteArray[sound].picnum);
+    EXPECT_EQ(1, spriteArray[sound].sectnum);
+    memcpy(g_playerListNext, listed, sizeof(listed));
+    g_peakPlayerCount = peak;
+}
+
+TEST_F(NetReplicate, AClientGivesANewPlayersPositionASpriteOfItsOwn)
+{
+    const int32_t sound = addSprite(1, 1, 5);
+    ASSERT_EQ(0, sound);
+    const int32_t start = addSprite(2, 10, (int16_t)APLAYER);
+    spriteArray[start].owner = (int16_t)start;
+    g_spawnPointCount = 1;
+    g_spawnPoints[0] = SpawnPoint{700, 800, 900, 512, 3};
+    becomeClient(1);
+    g_playerState[1]->spriteIndex = (int16_t)start;
+    spriteArray[start].vely = 1;
+    Player_Allocate(2);
+    g_playerState[2]->spriteIndex = 0; // as in a new player's record
+
+    uint8_t packet[NET_POSITION_SIZE] = {NET_REP_POSITION, 2};
+    putI32(packet + 2, 1500);
+    putI32(packet + 6, 1600);
+    putI32(packet + 10, 1700);
+    fromServer(Bytes(packet, packet + sizeof(packet)), g_netProtocol.channelControl);
+    const int32_t own = g_playerState[2]->spriteIndex;
+    ASSERT_TRUE(own > 0 && own < MAX_SPRITES);
+    EXPECT_NE(sound, own);
+    EXPECT_NE(start, own);
+    EXPECT_EQ(APLAYER, spriteArray[own].picnum);
+    EXPECT_EQ(2, spriteArray[own].vely);
+    EXPECT_EQ(1500, spriteArray[own].x);
+    EXPECT_EQ(1600, spriteArray[own].y);
+    EXPECT_EQ(1, spriteArray[sound].statnum);
+    EXPECT_EQ(5, spriteArray[sound].picnum);
+    EXPECT_EQ(0, spriteArray[sound].x);
+    EXPECT_EQ(start, g_playerState[1]->spriteIndex);
+}
 
 TEST_F(NetReplicate, PacketsOfAnyOtherLengthAreIgnored)
 {
@@ -785,12 +921,15 @@ TEST_F(NetReplicate, AnOpenedDoorGoesToAClientBeforeTheSpritesFromItsAcknowledge
     ASSERT_EQ(NET_REP_SECTOR_DIFF, door[0]);
     EXPECT_EQ(g_netProtocol.channelControl, got[0].channel);
     EXPECT_TRUE(got[0].reliable);
-    ASSERT_EQ(13u + 28, door.size()) << "the door alone";
+    ASSERT_EQ(13u + 2 * 28, door.size()) << "sector 1 in its turn, then the door";
     EXPECT_EQ(0, getI32(&door[1]));
     EXPECT_EQ(1, getI32(&door[5]));
-    EXPECT_EQ(1, getI32(&door[9]));
+    EXPECT_EQ(2, getI32(&door[9]));
     NetSectorRecord r;
     memcpy(&r, &door[13], sizeof(r));
+    EXPECT_EQ(1, r.index);
+    EXPECT_EQ(4096, r.floorz) << "as it is";
+    memcpy(&r, &door[13 + 28], sizeof(r));
     EXPECT_EQ(2, r.index);
     EXPECT_EQ((int16_t)(20 | 0x8000), r.lotag);
     EXPECT_EQ(3000, r.ceilingz);
@@ -798,12 +937,29 @@ TEST_F(NetReplicate, AnOpenedDoorGoesToAClientBeforeTheSpritesFromItsAcknowledge
     EXPECT_EQ(-8192, r.ceilingGoal);
     EXPECT_EQ(-64, r.ceilingVelocity);
     EXPECT_EQ(0, r.floorVelocity);
-    // Once the client holds snapshot 1 and the door has not changed, only the sprites go.
-    g_netRep.acknowledged[1] = 1;
-    Net_SendWorldSnapshot();
-    got = fake.take(0);
-    ASSERT_EQ(1u, got.size());
-    EXPECT_EQ(NET_REP_SNAPSHOT_DIFF, got[0].data[0]);
+    // Once the client holds snapshot 1, a door that has not changed goes again in its turn: every sixteenth
+    // snapshot, as a sector the client may have moved on its own.
+    for (int32_t n = 2; n <= 18; n++)
+    {
+        SCOPED_TRACE(n);
+        g_netRep.acknowledged[1] = n - 1;
+        Net_SendWorldSnapshot();
+        got = fake.take(0);
+        ASSERT_FALSE(got.empty());
+        EXPECT_EQ(NET_REP_SNAPSHOT_DIFF, got.back().data[0]);
+        if (n % 16 >= sectorCount)
+        {
+            EXPECT_EQ(1u, got.size()) << "only the sprites";
+            continue;
+        }
+        ASSERT_EQ(2u, got.size());
+        ASSERT_EQ(13u + 28, got[0].data.size());
+        EXPECT_EQ(n, getI32(&got[0].data[5]));
+        memcpy(&r, &got[0].data[13], sizeof(r));
+        EXPECT_EQ(n % 16, r.index);
+        if (r.index == 2)
+            EXPECT_EQ(3000, r.ceilingz);
+    }
 
     // A client joining with the map as it was at level entry.
     Net_CloseConnections();
@@ -826,6 +982,22 @@ TEST_F(NetReplicate, AnOpenedDoorGoesToAClientBeforeTheSpritesFromItsAcknowledge
     EXPECT_EQ(-8192, g_animations.goal[k]);
     EXPECT_EQ(-64, g_animations.velocity[k]);
     EXPECT_EQ(-1, Sector_FindAnimationRef({ANIM_FLOOR_Z, 2}));
+
+    // This machine closed the door on its own (a remote player there stood in it): the server's record, where the
+    // ceiling stands still, puts it back and ends the move without the sound of an arrival.
+    sectorArray[2].ceilingz = 1000;
+    ASSERT_LE(0, Sector_SetAnimation(2, {ANIM_CEILING_Z, 2}, 4096, 64));
+    ASSERT_LE(0, Sector_SetAnimation(3, {ANIM_FLOOR_Z, 3}, 0, 64));
+    NetSectorRecord still = {};
+    still.index = 2;
+    still.lotag = (int16_t)(20 | 0x8000);
+    still.ceilingz = -8192;
+    still.floorz = 4096;
+    g_netRep.acknowledged[1] = 0;
+    fromServer(sectorPacket(0, 2, {still}));
+    EXPECT_EQ(-8192, sectorArray[2].ceilingz);
+    EXPECT_EQ(-1, Sector_FindAnimationRef({ANIM_CEILING_Z, 2}));
+    EXPECT_LE(0, Sector_FindAnimationRef({ANIM_FLOOR_Z, 3})) << "another sector's move goes on";
     Sector_ClearAnimations();
 }
 

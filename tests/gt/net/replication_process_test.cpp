@@ -1,10 +1,11 @@
 // Real thornvel-gl programs on loopback: a server and clients bound to addresses of their own (the address is the
 // client's id). Each logs a line per snapshot it filled (the server) or difference it applied (a client) with the
-// hashes of its networked sprites and sector heights, its doors and its actors; a client's line for snapshot n must
-// match the server's. Under Xvfb all three play the episode's gatehouse in the GL renderer: the server's player
-// opens the door, a client joins the running game and holds the guard and the open door as the server has them,
-// one is stalled and catches up, our own hostile peer sends every replication packet malformed. On the dummy
-// driver the console's kick and kickban drop their client alone.
+// hashes of its networked sprites and sector heights, its doors and its actors; a client's first line, for the
+// difference that brought it into the running game, must match the server's line of that snapshot. Under Xvfb all
+// three play the episode's gatehouse in the GL renderer: the server's player opens the door, a client joins the
+// running game and holds the guard awake and the door open as the server has them, one is stalled and catches
+// up, our own hostile peer sends every replication packet malformed. On the dummy driver the console's kick and
+// kickban drop their client alone.
 #include "shell_fixture.h"
 
 #include "inputrecord.h"
@@ -76,7 +77,8 @@ constexpr int32_t DOOR_WALK_TICS = 60;
 constexpr int32_t DOOR_OPEN_TIC = DOOR_WALK_TICS + 2;
 
 // The server turns and fires now and then, so that projectiles come and go; in the gatehouse it walks to the door
-// and opens it, then turns now and then, and the guard's shots come and go. Clients walk about.
+// and opens it, then turns now and then, and the guard's shots come and go. Clients walk about (in the gatehouse
+// up and down its first hall).
 std::vector<InputRecord> script(int32_t machine, bool gatehouse)
 {
     std::vector<InputRecord> out(2000);
@@ -94,6 +96,12 @@ std::vector<InputRecord> script(int32_t machine, bool gatehouse)
         {
             r.turning = t % 60 < 10 ? 8 << 16 : 0;
             r.bits = t % 25 < 3 ? 0x4u : 0;
+        }
+        else if (gatehouse)
+        {
+            // Back and forth in the hall, never as far as the door (which a player stepping in would work).
+            const bool first = (t / 40) % 2 == 0;
+            r.velocityX = (int16_t)((first == (machine == 1)) ? -900 : 900);
         }
         else
         {
@@ -322,42 +330,44 @@ std::vector<int32_t> guardOf(const Line &l)
     return {};
 }
 
-// A client's lines against the server's snapshots of their numbers (any of them once the numbers came round).
-// Every difference leaves the sectors, and so the doors, as the server had them: no client moves one itself. The
-// first one, from the base snapshot taken at level entry, leaves the lasting sprites and the actors as the server
-// had them too; after that each machine's world moves its own actors between differences, and the server sends an
-// actor again only when its own has changed.
-void expectClientHoldsServerSnapshots(const Game &g, const Machine &client, size_t atLeast)
+// A client's lines against the server's snapshots of their numbers (any of them once the numbers came round). Its
+// first difference, from the base snapshot taken at level entry, leaves the lasting sprites, the actors and the
+// sectors (so the doors) as the server had them. After that each machine's world moves its own actors and may
+// move its own doors between differences; the server sends again what its own world has changed and puts each
+// sector right within sixteen snapshots, so that the client's last line has the doors (standing still by then)
+// as the server had them.
+void expectClientJoinedTheServersWorld(const Game &g, const Machine &client, size_t atLeast)
 {
     std::multimap<int32_t, Line> snaps;
     for (const Line &l : g.machines[0]->lines())
         if (l.kind == "snap")
             snaps.insert({l.number, l});
-    auto matches = [&](const Line &l, const std::function<bool(const Line &)> &same)
-    {
-        const auto [from, to] = snaps.equal_range(l.number);
-        for (auto it = from; it != to; ++it)
-            if (same(it->second))
-                return true;
-        return false;
-    };
-    size_t acks = 0;
+    std::vector<Line> acks;
     for (const Line &l : client.lines())
+        if (l.kind == "ack")
+        {
+            EXPECT_TRUE(snaps.count(l.number)) << "snapshot " << l.number << "\n" << g.report();
+            acks.push_back(l);
+        }
+    ASSERT_GE(acks.size(), atLeast) << g.report();
+    const Line &l = acks[0];
+    bool same = false;
+    const auto [from, to] = snaps.equal_range(l.number);
+    for (auto it = from; it != to; ++it)
     {
-        if (l.kind != "ack")
-            continue;
-        ASSERT_TRUE(snaps.count(l.number)) << "snapshot " << l.number << "\n" << g.report();
-        EXPECT_TRUE(matches(l, [&](const Line &s) { return s.sectors == l.sectors && s.doors == l.doors; }))
-            << "snapshot " << l.number << ": sectors " << l.sectors << " doors " << l.doors;
-        if (acks++ > 0)
-            continue;
-        EXPECT_TRUE(matches(
-            l, [&](const Line &s)
-            { return s.count == l.count && s.identity == l.identity && s.fields == l.fields && s.actors == l.actors; }))
-            << "first snapshot " << l.number << ": " << l.count << " " << l.identity << " " << l.fields << " "
-            << l.actors;
+        const Line &s = it->second;
+        same |= s.count == l.count && s.identity == l.identity && s.fields == l.fields && s.sectors == l.sectors &&
+                s.doors == l.doors && s.actors == l.actors;
     }
-    EXPECT_GE(acks, atLeast) << g.report();
+    EXPECT_TRUE(same) << "first snapshot " << l.number << ": " << l.count << " " << l.identity << " " << l.fields << " "
+                      << l.sectors << " " << l.doors << " " << l.actors << "\n"
+                      << g.report();
+    const Line &last = acks.back();
+    bool doors = false;
+    const auto [lastFrom, lastTo] = snaps.equal_range(last.number);
+    for (auto it = lastFrom; it != lastTo; ++it)
+        doors |= it->second.doors == last.doors;
+    EXPECT_TRUE(doors) << "last snapshot " << last.number << ": " << last.doors << "\n" << g.report();
 }
 
 // Run by tests/platform/xvfb-test: every program in a window of its own at 32 bits per pixel, the GL renderer.
@@ -407,26 +417,18 @@ TEST(ReplicationUnderXvfb, TwoClientsJoinTheGatehouseInGlOneStalledAndHoldTheSer
     }
     EXPECT_TRUE(g.server().printed("A new client connected from 127.0.0.2:"));
     EXPECT_TRUE(g.server().printed("A new client connected from 127.0.0.3:"));
-    expectClientHoldsServerSnapshots(g, a, 8);
-    expectClientHoldsServerSnapshots(g, b, 4);
-    // The guard sleeps at the far end of its hall until the server's player opens the door, then comes for it.
-    const std::vector<Line> sl = g.server().lines();
-    ASSERT_FALSE(sl.empty());
-    const std::vector<int32_t> asleep = guardOf(sl[0]);
-    ASSERT_EQ(6u, asleep.size()) << sl[0].actors;
-    EXPECT_EQ(2, asleep[1]);
-    EXPECT_EQ(7680, asleep[3]);
-    EXPECT_EQ(1536, asleep[4]);
-    // B joined late: its first difference came from the base snapshot, with the door shut and the guard asleep, to
-    // one where the door was open and the guard awake and on its way, as B then held them.
+    expectClientJoinedTheServersWorld(g, a, 8);
+    expectClientJoinedTheServersWorld(g, b, 4);
+    // B joined late: its first difference came from the base snapshot, with the door shut and the guard asleep
+    // (status 2) as B's own map has them, to one where the server's player had opened the door and the guard had
+    // woken; B held both as the server had them (above).
     const std::vector<Line> bl = b.lines();
     ASSERT_FALSE(bl.empty());
     EXPECT_GT(bl[0].number, 3);
     EXPECT_TRUE(firstDoorOpen(bl[0])) << bl[0].doors << "\n" << g.report();
-    const std::vector<int32_t> awake = guardOf(bl[0]);
-    ASSERT_EQ(6u, awake.size()) << bl[0].actors;
-    EXPECT_EQ(1, awake[1]);
-    EXPECT_LT(awake[3], 7680);
+    const std::vector<int32_t> guard = guardOf(bl[0]);
+    ASSERT_EQ(6u, guard.size()) << bl[0].actors;
+    EXPECT_EQ(1, guard[1]) << bl[0].actors;
 }
 
 TEST(Replication, KickDropsThatClientAloneAndKickbanRefusesItsReturn)

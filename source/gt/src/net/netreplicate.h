@@ -122,6 +122,9 @@ enum NetReplicationType : uint8_t
     NET_REP_SECTOR_DIFF = 12,
 };
 constexpr size_t NET_SECTOR_DIFF_HEADER = 13;
+// A sector packet carries the sectors that changed and, as they are, those whose index is the snapshot number
+// modulo this.
+constexpr int32_t NET_SECTOR_REFRESH_STRIDE = 16;
 constexpr size_t NET_SECTOR_DIFF_MAX = NET_SECTOR_DIFF_HEADER + sizeof(NetSectorRecord) * MAX_SECTORS;
 constexpr size_t NET_POSITION_SIZE = 27;
 constexpr size_t NET_DEATH_SIZE = 9;
@@ -177,11 +180,12 @@ int32_t Net_ApplySnapshotDiff(const uint8_t *diff, size_t length);
 // The sectors of snapshot n, taken with its sprites (the base at level entry): a client joining the running game
 // gets the doors and lifts as the server has them.
 void Net_FillSectorState(int32_t number);
-// Writes the sector packet from one snapshot to another into its buffer; its length, 0 when no sector changed
-// or a snapshot is missing.
+// Writes the sector packet from one snapshot to another into its buffer: the sectors that changed and every
+// sixteenth one (index = `to` modulo 16); its length, 0 when there is no record or a snapshot is missing.
 size_t Net_DiffSectorStates(int32_t from, int32_t to);
 // Checks and applies a sector packet; 1 applied, 0 ignored (not from the acknowledgement), -1 refused. A record
-// of a sector the map lacks is skipped, and so is a move whose velocity or heights no map has.
+// of a sector the map lacks is skipped, and so is a move whose velocity or heights no map has; a plane the record
+// has still (velocity 0) stops moving here.
 int32_t Net_ApplySectorDiff(const uint8_t *packet, size_t length);
 
 void Net_CapturePlayerPosition(NetPlayerPosition *record, int32_t player);

@@ -592,10 +592,13 @@ bool moveOk(int32_t goal, int32_t velocity)
     return velocity != 0 && velocity >= -NET_VELOCITY_LIMIT && velocity <= NET_VELOCITY_LIMIT && heightOk(goal);
 }
 
+// The server's move of the plane, or none: a move this machine started on its own stops where the server's is.
 void applyMove(int32_t sector, int16_t kind, int32_t goal, int32_t velocity)
 {
     if (moveOk(goal, velocity))
         Sector_SetAnimation(sector, {kind, (int16_t)sector}, goal, velocity < 0 ? -velocity : velocity);
+    else
+        Sector_StopAnimation({kind, (int16_t)sector});
 }
 
 void captureSectorRecords(NetSectorRecord *records, int32_t count)
@@ -651,8 +654,12 @@ size_t Net_DiffSectorStates(int32_t from, int32_t to)
     const int32_t ac = buf.sectorCounts[from], bc = buf.sectorCounts[to];
     uint8_t *out = buf.sectorDiff + NET_SECTOR_DIFF_HEADER;
     int32_t n = 0;
+    // Each machine moves its doors and lifts too, and a client's copy may part from the server's (a remote player
+    // that stands a little elsewhere there works a door the server's does not): each snapshot also carries every
+    // sixteenth sector as it is, so that every sector is put right within sixteen snapshots.
     for (int32_t k = 0; k < bc; k++)
-        if (k >= ac || memcmp(&a[k], &b[k], sizeof(NetSectorRecord)) != 0)
+        if (k >= ac || k % NET_SECTOR_REFRESH_STRIDE == to % NET_SECTOR_REFRESH_STRIDE ||
+            memcmp(&a[k], &b[k], sizeof(NetSectorRecord)) != 0)
             memcpy(out + sizeof(NetSectorRecord) * n++, &b[k], sizeof(NetSectorRecord));
     if (n == 0)
         return 0;
@@ -787,6 +794,8 @@ void Net_ReceivePosition(const uint8_t *packet, size_t length)
     if (length != NET_POSITION_SIZE || !ownGameStarted() || !playerOk(packet[1]))
         return;
     const int32_t player = packet[1];
+    // A player new to this machine's game has had no sprite of its own here.
+    Player_TakeOwnSprite(player);
     Player_Respawn(player);
     PlayerState *ps = g_playerState[player];
     for (int32_t k = 0; k < 3; k++)
