@@ -351,9 +351,10 @@ void Player_TakeOwnSprite(int32_t player)
     PlayerState *ps = stateOf(player);
     if (!ps)
         return;
+    // Any record another player has names its sprite, listed or not: none is taken from under it.
     auto heldByAnother = [player](int32_t i)
     {
-        for (int32_t p = 0, n = 0; p >= 0 && p < MAX_PLAYERS && n < MAX_PLAYERS; p = g_playerListNext[p], n++)
+        for (int32_t p = 0; p < MAX_PLAYERS; p++)
             if (p != player && g_playerState[p] && g_playerState[p]->spriteIndex == i)
                 return true;
         return false;
