@@ -126,15 +126,16 @@ endfunction()
 
 # thornvel_test(name SOURCES ... [SW_SOURCES ...] [GL_SOURCES ...] [DEPS our libs ...] [LIBS external ...]
 #               [PRIVATE_HEADERS our libs ...] [FORMS sw gl] [PLATFORM our lib | NO_PLATFORM] [PREFIX text]
-#               [RESOURCE_LOCK name] [COST seconds])
+#               [RESOURCE_LOCK name] [COST seconds] [TEST_FILTER gtest filter])
 # One GoogleTest binary per form; the gl form's tests are named with the prefix "gl.", and every test with PREFIX
-# before that (a second binary of the same tests). Its platform is the headless stand-in (tests/support), the
+# before that (a second binary of the same tests). TEST_FILTER limits the tests listed (the others are run by a
+# test of the caller's own, under Xvfb for one). Its platform is the headless stand-in (tests/support), the
 # layer PLATFORM names (tests of a real layer), or none (NO_PLATFORM).
 function(thornvel_test name)
   if(NOT THORNVEL_TESTS)
     return()
   endif()
-  cmake_parse_arguments(A "NO_PLATFORM" "PLATFORM;PREFIX;RESOURCE_LOCK;COST" "SOURCES;SW_SOURCES;GL_SOURCES;DEPS;LIBS;PRIVATE_HEADERS;FORMS"
+  cmake_parse_arguments(A "NO_PLATFORM" "PLATFORM;PREFIX;RESOURCE_LOCK;COST;TEST_FILTER" "SOURCES;SW_SOURCES;GL_SOURCES;DEPS;LIBS;PRIVATE_HEADERS;FORMS"
                         ${ARGN})
   if(NOT A_PLATFORM)
     set(A_PLATFORM test_platform)
@@ -169,7 +170,11 @@ function(thornvel_test name)
     if(A_COST)
       list(APPEND lock COST ${A_COST})
     endif()
-    gtest_discover_tests(${t} TEST_PREFIX "${prefix}" DISCOVERY_MODE PRE_TEST
+    set(filter "")
+    if(A_TEST_FILTER)
+      set(filter TEST_FILTER ${A_TEST_FILTER})
+    endif()
+    gtest_discover_tests(${t} TEST_PREFIX "${prefix}" DISCOVERY_MODE PRE_TEST ${filter}
                          WORKING_DIRECTORY ${CMAKE_CURRENT_BINARY_DIR}
                          PROPERTIES ${lock} ENVIRONMENT "SDL_VIDEODRIVER=dummy;SDL_AUDIODRIVER=dummy")
   endforeach()

@@ -1,7 +1,8 @@
 #!/usr/bin/python3
 """Writes the seed corpora of thornvel-gl's replication targets: fuzz_net_replication (player updates, readies and
 entered-game packets to a server; map state, positions, deaths, readies and a compressed difference to a client),
-fuzz_net_replicationdiff (difference bodies: empty, a record, a deletion) and fuzz_net_kick (ids)."""
+the sectors of a difference), fuzz_net_replicationdiff (difference bodies: empty, a record, a deletion) and
+fuzz_net_kick (ids)."""
 import os
 import struct
 
@@ -52,6 +53,12 @@ diff = bytes([11]) + struct.pack("<I", len(body)) + lz4.block.compress(body, sto
 put("fuzz_net_replication", "client.bin",
     bytes([1]) + record(0, header + player_record) + record(0, position_packet) + record(0, death) +
     record(0, [9, 0]) + record(0, diff))
+
+# An open door moving up, and a record of a sector no map has with a move too fast to take.
+sectors = [struct.pack("<hH6i", 2, 0x8014, -4096, 0, -8192, -64, 0, 0),
+           struct.pack("<hH6i", 4000, 20, 1 << 30, 0, 0, 70000, 0, 0)]
+put("fuzz_net_replication", "sectors.bin",
+    bytes([1]) + record(0, bytes([12]) + struct.pack("<3i", 0, 4, len(sectors)) + b"".join(sectors)))
 
 put("fuzz_net_replicationdiff", "empty.bin", difference(0, 1, [], []))
 put("fuzz_net_replicationdiff", "records.bin",

@@ -87,7 +87,9 @@ if(THORNVEL_TESTS AND "gl" IN_LIST THORNVEL_FORMS)
   target_include_directories(gt_netreplicate_tests_gl PRIVATE ${PROJECT_SOURCE_DIR}/tests/strux)
 endif()
 
-# Real thornvel-gl programs on loopback: a server, clients bound to addresses of their own, our hostile peer.
+# Real thornvel-gl programs on loopback: a server, clients bound to addresses of their own, our hostile peer. The
+# played game runs under Xvfb with llvmpipe, its three windows in the GL renderer (the joining client's is kept as
+# build/replication-joining-client.png); kick and kickban run on the dummy driver.
 if(THORNVEL_TESTS AND "gl" IN_LIST THORNVEL_FORMS)
   thornvel_test(gt_replication_process_tests
     SOURCES ${CMAKE_CURRENT_LIST_DIR}/replication_process_test.cpp
@@ -96,7 +98,16 @@ if(THORNVEL_TESTS AND "gl" IN_LIST THORNVEL_FORMS)
     FORMS gl
     RESOURCE_LOCK netprocess
     COST 15
+    TEST_FILTER "-ReplicationUnderXvfb.*"
   )
   target_include_directories(gt_replication_process_tests_gl PRIVATE ${PROJECT_SOURCE_DIR}/tests/gt/shell)
   add_dependencies(gt_replication_process_tests_gl thornvel-gl thornvel-netpeer)
+  add_test(NAME gl.ReplicationUnderXvfb.TwoClientsJoinTheGatehouseInGlOneStalledAndHoldTheServersGuardAndDoor
+           COMMAND ${PROJECT_SOURCE_DIR}/tests/platform/xvfb-test $<TARGET_FILE:gt_replication_process_tests_gl>
+                   --gtest_filter=ReplicationUnderXvfb.*)
+  # The test's own alarm (200 s) ends the programs before ctest would.
+  set_tests_properties(gl.ReplicationUnderXvfb.TwoClientsJoinTheGatehouseInGlOneStalledAndHoldTheServersGuardAndDoor
+    PROPERTIES SKIP_RETURN_CODE 77 SKIP_REGULAR_EXPRESSION "\\[  SKIPPED \\]" RESOURCE_LOCK netprocess
+    TIMEOUT 240 COST 25
+    ENVIRONMENT "SDL_AUDIODRIVER=dummy;LIBGL_ALWAYS_SOFTWARE=1;GALLIUM_DRIVER=llvmpipe;ASAN_OPTIONS=detect_leaks=0")
 endif()

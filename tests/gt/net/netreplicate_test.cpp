@@ -9,17 +9,21 @@
 #include "game.h"
 #include "gamestate.h"
 #include "gametic.h"
+#include "levelsetup.h"
 #include "netconnect.h"
 #include "netreplicate.h"
 #include "network.h"
 #include "osd.h"
 #include "playerlogic.h"
 #include "playerstate.h"
+#include "sectors.h"
+#include "tilelabels.h"
 #include "util.h"
 
 #include <gtest/gtest.h>
 #include <lz4.h>
 
+#include <algorithm>
 #include <cstring>
 #include <string>
 #include <vector>
@@ -118,6 +122,7 @@ struct NetReplicate : ::testing::Test
         Net_ControlPacketHook = nullptr;
         Net_ClearBans();
         smallWorld(4);
+        g_spawnPointCount = 0;
         Player_Allocate(0);
         g_playerState[0]->modeFlags = PLAYERMODE_GAME;
         crc32MakeTables();
@@ -236,6 +241,138 @@ TEST_F(NetReplicate, AClientsPlayerUpdateCarriesItsAcknowledgementInputAndPositi
 }
 
 // ---- lengths and indices ----
+
+// A player index names no sprite until level entry gives it a start: one who comes into a running game takes a
+// start nobody holds (the map's hidden ones), else a new player sprite; map sprite 0 stays what it is.
+TEST_F(NetReplicate, APlayerJoiningARunningGameTakesAFreeStartNeverMapSpriteZero)
+{
+    const int32_t sound = addSprite(1, 1, 5); // sprite 0: a door's sound in the gatehouse
+    ASSERT_EQ(0, sound);
+    int32_t starts[2];
+    for (int32_t &i : starts)
+    {
+        i = addSprite(2, 10, (int16_t)APLAYER);
+        spriteArray[i].owner = (int16_t)i;
+        spriteArray[i].cstat = (int16_t)0x8000;
+    }
+    spriteArray[starts[0]].cstat = 257;
+    g_playerState[0]->spriteIndex = (int16_t)starts[0];
+    g_spawnPointCount = 1;
+    g_spawnPoints[0] = SpawnPoint{700, 800, 900, 512, 3};
+    startServer();
+
+    ASSERT_EQ(1, join(0));
+    EXPECT_EQ(starts[1], g_playerState[1]->spriteIndex) << "the hidden start";
+    EXPECT_EQ(1, spriteArray[starts[1]].vely) << "its player number";
+    EXPECT_EQ(starts[0], g_playerState[0]->spriteIndex);
+    EXPECT_EQ(0, spriteArray[starts[0]].vely);
+
+    ASSERT_EQ(2, join(1));
+    const int32_t made = g_playerState[2]->spriteIndex;
+    ASSERT_TRUE(made > 0 && made < MAX_SPRITES);
+    EXPECT_NE(sound, made);
+    EXPECT_NE(starts[0], made);
+    EXPECT_NE(starts[1], made);
+    const Sprite &m = spriteArray[made];
+    EXPECT_EQ(APLAYER, m.picnum);
+    EXPECT_EQ(10, m.statnum);
+    EXPECT_EQ(made, m.owner);
+    EXPECT_EQ(2, m.vely);
+    EXPECT_EQ(3, m.sectnum) << "at the level's first start";
+    EXPECT_EQ(700, m.x);
+
+    EXPECT_EQ(1, spriteArray[sound].statnum);
+    EXPECT_EQ(5, spriteArray[sound].picnum);
+    EXPECT_EQ(1, spriteArray[sound].sectnum);
+
+    // Coming back into the same slot keeps the start it had.
+    Player_TakeOwnSprite(1);
+    EXPECT_EQ(starts[1], g_playerState[1]->spriteIndex);
+    Player_TakeOwnSprite(2);
+    EXPECT_EQ(made, g_playerState[2]->spriteIndex);
+}
+
+// Level entry on a map of one start with three players listed (a server and two clients on the gatehouse): the
+// others get player sprites of their own there, where before they named map sprite 0 and moved it as theirs.
+TEST_F(NetReplicate, AtLevelEntryPlayersBeyondTheMapsStartsGetPlayerSpritesOfTheirOwn)
+{
+    const int32_t sound = addSprite(1, 1, 5);
+    ASSERT_EQ(0, sound);
+    const int32_t start = addSprite(2, 10, (int16_t)APLAYER);
+    spriteArray[start].x = 700;
+    spriteArray[start].sectnum = 2;
+    int32_t listed[MAX_PLAYERS];
+    memcpy(listed, g_playerListNext, sizeof(listed));
+    const int32_t peak = g_peakPlayerCount;
+    g_playerListNext[0] = 1;
+    g_playerListNext[1] = 2;
+    g_playerListNext[2] = -1;
+    g_peakPlayerCount = 0;
+    g_numPlayers = 3;
+    for (int32_t p : {1, 2})
+    {
+        Player_Allocate(p);
+        g_playerState[p]->spriteIndex = 0; // as in a new player's record
+    }
+    Game_PlacePlayers(0);
+    EXPECT_EQ(1, g_spawnPointCount);
+    EXPECT_EQ(start, g_playerState[0]->spriteIndex);
+    std::vector<int32_t> seen = {start};
+    for (int32_t p : {1, 2})
+    {
+        SCOPED_TRACE(p);
+        const int32_t i = g_playerState[p]->spriteIndex;
+        ASSERT_TRUE(i > 0 && i < MAX_SPRITES);
+        EXPECT_EQ(seen.end(), std::find(seen.begin(), seen.end(), i));
+        seen.push_back(i);
+        const Sprite &m = spriteArray[i];
+        EXPECT_EQ(APLAYER, m.picnum);
+        EXPECT_EQ(10, m.statnum);
+        EXPECT_EQ(i, m.owner);
+        EXPECT_EQ(p, m.vely);
+        EXPECT_EQ(257, m.cstat);
+        EXPECT_EQ(700, g_playerState[p]->position[0]);
+        EXPECT_EQ(2, m.sectnum);
+    }
+    EXPECT_EQ(1, spriteArray[sound].statnum);
+    EXPECT_EQ(5, spriteArray[sound].picnum);
+    EXPECT_EQ(1, spriteArray[sound].sectnum);
+    memcpy(g_playerListNext, listed, sizeof(listed));
+    g_peakPlayerCount = peak;
+}
+
+TEST_F(NetReplicate, AClientGivesANewPlayersPositionASpriteOfItsOwn)
+{
+    const int32_t sound = addSprite(1, 1, 5);
+    ASSERT_EQ(0, sound);
+    const int32_t start = addSprite(2, 10, (int16_t)APLAYER);
+    spriteArray[start].owner = (int16_t)start;
+    g_spawnPointCount = 1;
+    g_spawnPoints[0] = SpawnPoint{700, 800, 900, 512, 3};
+    becomeClient(1);
+    g_playerState[1]->spriteIndex = (int16_t)start;
+    spriteArray[start].vely = 1;
+    Player_Allocate(2);
+    g_playerState[2]->spriteIndex = 0; // as in a new player's record
+
+    uint8_t packet[NET_POSITION_SIZE] = {NET_REP_POSITION, 2};
+    putI32(packet + 2, 1500);
+    putI32(packet + 6, 1600);
+    putI32(packet + 10, 1700);
+    fromServer(Bytes(packet, packet + sizeof(packet)), g_netProtocol.channelControl);
+    const int32_t own = g_playerState[2]->spriteIndex;
+    ASSERT_TRUE(own > 0 && own < MAX_SPRITES);
+    EXPECT_NE(sound, own);
+    EXPECT_NE(start, own);
+    EXPECT_EQ(APLAYER, spriteArray[own].picnum);
+    EXPECT_EQ(2, spriteArray[own].vely);
+    EXPECT_EQ(1500, spriteArray[own].x);
+    EXPECT_EQ(1600, spriteArray[own].y);
+    EXPECT_EQ(1, spriteArray[sound].statnum);
+    EXPECT_EQ(5, spriteArray[sound].picnum);
+    EXPECT_EQ(0, spriteArray[sound].x);
+    EXPECT_EQ(start, g_playerState[1]->spriteIndex);
+}
 
 TEST_F(NetReplicate, PacketsOfAnyOtherLengthAreIgnored)
 {
@@ -731,6 +868,202 @@ TEST_F(NetReplicate, TheSamePairIsDiffedOnceUntilASnapshotIsRefilled)
     EXPECT_EQ(16u + 136, Net_DiffSnapshots(0, 1)) << "a refilled snapshot is diffed again";
     EXPECT_EQ(s, getI32(Net_DiffBuffer() + 16 + 134) & 0xFFFF);
     EXPECT_EQ(0u, Net_DiffSnapshots(0, 64)) << "no such snapshot";
+}
+
+// ---- sectors ----
+
+// A sector packet made by hand; countDelta puts a count the records do not match.
+Bytes sectorPacket(int32_t from, int32_t to, const std::vector<NetSectorRecord> &records, int32_t countDelta = 0)
+{
+    Bytes p(13 + 28 * records.size());
+    p[0] = NET_REP_SECTOR_DIFF;
+    putI32(&p[1], from);
+    putI32(&p[5], to);
+    putI32(&p[9], (int32_t)records.size() + countDelta);
+    for (size_t k = 0; k < records.size(); k++)
+        memcpy(&p[13 + 28 * k], &records[k], 28);
+    return p;
+}
+
+NetSectorRecord sectorRecord(int16_t index, int32_t ceilingz, int32_t ceilingGoal = 0, int32_t ceilingVelocity = 0)
+{
+    NetSectorRecord r = {};
+    r.index = index;
+    r.lotag = (int16_t)(20 | 0x8000);
+    r.ceilingz = ceilingz;
+    r.floorz = 4096;
+    r.ceilingGoal = ceilingGoal;
+    r.ceilingVelocity = ceilingVelocity;
+    return r;
+}
+
+TEST_F(NetReplicate, AnOpenedDoorGoesToAClientBeforeTheSpritesFromItsAcknowledgement)
+{
+    startServer();
+    ASSERT_EQ(1, join(0));
+    g_numPlayers = 2;
+    Sector_ClearAnimations();
+    for (int32_t k = 0; k < sectorCount; k++)
+        sectorArray[k].floorz = 4096;
+    sectorArray[2].lotag = 20;
+    sectorArray[2].ceilingz = 4096;
+    Net_ReserveNetworkSprites();
+    // The server's player opens the door: its tag marks it open and its ceiling starts up.
+    sectorArray[2].lotag = (int16_t)(20 | 0x8000);
+    sectorArray[2].ceilingz = 3000;
+    ASSERT_LE(0, Sector_SetAnimation(2, {ANIM_CEILING_Z, 2}, -8192, 64));
+    fake.take(0);
+    Net_SendWorldSnapshot();
+    std::vector<fakenet::Sent> got = fake.take(0);
+    ASSERT_EQ(2u, got.size());
+    EXPECT_EQ(NET_REP_SNAPSHOT_DIFF, got[1].data[0]);
+    const Bytes door = got[0].data;
+    ASSERT_EQ(NET_REP_SECTOR_DIFF, door[0]);
+    EXPECT_EQ(g_netProtocol.channelControl, got[0].channel);
+    EXPECT_TRUE(got[0].reliable);
+    ASSERT_EQ(13u + 2 * 28, door.size()) << "sector 1 in its turn, then the door";
+    EXPECT_EQ(0, getI32(&door[1]));
+    EXPECT_EQ(1, getI32(&door[5]));
+    EXPECT_EQ(2, getI32(&door[9]));
+    NetSectorRecord r;
+    memcpy(&r, &door[13], sizeof(r));
+    EXPECT_EQ(1, r.index);
+    EXPECT_EQ(4096, r.floorz) << "as it is";
+    memcpy(&r, &door[13 + 28], sizeof(r));
+    EXPECT_EQ(2, r.index);
+    EXPECT_EQ((int16_t)(20 | 0x8000), r.lotag);
+    EXPECT_EQ(3000, r.ceilingz);
+    EXPECT_EQ(4096, r.floorz);
+    EXPECT_EQ(-8192, r.ceilingGoal);
+    EXPECT_EQ(-64, r.ceilingVelocity);
+    EXPECT_EQ(0, r.floorVelocity);
+    // Once the client holds snapshot 1, a door that has not changed goes again in its turn: every sixteenth
+    // snapshot, as a sector the client may have moved on its own.
+    for (int32_t n = 2; n <= 18; n++)
+    {
+        SCOPED_TRACE(n);
+        g_netRep.acknowledged[1] = n - 1;
+        Net_SendWorldSnapshot();
+        got = fake.take(0);
+        ASSERT_FALSE(got.empty());
+        EXPECT_EQ(NET_REP_SNAPSHOT_DIFF, got.back().data[0]);
+        if (n % 16 >= sectorCount)
+        {
+            EXPECT_EQ(1u, got.size()) << "only the sprites";
+            continue;
+        }
+        ASSERT_EQ(2u, got.size());
+        ASSERT_EQ(13u + 28, got[0].data.size());
+        EXPECT_EQ(n, getI32(&got[0].data[5]));
+        memcpy(&r, &got[0].data[13], sizeof(r));
+        EXPECT_EQ(n % 16, r.index);
+        if (r.index == 2)
+            EXPECT_EQ(3000, r.ceilingz);
+    }
+
+    // A client joining with the map as it was at level entry.
+    Net_CloseConnections();
+    Sector_ClearAnimations();
+    sectorArray[2].lotag = 20;
+    sectorArray[2].ceilingz = 4096;
+    becomeClient(1);
+    g_netRep.acknowledged[1] = 5;
+    fromServer(door);
+    EXPECT_EQ(4096, sectorArray[2].ceilingz) << "a packet from another snapshot is ignored";
+    g_netRep.acknowledged[1] = 0;
+    const int32_t before = sectorChangeCount[2];
+    fromServer(door);
+    EXPECT_EQ(0, g_netRep.acknowledged[1]) << "the sprite difference moves the acknowledgement";
+    EXPECT_EQ(3000, sectorArray[2].ceilingz);
+    EXPECT_EQ((int16_t)(20 | 0x8000), sectorArray[2].lotag);
+    EXPECT_NE(before, sectorChangeCount[2]) << "through the change counters";
+    const int32_t k = Sector_FindAnimationRef({ANIM_CEILING_Z, 2});
+    ASSERT_LE(0, k) << "the ceiling goes on up here";
+    EXPECT_EQ(-8192, g_animations.goal[k]);
+    EXPECT_EQ(-64, g_animations.velocity[k]);
+    EXPECT_EQ(-1, Sector_FindAnimationRef({ANIM_FLOOR_Z, 2}));
+
+    // This machine closed the door on its own (a remote player there stood in it): the server's record, where the
+    // ceiling stands still, puts it back and ends the move without the sound of an arrival.
+    sectorArray[2].ceilingz = 1000;
+    ASSERT_LE(0, Sector_SetAnimation(2, {ANIM_CEILING_Z, 2}, 4096, 64));
+    ASSERT_LE(0, Sector_SetAnimation(3, {ANIM_FLOOR_Z, 3}, 0, 64));
+    NetSectorRecord still = {};
+    still.index = 2;
+    still.lotag = (int16_t)(20 | 0x8000);
+    still.ceilingz = -8192;
+    still.floorz = 4096;
+    g_netRep.acknowledged[1] = 0;
+    fromServer(sectorPacket(0, 2, {still}));
+    EXPECT_EQ(-8192, sectorArray[2].ceilingz);
+    EXPECT_EQ(-1, Sector_FindAnimationRef({ANIM_CEILING_Z, 2}));
+    EXPECT_LE(0, Sector_FindAnimationRef({ANIM_FLOOR_Z, 3})) << "another sector's move goes on";
+    Sector_ClearAnimations();
+}
+
+TEST_F(NetReplicate, ASectorPacketIsCheckedWholeAndRecordByRecord)
+{
+    becomeClient(1);
+    Sector_ClearAnimations();
+    for (int32_t k = 0; k < sectorCount; k++)
+        sectorArray[k].ceilingz = 7;
+    struct Case
+    {
+        const char *what;
+        NetSectorRecord r;
+        bool heights, move;
+    };
+    const Case cases[] = {
+        {"a door moving", sectorRecord(1, 100, -500, 32), true, true},
+        {"the last sector", sectorRecord(3, 100), true, false},
+        {"sector 4", sectorRecord(4, 100), false, false},
+        {"sector -1", sectorRecord(-1, 100), false, false},
+        {"a ceiling past 2^30", sectorRecord(1, 1 << 30), false, false},
+        {"a ceiling below -2^30", sectorRecord(1, -(1 << 30)), false, false},
+        {"a goal past 2^30", sectorRecord(1, 100, 1 << 30, 32), true, false},
+        {"a velocity past 2^16", sectorRecord(1, 100, -500, (1 << 16) + 1), true, false},
+        {"the lowest velocity", sectorRecord(1, 100, -500, INT32_MIN), true, false},
+    };
+    for (const Case &c : cases)
+    {
+        SCOPED_TRACE(c.what);
+        const int32_t index = c.r.index;
+        if (index >= 0 && index < sectorCount)
+            sectorArray[index].ceilingz = 7;
+        Sector_ClearAnimations();
+        // A good record beside it is taken all the same.
+        fromServer(sectorPacket(0, 1, {c.r, sectorRecord(0, 55)}));
+        EXPECT_EQ(55, sectorArray[0].ceilingz);
+        sectorArray[0].ceilingz = 7;
+        if (index >= 0 && index < sectorCount)
+        {
+            EXPECT_EQ(c.heights ? 100 : 7, sectorArray[index].ceilingz);
+        }
+        EXPECT_EQ(c.move ? 0 : -1, Sector_FindAnimationRef({ANIM_CEILING_Z, c.r.index}));
+    }
+    // Packets refused whole.
+    sectorArray[1].ceilingz = 7;
+    const Bytes refused[] = {
+        sectorPacket(0, 1, {sectorRecord(1, 100)}, 1),
+        sectorPacket(0, 1, {sectorRecord(1, 100)}, -1),
+        sectorPacket(0, 64, {sectorRecord(1, 100)}),
+        sectorPacket(-1, 1, {sectorRecord(1, 100)}),
+        sectorPacket(0, 1, {}, -1),
+        sectorPacket(0, 1, {}, 4097),
+        Bytes{NET_REP_SECTOR_DIFF, 0, 0, 0, 0, 1, 0, 0, 0, 0, 0, 0},
+    };
+    for (const Bytes &p : refused)
+    {
+        EXPECT_EQ(-1, Net_ApplySectorDiff(p.data(), p.size()));
+        fromServer(p);
+        EXPECT_EQ(7, sectorArray[1].ceilingz);
+    }
+    EXPECT_EQ(1, Net_ApplySectorDiff(sectorPacket(0, 1, {}).data(), 13)) << "no record is no fault";
+    // Nothing is applied before the client's own game has started.
+    g_playerState[1]->modeFlags = PLAYERMODE_MENU;
+    fromServer(sectorPacket(0, 1, {sectorRecord(1, 100)}));
+    EXPECT_EQ(7, sectorArray[1].ceilingz);
+    Sector_ClearAnimations();
 }
 
 // ---- deaths ----

@@ -1,8 +1,11 @@
-// Real thornvel-gl programs on loopback (dummy SDL drivers): a server playing the sample level and clients bound
-// to addresses of their own (the address is the client's id). Each logs a line per snapshot it filled (the server)
-// or difference it applied (a client) with the hashes of its networked sprites; a client's line for snapshot n
-// must match the server's. A client joins the running game, one is stalled and catches up, our own hostile peer
-// sends every replication packet malformed, and the console's kick and kickban drop their client alone.
+// Real thornvel-gl programs on loopback: a server and clients bound to addresses of their own (the address is the
+// client's id). Each logs a line per snapshot it filled (the server) or difference it applied (a client) with the
+// hashes of its networked sprites and sector heights, its doors and its actors; a client's first line, for the
+// difference that brought it into the running game, must match the server's line of that snapshot. Under Xvfb all
+// three play the episode's gatehouse in the GL renderer: the server's player opens the door, a client joins the
+// running game and holds the guard awake and the door open as the server has them, one is stalled and catches
+// up, our own hostile peer sends every replication packet malformed. On the dummy driver the console's kick and
+// kickban drop their client alone.
 #include "shell_fixture.h"
 
 #include "inputrecord.h"
@@ -69,18 +72,36 @@ uint16_t freePort()
     return ntohs(a.sin_port);
 }
 
-// The server turns and fires now and then, so that projectiles come and go; clients walk about.
-std::vector<InputRecord> script(int32_t machine)
+// The tics the server's player walks east from the gatehouse's start to the door, and the tic it opens it.
+constexpr int32_t DOOR_WALK_TICS = 60;
+constexpr int32_t DOOR_OPEN_TIC = DOOR_WALK_TICS + 2;
+
+// The server turns and fires now and then, so that projectiles come and go; in the gatehouse it walks to the door
+// and opens it, then turns now and then, and the guard's shots come and go. Clients walk about (in the gatehouse
+// up and down its first hall).
+std::vector<InputRecord> script(int32_t machine, bool gatehouse)
 {
     std::vector<InputRecord> out(2000);
     for (int32_t t = 0; t < (int32_t)out.size(); t++)
     {
         InputRecord &r = out[t];
         r = InputRecord{};
-        if (machine == 0)
+        if (machine == 0 && gatehouse)
+        {
+            r.velocityX = (int16_t)(t < DOOR_WALK_TICS ? 900 : 0);
+            r.bits = t == DOOR_OPEN_TIC ? 0x20000000u : 0; // open
+            r.turning = t > DOOR_OPEN_TIC && t % 60 < 10 ? 8 << 16 : 0;
+        }
+        else if (machine == 0)
         {
             r.turning = t % 60 < 10 ? 8 << 16 : 0;
             r.bits = t % 25 < 3 ? 0x4u : 0;
+        }
+        else if (gatehouse)
+        {
+            // Back and forth in the hall, never as far as the door (which a player stepping in would work).
+            const bool first = (t / 40) % 2 == 0;
+            r.velocityX = (int16_t)((first == (machine == 1)) ? -900 : 900);
         }
         else
         {
@@ -91,12 +112,45 @@ std::vector<InputRecord> script(int32_t machine)
     return out;
 }
 
-// One snapshot line: "snap|ack NUMBER COUNT IDENTITY FIELDS".
+// One snapshot line: "snap|ack NUMBER COUNT IDENTITY FIELDS SECTORS DOORS ACTORS"; DOORS is "sector:ceiling:floor"
+// and ACTORS "index:status:tile:x:y:z", each joined by commas, "-" for none.
 struct Line
 {
     std::string kind;
     int32_t number = 0, count = 0;
-    std::string identity, fields;
+    std::string identity, fields, sectors, doors, actors;
+};
+
+std::vector<std::vector<int32_t>> entries(const std::string &list)
+{
+    std::vector<std::vector<int32_t>> out;
+    if (list == "-")
+        return out;
+    std::istringstream in(list);
+    for (std::string item; std::getline(in, item, ',');)
+    {
+        std::vector<int32_t> values;
+        std::istringstream parts(item);
+        for (std::string v; std::getline(parts, v, ':');)
+            values.push_back((int32_t)strtol(v.c_str(), nullptr, 10));
+        out.push_back(values);
+    }
+    return out;
+}
+
+// The first door's ceiling above its floor; false when the line has no door or it is shut.
+bool firstDoorOpen(const Line &l)
+{
+    const std::vector<std::vector<int32_t>> doors = entries(l.doors);
+    return !doors.empty() && doors[0].size() == 3 && doors[0][1] < doors[0][2];
+}
+
+// How the machines play: the sample level on the dummy driver, or the gatehouse at 32 bits per pixel (the GL
+// renderer) in a window on the test's X display.
+enum class View
+{
+    Dummy,
+    Gl,
 };
 
 struct Machine
@@ -106,7 +160,7 @@ struct Machine
     std::string log;
 
     Machine(const std::vector<std::string> &arguments, int32_t index, int32_t tics,
-            std::map<std::string, std::string> env)
+            std::map<std::string, std::string> env, View view)
     {
         std::vector<datawriter::NamedFile> files = datawriter::sampleSetFiles(datawriter::GameKind::Gt);
         const datawriter::Bytes group = datawriter::groupFileBytes(files);
@@ -114,7 +168,14 @@ struct Machine
         tree.write("set/" + name, group);
         tree.write("set/" + name.substr(0, name.size() - 4) + ".grpinfo",
                    datawriter::sampleGrpinfoText(datawriter::GameKind::Gt, group));
-        const std::vector<InputRecord> moves = script(index);
+        if (view == View::Gl)
+        {
+            tree.write("set/thornvel.cfg",
+                       "[Screen Setup]\nScreenMode = 0\nScreenWidth = 640\nScreenHeight = 480\nScreenBPP = 32\n");
+            // Side by side on the screen, so that each window can be captured.
+            env["SDL_VIDEO_WINDOW_POS"] = std::to_string(640 * (index % 2)) + "," + std::to_string(512 * (index / 2));
+        }
+        const std::vector<InputRecord> moves = script(index, view == View::Gl);
         tree.write("moves.in", datawriter::Bytes((const uint8_t *)moves.data(),
                                                  (const uint8_t *)moves.data() + moves.size() * sizeof(InputRecord)));
         log = tree.path("replication.log");
@@ -141,7 +202,9 @@ struct Machine
             if (chdir(dir.c_str()) != 0)
                 _exit(127);
             setenv("HOME", home.c_str(), 1);
-            setenv("SDL_VIDEODRIVER", "dummy", 1);
+            // The GL view takes the test's display and driver (x11 under Xvfb).
+            if (view == View::Dummy)
+                setenv("SDL_VIDEODRIVER", "dummy", 1);
             setenv("SDL_AUDIODRIVER", "dummy", 1);
             for (const auto &[k, v] : env)
                 setenv(k.c_str(), v.c_str(), 1);
@@ -185,7 +248,7 @@ struct Machine
         {
             std::istringstream in(l);
             Line x;
-            if (in >> x.kind >> x.number >> x.count >> x.identity >> x.fields)
+            if (in >> x.kind >> x.number >> x.count >> x.identity >> x.fields >> x.sectors >> x.doors >> x.actors)
                 out.push_back(x);
         }
         return out;
@@ -203,25 +266,30 @@ struct Machine
 struct Game
 {
     uint16_t port = freePort();
+    View view;
     std::vector<std::unique_ptr<Machine>> machines;
 
-    explicit Game(int32_t tics, std::map<std::string, std::string> env = {})
+    explicit Game(int32_t tics, std::map<std::string, std::string> env = {}, View how = View::Dummy) : view(how)
     {
         g_childCount = 0;
         g_timedOut = 0;
         signal(SIGALRM, endChildren);
         alarm(200);
-        // The server starts its game alone; clients join the running game.
-        env["THORNVEL_LOCKSTEP_PLAYERS"] = "1";
-        machines.push_back(std::make_unique<Machine>(std::vector<std::string>{"-server", "-port", std::to_string(port)},
-                                                     0, tics, env));
+        // The server starts its game alone, the sample level once it is in or the gatehouse from its command line;
+        // clients join the running game.
+        std::vector<std::string> arguments = {"-server", "-port", std::to_string(port)};
+        if (view == View::Gl)
+            arguments.insert(arguments.end(), {"-v2", "-l1"});
+        else
+            env["THORNVEL_LOCKSTEP_PLAYERS"] = "1";
+        machines.push_back(std::make_unique<Machine>(arguments, 0, tics, env, view));
     }
     ~Game() { alarm(0); }
     Machine &client(const std::string &address, int32_t tics)
     {
         machines.push_back(std::make_unique<Machine>(
             std::vector<std::string>{"-connect", "127.0.0.1:" + std::to_string(port)}, (int32_t)machines.size(), tics,
-            std::map<std::string, std::string>{{"THORNVEL_NET_BIND", address}}));
+            std::map<std::string, std::string>{{"THORNVEL_NET_BIND", address}}, view));
         return *machines.back();
     }
     Machine &server() { return *machines[0]; }
@@ -253,38 +321,72 @@ size_t count(const Machine &m, const char *kind)
     return n;
 }
 
-// Every difference a client applied left its networked sprites as the server's snapshot of that number.
-void expectClientHoldsServerSnapshots(const Game &g, const Machine &client, size_t atLeast)
+// The guard's entry in a line's actors (index, status, tile, x, y, z), empty when it has none.
+std::vector<int32_t> guardOf(const Line &l)
 {
-    std::map<int32_t, Line> snaps;
-    for (const Line &l : g.machines[0]->lines())
-        if (l.kind == "snap")
-            snaps[l.number] = l;
-    size_t acks = 0;
-    for (const Line &l : client.lines())
-    {
-        if (l.kind != "ack")
-            continue;
-        acks++;
-        ASSERT_TRUE(snaps.count(l.number)) << "snapshot " << l.number << "\n" << g.report();
-        const Line &s = snaps[l.number];
-        EXPECT_EQ(s.count, l.count) << "snapshot " << l.number;
-        EXPECT_EQ(s.identity, l.identity) << "snapshot " << l.number;
-        EXPECT_EQ(s.fields, l.fields) << "snapshot " << l.number;
-    }
-    EXPECT_GE(acks, atLeast) << g.report();
+    for (const std::vector<int32_t> &actor : entries(l.actors))
+        if (actor.size() == 6 && actor[2] == datawriter::sampleEpisodeGuardTile())
+            return actor;
+    return {};
 }
 
-TEST(Replication, TwoClientsJoinTheRunningGameOneStalledAndHoldTheServersSprites)
+// A client's lines against the server's snapshots of their numbers (any of them once the numbers came round). Its
+// first difference, from the base snapshot taken at level entry, leaves the lasting sprites, the actors and the
+// sectors (so the doors) as the server had them. After that each machine's world moves its own actors and may
+// move its own doors between differences; the server sends again what its own world has changed and puts each
+// sector right within sixteen snapshots, so that the client's last line has the doors (standing still by then)
+// as the server had them.
+void expectClientJoinedTheServersWorld(const Game &g, const Machine &client, size_t atLeast)
 {
-    Game g(240);
-    ASSERT_TRUE(g.until([&] { return readLines(g.server().tree.path("tics.log")).size() >= 30; })) << g.report();
-    Machine &a = g.client("127.0.0.2", 120);
-    ASSERT_TRUE(g.until([&] { return count(a, "ack") >= 3; })) << g.report();
-    // The second client joins a game that has run for a while.
-    ASSERT_TRUE(g.until([&] { return count(g.server(), "snap") >= 6; })) << g.report();
-    Machine &b = g.client("127.0.0.3", 80);
-    ASSERT_TRUE(g.until([&] { return count(b, "ack") >= 2; })) << g.report();
+    std::multimap<int32_t, Line> snaps;
+    for (const Line &l : g.machines[0]->lines())
+        if (l.kind == "snap")
+            snaps.insert({l.number, l});
+    std::vector<Line> acks;
+    for (const Line &l : client.lines())
+        if (l.kind == "ack")
+        {
+            EXPECT_TRUE(snaps.count(l.number)) << "snapshot " << l.number << "\n" << g.report();
+            acks.push_back(l);
+        }
+    ASSERT_GE(acks.size(), atLeast) << g.report();
+    const Line &l = acks[0];
+    bool same = false;
+    const auto [from, to] = snaps.equal_range(l.number);
+    for (auto it = from; it != to; ++it)
+    {
+        const Line &s = it->second;
+        same |= s.count == l.count && s.identity == l.identity && s.fields == l.fields && s.sectors == l.sectors &&
+                s.doors == l.doors && s.actors == l.actors;
+    }
+    EXPECT_TRUE(same) << "first snapshot " << l.number << ": " << l.count << " " << l.identity << " " << l.fields << " "
+                      << l.sectors << " " << l.doors << " " << l.actors << "\n"
+                      << g.report();
+    const Line &last = acks.back();
+    bool doors = false;
+    const auto [lastFrom, lastTo] = snaps.equal_range(last.number);
+    for (auto it = lastFrom; it != lastTo; ++it)
+        doors |= it->second.doors == last.doors;
+    EXPECT_TRUE(doors) << "last snapshot " << last.number << ": " << last.doors << "\n" << g.report();
+}
+
+// Run by tests/platform/xvfb-test: every program in a window of its own at 32 bits per pixel, the GL renderer.
+TEST(ReplicationUnderXvfb, TwoClientsJoinTheGatehouseInGlOneStalledAndHoldTheServersGuardAndDoor)
+{
+    if (!getenv("DISPLAY"))
+        GTEST_SKIP() << "needs an X display: run it under tests/platform/xvfb-test";
+    Game g(240, {}, View::Gl);
+    const std::string serverTics = g.server().tree.path("tics.log");
+    // The first client starts while the server's player walks to the door, the second once the door is open.
+    ASSERT_TRUE(g.until([&] { return !readLines(serverTics).empty(); })) << g.report();
+    Machine &a = g.client("127.0.0.2", 240);
+    ASSERT_TRUE(g.until([&] { return readLines(serverTics).size() >= DOOR_OPEN_TIC + 30; })) << g.report();
+    Machine &b = g.client("127.0.0.3", 90);
+    ASSERT_TRUE(g.until([&] { return count(a, "ack") >= 3 && count(b, "ack") >= 2; })) << g.report();
+    // The joining client's window, kept in the build folder to look at.
+    if (system("command -v import >/dev/null 2>&1") == 0 &&
+        system("import -window root -crop 640x480+0+512 " THORNVEL_BINARY_DIR "/replication-joining-client.png") != 0)
+        ADD_FAILURE() << "no capture of the joining client's window";
     // The first one stops for five snapshots, then goes on.
     kill(a.pid, SIGSTOP);
     const size_t before = count(g.server(), "snap");
@@ -308,19 +410,25 @@ TEST(Replication, TwoClientsJoinTheRunningGameOneStalledAndHoldTheServersSprites
     EXPECT_EQ(0, g.server().finish()) << g.report();
     alarm(0);
     ASSERT_FALSE(g_timedOut) << g.report();
+    for (const auto &m : g.machines)
+    {
+        EXPECT_TRUE(m->printed("Setting video mode 640x480 (32-bpp windowed)")) << g.report();
+        EXPECT_TRUE(m->printed("E2L1: Gatehouse")) << g.report();
+    }
     EXPECT_TRUE(g.server().printed("A new client connected from 127.0.0.2:"));
     EXPECT_TRUE(g.server().printed("A new client connected from 127.0.0.3:"));
-    expectClientHoldsServerSnapshots(g, a, 8);
-    expectClientHoldsServerSnapshots(g, b, 4);
-    // B joined late: its first difference came from the base snapshot to a later one.
+    expectClientJoinedTheServersWorld(g, a, 8);
+    expectClientJoinedTheServersWorld(g, b, 4);
+    // B joined late: its first difference came from the base snapshot, with the door shut and the guard asleep
+    // (status 2) as B's own map has them, to one where the server's player had opened the door and the guard had
+    // woken; B held both as the server had them (above).
     const std::vector<Line> bl = b.lines();
     ASSERT_FALSE(bl.empty());
     EXPECT_GT(bl[0].number, 3);
-    // The sample level's enemies and items travel; their number changes as the game spawns and deletes.
-    const std::vector<Line> sl = g.server().lines();
-    ASSERT_FALSE(sl.empty());
-    for (const Line &l : sl)
-        EXPECT_GE(l.count, 7);
+    EXPECT_TRUE(firstDoorOpen(bl[0])) << bl[0].doors << "\n" << g.report();
+    const std::vector<int32_t> guard = guardOf(bl[0]);
+    ASSERT_EQ(6u, guard.size()) << bl[0].actors;
+    EXPECT_EQ(1, guard[1]) << bl[0].actors;
 }
 
 TEST(Replication, KickDropsThatClientAloneAndKickbanRefusesItsReturn)

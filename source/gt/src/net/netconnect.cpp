@@ -1,5 +1,6 @@
 // The network connections: joining a server, the server's hello check, accepting and leaving, closing.
 #include "netconnect.h"
+#include "playerlogic.h"
 
 #include "game.h"
 #include "gamestate.h"
@@ -217,10 +218,13 @@ void serverHandlePeer(int32_t peer)
     sendPlayerSlot(index, peer);
     Net_SendPlayerOptions();
 #if THORNVEL_GL
-    // A client may join the running game: it starts the server's game at once.
+    // A client may join the running game: it starts the server's game at once, its player on a sprite of its own.
     const PlayerState *local = g_playerState[g_myPlayer];
     if (local && (local->modeFlags & PLAYERMODE_GAME))
+    {
+        Player_TakeOwnSprite(index);
         Net_SendGameSetup(false, peer);
+    }
 #endif
 }
 

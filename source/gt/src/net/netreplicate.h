@@ -91,6 +91,20 @@ struct NetMapPlayerRecord
 };
 static_assert(sizeof(NetMapPlayerRecord) == 145);
 static_assert(offsetof(NetMapPlayerRecord, currentWeapon) == 82 && offsetof(NetMapPlayerRecord, position) == 95);
+// A sector's heights, its tag (whose top bit marks an open door) and the moves of its ceiling and floor toward
+// their goals (velocity 0: not moving), as a door, lift or platform leaves them.
+struct NetSectorRecord
+{
+    int16_t index;
+    int16_t lotag;
+    int32_t ceilingz;
+    int32_t floorz;
+    int32_t ceilingGoal;
+    int32_t ceilingVelocity;
+    int32_t floorGoal;
+    int32_t floorVelocity;
+};
+static_assert(sizeof(NetSectorRecord) == 28);
 #pragma pack(pop)
 
 // Packet types and sizes of the replication.
@@ -103,7 +117,15 @@ enum NetReplicationType : uint8_t
     NET_REP_READY = 9,
     NET_REP_ENTERED = 10,
     NET_REP_SNAPSHOT_DIFF = 11,
+    // The sectors changed between the same two snapshots as the sprite difference that follows it: uint8 12,
+    // int32 from, int32 to, int32 count, then that many NetSectorRecords.
+    NET_REP_SECTOR_DIFF = 12,
 };
+constexpr size_t NET_SECTOR_DIFF_HEADER = 13;
+// A sector packet carries the sectors that changed and, as they are, those whose index is the snapshot number
+// modulo this.
+constexpr int32_t NET_SECTOR_REFRESH_STRIDE = 16;
+constexpr size_t NET_SECTOR_DIFF_MAX = NET_SECTOR_DIFF_HEADER + sizeof(NetSectorRecord) * MAX_SECTORS;
 constexpr size_t NET_POSITION_SIZE = 27;
 constexpr size_t NET_DEATH_SIZE = 9;
 constexpr size_t NET_READY_SIZE = 2;
@@ -155,6 +177,16 @@ const uint8_t *Net_DiffBuffer(void);
 void Net_SnapshotRefilled(int32_t number);
 // Checks and applies a decompressed difference; 1 applied, 0 ignored (not from the acknowledgement), -1 refused.
 int32_t Net_ApplySnapshotDiff(const uint8_t *diff, size_t length);
+// The sectors of snapshot n, taken with its sprites (the base at level entry): a client joining the running game
+// gets the doors and lifts as the server has them.
+void Net_FillSectorState(int32_t number);
+// Writes the sector packet from one snapshot to another into its buffer: the sectors that changed and every
+// sixteenth one (index = `to` modulo 16); its length, 0 when there is no record or a snapshot is missing.
+size_t Net_DiffSectorStates(int32_t from, int32_t to);
+// Checks and applies a sector packet; 1 applied, 0 ignored (not from the acknowledgement), -1 refused. A record
+// of a sector the map lacks is skipped, and so is a move whose velocity or heights no map has; a plane the record
+// has still (velocity 0) stops moving here.
+int32_t Net_ApplySectorDiff(const uint8_t *packet, size_t length);
 
 void Net_CapturePlayerPosition(NetPlayerPosition *record, int32_t player);
 void Net_ApplyPlayerPosition(const NetPlayerPosition *record, bool positionOnly);

@@ -12,6 +12,7 @@
 #include "playerlogic.h"
 #include "rotatesprite.h"
 #include "screentext.h"
+#include "sectors.h"
 #include "tilelabels.h"
 #include "util.h"
 #include "view.h"
@@ -45,6 +46,9 @@ struct Buffers
     uint8_t diff[NET_DIFF_MAX] = {};
     uint8_t packet[5 + LZ4_COMPRESSBOUND(NET_DIFF_MAX)] = {};
     uint8_t received[NET_DIFF_MAX] = {};
+    NetSectorRecord *sectors[NET_SNAPSHOT_COUNT] = {}; // each snapshot's sectors, MAX_SECTORS records
+    int32_t sectorCounts[NET_SNAPSHOT_COUNT] = {};
+    uint8_t sectorDiff[NET_SECTOR_DIFF_MAX] = {};
     uint32_t banned[NET_BANNED_MAX] = {};
     int32_t bannedCount = 0;
     int32_t seedBeforeDeath = 0; // the server's generator before a death's draw
@@ -90,6 +94,15 @@ void readHook(void)
     }
 }
 
+// Projectiles (status 4) and effects (status 5): each machine's world moves and ends its own, so that a client's
+// stay apart from the server's between differences. The log leaves them out.
+bool transient(const NetSpriteRecord &r)
+{
+    int16_t status;
+    memcpy(&status, &r.sprite.statnum, sizeof(status));
+    return status == 4 || status == 5;
+}
+
 uint32_t hashRecords(const NetSnapshot *s, bool identity)
 {
     uint32_t h = 2166136261u;
@@ -101,6 +114,8 @@ uint32_t hashRecords(const NetSnapshot *s, bool identity)
     for (int32_t k = 0; k < s->count; k++)
     {
         const NetSpriteRecord &r = s->records[k];
+        if (transient(r))
+            continue;
         mix(&r.index, 2);
         mix(&r.sprite.statnum, 2);
         mix(&r.sprite.picnum, 2);
@@ -125,12 +140,43 @@ uint32_t hashRecords(const NetSnapshot *s, bool identity)
     return h;
 }
 
+// The count and hashes of the records that last, then one of every sector's heights, the heights of the doors
+// (sectors of type 20) and the actors' records (status 1 and 2) with their places, "-" for none.
 void logSnapshot(const char *what, int32_t number, const NetSnapshot *s)
 {
     readHook();
     if (!hook.log || !s)
         return;
-    fprintf(hook.log, "%s %d %d %08x %08x\n", what, number, s->count, hashRecords(s, true), hashRecords(s, false));
+    int32_t lasting = 0;
+    for (int32_t k = 0; k < s->count; k++)
+        lasting += !transient(s->records[k]);
+    uint32_t heights = 2166136261u;
+    std::string doors, actors;
+    char item[96];
+    for (int32_t k = 0; k < sectorCount; k++)
+    {
+        const Sector &sec = sectorArray[k];
+        for (const int32_t v : {sec.ceilingz, sec.floorz})
+            for (int32_t b = 0; b < 4; b++)
+                heights = (heights ^ (uint8_t)(v >> (8 * b))) * 16777619u;
+        if ((sec.lotag & 0x3fff) == 20)
+        {
+            snprintf(item, sizeof(item), "%s%d:%d:%d", doors.empty() ? "" : ",", k, sec.ceilingz, sec.floorz);
+            doors += item;
+        }
+    }
+    for (int32_t k = 0; k < s->count; k++)
+    {
+        Sprite r;
+        memcpy(&r, &s->records[k].sprite, sizeof(r));
+        if (r.statnum != 1 && r.statnum != 2)
+            continue;
+        snprintf(item, sizeof(item), "%s%d:%d:%d:%d:%d:%d", actors.empty() ? "" : ",", s->records[k].index, r.statnum,
+                 r.picnum, r.x, r.y, r.z);
+        actors += item;
+    }
+    fprintf(hook.log, "%s %d %d %08x %08x %08x %s %s\n", what, number, lasting, hashRecords(s, true),
+            hashRecords(s, false), heights, doors.empty() ? "-" : doors.c_str(), actors.empty() ? "-" : actors.c_str());
     fflush(hook.log);
 }
 
@@ -270,6 +316,7 @@ void Net_ReserveNetworkSprites(void)
     NetSnapshot *base = Net_GetSnapshot(0, true);
     Net_ClearSnapshot(base);
     Net_FillSnapshot(base);
+    Net_FillSectorState(0);
 }
 
 // ---- snapshots ----
@@ -504,11 +551,15 @@ void Net_SendWorldSnapshot(void)
     NetSnapshot *snapshot = Net_GetSnapshot(n, true);
     Net_ClearSnapshot(snapshot);
     Net_FillSnapshot(snapshot);
+    Net_FillSectorState(n);
     logSnapshot("snap", n, snapshot);
     for (int32_t p = 1; p < MAX_PLAYERS; p++)
     {
         if (!g_player[p].connected || g_netRep.acknowledged[p] == n)
             continue;
+        // The sectors first: the client takes them while it still holds the acknowledged snapshot.
+        if (const size_t sectors = Net_DiffSectorStates(g_netRep.acknowledged[p], n))
+            Net_SendPlayerPacket(p, g_netProtocol.channelControl, buf.sectorDiff, sectors);
         const size_t length = Net_DiffSnapshots(g_netRep.acknowledged[p], n);
         if (length == 0)
             continue;
@@ -520,6 +571,131 @@ void Net_SendWorldSnapshot(void)
         putI32(buf.packet + 1, (int32_t)length);
         Net_SendPlayerPacket(p, g_netProtocol.channelControl, buf.packet, 5 + (size_t)packed);
     }
+}
+
+// ---- sector states ----
+
+namespace
+{
+
+// No map's heights come near these, nor a move's step per clock unit: the step of a tic stays far from overflow.
+constexpr int32_t NET_HEIGHT_LIMIT = 1 << 30;
+constexpr int32_t NET_VELOCITY_LIMIT = 1 << 16;
+
+bool heightOk(int32_t z)
+{
+    return z > -NET_HEIGHT_LIMIT && z < NET_HEIGHT_LIMIT;
+}
+
+bool moveOk(int32_t goal, int32_t velocity)
+{
+    return velocity != 0 && velocity >= -NET_VELOCITY_LIMIT && velocity <= NET_VELOCITY_LIMIT && heightOk(goal);
+}
+
+// The server's move of the plane, or none: a move this machine started on its own stops where the server's is.
+void applyMove(int32_t sector, int16_t kind, int32_t goal, int32_t velocity)
+{
+    if (moveOk(goal, velocity))
+        Sector_SetAnimation(sector, {kind, (int16_t)sector}, goal, velocity < 0 ? -velocity : velocity);
+    else
+        Sector_StopAnimation({kind, (int16_t)sector});
+}
+
+void captureSectorRecords(NetSectorRecord *records, int32_t count)
+{
+    count = std::clamp(count, 0, MAX_SECTORS);
+    for (int32_t k = 0; k < count; k++)
+    {
+        const Sector &sec = sectorArray[k];
+        NetSectorRecord r = {};
+        r.index = (int16_t)k;
+        r.lotag = sec.lotag;
+        r.ceilingz = sec.ceilingz;
+        r.floorz = sec.floorz;
+        memcpy(&records[k], &r, sizeof(r));
+    }
+    for (int32_t a = 0; a < g_animations.count && a < MAX_SECTOR_ANIMATIONS; a++)
+    {
+        const SectorAnimationRef ref = g_animations.value[a];
+        if (ref.index < 0 || ref.index >= count || (ref.kind != ANIM_CEILING_Z && ref.kind != ANIM_FLOOR_Z))
+            continue;
+        NetSectorRecord &r = records[ref.index];
+        if (ref.kind == ANIM_CEILING_Z)
+        {
+            r.ceilingGoal = g_animations.goal[a];
+            r.ceilingVelocity = g_animations.velocity[a];
+        }
+        else
+        {
+            r.floorGoal = g_animations.goal[a];
+            r.floorVelocity = g_animations.velocity[a];
+        }
+    }
+}
+
+} // namespace
+
+void Net_FillSectorState(int32_t number)
+{
+    if (number < 0 || number >= NET_SNAPSHOT_COUNT)
+        return;
+    if (!buf.sectors[number])
+        buf.sectors[number] = (NetSectorRecord *)memoryCalloc(MAX_SECTORS, sizeof(NetSectorRecord));
+    buf.sectorCounts[number] = std::clamp((int32_t)sectorCount, 0, MAX_SECTORS);
+    captureSectorRecords(buf.sectors[number], buf.sectorCounts[number]);
+}
+
+size_t Net_DiffSectorStates(int32_t from, int32_t to)
+{
+    if (from < 0 || from >= NET_SNAPSHOT_COUNT || to < 0 || to >= NET_SNAPSHOT_COUNT || !buf.sectors[from] ||
+        !buf.sectors[to])
+        return 0;
+    const NetSectorRecord *a = buf.sectors[from], *b = buf.sectors[to];
+    const int32_t ac = buf.sectorCounts[from], bc = buf.sectorCounts[to];
+    uint8_t *out = buf.sectorDiff + NET_SECTOR_DIFF_HEADER;
+    int32_t n = 0;
+    // Each machine moves its doors and lifts too, and a client's copy may part from the server's (a remote player
+    // that stands a little elsewhere there works a door the server's does not): each snapshot also carries every
+    // sixteenth sector as it is, so that every sector is put right within sixteen snapshots.
+    for (int32_t k = 0; k < bc; k++)
+        if (k >= ac || k % NET_SECTOR_REFRESH_STRIDE == to % NET_SECTOR_REFRESH_STRIDE ||
+            memcmp(&a[k], &b[k], sizeof(NetSectorRecord)) != 0)
+            memcpy(out + sizeof(NetSectorRecord) * n++, &b[k], sizeof(NetSectorRecord));
+    if (n == 0)
+        return 0;
+    buf.sectorDiff[0] = NET_REP_SECTOR_DIFF;
+    putI32(buf.sectorDiff + 1, from);
+    putI32(buf.sectorDiff + 5, to);
+    putI32(buf.sectorDiff + 9, n);
+    return NET_SECTOR_DIFF_HEADER + sizeof(NetSectorRecord) * (size_t)n;
+}
+
+int32_t Net_ApplySectorDiff(const uint8_t *packet, size_t length)
+{
+    if (length < NET_SECTOR_DIFF_HEADER || packet[0] != NET_REP_SECTOR_DIFF)
+        return -1;
+    const int32_t from = getI32(packet + 1), to = getI32(packet + 5), n = getI32(packet + 9);
+    if (from < 0 || from >= NET_SNAPSHOT_COUNT || to < 0 || to >= NET_SNAPSHOT_COUNT || n < 0 || n > MAX_SECTORS ||
+        length != NET_SECTOR_DIFF_HEADER + sizeof(NetSectorRecord) * (size_t)n)
+        return -1;
+    // The sprite difference of the same pair follows and moves the acknowledgement on.
+    if (g_netRep.acknowledged[g_myPlayer] != from)
+        return 0;
+    const uint8_t *at = packet + NET_SECTOR_DIFF_HEADER;
+    for (int32_t k = 0; k < n; k++, at += sizeof(NetSectorRecord))
+    {
+        NetSectorRecord r;
+        memcpy(&r, at, sizeof(r));
+        if (r.index < 0 || r.index >= sectorCount || !heightOk(r.ceilingz) || !heightOk(r.floorz))
+            continue;
+        Sector &sec = sectorArray[r.index];
+        sectorTrackedSet(sec.lotag, r.lotag);
+        sectorTrackedSet(sec.ceilingz, r.ceilingz);
+        sectorTrackedSet(sec.floorz, r.floorz);
+        applyMove(r.index, ANIM_CEILING_Z, r.ceilingGoal, r.ceilingVelocity);
+        applyMove(r.index, ANIM_FLOOR_Z, r.floorGoal, r.floorVelocity);
+    }
+    return 1;
 }
 
 // ---- player positions ----
@@ -618,6 +794,8 @@ void Net_ReceivePosition(const uint8_t *packet, size_t length)
     if (length != NET_POSITION_SIZE || !ownGameStarted() || !playerOk(packet[1]))
         return;
     const int32_t player = packet[1];
+    // A player new to this machine's game has had no sprite of its own here.
+    Player_TakeOwnSprite(player);
     Player_Respawn(player);
     PlayerState *ps = g_playerState[player];
     for (int32_t k = 0; k < 3; k++)
@@ -918,6 +1096,10 @@ int32_t Net_HandleReplicationPacket(const uint8_t *packet, size_t length, int32_
     case NET_REP_SNAPSHOT_DIFF:
         if (ownGameStarted())
             Net_ReceiveSnapshotDiff(packet, length);
+        return 1;
+    case NET_REP_SECTOR_DIFF:
+        if (ownGameStarted())
+            Net_ApplySectorDiff(packet, length);
         return 1;
     default:
         return 0;

@@ -346,6 +346,50 @@ void Player_PlaceAtSpawnPoint(int32_t player)
         spriteTrackedSet(spriteArray[ps->spriteIndex].cstat, 257);
 }
 
+void Player_TakeOwnSprite(int32_t player)
+{
+    PlayerState *ps = stateOf(player);
+    if (!ps)
+        return;
+    // Any record another player has names its sprite, listed or not: none is taken from under it.
+    auto heldByAnother = [player](int32_t i)
+    {
+        for (int32_t p = 0; p < MAX_PLAYERS; p++)
+            if (p != player && g_playerState[p] && g_playerState[p]->spriteIndex == i)
+                return true;
+        return false;
+    };
+    // A start sprite is its own owner; a holo double is a player sprite without one.
+    auto start = [](int32_t i)
+    { return spriteArray[i].statnum == 10 && spriteArray[i].picnum == APLAYER && spriteArray[i].owner == i; };
+    const int32_t own = ps->spriteIndex;
+    if (validSprite(own) && start(own) && spriteArray[own].vely == player && !heldByAnother(own))
+        return;
+    int32_t taken = -1;
+    for (int32_t i = spriteLists.statusHead[10], n = 0; validSprite(i) && n < MAX_SPRITES && taken < 0;
+         i = spriteLists.statusNext[i], n++)
+        if (start(i) && !heldByAnother(i))
+            taken = i;
+    if (taken < 0)
+    {
+        // Every start is held: a new one where the level's first start is, or where player 0 stands.
+        const PlayerState *p0 = g_playerState[0];
+        SpawnPoint at = {};
+        if (g_spawnPointCount > 0)
+            at = g_spawnPoints[0];
+        else if (p0)
+            at = {p0->position[0], p0->position[1], p0->position[2], (int16_t)(p0->angle >> 16), p0->sector};
+        if (at.sector < 0 || at.sector >= sectorCount)
+            return;
+        taken = Spawn_NewSprite(at.sector, at.x, at.y, at.z, (int16_t)APLAYER, 0, 0, 0, at.angle, 0, 0, 0, 10);
+        if (!validSprite(taken))
+            return;
+        spriteTrackedSet(spriteArray[taken].owner, (int16_t)taken);
+    }
+    spriteTrackedSet(spriteArray[taken].vely, (int16_t)player);
+    ps->spriteIndex = (int16_t)taken;
+}
+
 void Player_Respawn(int32_t player)
 {
     PlayerState *ps = stateOf(player);

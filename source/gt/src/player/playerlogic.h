@@ -49,6 +49,10 @@ void Player_AddWeapon(PlayerState *ps, int32_t weapon);
 void Player_TossWeapon(int32_t player);
 // Puts the player back at a spawn point with full health, new-game weapons and inventory.
 void Player_Respawn(int32_t player);
+// A player who comes into a running game has no sprite from level entry, and its index would name another (map
+// sprite 0 by default): it takes a start sprite no listed player holds, else a new one at a spawn point. Nothing
+// changes for a player whose sprite is its own (a player sprite of its number).
+void Player_TakeOwnSprite(int32_t player);
 
 // Player logic globals the actor scripts read and change; reset at level entry.
 extern int32_t g_windTime;      // wind blows while above 0

@@ -201,6 +201,20 @@ int32_t Sector_SetAnimationAt(int32_t sector, int32_t *value, int32_t goal, int3
     return ref.kind < 0 ? -1 : Sector_SetAnimation(sector, ref, goal, speed);
 }
 
+void Sector_StopAnimation(SectorAnimationRef value)
+{
+    const int32_t k = Sector_FindAnimationRef(value);
+    if (k < 0)
+        return;
+    if (int32_t *v = Sector_AnimationValue(value))
+        Interp_Remove(v);
+    const int32_t last = --g_animations.count;
+    g_animations.value[k] = g_animations.value[last];
+    g_animations.goal[k] = g_animations.goal[last];
+    g_animations.velocity[k] = g_animations.velocity[last];
+    g_animations.sector[k] = g_animations.sector[last];
+}
+
 void Sector_ClearAnimations(void)
 {
     g_animations.count = 0;

@@ -130,6 +130,8 @@ int32_t Sector_SetAnimation(int32_t sector, SectorAnimationRef value, int32_t go
 int32_t Sector_SetAnimationAt(int32_t sector, int32_t *value, int32_t goal, int32_t speed);
 // The index of the live entry of the reference, -1 when none.
 int32_t Sector_FindAnimationRef(SectorAnimationRef value);
+// Ends the entry of the value where the value is, without the sound of an arrival; nothing when it has none.
+void Sector_StopAnimation(SectorAnimationRef value);
 // Empties the list; at level entry.
 void Sector_ClearAnimations(void);
 // 0 when every live entry names a value and a sector of the loaded map, -1 (and the list emptied) otherwise.

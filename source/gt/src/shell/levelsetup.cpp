@@ -9,6 +9,7 @@
 #include "levelentry.h"
 #include "levels.h"
 #include "music.h"
+#include "playerlogic.h"
 #include "playerstate.h"
 #include "sectors.h"
 #include "spritesound.h"
@@ -552,6 +553,52 @@ void Sector_SetupSkyRecords(void)
     }
 }
 
+namespace
+{
+// Player `n` on the start sprite `i` at level entry: its health, number, colour and place.
+void placeOnStart(int32_t n, int32_t i, int32_t mode)
+{
+    Sprite &sp = spriteArray[i];
+    Player_Allocate(n);
+    PlayerState *ps = g_playerState[n];
+    if ((mode & PLAYERMODE_EOL) && ps->lastHealth)
+        sp.extra = ps->lastHealth;
+    else
+    {
+        sp.extra = (int16_t)ps->maxHealth;
+        ps->lastHealth = (int16_t)ps->maxHealth;
+        ps->runSpeed = g_playerRunSpeed;
+    }
+    sp.vely = (int16_t)n;
+    const int32_t colour = playerColour(n, sp.palnum);
+    sp.palnum = (uint8_t)colour;
+    ps->colorPalette = (uint8_t)colour;
+    g_player[n].colour = colour;
+    ps->spriteIndex = (int16_t)i;
+    ps->position[0] = ps->previousPosition[0] = ps->bobOrigin[0] = sp.x;
+    ps->position[1] = ps->previousPosition[1] = ps->bobOrigin[1] = sp.y;
+    ps->position[2] = ps->previousPosition[2] = sp.z;
+    ps->angle = ps->previousAngle = (int32_t)sp.ang << 16;
+    sectorFindForPoint(sp.x, sp.y, &ps->sector);
+    g_actor[i].prevX = sp.x;
+    g_actor[i].prevY = sp.y;
+    g_actor[i].prevZ = sp.z;
+}
+
+// A start sprite made ready for a player: its own owner, a player's size, shown only when a player holds it.
+void prepareStart(int32_t i, bool shown)
+{
+    Sprite &sp = spriteArray[i];
+    sp.owner = (int16_t)i;
+    sp.shade = 0;
+    sp.xsize = Game_IsGt() ? 24 : 42;
+    sp.ysize = Game_IsGt() ? 17 : 36;
+    sp.clipdist = 64;
+    sp.xoffset = 0;
+    sp.cstat = shown ? 257 : 0x8000;
+}
+} // namespace
+
 void Game_PlacePlayers(int32_t mode)
 {
     g_spawnPointCount = 0;
@@ -568,42 +615,24 @@ void Game_PlacePlayers(int32_t mode)
         if (g_spawnPointCount >= MAX_SPAWN_POINTS)
             Game_Exit("\nToo many player sprites (max 16.)");
         g_spawnPoints[g_spawnPointCount++] = {sp.x, sp.y, sp.z, sp.ang, sp.sectnum};
-        sp.owner = (int16_t)i;
-        sp.shade = 0;
-        sp.xsize = Game_IsGt() ? 24 : 42;
-        sp.ysize = Game_IsGt() ? 17 : 36;
-        sp.clipdist = 64;
-        sp.xoffset = 0;
-        sp.cstat = n < players ? 257 : 0x8000;
+        prepareStart(i, n < players);
         if (n < g_peakPlayerCount)
-        {
-            Player_Allocate(n);
-            PlayerState *ps = g_playerState[n];
-            if ((mode & PLAYERMODE_EOL) && ps->lastHealth)
-                sp.extra = ps->lastHealth;
-            else
-            {
-                sp.extra = (int16_t)ps->maxHealth;
-                ps->lastHealth = (int16_t)ps->maxHealth;
-                ps->runSpeed = g_playerRunSpeed;
-            }
-            sp.vely = (int16_t)n;
-            const int32_t colour = playerColour(n, sp.palnum);
-            sp.palnum = (uint8_t)colour;
-            ps->colorPalette = (uint8_t)colour;
-            g_player[n].colour = colour;
-            ps->spriteIndex = (int16_t)i;
-            ps->position[0] = ps->previousPosition[0] = ps->bobOrigin[0] = sp.x;
-            ps->position[1] = ps->previousPosition[1] = ps->bobOrigin[1] = sp.y;
-            ps->position[2] = ps->previousPosition[2] = sp.z;
-            ps->angle = ps->previousAngle = (int32_t)sp.ang << 16;
-            sectorFindForPoint(sp.x, sp.y, &ps->sector);
-            g_actor[i].prevX = sp.x;
-            g_actor[i].prevY = sp.y;
-            g_actor[i].prevZ = sp.z;
-        }
+            placeOnStart(n, i, mode);
         n++;
         i = next;
+    }
+    // More players than the map has starts: each of the others gets a player sprite of its own at the first start
+    // (the same one on every machine, all spawned here alike), never the index a new record names (map sprite 0).
+    for (; g_spawnPointCount > 0 && n < g_peakPlayerCount; n++)
+    {
+        Player_Allocate(n);
+        g_playerState[n]->spriteIndex = -1;
+        Player_TakeOwnSprite(n);
+        const int32_t i = g_playerState[n]->spriteIndex;
+        if (i < 0 || i >= MAX_SPRITES || spriteArray[i].statnum != 10)
+            continue;
+        prepareStart(i, n < players);
+        placeOnStart(n, i, mode);
     }
 }
 
