@@ -7,6 +7,8 @@
 
 using namespace render2dfixture;
 
+extern void (*nullPlatformLockHook)(void);
+
 namespace
 {
 
@@ -170,6 +172,22 @@ TEST_F(Lines, ShadedAndPackedLookUpShadeTableZero)
             renderLineShaded(0, 0x7FF, 0x5000, 0x7FF, (int32_t)c.value);
         EXPECT_EQ(at(2, 0), c.expected) << c.name;
     }
+}
+
+// A platform layer hands out the frame only while it is locked: the line takes the lock before it looks.
+uint8_t *lockedFrame = nullptr;
+TEST_F(Lines, TheFrameIsTakenAtTheLock)
+{
+    clear();
+    lockedFrame = world.frame;
+    nullPlatformLockHook = [] { frameTarget.pixels = lockedFrame; };
+    frameTarget.pixels = nullptr;
+    renderLineShaded(0, 0x7FF, 0x5000, 0x7FF, 42);
+    renderLineShaded(0x7FF, 0, 0x7FF, 0x5000, 42);
+    nullPlatformLockHook = nullptr;
+    frameTarget.pixels = world.frame;
+    EXPECT_EQ(at(2, 0), shadeTables[0][42]) << "the flat line";
+    EXPECT_EQ(at(0, 3), shadeTables[0][42]) << "the steep line";
 }
 
 #if THORNVEL_GL

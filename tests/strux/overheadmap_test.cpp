@@ -11,6 +11,8 @@
 
 using namespace render2dfixture;
 
+extern void (*nullPlatformLockHook)(void);
+
 namespace
 {
 
@@ -200,6 +202,20 @@ TEST_F(OverheadMap, GatherListStopsAtItsCapacity)
         floorSprite(room, -1200 + (i % 50) * 8, 1200, i, TILE_SOLID);
     draw();
     EXPECT_GT(world.count(spriteShade(SOLID)), 0) << "the sprites that fit are drawn";
+}
+
+// A platform layer hands out the frame only while it is locked: the map takes the lock before it looks.
+uint8_t *lockedFrame = nullptr;
+TEST_F(OverheadMap, TheFrameIsTakenAtTheLock)
+{
+    clear();
+    lockedFrame = world.frame;
+    nullPlatformLockHook = [] { frameTarget.pixels = lockedFrame; };
+    frameTarget.pixels = nullptr;
+    renderOverheadMapTextured(0, 0, 256, 0);
+    nullPlatformLockHook = nullptr;
+    frameTarget.pixels = world.frame;
+    EXPECT_GT(world.width * world.height - world.count(0), world.width * world.height / 200) << "the floors are drawn";
 }
 
 TEST_F(OverheadMap, ZoomZeroDrawsNothing)

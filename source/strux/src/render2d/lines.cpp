@@ -79,8 +79,6 @@ void renderLineClipped(int32_t x1, int32_t y1, int32_t x2, int32_t y2, uint8_t c
         if (y1 > vw.y2EndFixed)
             addWrapped(x1, scale((int64_t)vw.y2EndFixed - y1, dx, dy)), y1 = vw.y2EndFixed;
     }
-    if (!frameTarget.pixels)
-        return;
 
     int64_t adx = dx64 < 0 ? -dx64 : dx64, ady = dy64 < 0 ? -dy64 : dy64;
     if (adx >= ady)
@@ -93,9 +91,11 @@ void renderLineClipped(int32_t x1, int32_t y1, int32_t x2, int32_t y2, uint8_t c
         int32_t c0 = (int32_t)(((int64_t)xs + 2048) >> 12), c1 = (int32_t)(((int64_t)xe + 2048) >> 12);
         if (c0 >= c1)
             return;
+        // The platform hands out the frame at the lock: outside one it has no pixels.
         videoLockFrame();
-        for (int32_t c = c0; c < c1; c++, addWrapped(y, inc))
-            plot(c, y >> 12, colour);
+        if (frameTarget.pixels)
+            for (int32_t c = c0; c < c1; c++, addWrapped(y, inc))
+                plot(c, y >> 12, colour);
         videoUnlockFrame();
     }
     else
@@ -108,8 +108,9 @@ void renderLineClipped(int32_t x1, int32_t y1, int32_t x2, int32_t y2, uint8_t c
             return;
         videoLockFrame();
         // A column just right of the window is never drawn: plot bounds the column itself.
-        for (int32_t r = r0; r < r1; r++, addWrapped(x, inc))
-            plot(x >> 12, r, colour);
+        if (frameTarget.pixels)
+            for (int32_t r = r0; r < r1; r++, addWrapped(x, inc))
+                plot(x >> 12, r, colour);
         videoUnlockFrame();
     }
 }

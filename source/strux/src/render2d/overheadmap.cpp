@@ -293,7 +293,7 @@ void renderOverheadMapTextured(int32_t x, int32_t y, int32_t zoom, int16_t angle
     int32_t zm = (int32_t)((uint32_t)zoom * 256);
     int32_t a = angle;
     // A zoom of 0 (or a multiple of 2^24) has no texture scale: nothing is drawn.
-    bool drawable = zm != 0 && frameTarget.pixels && f.width > 0 && f.height > 0;
+    bool drawable = zm != 0 && f.width > 0 && f.height > 0;
     if (drawable)
     {
         f.gx = (int32_t)(((int64_t)sine(1536 - a) << 28) / zm);
@@ -304,7 +304,9 @@ void renderOverheadMapTextured(int32_t x, int32_t y, int32_t zoom, int16_t angle
         f.wy = (int32_t)(((int64_t)f.vy * viewWindow.yxAspect) >> 16);
     }
 
+    // The platform hands out the frame at the lock: before it there are no pixels to test.
     videoLockFrame();
+    drawable = drawable && frameTarget.pixels;
     int32_t gathered = 0;
     int32_t capacity = renderSpriteList ? RENDER_SPRITE_LIST_SIZE : 0;
     if (renderSpriteList && renderSpriteCapacity > 0 && renderSpriteCapacity < capacity)
