@@ -41,6 +41,8 @@ if(THORNVEL_TESTS AND "gl" IN_LIST THORNVEL_FORMS)
     set_tests_properties(gl.gt.EpisodePlayedUnderXvfb_mode${mode} PROPERTIES SKIP_RETURN_CODE 77 TIMEOUT 300
       ENVIRONMENT "SDL_AUDIODRIVER=dummy;LIBGL_ALWAYS_SOFTWARE=1;GALLIUM_DRIVER=llvmpipe;ASAN_OPTIONS=detect_leaks=0")
   endforeach()
-  # Mode 3's views are measured against mode 0's kept ones.
-  set_tests_properties(gl.gt.EpisodePlayedUnderXvfb_mode3 PROPERTIES DEPENDS gl.gt.EpisodePlayedUnderXvfb_mode0)
+  # Mode 3's views are measured against mode 0's kept ones. Its sound goes to a file through SDL's disk driver and
+  # is measured against the moments of the play (episode-sound-check).
+  set_tests_properties(gl.gt.EpisodePlayedUnderXvfb_mode3 PROPERTIES DEPENDS gl.gt.EpisodePlayedUnderXvfb_mode0
+    ENVIRONMENT "SDL_AUDIODRIVER=disk;LIBGL_ALWAYS_SOFTWARE=1;GALLIUM_DRIVER=llvmpipe;ASAN_OPTIONS=detect_leaks=0")
 endif()
