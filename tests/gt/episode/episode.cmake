@@ -27,7 +27,7 @@ if(THORNVEL_TESTS AND "sw" IN_LIST THORNVEL_FORMS)
            COMMAND ${PROJECT_SOURCE_DIR}/tests/platform/xvfb-test ${CMAKE_CURRENT_LIST_DIR}/episode-xvfb-test
                    $<TARGET_FILE:thornvel> $<TARGET_FILE:thornvel-mkdata> ${CMAKE_CURRENT_LIST_DIR}/golden
                    ${PROJECT_BINARY_DIR})
-  set_tests_properties(gt.EpisodePlayedUnderXvfb PROPERTIES SKIP_RETURN_CODE 77 TIMEOUT 600 COST 150
+  set_tests_properties(gt.EpisodePlayedUnderXvfb PROPERTIES SKIP_RETURN_CODE 77 TIMEOUT 600 COST 30
     ENVIRONMENT "SDL_AUDIODRIVER=dummy;ASAN_OPTIONS=detect_leaks=0")
 endif()
 # thornvel-gl's episode drawn in process under Xvfb with llvmpipe: no frames, frames at 8 bits through the palette
@@ -51,4 +51,22 @@ if(THORNVEL_TESTS AND "gl" IN_LIST THORNVEL_FORMS)
     set_tests_properties(gl.gt.EpisodeDrawnUnderXvfb.${part} PROPERTIES SKIP_RETURN_CODE 77
       ENVIRONMENT "SDL_AUDIODRIVER=dummy;LIBGL_ALWAYS_SOFTWARE=1;GALLIUM_DRIVER=llvmpipe;ASAN_OPTIONS=detect_leaks=0")
   endforeach()
+endif()
+
+# thornvel-gl plays the same level by the same script in mode 3 (32 bits, the GL renderer) and in mode 0 (8 bits,
+# the palette presentation); mode 3's views are also compared with mode 0's kept ones by regions. Each test starts
+# its own Xvfb (no lock on a shared one).
+if(THORNVEL_TESTS AND "gl" IN_LIST THORNVEL_FORMS)
+  foreach(mode 0 3)
+    add_test(NAME gl.gt.EpisodePlayedUnderXvfb_mode${mode}
+             COMMAND ${PROJECT_SOURCE_DIR}/tests/platform/xvfb-test ${CMAKE_CURRENT_LIST_DIR}/episode-xvfb-test
+                     $<TARGET_FILE:thornvel-gl> $<TARGET_FILE:thornvel-mkdata> ${CMAKE_CURRENT_LIST_DIR}/golden
+                     ${PROJECT_BINARY_DIR} ${mode})
+    set_tests_properties(gl.gt.EpisodePlayedUnderXvfb_mode${mode} PROPERTIES SKIP_RETURN_CODE 77 TIMEOUT 300
+      ENVIRONMENT "SDL_AUDIODRIVER=dummy;LIBGL_ALWAYS_SOFTWARE=1;GALLIUM_DRIVER=llvmpipe;ASAN_OPTIONS=detect_leaks=0")
+  endforeach()
+  # Mode 3's views are measured against mode 0's kept ones. Its sound goes to a file through SDL's disk driver and
+  # is measured against the moments of the play (episode-sound-check).
+  set_tests_properties(gl.gt.EpisodePlayedUnderXvfb_mode3 PROPERTIES DEPENDS gl.gt.EpisodePlayedUnderXvfb_mode0
+    ENVIRONMENT "SDL_AUDIODRIVER=disk;LIBGL_ALWAYS_SOFTWARE=1;GALLIUM_DRIVER=llvmpipe;ASAN_OPTIONS=detect_leaks=0")
 endif()
