@@ -71,7 +71,7 @@ void inputKeepKeyDown(int32_t code)
     }
 }
 
-void inputFrameShown(void)
+void inputKeysSeen(void)
 {
     memset(ks.unshown, 0, sizeof(ks.unshown));
 }

@@ -334,7 +334,7 @@ int showframe(int32_t)
 {
     if (frameTarget.drawingToTile)
         return 0;
-    inputFrameShown();
+    inputKeysSeen();
     if (videoLayer.lockCount)
     {
         printf("Frame still locked %d times when showframe() called.\n", videoLayer.lockCount);

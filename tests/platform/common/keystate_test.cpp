@@ -86,7 +86,7 @@ TEST(KeyState, AReleaseBeforeAFrameShowedThePressWaitsForThePumpAfterOne)
     {
         memset(keyStatus, 0, sizeof(keyStatus));
         inputReleaseAllKeys();
-        inputFrameShown();
+        inputKeysSeen();
         calls.clear();
         inputKeyCallback = recordKey;
         for (const char *p = c.steps; *p; p++)
@@ -102,7 +102,7 @@ TEST(KeyState, AReleaseBeforeAFrameShowedThePressWaitsForThePumpAfterOne)
                 inputReleaseKey(0x1C);
                 break;
             case 'f':
-                inputFrameShown();
+                inputKeysSeen();
                 break;
             case 'p':
                 inputApplyHeldReleases();
@@ -124,7 +124,7 @@ TEST(KeyState, AReleaseBeforeAFrameShowedThePressWaitsForThePumpAfterOne)
     inputReleaseAllKeys();
     EXPECT_EQ(keyStatus[0x1C], 0);
     inputRecordKey(0x1C, 1);
-    inputFrameShown();
+    inputKeysSeen();
     inputApplyHeldReleases();
     EXPECT_EQ(keyStatus[0x1C], 1) << "no stale release after the release of all keys";
     inputReleaseAllKeys();

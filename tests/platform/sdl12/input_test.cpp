@@ -83,7 +83,7 @@ class Sdl12Input : public ::testing::Test
             ConsoleCapture quiet;
             inputInitialize();
         }
-        inputFrameShown(); // no release held back from the test before
+        inputKeysSeen(); // no release held back from the test before
         sysPollSdlEvents();
         memset(keyStatus, 0, sizeof(keyStatus));
         inputResetCharQueue();
@@ -121,7 +121,7 @@ TEST_F(Sdl12Input, HeldKeyCallsBackOnceAndTypesEveryRepeat)
     pushKey(SDLK_a, 'a', true); // SDL's key repeat sends more downs
     pushKey(SDLK_a, 'a', true);
     sysProcessEvents();
-    inputFrameShown();
+    inputKeysSeen();
     pushKey(SDLK_a, 0, false);
     sysProcessEvents();
     const std::vector<std::pair<int32_t, int32_t>> expected = {{0x1E, 1}, {0x1E, 0}};
@@ -137,7 +137,7 @@ TEST_F(Sdl12Input, HeldKeyCallsBackOnceAndTypesEveryRepeat)
     sysProcessEvents();
     sysProcessEvents();
     EXPECT_EQ(keyStatus[0x1E], 1);
-    inputFrameShown(); // what the layer's showframe calls
+    inputKeysSeen(); // what the layer's showframe calls
     sysProcessEvents();
     EXPECT_EQ(keyStatus[0x1E], 0);
     EXPECT_EQ(keyCalls, expected);
@@ -149,7 +149,7 @@ TEST_F(Sdl12Input, CharacterQueueAndItsEdges)
         pushKey(SDLK_b, 'b', true);
     pushKey(SDLK_b, 0, false);
     sysProcessEvents();
-    inputFrameShown();
+    inputKeysSeen();
     sysProcessEvents();
     EXPECT_EQ(drainChars(), std::string(63, 'b')) << "the 64th character in a full queue is dropped";
     keyCalls.clear();
@@ -161,7 +161,7 @@ TEST_F(Sdl12Input, CharacterQueueAndItsEdges)
     pushKey(SDLK_d, 'd' | 0x80, true); // above 127: dropped
     pushKey(SDLK_d, 0, false);
     sysProcessEvents();
-    inputFrameShown();
+    inputKeysSeen();
     sysProcessEvents();
     EXPECT_EQ(drainChars(), "x");
     EXPECT_EQ(keyCalls.size(), 4u) << "c and d, down and up; nothing for the symbols past the table";
