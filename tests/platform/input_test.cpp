@@ -114,11 +114,26 @@ TEST_F(Input, KeyReachesStateCallbackAndCharacterRing)
     EXPECT_EQ(keyCalls[0], std::make_pair(0x1E, 1));
     EXPECT_EQ(drainChars(), "aaa") << "every repeat still types its character";
 
+    showframe(0);
     pushKey(SDL_SCANCODE_A, SDLK_a, KMOD_NONE, false);
     sysProcessEvents();
-    EXPECT_EQ(keyStatus[0x1E], 0);
+    EXPECT_EQ(keyStatus[0x1E], 0) << "held across a frame: up at once";
     ASSERT_EQ(keyCalls.size(), 2u);
     EXPECT_EQ(keyCalls[1], std::make_pair(0x1E, 0));
+
+    // Pressed and let go between two frames: down until the next frame is shown, so that a screen reading the
+    // key state once a frame sees the press.
+    pushKey(SDL_SCANCODE_A, SDLK_a, KMOD_NONE, true);
+    pushKey(SDL_SCANCODE_A, SDLK_a, KMOD_NONE, false);
+    sysProcessEvents();
+    sysProcessEvents();
+    EXPECT_EQ(keyStatus[0x1E], 1) << "pumps without a frame keep it down";
+    EXPECT_EQ(keyCalls.size(), 3u);
+    showframe(0);
+    sysProcessEvents();
+    EXPECT_EQ(keyStatus[0x1E], 0) << "up at the pump after the frame";
+    ASSERT_EQ(keyCalls.size(), 4u);
+    EXPECT_EQ(keyCalls[3], std::make_pair(0x1E, 0));
 }
 
 TEST_F(Input, KeyTranslationRows)

@@ -20,7 +20,7 @@ struct SampleSound
     int32_t startHz, endHz, milliseconds, noise;
 };
 
-// The sounds the game plays first: weapons, landing, switches, menus.
+// The sounds the game plays first: weapons, landing, switches, menus, the enemies' cry.
 const SampleSound sampleSounds[] = {
     {"KICK_HIT", "kick.wav", -64, 64, 120, 0, 0, 220, 90, 90, 40},
     {"PISTOL_FIRE", "pistol.wav", -128, 128, 200, 0, 0, 900, 120, 160, 70},
@@ -34,6 +34,8 @@ const SampleSound sampleSounds[] = {
     {"GLASS_HEAVYBREAK", "glassbig.wav", -64, 64, 180, 0, 0, 2500, 1200, 350, 70},
     {"EXITMENUSOUND", "menu.wav", 0, 0, 250, 0, 0, 520, 780, 120, 0},
     {"ELEVATOR_ON", "elevator.wav", 0, 0, 120, 3, 0, 110, 110, 600, 15},
+    // The drone's and the guard's cry when hit: a clear high tone, told apart from the weapons' noise.
+    {"DRON_RECOG", "dronhurt.wav", 0, 0, 180, 0, 0, 1760, 1760, 400, 0},
 };
 
 // The sounds SOUNDS.CON defines after its labels: the lift's stop, weapons, the three explosions, a speech, a

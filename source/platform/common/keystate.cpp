@@ -3,6 +3,8 @@
 
 #include "baselayer.h"
 
+#include <cstring>
+
 uint8_t keyStatus[256] = {};
 InputKeyCallback inputKeyCallback = nullptr;
 InputMouseCallback inputMouseCallback = nullptr;
@@ -18,6 +20,9 @@ struct KeyState
     uint8_t charRead = 0, charWrite = 0;
     uint8_t pressedRing[64] = {}; // the keys pressed, newest last; kept for whoever wants them
     uint8_t pressedWrite = 0;
+    uint8_t unshown[256] = {};    // pressed since the last frame shown
+    uint8_t releaseDue[256] = {}; // let go before a frame showed the press
+    int32_t releasesDue = 0;
 } ks;
 
 } // namespace
@@ -26,22 +31,78 @@ void inputRecordKey(int32_t code, int32_t pressed)
 {
     code &= 255;
     keyStatus[code] = pressed ? 1 : 0;
+    if (ks.releaseDue[code])
+    {
+        ks.releaseDue[code] = 0;
+        ks.releasesDue--;
+    }
     if (pressed)
     {
+        ks.unshown[code] = 1;
         ks.pressedRing[ks.pressedWrite] = (uint8_t)code;
         ks.pressedWrite = (ks.pressedWrite + 1) & 63;
     }
 }
 
-void inputReleaseAllKeys(void)
+void inputReleaseKey(int32_t code)
 {
-    for (int code = 0; code < 256; code++)
-        if (keyStatus[code])
+    code &= 255;
+    if (keyStatus[code] && ks.unshown[code])
+    {
+        if (!ks.releaseDue[code])
         {
+            ks.releaseDue[code] = 1;
+            ks.releasesDue++;
+        }
+        return;
+    }
+    keyStatus[code] = 0;
+    if (inputKeyCallback)
+        inputKeyCallback(code, 0);
+}
+
+void inputKeepKeyDown(int32_t code)
+{
+    code &= 255;
+    if (ks.releaseDue[code])
+    {
+        ks.releaseDue[code] = 0;
+        ks.releasesDue--;
+    }
+}
+
+void inputKeysSeen(void)
+{
+    memset(ks.unshown, 0, sizeof(ks.unshown));
+}
+
+void inputApplyHeldReleases(void)
+{
+    if (!ks.releasesDue)
+        return;
+    for (int code = 0; code < 256; code++)
+        if (ks.releaseDue[code] && !ks.unshown[code])
+        {
+            ks.releaseDue[code] = 0;
+            ks.releasesDue--;
+            // A screen may have taken the key already (cleared it); the callback still hears it go up.
             keyStatus[code] = 0;
             if (inputKeyCallback)
                 inputKeyCallback(code, 0);
         }
+}
+
+void inputReleaseAllKeys(void)
+{
+    for (int code = 0; code < 256; code++)
+        if (keyStatus[code] || ks.releaseDue[code])
+        {
+            keyStatus[code] = 0;
+            ks.releaseDue[code] = 0;
+            if (inputKeyCallback)
+                inputKeyCallback(code, 0);
+        }
+    ks.releasesDue = 0;
 }
 
 int inputCharQueueHasRoom(void)

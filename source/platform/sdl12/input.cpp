@@ -53,17 +53,16 @@ void handleKey(const SDL_KeyboardEvent &key, bool down)
         if (down)
         {
             if (keyStatus[code])
-                return; // auto-repeat
+            {
+                inputKeepKeyDown(code); // auto-repeat
+                return;
+            }
             inputRecordKey(code, 1);
             if (inputKeyCallback)
                 inputKeyCallback(code, 1);
         }
         else
-        {
-            inputRecordKey(code, 0);
-            if (inputKeyCallback)
-                inputKeyCallback(code, 0);
-        }
+            inputReleaseKey(code);
     }
     else if (answer == -1)
         inputReleaseAllKeys();
@@ -332,6 +331,7 @@ int sysHandleInputEvent(const SDL_Event *ev)
 
 int sysPollSdlEvents(void)
 {
+    inputApplyHeldReleases();
     int result = 0;
     SDL_Event ev;
     while (SDL_PollEvent(&ev))

@@ -452,10 +452,12 @@ int showframe(int32_t)
             glRenderer.glpoly_drawScreenTint(paletteFadeColor[0], paletteFadeColor[1], paletteFadeColor[2],
                                              (uint8_t)paletteFadeIntensity);
         SDL_GL_SwapBuffers();
+        inputKeysSeen();
         return 0;
     }
     if (frameTarget.drawingToTile)
         return 0;
+    inputKeysSeen();
     if (video12.lockCount)
     {
         printf("Frame still locked %d times when showframe() called.\n", video12.lockCount);

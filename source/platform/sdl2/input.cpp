@@ -81,9 +81,7 @@ void afterConsole(int result, uint8_t code, bool pressed)
         else if (code != kPauseKey)
         {
             // Pause stays down until the game clears it.
-            keyStatus[code] = 0;
-            if (inputKeyCallback)
-                inputKeyCallback(code, 0);
+            inputReleaseKey(code);
         }
     }
     else if (result == -1)
@@ -550,6 +548,7 @@ int sysHandleInputEvent(const SDL_Event *ev)
 
 int sysPollSdlEvents(void)
 {
+    inputApplyHeldReleases();
     int result = 0;
     SDL_Event ev;
     while (SDL_PollEvent(&ev))

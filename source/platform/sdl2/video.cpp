@@ -334,6 +334,7 @@ int showframe(int32_t)
 {
     if (frameTarget.drawingToTile)
         return 0;
+    inputKeysSeen();
     if (videoLayer.lockCount)
     {
         printf("Frame still locked %d times when showframe() called.\n", videoLayer.lockCount);

@@ -93,6 +93,12 @@ foreach(form sw gl)
              COMMAND ${CMAKE_CURRENT_LIST_DIR}/disk-audio-test $<TARGET_FILE:thornvel-gl> $<TARGET_FILE:thornvel-mkdata>)
     set_tests_properties(gl.gt.DiskAudioLevelMusic PROPERTIES SKIP_RETURN_CODE 77 TIMEOUT 120
       ENVIRONMENT "ASAN_OPTIONS=detect_leaks=0")
+    # The Brax set has no CD tracks: its level's MIDI song through SDL_mixer's synthesizer, note by note.
+    add_test(NAME gl.gt.DiskAudioLevelMidiSong
+             COMMAND ${CMAKE_CURRENT_LIST_DIR}/disk-audio-test $<TARGET_FILE:thornvel-gl> $<TARGET_FILE:thornvel-mkdata>
+                     brax)
+    set_tests_properties(gl.gt.DiskAudioLevelMidiSong PROPERTIES SKIP_RETURN_CODE 77 TIMEOUT 120
+      ENVIRONMENT "ASAN_OPTIONS=detect_leaks=0")
     # Every kind's sample set: its first level for 600 tics at 32 and at 8 bits per pixel, no console error line;
     # the Tez and Cindra sets, which thornvel-gl does not know, are refused.
     foreach(kind brax tez cindra gt ht)

@@ -59,6 +59,77 @@ TEST(KeyState, ReleaseAllCallsBackOncePerKeyDown)
         ASSERT_EQ(keyStatus[i], 0) << "key " << i;
 }
 
+// Screens that read key states once a frame must see a press that came and went between two of their reads; a
+// key held across a frame goes up at once.
+TEST(KeyState, AReleaseBeforeAFrameShowedThePressWaitsForThePumpAfterOne)
+{
+    struct Case
+    {
+        const char *steps; // d down, r repeat, u up, f frame shown, p event pump, c a screen clears the key
+        int downAfter;     // keyStatus after the steps
+        int upCallbacks;   // key callbacks with 0
+        const char *label; // what the case shows
+    } cases[] = {
+        {"du", 1, 0, "let go before any frame: still down"},
+        {"dupp", 1, 0, "pumps without a frame keep it down"},
+        {"duf", 1, 0, "the frame shown: down until the next pump, which comes before the next read"},
+        {"dufp", 0, 1, "the pump after the frame: up, and the callback hears it"},
+        {"dfu", 0, 1, "held across a frame: up at once"},
+        {"dcu", 0, 1, "taken by a screen while held: the release goes through at once"},
+        {"ducfp", 0, 1, "taken by a screen before the frame: the callback still hears it go up"},
+        {"durfp", 1, 0, "down again before the frame: the release is dropped"},
+        {"dudfp", 1, 0, "pressed again before the frame: stays down"},
+        {"dufpfp", 0, 1, "one release for two frames"},
+        {"dudufp", 0, 1, "two taps before a frame: one release"},
+    };
+    for (const Case &c : cases)
+    {
+        memset(keyStatus, 0, sizeof(keyStatus));
+        inputReleaseAllKeys();
+        inputKeysSeen();
+        calls.clear();
+        inputKeyCallback = recordKey;
+        for (const char *p = c.steps; *p; p++)
+            switch (*p)
+            {
+            case 'd':
+                inputRecordKey(0x1C, 1);
+                break;
+            case 'r':
+                inputKeepKeyDown(0x1C);
+                break;
+            case 'u':
+                inputReleaseKey(0x1C);
+                break;
+            case 'f':
+                inputKeysSeen();
+                break;
+            case 'p':
+                inputApplyHeldReleases();
+                break;
+            case 'c':
+                keyStatus[0x1C] = 0;
+                break;
+            }
+        inputKeyCallback = nullptr;
+        int ups = 0;
+        for (const auto &call : calls)
+            ups += call.first == 0x1C && call.second == 0;
+        EXPECT_EQ(keyStatus[0x1C], c.downAfter) << c.steps << ": " << c.label;
+        EXPECT_EQ(ups, c.upCallbacks) << c.steps << ": " << c.label;
+    }
+    // Letting go of everything drops the held-back release too.
+    inputRecordKey(0x1C, 1);
+    inputReleaseKey(0x1C);
+    inputReleaseAllKeys();
+    EXPECT_EQ(keyStatus[0x1C], 0);
+    inputRecordKey(0x1C, 1);
+    inputKeysSeen();
+    inputApplyHeldReleases();
+    EXPECT_EQ(keyStatus[0x1C], 1) << "no stale release after the release of all keys";
+    inputReleaseAllKeys();
+}
+
 TEST(VideoSettings, GammaRamps)
 {
     struct Case

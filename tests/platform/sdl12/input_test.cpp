@@ -83,6 +83,7 @@ class Sdl12Input : public ::testing::Test
             ConsoleCapture quiet;
             inputInitialize();
         }
+        inputKeysSeen(); // no release held back from the test before
         sysPollSdlEvents();
         memset(keyStatus, 0, sizeof(keyStatus));
         inputResetCharQueue();
@@ -119,12 +120,27 @@ TEST_F(Sdl12Input, HeldKeyCallsBackOnceAndTypesEveryRepeat)
     pushKey(SDLK_a, 'a', true);
     pushKey(SDLK_a, 'a', true); // SDL's key repeat sends more downs
     pushKey(SDLK_a, 'a', true);
+    sysProcessEvents();
+    inputKeysSeen();
     pushKey(SDLK_a, 0, false);
     sysProcessEvents();
     const std::vector<std::pair<int32_t, int32_t>> expected = {{0x1E, 1}, {0x1E, 0}};
-    EXPECT_EQ(keyCalls, expected);
+    EXPECT_EQ(keyCalls, expected) << "held across a frame: up at once";
     EXPECT_EQ(drainChars(), "aaa");
     EXPECT_EQ(keyStatus[0x1E], 0);
+
+    // Pressed and let go between two frames: down until the next frame is shown, so a screen reading the key
+    // state once a frame sees it.
+    keyCalls.clear();
+    pushKey(SDLK_a, 'a', true);
+    pushKey(SDLK_a, 0, false);
+    sysProcessEvents();
+    sysProcessEvents();
+    EXPECT_EQ(keyStatus[0x1E], 1);
+    inputKeysSeen(); // what the layer's showframe calls
+    sysProcessEvents();
+    EXPECT_EQ(keyStatus[0x1E], 0);
+    EXPECT_EQ(keyCalls, expected);
 }
 
 TEST_F(Sdl12Input, CharacterQueueAndItsEdges)
@@ -132,6 +148,8 @@ TEST_F(Sdl12Input, CharacterQueueAndItsEdges)
     for (int i = 0; i < 70; i++)
         pushKey(SDLK_b, 'b', true);
     pushKey(SDLK_b, 0, false);
+    sysProcessEvents();
+    inputKeysSeen();
     sysProcessEvents();
     EXPECT_EQ(drainChars(), std::string(63, 'b')) << "the 64th character in a full queue is dropped";
     keyCalls.clear();
@@ -142,6 +160,8 @@ TEST_F(Sdl12Input, CharacterQueueAndItsEdges)
     pushKey(SDLK_LAST + 5, 0, false);
     pushKey(SDLK_d, 'd' | 0x80, true); // above 127: dropped
     pushKey(SDLK_d, 0, false);
+    sysProcessEvents();
+    inputKeysSeen();
     sysProcessEvents();
     EXPECT_EQ(drainChars(), "x");
     EXPECT_EQ(keyCalls.size(), 4u) << "c and d, down and up; nothing for the symbols past the table";

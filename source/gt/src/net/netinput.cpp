@@ -458,6 +458,7 @@ void Net_GatherTicInput(void)
     g_localInput = InputRecord{};
     if (g_buildLocalInput)
         g_buildLocalInput(g_myPlayer);
+    inputKeysSeen();
     NetTicState &x = g_netTic;
     x.sumForward += g_localInput.velocityX;
     x.sumSideways += g_localInput.velocityY;

@@ -49,6 +49,9 @@ uint64_t timerMilliseconds(void);
 int inputSetMouseCapture(int32_t on);
 extern uint8_t inputMouseWantedCapture;
 void inputResetCharQueue(void);
+// A frame was shown or a tic's input taken: every key down has been seen, and a key let go meanwhile goes up at the
+// next event pump.
+void inputKeysSeen(void);
 
 // ---- system services -------------------------------------------------------
 
