@@ -23,6 +23,7 @@
 #include "settings.h"
 #include "actordata.h"
 #include "tables.h"
+#include "scratchfolder.h"
 
 #include <benchmark/benchmark.h>
 
@@ -99,21 +100,7 @@ InputRecord inputOf(int32_t p, int32_t t)
 }
 
 // The run's folder (the set's group and the level), removed when the benchmark ends.
-struct RunFolder
-{
-    std::string dir;
-    ~RunFolder()
-    {
-        if (!dir.empty() && chdir("/") == 0)
-            (void)!system(("rm -rf '" + dir + "'").c_str());
-    }
-};
-
-std::string &folder(void)
-{
-    static RunFolder run;
-    return run.dir;
-}
+ScratchFolder runFolder;
 
 // The set's group and script, then the generated level entered with every player in it and every enemy awake.
 bool enterLevel(void)
@@ -123,17 +110,15 @@ bool enterLevel(void)
     if (!ready)
     {
         osdSetEchoSink(quiet);
-        char pattern[] = "/tmp/thornvel-gametic-bench-XXXXXX";
-        if (!mkdtemp(pattern) || chdir(pattern) != 0)
+        if (!runFolder.make("gametic-bench") || chdir(runFolder.dir.c_str()) != 0)
             return false;
-        folder() = pattern;
         if (!datawriter::writeFile("gt.grp",
                                    datawriter::groupFileBytes(datawriter::sampleSetFiles(datawriter::GameKind::Gt))) ||
             !datawriter::writeFile("bench.map", datawriter::mapFileBytes(generatedLevel())))
             return false;
         engineBuildTables();
         cacheInit(&engineCache, cacheArea.data(), (int32_t)cacheArea.size());
-        searchPathAdd(pattern, 0);
+        searchPathAdd(runFolder.dir.c_str(), 0);
         if (groupFileAdd("gt.grp") < 0)
             return false;
         GameFlags = 0x40;

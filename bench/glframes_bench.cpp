@@ -8,6 +8,7 @@
 #include "samplelabels.h"
 #include "sdl12layer.h"
 #include "startup.h"
+#include "scratchfolder.h"
 
 #include <benchmark/benchmark.h>
 
@@ -40,27 +41,14 @@ struct Probe
     std::chrono::steady_clock::time_point first;
 } probe;
 
-// The GT set at 1920 x 1080 in each depth, written once and removed when the benchmark ends (the children end
-// with _exit).
-struct SampleFolder
-{
-    std::string dir;
-    ~SampleFolder()
-    {
-        if (!dir.empty())
-            (void)!system(("rm -rf '" + dir + "'").c_str());
-    }
-};
-
 std::string setFolder(int bpp)
 {
-    static SampleFolder folder;
+    // The GT set at 1920 x 1080 in each depth, written once.
+    static ScratchFolder folder;
     std::string &dir = folder.dir;
     if (dir.empty())
     {
-        char templ[] = "/tmp/thornvel-glframes-XXXXXX";
-        dir = mkdtemp(templ);
-        if (!datawriter::writeSampleSets(dir))
+        if (!folder.make("glframes") || !datawriter::writeSampleSets(dir))
             abort();
         std::ifstream in(dir + "/gt/thornvel.cfg");
         std::stringstream text;

@@ -2,6 +2,8 @@
 // until its second game tic has run, by which the first frames are drawn (the lock-step test hook logs each tic).
 // glstartup/ours keeps the texture cache of the previous start; glstartup/reference deletes it first. Each start
 // is ended once measured. Needs an X server (tests/platform/xvfb-test).
+#include "scratchfolder.h"
+
 #include <benchmark/benchmark.h>
 
 #include <chrono>
@@ -18,29 +20,18 @@
 namespace
 {
 
-std::string folder; // the sample set, made once
-std::string root;   // its temporary folder, removed at exit
-
-struct RemoveAtExit
-{
-    ~RemoveAtExit()
-    {
-        if (!root.empty())
-            std::system(("rm -rf '" + root + "'").c_str());
-    }
-} removeAtExit;
+std::string folder;    // the sample set, made once
+ScratchFolder scratch; // its temporary folder, removed at exit
 
 bool prepare(void)
 {
     if (!folder.empty())
         return true;
-    char name[] = "/tmp/thornvel-glstartup-XXXXXX";
-    if (!mkdtemp(name))
+    if (!scratch.make("glstartup"))
         return false;
-    root = name;
-    if (std::system(("'" THORNVEL_MKDATA "' '" + root + "/sample' >/dev/null").c_str()) != 0)
+    if (std::system(("'" THORNVEL_MKDATA "' '" + scratch.dir + "/sample' >/dev/null").c_str()) != 0)
         return false;
-    folder = root + "/sample/gt";
+    folder = scratch.dir + "/sample/gt";
     // The set's screen section takes the depth of the GL renderer.
     std::ifstream in(folder + "/thornvel.cfg");
     std::stringstream text;

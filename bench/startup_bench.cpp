@@ -3,6 +3,7 @@
 #include "samplelabels.h"
 #include "sdlayer.h"
 #include "startup.h"
+#include "scratchfolder.h"
 
 #include <benchmark/benchmark.h>
 
@@ -31,26 +32,14 @@ struct Probe
     std::chrono::steady_clock::time_point start, first;
 } probe;
 
-// The sample data of the runs, written once and removed when the benchmark ends (the children end with _exit).
-struct SampleFolder
-{
-    std::string dir;
-    ~SampleFolder()
-    {
-        if (!dir.empty())
-            (void)!system(("rm -rf '" + dir + "'").c_str());
-    }
-};
-
 std::string &sampleFolder()
 {
-    static SampleFolder folder;
+    // The sample data of the runs, written once.
+    static ScratchFolder folder;
     std::string &dir = folder.dir;
     if (dir.empty())
     {
-        char templ[] = "/tmp/thornvel-bench-XXXXXX";
-        dir = mkdtemp(templ);
-        if (!datawriter::writeSampleSets(dir))
+        if (!folder.make("bench") || !datawriter::writeSampleSets(dir))
             abort();
         // The same set in a 1920 x 1080 window, for the level's frame rate at that size.
         if (system(("cp -r '" + dir + "/gt' '" + dir + "/gt1080'").c_str()) != 0)
@@ -75,6 +64,8 @@ std::string &sampleFolder()
 // Runs the program in a child until it has shown the frames; the seconds to the first frame and after it.
 bool runChild(int framesAfterFirst, double *toFirst, double *afterFirst, const char *set = "gt")
 {
+    // Made by the parent, which removes it at its end: a child ends with _exit.
+    const std::string folder = sampleFolder() + "/" + set;
     int fds[2];
     if (pipe(fds) != 0)
         return false;
@@ -82,7 +73,7 @@ bool runChild(int framesAfterFirst, double *toFirst, double *afterFirst, const c
     if (pid == 0)
     {
         close(fds[0]);
-        if (chdir((sampleFolder() + "/" + set).c_str()) != 0)
+        if (chdir(folder.c_str()) != 0)
             _exit(2);
         setenv("SDL_VIDEODRIVER", "dummy", 1);
         setenv("SDL_AUDIODRIVER", "dummy", 1);
