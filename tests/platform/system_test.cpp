@@ -334,6 +334,24 @@ TEST(InitSystem, StartsVideoAndTheClock)
     EXPECT_EQ(timerTickRate(), 120);
 }
 
+// The start log names the driver in use, not the first one SDL was built with.
+TEST(InitSystem, SaysWhichVideoDriverItUses)
+{
+    fs::path dir = scratchDir("videodriver");
+    int status = inChild(dir,
+                         []
+                         {
+                             SDL_QuitSubSystem(SDL_INIT_VIDEO);
+                             setenv("SDL_VIDEODRIVER", "dummy", 1);
+                             ConsoleCapture capture;
+                             if (initsystem() != 0)
+                                 _exit(2);
+                             if (capture.take().find("Using \"dummy\" video driver\n") == std::string::npos)
+                                 _exit(3);
+                         });
+    EXPECT_EQ(status, 0) << "2: initsystem failed, 3: another driver named";
+}
+
 TEST(InitSystem, WithoutVideoTheRunIsNonInteractive)
 {
     fs::path dir = scratchDir("noninteractive");

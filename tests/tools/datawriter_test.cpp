@@ -10,9 +10,12 @@
 #include <cstdio>
 #include <cstdlib>
 #include <cstring>
+#include <dirent.h>
 #include <map>
 #include <set>
 #include <string>
+#include <sys/wait.h>
+#include <vector>
 
 using namespace datawriter;
 
@@ -104,6 +107,38 @@ TEST(SampleData, CommandWritesTheSameBytesEveryTime)
     ASSERT_EQ(0, system((command + a).c_str()));
     EXPECT_EQ("mine\n", slurp(std::string(a) + "/gt/thornvel.cfg"));
     EXPECT_EQ(0, system(("rm -rf " + std::string(a) + " " + b).c_str()));
+}
+
+// Asking for help or giving no single folder writes nothing, in the folder the command runs in.
+TEST(SampleData, CommandUsageWritesNothing)
+{
+    char dir[] = "/tmp/thornvel-mkdata-usage-XXXXXX";
+    ASSERT_NE(nullptr, mkdtemp(dir));
+    const struct
+    {
+        const char *arguments;
+        int status;
+    } cases[] = {{"--help", 0}, {"-h", 0}, {"", 2}, {"one two", 2}, {"''", 2}};
+    for (const auto &c : cases)
+    {
+        const std::string command = std::string("cd ") + dir + " && " THORNVEL_BINARY_DIR "/tools/thornvel-mkdata " +
+                                    c.arguments + " >out.txt 2>err.txt";
+        const int status = system(command.c_str());
+        ASSERT_TRUE(WIFEXITED(status)) << c.arguments;
+        EXPECT_EQ(c.status, WEXITSTATUS(status)) << c.arguments;
+        const std::string said = slurp(std::string(dir) + (c.status == 0 ? "/out.txt" : "/err.txt"));
+        EXPECT_EQ(0u, said.rfind("usage: thornvel-mkdata <outdir>", 0)) << c.arguments << ": " << said;
+        DIR *d = opendir(dir);
+        ASSERT_NE(nullptr, d);
+        std::vector<std::string> names;
+        while (const dirent *e = readdir(d))
+            if (strcmp(e->d_name, ".") && strcmp(e->d_name, "..") && strcmp(e->d_name, "out.txt") &&
+                strcmp(e->d_name, "err.txt"))
+                names.push_back(e->d_name);
+        closedir(d);
+        EXPECT_TRUE(names.empty()) << c.arguments << " wrote " << names[0];
+    }
+    EXPECT_EQ(0, system((std::string("rm -rf ") + dir).c_str()));
 }
 
 // The sample group with a group inside it, which the file system opens as a group too.

@@ -164,7 +164,7 @@ int initsystem(void)
     videoLayer.lockCount = 0;
     if (sysNonInteractive)
         return 0;
-    if (const char *driver = SDL_GetVideoDriver(0))
+    if (const char *driver = SDL_GetCurrentVideoDriver())
         sysWriteFormatted("Using \"%s\" video driver\n", driver);
     videoSetWindowTitle(videoLayer.title);
     return 0;

@@ -13,7 +13,9 @@
 #include <arpa/inet.h>
 #include <cerrno>
 #include <csignal>
+#include <cstring>
 #include <fstream>
+#include <iterator>
 #include <map>
 #include <netinet/in.h>
 #include <set>
@@ -200,6 +202,59 @@ struct Machine
     }
 };
 
+// Where two machines' first tics part ways: each part of the state that differs, with its first differing bytes.
+std::string whereTheyPart(const Machine &a, const Machine &b)
+{
+    auto parts = [](const std::string &path)
+    {
+        std::map<std::string, std::string> out;
+        std::ifstream in(path, std::ios::binary);
+        const std::string all((std::istreambuf_iterator<char>(in)), std::istreambuf_iterator<char>());
+        for (size_t at = 0; at < all.size();)
+        {
+            const size_t end = all.find('\0', at);
+            uint32_t length = 0;
+            if (end == std::string::npos || end + 5 > all.size())
+                break;
+            memcpy(&length, all.data() + end + 1, 4);
+            if (length > all.size() - end - 5)
+                break;
+            out[all.substr(at, end - at)] = all.substr(end + 5, length);
+            at = end + 5 + length;
+        }
+        return out;
+    };
+    const auto first = parts(a.log + ".tic1"), second = parts(b.log + ".tic1");
+    if (first.empty() || second.empty())
+        return "  (no state of the first tic)\n";
+    std::string out;
+    char line[96];
+    for (const auto &[name, bytes] : first)
+    {
+        const auto other = second.find(name);
+        if (other == second.end())
+        {
+            out += "  " + name + " on one machine only\n";
+            continue;
+        }
+        if (bytes == other->second)
+            continue;
+        out += "  " + name + " differs at";
+        int shown = 0;
+        for (size_t i = 0; i < std::min(bytes.size(), other->second.size()) && shown < 12; i++)
+            if (bytes[i] != other->second[i])
+            {
+                snprintf(line, sizeof(line), " %zu (%02x/%02x)", i, (uint8_t)bytes[i], (uint8_t)other->second[i]);
+                out += line;
+                shown++;
+            }
+        if (bytes.size() != other->second.size())
+            out += " and in size";
+        out += "\n";
+    }
+    return out;
+}
+
 const char *const kOutOfSync = "text Out Of Sync (Net_CheckRandomSync) - Please restart game";
 
 struct Game
@@ -219,11 +274,30 @@ struct Game
         server["THORNVEL_LOCKSTEP_PLAYERS"] = std::to_string(players);
         machines.push_back(
             std::make_unique<Machine>(std::vector<std::string>{"-server", "-port", std::to_string(port)}, 0, server));
+        waitForServer();
         for (int32_t i = 1; i < programs; i++)
             machines.push_back(std::make_unique<Machine>(
                 std::vector<std::string>{"-connect", "127.0.0.1:" + std::to_string(port)}, i, env[i]));
     }
     ~Game() { alarm(0); }
+    // A client that tries before the server listens waits out a whole connection attempt: the clients start once
+    // the server holds its port (or has ended, which the test then reports).
+    void waitForServer()
+    {
+        for (;;)
+        {
+            const int s = socket(AF_INET, SOCK_DGRAM, 0);
+            sockaddr_in a = {};
+            a.sin_family = AF_INET;
+            a.sin_addr.s_addr = htonl(INADDR_ANY);
+            a.sin_port = htons(port);
+            const bool taken = bind(s, (sockaddr *)&a, sizeof(a)) != 0 && errno == EADDRINUSE;
+            close(s);
+            if (taken || g_timedOut || waitpid(machines[0]->pid, nullptr, WNOHANG) != 0)
+                return;
+            usleep(20000); // the server starts on the cores the test leaves it
+        }
+    }
     void finish()
     {
         for (auto &m : machines)
@@ -251,7 +325,8 @@ void expectLockStep(const Game &g, const std::vector<size_t> &which)
     EXPECT_FALSE(players.empty()) << "the players at the last tic";
     for (size_t i : which)
     {
-        EXPECT_EQ(first, g.machines[i]->hashes()) << "machine " << i << " against machine " << which[0];
+        EXPECT_EQ(first, g.machines[i]->hashes()) << "machine " << i << " against machine " << which[0] << ":\n"
+                                                  << whereTheyPart(*g.machines[which[0]], *g.machines[i]);
         EXPECT_EQ(players, g.machines[i]->players()) << "machine " << i << " against machine " << which[0];
         EXPECT_FALSE(g.machines[i]->saw("Out Of Sync")) << "machine " << i;
     }
@@ -356,9 +431,10 @@ TEST(LockStep, AWallMovedOnOneClientIsOutOfSyncThereAndOnTheMaster)
     const std::vector<std::string> master = g.machines[0]->hashes(), moved = g.machines[1]->hashes();
     ASSERT_EQ((size_t)TICS, moved.size());
     EXPECT_EQ(std::vector<std::string>(master.begin(), master.begin() + 100),
-              std::vector<std::string>(moved.begin(), moved.begin() + 100));
+              std::vector<std::string>(moved.begin(), moved.begin() + 100))
+        << whereTheyPart(*g.machines[0], *g.machines[1]);
     EXPECT_NE(master[100], moved[100]);
-    EXPECT_EQ(master, g.machines[2]->hashes());
+    EXPECT_EQ(master, g.machines[2]->hashes()) << whereTheyPart(*g.machines[0], *g.machines[2]);
 }
 
 TEST(LockStep, AKilledClientLeavesTheOthersInStep)

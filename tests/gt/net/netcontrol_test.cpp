@@ -395,6 +395,23 @@ TEST_F(NetControl, PlayerOptionsFillTheSlotAndAreHeldBackWhileAGameRuns)
     EXPECT_EQ(2, g_player[1].team) << "the team waits for the next game";
 }
 
+// The level's loading polls the network after the players took their colours: options that come then must not
+// change the server's colour of the player while the clients keep the one the placement gave.
+TEST_F(NetControl, OptionsThatComeWhileALevelIsEnteredWaitForTheNextGame)
+{
+    serverWith(2);
+    fromPeer(1, playerOptions("Bob", 1, 3));
+    g_player[1].colour = g_playerState[1]->colorPalette = 10; // the colour the placement picked
+    g_netEnteringLevel = 1;
+    fromPeer(1, playerOptions("Bob", 1, 1));
+    g_netEnteringLevel = 0;
+    EXPECT_EQ(10, g_player[1].colour);
+    EXPECT_EQ(10, g_playerState[1]->colorPalette);
+    EXPECT_EQ(3, g_player[1].team);
+    Net_AcceptNewGameMenu();
+    EXPECT_EQ(1, g_player[1].team) << "taken at the next start";
+}
+
 // A vote starts the next game while the clients still run the last: the options the server sends before its
 // new-game packet, the client's own among them, are what every machine starts with.
 TEST_F(NetControl, OptionsThatCameDuringAGameAreTakenAtTheNextStartOnEveryMachine)

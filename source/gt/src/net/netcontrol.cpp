@@ -35,6 +35,7 @@ const NetControlTypes g_netControlTypes = {12, 13, 14, 15, 16, 17, 18, 19};
 NetGameOptions g_netHeldOptions = {};
 int32_t (*Net_EnterLevelHook)(int32_t mode) = Game_EnterLevel;
 int32_t g_netStartupDone = 1;
+int32_t g_netEnteringLevel = 0;
 namespace
 {
 bool g_netPendingStart = false; // a new game held until the start-up is over
@@ -72,7 +73,7 @@ bool isClient()
 bool gameRunning()
 {
     const PlayerState *ps = g_playerState[g_myPlayer];
-    return ps && (ps->modeFlags & PLAYERMODE_GAME);
+    return g_netEnteringLevel || (ps && (ps->modeFlags & PLAYERMODE_GAME));
 }
 
 void quote(const char *text)

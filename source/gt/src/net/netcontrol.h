@@ -59,6 +59,9 @@ void Net_ReceiveGameSetup(const uint8_t *packet, size_t length);
 // 0 while the program starts up (from app_main to the main loop): a new game that arrives then is held, and the
 // first network poll after it starts it.
 extern int32_t g_netStartupDone;
+// 1 while a level is entered (Game_EnterLevel): its loading polls the network after the players took their
+// colours, so player options that come then wait for the next game like those that come while it runs.
+extern int32_t g_netEnteringLevel;
 void Net_StartPendingGame(void);
 
 void Net_ReceivePlayerOptions(const uint8_t *packet, size_t length, int32_t index, bool fromServer);

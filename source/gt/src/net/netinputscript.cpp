@@ -18,6 +18,7 @@
 #include <cstdio>
 #include <cstdlib>
 #include <cstring>
+#include <string>
 #include <vector>
 
 namespace
@@ -29,6 +30,7 @@ struct LockstepScript
     std::vector<InputRecord> inputs; // the local input of tic n is entry n; none past the end
     size_t next = 0;
     FILE *log = nullptr;
+    std::string statePath;   // the first tic's state, part by part
     int32_t players = 0;     // the server starts the game once this many players are in
     int32_t logTics = 0;     // tics logged; the program ends 30 tics later
     int32_t nudgeTic = -1;   // the tic after which wall 0 moves by 1 on this machine
@@ -68,10 +70,9 @@ void endWhenDone(void)
     if (ls.log)
         fclose(ls.log);
     ls.log = nullptr;
-#if THORNVEL_GL
-    // The server hears the client go at once rather than at its time-out.
+    // The server hears the client go at once rather than at its time-out, and the totals screen of a network
+    // game's quit is not shown to no one.
     Net_CloseConnections();
-#endif
     Game_Exit(" ");
 }
 
@@ -98,21 +99,26 @@ void scriptedInput(int32_t)
 
 } // namespace
 
-uint32_t Net_LockstepStateHash(void)
+namespace
 {
-    uint32_t crc = 0;
-    crc = crc32OfBuffer(&g_randomSeed, sizeof(g_randomSeed), crc);
-    crc = crc32OfBuffer(&g_globalRandom, sizeof(g_globalRandom), crc);
-    crc = crc32OfBuffer(sectorArray, sizeof(Sector) * (size_t)sectorCount, crc);
-    crc = crc32OfBuffer(wallArray, sizeof(Wall) * (size_t)wallCount, crc);
-    crc = crc32OfBuffer(spriteArray, sizeof(Sprite) * MAX_SPRITES, crc);
-    crc = crc32OfBuffer(&spriteLists, sizeof(spriteLists), crc);
+
+// The state the hash covers, part by part, with what drawing writes cleared; `part` sees each part's bytes in
+// order.
+template <typename Part> void forEachStatePart(Part part)
+{
+    part("seed", &g_randomSeed, sizeof(g_randomSeed));
+    part("random", &g_globalRandom, sizeof(g_globalRandom));
+    part("sectors", sectorArray, sizeof(Sector) * (size_t)sectorCount);
+    part("walls", wallArray, sizeof(Wall) * (size_t)wallCount);
+    part("sprites", spriteArray, sizeof(Sprite) * MAX_SPRITES);
+    part("lists", &spriteLists, sizeof(spriteLists));
+    static std::vector<ActorData> actors(MAX_SPRITES);
     for (int32_t i = 0; i < MAX_SPRITES; i++)
     {
-        ActorData a = g_actor[i];
-        a.playerResetWord = 0; // written by drawing
-        crc = crc32OfBuffer(&a, sizeof(a), crc);
+        actors[i] = g_actor[i];
+        actors[i].playerResetWord = 0; // written by drawing
     }
+    part("actors", actors.data(), sizeof(ActorData) * MAX_SPRITES);
     for (int32_t p = 0; p < MAX_PLAYERS; p++)
     {
         if (!g_playerState[p])
@@ -121,8 +127,36 @@ uint32_t Net_LockstepStateHash(void)
         ps.visibility = 0; // set by drawing the view
         // The quote on show: a kill's quote goes to the victim or the killer by who watches on this machine.
         ps.quoteId = ps.quoteTimer = 0;
-        crc = crc32OfBuffer(&ps, sizeof(ps), crc);
+        char name[16];
+        snprintf(name, sizeof(name), "player%d", p);
+        part(name, &ps, sizeof(ps));
     }
+}
+
+// The first tic's state, part by part, so that a test can say where two machines part ways.
+void writeStateParts(const char *path)
+{
+    FILE *f = fopen(path, "wb");
+    if (!f)
+        return;
+    forEachStatePart(
+        [f](const char *name, const void *data, size_t size)
+        {
+            const uint32_t length = (uint32_t)size;
+            fprintf(f, "%s", name);
+            fputc(0, f);
+            fwrite(&length, sizeof(length), 1, f);
+            fwrite(data, 1, size, f);
+        });
+    fclose(f);
+}
+
+} // namespace
+
+uint32_t Net_LockstepStateHash(void)
+{
+    uint32_t crc = 0;
+    forEachStatePart([&crc](const char *, const void *data, size_t size) { crc = crc32OfBuffer(data, size, crc); });
     return crc;
 }
 
@@ -139,7 +173,10 @@ void Net_InstallLockstepScript(void)
         }
     }
     if (const char *path = getenv("THORNVEL_LOCKSTEP_LOG"))
+    {
         ls.log = fopen(path, "w");
+        ls.statePath = std::string(path) + ".tic1";
+    }
     ls.players = number("THORNVEL_LOCKSTEP_PLAYERS", 0);
     ls.logTics = number("THORNVEL_LOCKSTEP_TICS", 0);
     ls.nudgeTic = number("THORNVEL_LOCKSTEP_NUDGE", -1);
@@ -201,6 +238,8 @@ void Net_LockstepTicDone(void)
     ls.lastTic = tic;
     if (tic <= ls.logTics)
         fprintf(ls.log, "%d %08x\n", tic, Net_LockstepStateHash());
+    if (tic == 1 && !ls.statePath.empty())
+        writeStateParts(ls.statePath.c_str());
 #if !THORNVEL_GL
     for (int32_t i = 0; i < SYNC_CHECK_SLOTS && !ls.syncLogged; i++)
         if (g_netSync.failText[i][0])

@@ -27,6 +27,7 @@
 #include "demo.h"
 #include "mixer.h"
 #include "soundvoices.h"
+#include "netcontrol.h"
 #include "network.h"
 #include "sequences.h"
 #include "view.h"
@@ -255,6 +256,11 @@ bool startsOnHurtFloor(int32_t p)
 
 int32_t Game_EnterLevel(int32_t mode)
 {
+    struct Entering
+    {
+        Entering() { g_netEnteringLevel = 1; }
+        ~Entering() { g_netEnteringLevel = 0; }
+    } entering;
     // 1: the live game options from the menu's.
     g_voteInitiator = g_voteVolume = g_voteLevel = -1;
     g_settings.respawnMonsters = g_settings.menuRespawnMonsters;
