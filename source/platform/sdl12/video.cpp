@@ -421,6 +421,9 @@ void videoLockFrame(void)
         return;
     uint8_t *frame = glUnavailable ? screenBufferPixels()
                                    : (glRenderer.frameShaderBuffer ? glRenderer.frameShaderBuffer() : nullptr);
+    // A mirror's view is drawn aside and copied into the frame flipped; without a frame nothing is drawn at all.
+    if (frame && renderMirrorActive && videoMirrorBuffer)
+        frame = videoMirrorBuffer;
     // Without a buffer the frame stays null, and the drawing routines draw nothing.
     frameTarget.pixels = frame;
     if (frame && video12.modeChanged)

@@ -31,8 +31,8 @@ if(THORNVEL_TESTS AND "sw" IN_LIST THORNVEL_FORMS)
     ENVIRONMENT "SDL_AUDIODRIVER=dummy;ASAN_OPTIONS=detect_leaks=0")
 endif()
 # thornvel-gl's episode drawn in process under Xvfb with llvmpipe: no frames, frames at 8 bits through the palette
-# program and frames of the OpenGL renderer between the tics of one recorded input, and the GL sprites after a
-# savegame load and a demo seek. Each run has a display of its own.
+# program and frames of the OpenGL renderer between the tics of one recorded input, the GL sprites after a
+# savegame load and a demo seek, and the mirror's reflection in both. Each run has a display of its own.
 if(THORNVEL_TESTS AND "gl" IN_LIST THORNVEL_FORMS)
   add_executable(gt_episode_gl_view_tests ${CMAKE_CURRENT_LIST_DIR}/episode_gl_xvfb_test.cpp)
   target_include_directories(gt_episode_gl_view_tests PRIVATE ${CMAKE_CURRENT_LIST_DIR}
@@ -44,7 +44,7 @@ if(THORNVEL_TESTS AND "gl" IN_LIST THORNVEL_FORMS)
     thornvel_datawriter GTest::gtest GTest::gtest_main)
   set_target_properties(gt_episode_gl_view_tests PROPERTIES THORNVEL_PLATFORM platform_sdl12_gl)
   foreach(part IN ITEMS DrawingInEitherModeChangesNoTic ASaveFrom8BitsLoadsIntoTheGlViewWithEverySpriteInPlace
-                        ADemoSeekInTheGlViewShowsEverySpriteInPlace)
+                        ADemoSeekInTheGlViewShowsEverySpriteInPlace TheMirrorShowsTheReflectionInEitherMode)
     add_test(NAME gl.gt.EpisodeDrawnUnderXvfb.${part}
              COMMAND ${PROJECT_SOURCE_DIR}/tests/platform/xvfb-test $<TARGET_FILE:gt_episode_gl_view_tests>
                      --gtest_filter=DrawnEpisode.${part})

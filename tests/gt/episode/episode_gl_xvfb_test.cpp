@@ -1,7 +1,7 @@
 // thornvel-gl's sample episode drawn in a real X server with Mesa's llvmpipe, in process and unpaced: the same
 // recorded input gives the same state every tic whether no frame is drawn, frames go through the palette program
-// at 8 bits per pixel or through the OpenGL renderer at 32; and after a savegame load or a demo seek the GL
-// renderer draws every sprite where the restored state has it.
+// at 8 bits per pixel or through the OpenGL renderer at 32; after a savegame load or a demo seek the GL renderer
+// draws every sprite where the restored state has it; and a mirror shows the reflection in either.
 #include "episodeplay.h"
 
 #include "sdl12layer.h"
@@ -10,12 +10,15 @@
 #include "consolecmds.h"
 #include "demo.h"
 #include "engine.h"
+#include "glimages.h"
 #include "glpolygon.h"
+#include "glscene.h"
 #include "glrenderer.h"
 #include "glsetup.h"
 #include "glsprites.h"
 #include "glstate.h"
 #include "hud.h"
+#include "levelsetup.h"
 #include "mainloop.h"
 #include "osd.h"
 #include "palette.h"
@@ -26,6 +29,7 @@
 
 #include <algorithm>
 #include <climits>
+#include <cstdlib>
 #include <cstdio>
 #include <string>
 #include <unistd.h>
@@ -120,6 +124,86 @@ void moveOntoTheSouthWall(int32_t sprite)
     a.prevZ = at.z;
 }
 
+// The player in the middle of the gatehouse's hall, facing its mirror turned a twelfth of a turn to the right: the
+// glass fills the left of the view, and a reflection not flipped would fall on the right.
+void faceTheMirror(void)
+{
+    PlayerState *ps = g_playerState[0];
+    const int32_t x = 2048, y = 1536, angle = 1536 + 170;
+    ps->position[0] = ps->previousPosition[0] = x;
+    ps->position[1] = ps->previousPosition[1] = y;
+    ps->angle = ps->previousAngle = angle << 16;
+    ps->lookAngle = 0;
+    ps->horizon = ps->previousHorizon = 100 << 16;
+    ps->horizonOffset = ps->previousHorizonOffset = 0;
+    const WorldPosition at = {x, y, spriteArray[ps->spriteIndex].z};
+    ASSERT_EQ(0, spriteSetPosition((int16_t)ps->spriteIndex, &at));
+    spriteTrackedSet(spriteArray[ps->spriteIndex].ang, (int16_t)angle);
+}
+
+// Red, green and blue of every pixel of an 8-bit frame.
+std::vector<uint8_t> coloursOf(const std::vector<uint8_t> &indices)
+{
+    std::vector<uint8_t> rgb(indices.size() * 3);
+    for (size_t i = 0; i < indices.size(); i++)
+    {
+        const uint32_t c = paletteGetRgb(indices[i]);
+        rgb[i * 3] = (uint8_t)(c & 255);
+        rgb[i * 3 + 1] = (uint8_t)((c >> 8) & 255);
+        rgb[i * 3 + 2] = (uint8_t)((c >> 16) & 255);
+    }
+    return rgb;
+}
+
+// The palette's brightest colour: what a GL frame is cleared to before a view, so that no earlier picture and no
+// unlit pixel can pass for one the view drew.
+uint8_t brightestColour(void)
+{
+    uint8_t best = 0;
+    int32_t most = -1;
+    for (int32_t i = 0; i < 255; i++)
+    {
+        const uint32_t c = paletteGetRgb(i);
+        const int32_t sum = (int32_t)(c & 255) + (int32_t)((c >> 8) & 255) + (int32_t)((c >> 16) & 255);
+        if (sum > most)
+            most = sum, best = (uint8_t)i;
+    }
+    return best;
+}
+
+// The largest mean difference of red, green and blue over one of 8 x 6 regions of two frames, and where.
+double worstRegion(const std::vector<uint8_t> &a, const std::vector<uint8_t> &b, int32_t *column, int32_t *row)
+{
+    double worst = 0;
+    for (int32_t r = 0; r < 6; r++)
+        for (int32_t c = 0; c < 8; c++)
+        {
+            double sum = 0;
+            int32_t n = 0;
+            for (int32_t y = r * H / 6; y < (r + 1) * H / 6; y++)
+                for (int32_t x = c * W / 8; x < (c + 1) * W / 8; x++, n++)
+                    for (int32_t k = 0; k < 3; k++)
+                        sum +=
+                            std::abs((int32_t)a[((size_t)y * W + x) * 3 + k] - (int32_t)b[((size_t)y * W + x) * 3 + k]);
+            const double mean = sum / (3.0 * n);
+            if (mean > worst)
+                worst = mean, *column = c, *row = r;
+        }
+    return worst;
+}
+
+// The frame kept in the build folder to look at.
+void keepImage(const char *name, const std::vector<uint8_t> &rgb)
+{
+    std::vector<uint8_t> rgba((size_t)W * H * 4);
+    for (int32_t i = 0; i < W * H; i++)
+    {
+        std::memcpy(&rgba[(size_t)i * 4], &rgb[(size_t)i * 3], 3);
+        rgba[(size_t)i * 4 + 3] = 255;
+    }
+    glimages::writeFile(std::string(THORNVEL_BINARY_DIR) + "/" + name + ".png", glimages::png(W, H, rgba, false));
+}
+
 // The SDL 1.2 layer and the OpenGL renderer started once, as thornvel-gl's entry and start-up start them.
 bool platformStarted(void)
 {
@@ -170,6 +254,8 @@ class DrawnEpisode : public Episode
     void start(const Kind &k, int32_t bpp)
     {
         load(k);
+        // The start-up empties the mirror's tile: the glass is where the reflection shows.
+        tileRemove(MIRROR);
         static bool palettesRead = false;
         if (!palettesRead)
         {
@@ -414,6 +500,80 @@ TEST_F(DrawnEpisode, ADemoSeekInTheGlViewShowsEverySpriteInPlace)
         unlink("qdemo001.qdm");
         EXPECT_EQ(std::string::npos, log.take().find("^10"));
     }
+}
+
+// The gatehouse's hall seen facing its mirror, drawn by the OpenGL renderer and at 8 bits: where the view without
+// the mirror leaves the frame as it was, the glass, each shows the room behind the player, and the GL view is the
+// 8-bit one region by region. Each frame starts from a colour no view draws there (8 bits: the transparent index;
+// GL: the palette's brightest colour), so that neither an empty glass nor an earlier frame passes for the reflection.
+TEST_F(DrawnEpisode, TheMirrorShowsTheReflectionInEitherMode)
+{
+    ASSERT_NO_FATAL_FAILURE(start(kinds[0], 32));
+    enter(0);
+    ASSERT_NO_FATAL_FAILURE(faceTheMirror());
+    for (int32_t t = 0; t < 3; t++)
+        tic(InputRecord{});
+    ASSERT_GT(g_mirrorCount, 0);
+    const int32_t mirrors = g_mirrorCount;
+    auto viewOn = [&](uint8_t fill, bool mirror)
+    {
+        totalclock = g_lastTicClock;
+        g_mirrorCount = mirror ? mirrors : 0;
+        std::vector<uint8_t> pixels;
+        if (renderMode == 3)
+        {
+            glRenderer.glpoly_clearScreen(fill);
+            Screen_DrawPlayerView(g_viewPlayer);
+            pixels.resize((size_t)W * H * 3);
+            EXPECT_EQ(0, glRenderer.glpoly_readFrameRgb(pixels.data(), W, H));
+        }
+        else
+        {
+            uint8_t *frame = glRenderer.frameShaderBuffer();
+            std::memset(frame, fill, (size_t)W * H);
+            Screen_DrawPlayerView(g_viewPlayer);
+            pixels.assign(frame, frame + (size_t)W * H);
+        }
+        renderPresentFrame();
+        g_mirrorCount = mirrors;
+        return pixels;
+    };
+    // The GL pass sizes its viewport by the pitch of the pass before it: a frame first, then the viewport set anew.
+    const uint8_t bright = brightestColour();
+    viewOn(bright, true);
+    glpoly_resetScenePass();
+    const std::vector<uint8_t> drawnByGl = viewOn(bright, true);
+    ASSERT_NO_FATAL_FAILURE(setDepth(8));
+    const std::vector<uint8_t> bare = viewOn(255, false);
+    const std::vector<uint8_t> reflected = viewOn(255, true);
+    const std::vector<uint8_t> drawnAt8 = coloursOf(reflected);
+    keepImage("mirror_mode0", drawnAt8);
+    keepImage("mirror_mode3", drawnByGl);
+
+    const uint32_t brightRgb = paletteGetRgb(bright);
+    int32_t glass = 0, emptyAt8 = 0, emptyInGl = 0;
+    for (int32_t i = 0; i < W * H; i++)
+    {
+        if (bare[(size_t)i] != 255)
+            continue;
+        glass++;
+        emptyAt8 += reflected[(size_t)i] == 255 || reflected[(size_t)i] == 0;
+        const uint8_t *p = &drawnByGl[(size_t)i * 3];
+        emptyInGl += std::abs(p[0] - (int32_t)(brightRgb & 255)) + std::abs(p[1] - (int32_t)((brightRgb >> 8) & 255)) +
+                         std::abs(p[2] - (int32_t)((brightRgb >> 16) & 255)) <
+                     24;
+    }
+    EXPECT_GT(glass, W * H / 5) << "the glass fills much of the view facing it";
+    EXPECT_LT(emptyAt8, glass / 20) << "at 8 bits the glass is left empty or black in " << emptyAt8 << " of its "
+                                    << glass << " pixels";
+    EXPECT_LT(emptyInGl, glass / 20) << "in the GL view the glass keeps what was there before in " << emptyInGl
+                                     << " of its " << glass << " pixels";
+    int32_t column = 0, row = 0;
+    const double worst = worstRegion(drawnAt8, drawnByGl, &column, &row);
+    EXPECT_LE(worst, 40.0) << "region (" << column << ", " << row << ") of 8 x 6 differs by " << worst
+                           << " on average between the GL view and the 8-bit one (build/mirror_mode3.png, "
+                              "build/mirror_mode0.png)";
+    EXPECT_EQ(std::string::npos, log.take().find("^10"));
 }
 
 } // namespace

@@ -5,6 +5,7 @@
 #include "../../strux/capture.h"
 #include "frame.h"
 #include "glrenderer.h"
+#include "mirror.h"
 
 #include <gtest/gtest.h>
 
@@ -231,6 +232,13 @@ TEST_F(Sdl12Video, SurfaceModeLocksAndPresents)
     videoUnlockFrame();
     EXPECT_EQ(video12.lockCount, 0);
 
+    ASSERT_NE(videoMirrorBuffer, nullptr);
+    renderMirrorActive = 1;
+    videoLockFrame();
+    EXPECT_EQ(frameTarget.pixels, videoMirrorBuffer) << "a mirror draws into the mirror buffer";
+    videoUnlockFrame();
+    renderMirrorActive = 0;
+
     videoLockFrame();
     testing::internal::CaptureStdout();
     EXPECT_EQ(showframe(0), 0);
@@ -404,16 +412,33 @@ TEST_F(Sdl12GlSeam, EightBitLockTakesTheGlFrameOnlyWhenItExists)
 {
     ConsoleCapture quiet;
     ASSERT_EQ(videoOpenWindow(640, 480, 8, 0), 0);
+    uint8_t *const savedMirror = videoMirrorBuffer;
+    uint8_t mirror[16];
+    videoMirrorBuffer = mirror;
     videoLockFrame();
     EXPECT_EQ(frameTarget.pixels, nullptr) << "no GL frame yet: nothing to draw on";
     EXPECT_EQ(video12.modeChanged, 1) << "the row table waits for a frame";
     videoUnlockFrame();
+    renderMirrorActive = 1;
+    videoLockFrame();
+    EXPECT_EQ(frameTarget.pixels, nullptr) << "nor a mirror";
+    videoUnlockFrame();
+    renderMirrorActive = 0;
     glRenderer.frameShaderBuffer = frameBuffer;
     videoLockFrame();
     EXPECT_EQ(frameTarget.pixels, shownFrame);
     EXPECT_EQ(frameTarget.bytesPerLine, 640);
     videoUnlockFrame();
     EXPECT_EQ(frameTarget.pixels, nullptr);
+    renderMirrorActive = 1;
+    videoLockFrame();
+    EXPECT_EQ(frameTarget.pixels, mirror) << "a mirror draws into the mirror buffer";
+    videoUnlockFrame();
+    renderMirrorActive = 0;
+    videoLockFrame();
+    EXPECT_EQ(frameTarget.pixels, shownFrame) << "and the frame comes back after it";
+    videoUnlockFrame();
+    videoMirrorBuffer = savedMirror;
 
     ASSERT_EQ(videoOpenWindow(640, 480, 32, 0), 0);
     frameTarget.pixels = shownFrame;

@@ -13,6 +13,7 @@
 #include "glspans.h"
 #include "glstate.h"
 #include "glwalls.h"
+#include "mirror.h"
 #include "palette.h"
 #include "stackdraw.h"
 #include "stacksector.h"
@@ -297,6 +298,9 @@ void glpoly_renderRooms(void)
 
 void glpoly_renderRoomsEntry(int32_t, int32_t, int32_t, int32_t, int32_t, int16_t)
 {
+    // A mirror set up by the engine is drawn flipped, from the wall behind it, before the view that frames it.
+    if (renderMirrorActive)
+        glpoly_preparingMirror = 1;
     glpoly_renderRooms();
 }
 

@@ -5,6 +5,7 @@
 #include "divide.h"
 #include "frame.h"
 #include "geometry.h"
+#include "glrenderer.h"
 #include "hooks.h"
 #include "maprecords.h"
 #include "util.h"
@@ -78,6 +79,11 @@ void renderFinishMirror(void)
     if (!renderMirrorActive)
         return;
     renderMirrorActive = 0;
+#if THORNVEL_GL
+    // The OpenGL renderer draws the mirror flipped where it shows: nothing is drawn aside to copy.
+    if (renderMode == 3)
+        return;
+#endif
     if (mirrorExtent.x1 == 0)
         mirrorExtent.x1 = 1;
     if (mirrorExtent.x2 < mirrorExtent.x1)
