@@ -1,7 +1,8 @@
-// thornvel-gl's sprites, screen tiles, built-in fonts, screen tint and 8-bit frame in a real X server with Mesa's
-// llvmpipe, read back with glReadPixels: sprites against the polygons and mappings the sprite drawer handed over,
-// screen tiles and both fonts against the software renderer pixel for pixel, and the 8-bit frame against its
-// palette exactly. The frames are kept as PNGs in the build tree to look at.
+// thornvel-gl's sprites, screen tiles, built-in fonts, screen tint, overhead map and 8-bit frame in a real X server
+// with Mesa's llvmpipe, read back with glReadPixels: sprites against the polygons and mappings the sprite drawer
+// handed over, screen tiles and both fonts against the software renderer pixel for pixel, the map's floors and
+// lines against the software map, and the 8-bit frame against its palette exactly. The frames are kept as PNGs in
+// the build tree to look at.
 #include <gtest/gtest.h>
 
 #include "sdl12layer.h"
