@@ -1,7 +1,8 @@
-// thornvel-gl's sprites, screen tiles, built-in fonts, screen tint and 8-bit frame in a real X server with Mesa's
-// llvmpipe, read back with glReadPixels: sprites against the polygons and mappings the sprite drawer handed over,
-// screen tiles and both fonts against the software renderer pixel for pixel, and the 8-bit frame against its
-// palette exactly. The frames are kept as PNGs in the build tree to look at.
+// thornvel-gl's sprites, screen tiles, built-in fonts, screen tint, overhead map and 8-bit frame in a real X server
+// with Mesa's llvmpipe, read back with glReadPixels: sprites against the polygons and mappings the sprite drawer
+// handed over, screen tiles and both fonts against the software renderer pixel for pixel, the map's floors and
+// lines against the software map, and the 8-bit frame against its palette exactly. The frames are kept as PNGs in
+// the build tree to look at.
 #include <gtest/gtest.h>
 
 #include "sdl12layer.h"
@@ -332,13 +333,10 @@ TEST(GlSpritesView, TheScreenTintCoversOrLeavesTheFrame)
     EXPECT_EQ(exactDifferences(cleared, want.data(), W, H), 0u);
 }
 
-// The textured overhead map: its floors through the polygon fill (a fan for convex sectors, the sweep for the
-// room with a hole), against the software fill by hue.
-TEST(GlSpritesView, OverheadMapFloorsMatchTheSoftwareFill)
+// The overhead map's world: a room with a hole in it beside a relatively aligned sector, every sector seen, and a
+// floor sprite of a tile of its own in the room.
+void overheadWorld(void)
 {
-    start();
-    resetViewState();
-    world->setFrame(W, H);
     WorldBuilder b;
     const int room = b.sector({{-2048, -2048}, {0, -2048}, {2048, -2048}, {2048, 2048}, {-2048, 2048}});
     b.loop(room, {{-512, -512}, {-512, 512}, {512, 512}, {512, -512}});
@@ -350,6 +348,79 @@ TEST(GlSpritesView, OverheadMapFloorsMatchTheSoftwareFill)
     finishWorld();
     for (int s = 0; s < sectorCount; s++)
         automapSectorSeen[s >> 3] |= (uint8_t)(1 << (s & 7));
+    memset(spriteExtStore, 0, sizeof spriteExtStore);
+    addSprite(-1300, 1300, -1, 0x20, TILE_PANEL, 200, 64);
+}
+
+// Draws into the fixture's 8-bit frame in software, which the frame lock of a 32-bit mode leaves alone only while
+// it counts as a tile being drawn to; the frame, sentinel 254 where nothing was drawn.
+template <typename F> std::vector<uint8_t> drawSoftware(F draw)
+{
+    renderMode = 0;
+    memset(world->frame, 254, (size_t)W * H);
+    frameTarget.pixels = world->frame;
+    frameTarget.drawingToTile = 1;
+    draw();
+    frameTarget.drawingToTile = 0;
+    return std::vector<uint8_t>(world->frame, world->frame + (size_t)W * H);
+}
+
+// Draws on a cleared GL frame as the 32-bit mode stands (its frame lock hands out no pixels) and reads it back.
+template <typename F> std::vector<uint8_t> drawGl(F draw)
+{
+    renderMode = 3;
+    videoModeMarker = 200;
+    frameTarget.pixels = nullptr;
+    gl.ClearColor(0, 0, 0, 1);
+    gl.Clear(GL_COLOR_BUFFER_BIT | GL_DEPTH_BUFFER_BIT);
+    draw();
+    videoModeMarker = 0;
+    return readBack();
+}
+
+size_t drawnPixels(const std::vector<uint8_t> &software)
+{
+    size_t drawn = 0;
+    for (uint8_t i : software)
+        drawn += i != 254;
+    return drawn;
+}
+
+size_t litPixels(const std::vector<uint8_t> &rgb)
+{
+    size_t lit = 0;
+    for (size_t i = 0; i < rgb.size(); i += 3)
+        lit += rgb[i] + rgb[i + 1] + rgb[i + 2] >= 60;
+    return lit;
+}
+
+// The pixels of each hue, away from black (which carries none): the software frame's by its indices, the GL
+// frame's by the nearest palette colour.
+std::vector<size_t> hueCounts(const std::vector<uint8_t> &software)
+{
+    std::vector<size_t> n(8);
+    for (uint8_t i : software)
+        if (i != 254 && world->palette[i * 3] + world->palette[i * 3 + 1] + world->palette[i * 3 + 2] >= 60)
+            n[i / 32]++;
+    return n;
+}
+std::vector<size_t> hueCountsRgb(const std::vector<uint8_t> &rgb)
+{
+    std::vector<size_t> n(8);
+    for (size_t i = 0; i < rgb.size(); i += 3)
+        if (rgb[i] + rgb[i + 1] + rgb[i + 2] >= 60)
+            n[glpaint::hueOf(world->palette, &rgb[i])]++;
+    return n;
+}
+
+// The textured overhead map: its floors through the polygon fill (a fan for convex sectors, the sweep for the
+// room with a hole), against the software fill by hue and by the share of the screen they cover.
+TEST(GlSpritesView, OverheadMapFloorsMatchTheSoftwareFill)
+{
+    start();
+    resetViewState();
+    world->setFrame(W, H);
+    overheadWorld();
     const struct
     {
         const char *name;
@@ -359,30 +430,88 @@ TEST(GlSpritesView, OverheadMapFloorsMatchTheSoftwareFill)
     for (const auto &v : views)
     {
         SCOPED_TRACE(v.name);
-        renderMode = 0;
-        memset(world->frame, 254, (size_t)W * H);
-        frameTarget.pixels = world->frame;
-        frameTarget.drawingToTile = 1;
-        renderOverheadMapTextured(-1000, 0, v.zoom, v.angle);
-        frameTarget.drawingToTile = 0;
-        const std::vector<uint8_t> software(world->frame, world->frame + (size_t)W * H);
-
-        renderMode = 3;
-        videoModeMarker = 200;
-        frameTarget.pixels = world->frame;
-        gl.ClearColor(0, 0, 0, 1);
-        gl.Clear(GL_COLOR_BUFFER_BIT | GL_DEPTH_BUFFER_BIT);
-        renderOverheadMapTextured(-1000, 0, v.zoom, v.angle);
-        videoModeMarker = 0;
-        const std::vector<uint8_t> rgb = readBack();
+        auto map = [&v] { renderOverheadMapTextured(-1000, 0, v.zoom, v.angle); };
+        const std::vector<uint8_t> software = drawSoftware(map);
+        const std::vector<uint8_t> rgb = drawGl(map);
         savePng(v.name, rgb);
-        size_t drawn = 0;
-        for (uint8_t i : software)
-            drawn += i != 254;
+        const size_t drawn = drawnPixels(software), lit = litPixels(rgb);
         EXPECT_GT(drawn, (size_t)W * H / 10) << "the software map covers the screen";
+        EXPECT_GE(lit, drawn * 95 / 100) << "the GL floors cover what the software floors cover";
+        EXPECT_LE(lit, drawn * 105 / 100) << "and no more";
         const double share = differing(rgb, software);
-        printf("%s: %.4f of pixels differ\n", v.name, share);
+        printf("%s: %zu of %zu floor pixels lit, %.4f of pixels differ\n", v.name, lit, drawn, share);
         EXPECT_LE(share, 0.02);
+        // Each tile's hues as much as in software: the floor sprite shows its own tile, not the floor's.
+        const std::vector<size_t> want = hueCounts(software), got = hueCountsRgb(rgb);
+        for (size_t h = 0; h < want.size(); h++)
+            EXPECT_NEAR((double)got[h], (double)want[h], 200 + want[h] * 0.05) << "pixels of hue " << h;
+    }
+}
+
+// The map's lines in their palette colours, whatever tile the drawing before them left bound: the floors, or a
+// screen tile with transparent corners (its texels are no part of a line).
+TEST(GlSpritesView, OverheadMapLinesShowInTheirColours)
+{
+    start();
+    resetViewState();
+    world->setFrame(W, H);
+    overheadWorld();
+    makeCutout();
+    const struct
+    {
+        int32_t x1, y1, x2, y2;
+        int32_t colour;
+    } lines[] = {{20, 30, 600, 30, colour(4, 30)},
+                 {40, 60, 40, 450, colour(6, 28)},
+                 {100, 440, 620, 100, colour(2, 31)},
+                 {630, 470, 300, 250, colour(7, 29)}};
+    const struct
+    {
+        const char *name;
+        bool floors, tile, indexed;
+    } before[] = {{"lines-alone", false, false, false},
+                  {"lines-after-a-screen-tile", false, true, false},
+                  {"lines-after-an-indexed-screen-tile", false, true, true},
+                  {"lines-over-the-floors", true, false, false}};
+    for (const auto &b : before)
+    {
+        SCOPED_TRACE(b.name);
+        r_useindexedcolortextures = b.indexed;
+        auto draw = [&]
+        {
+            if (b.tile)
+                for (const int32_t flip : {0, 4, 8})
+                    rotatespriteRender(560 << 16, 400 << 16, 65536, 0, TILE_CUTOUT, 0, 0, 0x10 | 8 | flip, 0, 0, 0, 0,
+                                       W - 1, H - 1);
+            if (b.floors)
+                renderOverheadMapTextured(-1000, 0, 1024, 0);
+            for (const auto &l : lines)
+                renderLineShaded(l.x1 << 12, l.y1 << 12, l.x2 << 12, l.y2 << 12, l.colour);
+        };
+        const std::vector<uint8_t> software = drawSoftware(draw);
+        const std::vector<uint8_t> rgb = drawGl(draw);
+        savePng(b.name, rgb);
+        // Every line's own pixels: those the software drew in its colour, matched by the GL frame within a pixel.
+        for (const auto &l : lines)
+        {
+            const uint32_t c = paletteGetRgb(l.colour);
+            const uint8_t want[3] = {(uint8_t)c, (uint8_t)(c >> 8), (uint8_t)(c >> 16)};
+            size_t own = 0, shown = 0;
+            for (int32_t y = 1; y < H - 1; y++)
+                for (int32_t x = 1; x < W - 1; x++)
+                {
+                    if (software[(size_t)y * W + x] != l.colour)
+                        continue;
+                    own++;
+                    bool near = false;
+                    for (int32_t dy = -1; dy <= 1 && !near; dy++)
+                        for (int32_t dx = -1; dx <= 1 && !near; dx++)
+                            near = memcmp(&rgb[((size_t)(y + dy) * W + x + dx) * 3], want, 3) == 0;
+                    shown += near;
+                }
+            EXPECT_GT(own, 200u) << "the software line of colour " << l.colour;
+            EXPECT_GE(shown, own * 98 / 100) << "the GL line of colour " << l.colour << " shows in it";
+        }
     }
 }
 

@@ -7,7 +7,13 @@
 #include "stacksector.h"
 #include "worldbuilder.h"
 
+#if THORNVEL_GL
+#include "drawloops.h"
+#include "hooks.h"
+#endif
+
 #include <string>
+#include <vector>
 
 using namespace render2dfixture;
 
@@ -217,6 +223,35 @@ TEST_F(OverheadMap, TheFrameIsTakenAtTheLock)
     frameTarget.pixels = world.frame;
     EXPECT_GT(world.width * world.height - world.count(0), world.width * world.height / 200) << "the floors are drawn";
 }
+
+#if THORNVEL_GL
+// The GL modes hand out no 8-bit frame at the lock: the map fills its polygons through the renderer all the same,
+// each floor and floor sprite with its own tile; the 8-bit modes without a frame draw nothing.
+std::vector<int16_t> filledTiles;
+TEST_F(OverheadMap, GlModesFillEveryFloorAndFloorSpriteWithoutAFrame)
+{
+    floorSprite(room, -1200, 1200, 0, TILE_MARKS);
+    glRenderer.glpoly_fillTexturedPolygon = [](int32_t) { filledTiles.push_back(surfaceDraw.tile); };
+    const struct
+    {
+        int32_t mode, marker;
+        std::vector<int16_t> tiles;
+    } cases[] = {{3, 200, {TILE_FLOOR, TILE_STEP, TILE_MARKS}}, {0, 200, {}}, {3, 0, {}}};
+    for (const auto &c : cases)
+    {
+        filledTiles.clear();
+        renderMode = c.mode;
+        videoModeMarker = c.marker;
+        frameTarget.pixels = nullptr;
+        renderOverheadMapTextured(0, 0, 256, 0);
+        EXPECT_EQ(filledTiles, c.tiles) << "mode " << c.mode << ", marker " << c.marker;
+    }
+    renderMode = 0;
+    videoModeMarker = 200;
+    frameTarget.pixels = world.frame;
+    glRenderer.glpoly_fillTexturedPolygon = nullptr;
+}
+#endif
 
 TEST_F(OverheadMap, ZoomZeroDrawsNothing)
 {

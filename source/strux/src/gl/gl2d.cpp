@@ -220,7 +220,8 @@ void glpoly_drawLine2D(int32_t x1, int32_t y1, int32_t x2, int32_t y2, uint8_t r
     fullScreenOrtho();
     call(gl.Disable, GL_ALPHA_TEST);
     call(gl.Disable, GL_DEPTH_TEST);
-    call(gl.Enable, GL_BLEND);
+    // Opaque as the software line: the blend function left by the drawing before would tint it.
+    call(gl.Disable, GL_BLEND);
     glpoly_setColorOnlyUniform(1);
     call(gl.Begin, GL_LINES);
     call(gl.Color4ub, r, g, b, (GLubyte)255);
@@ -394,8 +395,8 @@ void glpoly_fillTexturedPolygon(int32_t n)
         std::memcpy(&fy[i], &mp.y[i], sizeof(float));
     }
 
-    if (glScenePass.rect[1] != -1)
-        glpoly_enter2DProjection();
+    // Every time: the screen tiles and the view load projections of their own without saying so here.
+    glpoly_enter2DProjection();
     call(gl.Enable, GL_ALPHA_TEST);
     call(gl.Enable, GL_TEXTURE_2D);
 

@@ -66,8 +66,10 @@ void main()
     "        color = vec4(entry.rgb, 1.0 - floor(index));\n"                                                           \
     "    }\n"
 
+// A plain colour (u_useColorOnly) takes nothing of the texel: not its colour, its alpha or its full brightness.
 #define GLPOLY_FRAGMENT_SHADE                                                                                          \
-    "    color.rgb = mix(color.rgb, vec3(1.0), u_useColorOnly);\n"                                                     \
+    "    fullbright *= 1.0 - u_useColorOnly;\n"                                                                        \
+    "    color = mix(color, vec4(1.0), u_useColorOnly);\n"                                                             \
     "    color.rgb = mix(color.rgb * v_color.rgb, color.rgb, fullbright);\n"                                           \
     "    float fog = clamp((gl_Fog.end - gl_FogFragCoord) * gl_Fog.scale, fullbright, 1.0);\n"                         \
     "    fog = mix(1.0, fog, u_fogEnabled);\n"                                                                         \

@@ -257,7 +257,11 @@ void drawFloorSprite(const MapFrame &f, int32_t order, int32_t spriteNumber)
             return;
     }
 #if THORNVEL_GL
+    // The GL fill takes its texture and shade from the surface state, not from the span state above.
     surfaceDraw.orientation = ((spr.cstat & 2) ? 0x100 : 0) + ((spr.cstat & 0x200) ? 0x80 : 0);
+    surfaceDraw.tile = (int16_t)tile;
+    surfaceDraw.pal = spr.palnum;
+    surfaceDraw.shade = clampShade(base + spr.shade + 6);
 #endif
     drawLoop.xBits = xb;
     drawLoop.columnShift = yb;
@@ -304,9 +308,10 @@ void renderOverheadMapTextured(int32_t x, int32_t y, int32_t zoom, int16_t angle
         f.wy = (int32_t)(((int64_t)f.vy * viewWindow.yxAspect) >> 16);
     }
 
-    // The platform hands out the frame at the lock: before it there are no pixels to test.
+    // The platform hands out the frame at the lock: before it there are no pixels to test. The GL renderer's modes
+    // hand out none, and its fill needs none.
     videoLockFrame();
-    drawable = drawable && frameTarget.pixels;
+    drawable = drawable && (frameTarget.pixels || renderMapPolygonFillIsGl());
     int32_t gathered = 0;
     int32_t capacity = renderSpriteList ? RENDER_SPRITE_LIST_SIZE : 0;
     if (renderSpriteList && renderSpriteCapacity > 0 && renderSpriteCapacity < capacity)

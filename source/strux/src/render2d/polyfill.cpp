@@ -170,6 +170,15 @@ int32_t renderMapPolygonClip(int32_t n, int32_t outsideMask)
     return n;
 }
 
+bool renderMapPolygonFillIsGl(void)
+{
+#if THORNVEL_GL
+    return renderMode > 2 && videoModeMarker == 200;
+#else
+    return false;
+#endif
+}
+
 void renderMapPolygonFill(int32_t n)
 {
     MapPolygon &mp = mapPolygon;
@@ -178,14 +187,14 @@ void renderMapPolygonFill(int32_t n)
     for (int32_t i = 0; i < n; i++)
         if ((uint32_t)mp.next[i] >= (uint32_t)n)
             mp.next[i] = 0;
-#if THORNVEL_GL
-    if (renderMode > 2 && videoModeMarker == 200)
+    if (renderMapPolygonFillIsGl())
     {
+#if THORNVEL_GL
         if (glRenderer.glpoly_fillTexturedPolygon)
             glRenderer.glpoly_fillTexturedPolygon(n);
+#endif
         return;
     }
-#endif
     int32_t W = frameTarget.width, H = frameTarget.height;
     if (n > 0 && frameTarget.pixels && W > 0 && H > 0)
     {

@@ -45,6 +45,8 @@ extern int32_t polygonCrossingsDropped;
 int32_t renderMapPolygonClip(int32_t n, int32_t outsideMask);
 // Fills the polygon of n points (frame locked by the caller).
 void renderMapPolygonFill(int32_t n);
+// Whether the fill goes to the OpenGL renderer, which needs no 8-bit frame, rather than into the frame.
+bool renderMapPolygonFillIsGl(void);
 
 // ---- the textured overhead map ----
 void renderOverheadMapTextured(int32_t x, int32_t y, int32_t zoom, int16_t angle);
