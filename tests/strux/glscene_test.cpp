@@ -203,18 +203,17 @@ TEST_F(GlScene, PassSetsViewportProjectionAndDepthOnce)
 {
     roomWithPillar();
     renderMode = 3;
-    glView.pitchCos = 0; // as after start-up: the ratio is 1.55455816
+    // Left by no pass of this view (the software renderer drew until now): the first GL pass at level pitch is
+    // not widened as if it looked straight up.
+    glView.pitchCos = 0;
     drawrooms(-1800, -1500, -8192, 256 << 16, 100 << 16, 0);
     const std::vector<std::string> viewports = glrecorder::named("Viewport");
     ASSERT_EQ(viewports.size(), 1u);
-    const int32_t d = (int32_t)(1.55455816f * 320.0f - 320.0f);
-    char expect[80];
-    snprintf(expect, sizeof expect, "Viewport %g %g %g %g", (double)(0 - d / 2), 0.0, (double)(320 + d), 200.0);
-    EXPECT_EQ(viewports[0], expect);
+    EXPECT_EQ(viewports[0], "Viewport 0 0 320 200");
     const std::vector<float> &m = glrecorder::lastMatrix();
     ASSERT_EQ(m.size(), 16u);
-    EXPECT_FLOAT_EQ(m[0], 200.0f / 1.55455816f);
-    EXPECT_FLOAT_EQ(m[11], 200.0f / 1.55455816f);
+    EXPECT_FLOAT_EQ(m[0], 200.0f);
+    EXPECT_FLOAT_EQ(m[11], 200.0f);
     EXPECT_FLOAT_EQ(m[5], 320.0f);
     EXPECT_EQ(m[2], 1);
     EXPECT_EQ(m[6], 1);
@@ -255,6 +254,54 @@ TEST_F(GlScene, PassSetsViewportProjectionAndDepthOnce)
     EXPECT_EQ(glrecorder::named("PolygonMode")[0],
               "PolygonMode " + std::to_string(GL_FRONT_AND_BACK) + " " + std::to_string(GL_FILL));
     EXPECT_TRUE(glrecorder::named("ClearColor").empty());
+}
+
+// The projection's widening follows the pitch of the pass it sets up, never the pass before: a pass that pitches
+// after a level one, in the same window, sets the viewport and projection again, and so does the level one after.
+TEST_F(GlScene, TheProjectionFollowsThePitchOfItsOwnPass)
+{
+    roomWithPillar();
+    renderMode = 3;
+    struct Case
+    {
+        const char *name;
+        int32_t horizon;
+        int32_t projectionHack;
+        bool widened;
+    };
+    const Case cases[] = {
+        {"level", 100 << 16, 1, false},
+        {"looking up", 300 << 16, 1, true},
+        {"looking down", -100 << 16, 1, true},
+        {"level again", 100 << 16, 1, false},
+        {"looking up, the widening off", 300 << 16, 0, false},
+    };
+    float lastRatio = 1;
+    for (const Case &c : cases)
+    {
+        SCOPED_TRACE(c.name);
+        r_projectionhack = c.projectionHack;
+        glrecorder::calls().clear();
+        drawrooms(-1800, -1500, -8192, 256 << 16, c.horizon, 0);
+        const float ratio = c.projectionHack ? 1.0f + 0.55455816f * (1.0f - std::fabs(glView.pitchCos)) : 1.0f;
+        EXPECT_EQ(c.widened, ratio > 1.01f) << "the pass's own pitch cosine is " << glView.pitchCos;
+        const std::vector<std::string> viewports = glrecorder::named("Viewport");
+        if (ratio == lastRatio && &c != &cases[0])
+        {
+            EXPECT_TRUE(viewports.empty()) << "the same window and widening are not set again";
+            continue;
+        }
+        ASSERT_EQ(viewports.size(), 1u) << "a new widening sets the viewport again";
+        const int32_t d = (int32_t)(ratio * 320.0f - 320.0f);
+        char expect[80];
+        snprintf(expect, sizeof expect, "Viewport %g %g %g %g", (double)(0 - d / 2), 0.0, (double)(320 + d), 200.0);
+        EXPECT_EQ(viewports[0], expect);
+        ASSERT_EQ(glrecorder::lastMatrix().size(), 16u);
+        EXPECT_FLOAT_EQ(glrecorder::lastMatrix()[0], 200.0f / ratio);
+        EXPECT_FLOAT_EQ(glrecorder::lastMatrix()[11], 200.0f / ratio);
+        lastRatio = ratio;
+    }
+    r_projectionhack = 1;
 }
 
 TEST_F(GlScene, RollAndPitchShapeTheOutline)

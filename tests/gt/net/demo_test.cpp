@@ -8,6 +8,7 @@
 #include "conscript.h"
 #include "consolecmds.h"
 #include "demo.h"
+#include "faketransport.h"
 #include "gamestate.h"
 #include "gametic.h"
 #include "gametiles.h"
@@ -16,6 +17,7 @@
 #include "levelstate.h"
 #include "mainloop.h"
 #include "mapwriter.h"
+#include "netcontrol.h"
 #include "network.h"
 #include "playerstate.h"
 #include "samplelabels.h"
@@ -879,6 +881,59 @@ TEST(DemoTimer, TheTimerTexts)
         EXPECT_STREQ(c.remaining, remaining) << c.current;
     }
     g_demoPlayback = {};
+}
+
+// The cycle's menu frame serves the network: a client whose server starts the game in that frame is in the game
+// when the cycle ends, its tics running and its menu closed.
+TEST_F(Demo, AGameTheMenuFrameOfTheCycleEntersKeepsItsTics)
+{
+    enter(false);
+    fakenet::fake.reset();
+    Net_SetTransport(&fakenet::transport);
+    Net_InstallControl();
+    Net_JoinServer("127.0.0.1");
+    ASSERT_EQ(1, g_netClientConnected);
+    g_myPlayer = 1;
+    g_numPlayers = g_settings.playerCount = g_netSlotCount = 2;
+    for (int32_t i = 0; i < 2; i++)
+    {
+        Player_Allocate(i);
+        g_player[i].connected = 1;
+        g_playerListNext[i] = i + 1 < 2 ? i + 1 : -1;
+    }
+    g_playerState[1]->modeFlags = 0;
+    // At the title no level was played: the new game shows no score sheet first.
+    const int16_t lastLevel = g_settings.lastLevel;
+    g_settings.lastLevel = -1;
+    NetGameOptions o = {};
+    o.type = g_netControlTypes.newGame;
+    Net_PackGameOptions(&o, false);
+    fakenet::fake.receive(0, g_netProtocol.channelControl,
+                          std::vector<uint8_t>((const uint8_t *)&o, (const uint8_t *)&o + sizeof(o)));
+    static int32_t entered;
+    entered = 0;
+    int32_t (*const realEntry)(int32_t) = Net_EnterLevelHook;
+    // What the level entry leaves behind that the cycle could undo.
+    Net_EnterLevelHook = [](int32_t)
+    {
+        entered++;
+        g_playerState[g_myPlayer]->modeFlags = PLAYERMODE_GAME;
+        g_ticsEnabled = 1;
+        return 0;
+    };
+    g_ticsEnabled = 0;
+    g_demoNextNumber = 1;
+    EXPECT_EQ(0, G_PlaybackDemo());
+    EXPECT_EQ(1, entered) << "the new game came in the cycle's menu frame";
+    EXPECT_EQ(1, g_ticsEnabled);
+    EXPECT_EQ(PLAYERMODE_GAME, g_playerState[1]->modeFlags);
+    Net_EnterLevelHook = realEntry;
+    g_settings.lastLevel = lastLevel;
+    Net_CloseConnections();
+    g_myPlayer = 0;
+    g_numPlayers = g_settings.playerCount = g_netSlotCount = 1;
+    g_player[1].connected = 0;
+    g_playerListNext[0] = -1;
 }
 
 TEST_F(Demo, TheCycleWithoutDemosOrWithOnlyDamagedOnesShowsTheMenu)

@@ -242,28 +242,55 @@ TEST_F(PlayerView, TiltedAndSnapshotViewsGoThroughTheirTiles)
 }
 
 #if THORNVEL_GL
-// The OpenGL renderer rolls the view itself: each frame turns from the roll the last frame showed toward the
-// player's, by the frame's fraction, and the player's state keeps its own values.
-TEST_F(PlayerView, TheGlViewRollsFromTheRollItShowedLast)
+// The OpenGL renderer rolls the view itself, by the tic's roll as the software view tilts it: every frame of a
+// tic shows the same roll whatever its fraction and however many frames came before, an ended roll leaves the view
+// upright, and the player's state keeps its own values.
+TEST_F(PlayerView, TheGlViewShowsTheRollOfTheTic)
 {
-    static std::vector<int32_t> rolls;
-    rolls.clear();
-    glRenderer.renderSetViewRoll = [](int32_t angle) { rolls.push_back(angle); };
+    // The roll given last, and the one in effect when the rooms are drawn.
+    static int32_t given;
+    static std::vector<int32_t> drawn;
+    given = 12345;
+    drawn.clear();
+    glRenderer.renderSetViewRoll = [](int32_t angle) { given = angle; };
+    glRenderer.glpoly_renderRooms = [](int32_t, int32_t, int32_t, int32_t, int32_t, int16_t)
+    { drawn.push_back(given); };
     renderMode = 3;
-    ps().viewRoll = 100;
+    const struct Case
+    {
+        const char *name;
+        int16_t roll;
+        int32_t tilting;
+        int32_t half; // the clock half a whole tick further
+        int32_t shown;
+    } cases[] = {
+        {"a roll", 100, 1, 0, 100},
+        {"the same tic, the next frame", 100, 1, 0, 100},
+        {"the same tic, a later fraction", 100, 1, 1, 100},
+        {"the roll the other way", 2040, 1, 0, 2040},
+        {"a roll of one unit", 1, 1, 0, 1},
+        {"the roll ended", 0, 1, 0, 0},
+        {"tilting turned off", 100, 0, 0, 0},
+        {"rolled again", 64, 1, 1, 64},
+    };
     ps().previousViewRoll = 7;
-    ticksSinceTic(2); // half a tic
-    const uint32_t before = gameStateHash();
-    draw();
-    draw();
-    EXPECT_EQ(before, gameStateHash()) << "drawing wrote the player's state";
-    ps().viewRoll = 40;
-    draw();
-    ps().viewRoll = 2040; // 48 back the short way round
-    draw();
+    for (const Case &c : cases)
+    {
+        SCOPED_TRACE(c.name);
+        ps().viewRoll = c.roll;
+        g_viewSettings.screenTilting = c.tilting;
+        ticksSinceTic(1, c.half);
+        const uint32_t state = gameStateHash();
+        drawn.clear();
+        draw();
+        EXPECT_EQ(std::vector<int32_t>{c.shown}, drawn) << "the roll the rooms were drawn with";
+        EXPECT_EQ(0, given) << "the frame leaves the renderer upright for what follows it";
+        EXPECT_EQ(state, gameStateHash()) << "drawing wrote the player's state";
+    }
+    g_viewSettings.screenTilting = 1;
     renderMode = 0;
     glRenderer.renderSetViewRoll = nullptr;
-    EXPECT_EQ((std::vector<int32_t>{50, 100, 70, 16}), rolls);
+    glRenderer.glpoly_renderRooms = nullptr;
     EXPECT_EQ(7, ps().previousViewRoll);
 }
 #endif

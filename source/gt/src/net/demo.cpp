@@ -1089,6 +1089,10 @@ int32_t G_PlaybackDemo(void)
             Screen_DrawFrameOverlays(65536);
             fadeScreen(252, 0);
             play.recordsLeft = 0;
+            // The menu's frame serves the network: a client that entered the server's game meanwhile keeps its
+            // tics running, or every machine would wait for it.
+            if (g_ticsEnabled)
+                return 0;
         }
         if (menuWasOpen || inputKeyDownPending() || MenuInput_AnyPending() || g_numPlayers > 1)
         {

@@ -81,6 +81,9 @@ void Net_InstallTicExchange(void);
 void Net_InstallLockstepScript(void);
 void Net_LockstepFrame(void);
 void Net_LockstepTicDone(void);
+// A frame was drawn at the current tic: logged as "frame <tic>" (with THORNVEL_LOCKSTEP_FRAMES=1), so that a window
+// test can wait for a frame of a given tic to be on show (under load many tics may run between two frames).
+void Net_LockstepFrameDrawn(void);
 // The hash of the game state every machine of a lock-step game shares (the values drawing writes left out).
 uint32_t Net_LockstepStateHash(void);
 // Puts in the handshake's frame (the waiting screen); tests put in their own.

@@ -31,6 +31,7 @@ struct LockstepScript
     size_t next = 0;
     FILE *log = nullptr;
     std::string statePath;   // the first tic's state, part by part
+    bool logFrames = false;  // "frame <tic>" for every frame drawn
     int32_t players = 0;     // the server starts the game once this many players are in
     int32_t logTics = 0;     // tics logged; the program ends 30 tics later
     int32_t nudgeTic = -1;   // the tic after which wall 0 moves by 1 on this machine
@@ -180,6 +181,7 @@ void Net_InstallLockstepScript(void)
     ls.players = number("THORNVEL_LOCKSTEP_PLAYERS", 0);
     ls.logTics = number("THORNVEL_LOCKSTEP_TICS", 0);
     ls.nudgeTic = number("THORNVEL_LOCKSTEP_NUDGE", -1);
+    ls.logFrames = number("THORNVEL_LOCKSTEP_FRAMES", 0) == 1;
     ls.optionsTic = number("THORNVEL_LOCKSTEP_OPTIONS", -1);
     ls.voteTic = number("THORNVEL_LOCKSTEP_VOTE", -1);
     ls.voteYes = number("THORNVEL_LOCKSTEP_VOTEYES", 0) != 0;
@@ -224,6 +226,14 @@ void Net_LockstepFrame(void)
         ls.started = true;
         Net_AcceptNewGameMenu();
     }
+}
+
+void Net_LockstepFrameDrawn(void)
+{
+    if (!ls.log || !ls.logFrames)
+        return;
+    fprintf(ls.log, "frame %d\n", g_inputReadPos);
+    fflush(ls.log);
 }
 
 void Net_LockstepTicDone(void)

@@ -71,9 +71,6 @@ struct ViewState
     int32_t visibilityClock = 0;     // clock of the last visibility step
     int32_t projectionRange = 0;     // the projection the world was drawn with, for the coordinate display
     int32_t projectionAspect = 0;
-    // thornvel-gl: the roll the OpenGL view of each player showed last, where its next frame turns from. The
-    // view's own: drawing writes nothing of the player's state.
-    int16_t drawnRoll[MAX_PLAYERS] = {};
     int32_t geometryCount = 0;
     GeometrySector geometry[MAX_GEOMETRY_SECTORS] = {};
 };

@@ -914,6 +914,11 @@ void Screen_DrawPlayerView(int32_t player)
 
     g_viewCamera.sector = ps->sector;
     Interp_Apply(r);
+#if THORNVEL_GL
+    // The OpenGL renderer keeps the roll it was given: the camera screen and the camera's view are upright.
+    if (glRenderer.renderSetViewRoll)
+        glRenderer.renderSetViewRoll(0);
+#endif
     Screen_RenderCameraScreen(r);
 
     if (ps->cameraSprite >= 0 && liveSprite(ps->cameraSprite))
@@ -945,12 +950,10 @@ void Screen_DrawPlayerView(int32_t player)
 #if THORNVEL_GL
             if (renderMode == 3)
             {
-                // The OpenGL renderer turns the view itself, from the roll its last frame showed.
-                int16_t &drawn = g_view.drawnRoll[player];
-                const int32_t turn = ((ps->viewRoll - drawn + 1024) & 2047) - 1024;
+                // The OpenGL renderer turns the view itself, by the tic's roll as the software view does: every
+                // frame of a tic shows the same roll, however many frames came before.
                 if (glRenderer.renderSetViewRoll)
-                    glRenderer.renderSetViewRoll(drawn + mulscale16(turn, r));
-                drawn = ps->viewRoll;
+                    glRenderer.renderSetViewRoll(g_viewSettings.screenTilting ? ps->viewRoll : 0);
             }
             else
 #endif
@@ -987,6 +990,10 @@ void Screen_DrawPlayerView(int32_t player)
             finishTilt();
     }
     Interp_Restore();
+#if THORNVEL_GL
+    if (glRenderer.renderSetViewRoll)
+        glRenderer.renderSetViewRoll(0);
+#endif
     if (!(Game_IsHt() && g_levelFlags[3]))
         stepVisibility(ps);
     if (r_usenewaspect)

@@ -320,6 +320,7 @@ int32_t Game_FrameLoopPass(void)
         if (ticsRan)
             g_gameUpdateAndDrawTime = (double)(timerMillisecondsPrecise() - t0);
         g_frameDrawnSinceTics = 1;
+        Net_LockstepFrameDrawn();
 
         if (g_savePending)
         {

@@ -98,14 +98,16 @@ void applyViewport(void)
     const ViewWindow &vw = viewWindow;
     GlScenePassState &p = glScenePass;
     const float rect[4] = {(float)vw.x1, (float)vw.y1, (float)vw.x2, (float)vw.y2};
-    if (rect[0] == p.rect[0] && rect[1] == p.rect[1] && rect[2] == p.rect[2] && rect[3] == p.rect[3])
-        return;
-    // The ratio takes the pitch of the previous pass: the first set-up finds 0.
+    // The ratio widens the view as it pitches, from this pass's own pitch: a pass after a new context or after
+    // the software renderer finds no pitch of a pass before it.
     const float r = r_projectionhack ? 1.0f + 0.55455816f * (1.0f - std::fabs(glView.pitchCos)) : 1.0f;
+    if (rect[0] == p.rect[0] && rect[1] == p.rect[1] && rect[2] == p.rect[2] && rect[3] == p.rect[3] && r == p.ratio)
+        return;
     const int32_t W = vw.x2 - vw.x1 + 1, H = vw.y2 - vw.y1 + 1;
     const int32_t d = (int32_t)(r * (float)W - (float)W);
     call(gl.Viewport, vw.x1 - d / 2, ydim - (vw.y2 + 1), W + d, H);
     std::memcpy(p.rect, rect, sizeof(rect));
+    p.ratio = r;
     float m[16] = {};
     m[0] = m[11] = (float)vw.height / r;
     m[2] = m[6] = m[10] = 1;
@@ -198,6 +200,7 @@ void glpoly_renderRooms(void)
         renderFrameOffset = frameTarget.pixels + (ptrdiff_t)viewWindow.y1 * frameTarget.bytesPerLine + viewWindow.x1;
     glScenePass.bunchFrontCalls = 0;
     applyPolygonMode();
+    glpoly_fillViewState();
     applyViewport();
 
     if (renderStackMaskPass == 0 && stackGroupCount != 0)
@@ -209,8 +212,6 @@ void glpoly_renderRooms(void)
     if (gl.DepthFunc)
         gl.DepthFunc(GL_LEQUAL);
     glpoly_setBrightness(8.0f / (float)(paletteBrightness + 8));
-
-    glpoly_fillViewState();
 
     float sx[8], sy[8];
     const int32_t n = buildOutline(sx, sy);

@@ -3,16 +3,17 @@
 
 #include <cstdint>
 
-// Recomputed at the start of every pass; read by the later drawing of the same frame.
+// Recomputed at the start of every pass; read by the later drawing of the same frame. Before the first pass it
+// looks straight ahead, upright.
 struct GlViewState
 {
-    float yxScale, xyAspect, xRange;
-    float cosAngle, sinAngle, cosAngleRange, sinAngleRange;
-    float halfWidth, invHalfWidth1024, mirrorXScale;
-    float fogVisibility;
-    float pitchSin, pitchCos;
-    float horizon;
-    float rollCos, rollSin;
+    float yxScale = 0, xyAspect = 0, xRange = 0;
+    float cosAngle = 0, sinAngle = 0, cosAngleRange = 0, sinAngleRange = 0;
+    float halfWidth = 0, invHalfWidth1024 = 0, mirrorXScale = 0;
+    float fogVisibility = 0;
+    float pitchSin = 0, pitchCos = 1;
+    float horizon = 0;
+    float rollCos = 1, rollSin = 0;
 };
 extern GlViewState glView;
 
@@ -20,6 +21,7 @@ extern GlViewState glView;
 struct GlScenePassState
 {
     float rect[4] = {-1, -1, -1, -1};
+    float ratio = 0; // the projection's widening that went with the rectangle
     int32_t polygonMode = 0;
     int32_t outlineCount = 0; // points of the last view-window outline after the depth clip
     float outlineX[8] = {}, outlineY[8] = {};
