@@ -231,6 +231,19 @@ TEST(GlSpritesView, SpritesMatchTheMappingsTheyWereDrawnWith)
     }
 }
 
+// Draws into the fixture's 8-bit frame in software, which the frame lock of a 32-bit mode leaves alone only while
+// it counts as a tile being drawn to; the frame, sentinel 254 where nothing was drawn.
+template <typename F> std::vector<uint8_t> drawSoftware(F draw)
+{
+    renderMode = 0;
+    memset(world->frame, 254, (size_t)W * H);
+    frameTarget.pixels = world->frame;
+    frameTarget.drawingToTile = 1;
+    draw();
+    frameTarget.drawingToTile = 0;
+    return std::vector<uint8_t>(world->frame, world->frame + (size_t)W * H);
+}
+
 TEST(GlSpritesView, ScreenTilesAndBothFontsEqualTheSoftwareRenderer)
 {
     start();
@@ -265,15 +278,7 @@ TEST(GlSpritesView, ScreenTilesAndBothFontsEqualTheSoftwareRenderer)
         renderPrintText(8, 210, 95, 3, "boxed", 0);
     };
 
-    // Software: into the fixture's 8-bit frame, which the frame lock of a 32-bit mode leaves alone only while it
-    // counts as a tile being drawn to.
-    renderMode = 0;
-    memset(world->frame, 254, (size_t)W * H);
-    frameTarget.pixels = world->frame;
-    frameTarget.drawingToTile = 1;
-    drawHud();
-    frameTarget.drawingToTile = 0;
-    std::vector<uint8_t> software(world->frame, world->frame + (size_t)W * H);
+    std::vector<uint8_t> software = drawSoftware(drawHud);
     world->writePng(std::string(THORNVEL_BINARY_DIR) + "/glsprites_screentiles-fonts-software.png");
 
     renderMode = 3;
@@ -350,19 +355,6 @@ void overheadWorld(void)
         automapSectorSeen[s >> 3] |= (uint8_t)(1 << (s & 7));
     memset(spriteExtStore, 0, sizeof spriteExtStore);
     addSprite(-1300, 1300, -1, 0x20, TILE_PANEL, 200, 64);
-}
-
-// Draws into the fixture's 8-bit frame in software, which the frame lock of a 32-bit mode leaves alone only while
-// it counts as a tile being drawn to; the frame, sentinel 254 where nothing was drawn.
-template <typename F> std::vector<uint8_t> drawSoftware(F draw)
-{
-    renderMode = 0;
-    memset(world->frame, 254, (size_t)W * H);
-    frameTarget.pixels = world->frame;
-    frameTarget.drawingToTile = 1;
-    draw();
-    frameTarget.drawingToTile = 0;
-    return std::vector<uint8_t>(world->frame, world->frame + (size_t)W * H);
 }
 
 // Draws on a cleared GL frame as the 32-bit mode stands (its frame lock hands out no pixels) and reads it back.
