@@ -444,6 +444,9 @@ void videoUnlockFrame(void)
 
 int showframe(int32_t)
 {
+    // A frame the caller shows itself is the one the limiter held back: shown again at the limiter's next call,
+    // the swap would bring up the stale back buffer (the screens that show their own frames flickered).
+    timer12.pendingFrames = 0;
     if (!glUnavailable)
     {
         if (videoBpp <= 8)

@@ -167,6 +167,19 @@ TEST_F(Sdl12Timer, UnlimitedLimiterShowsThePreviousFrame)
     }
 }
 
+// A screen that shows the frame it drew after the limiter's answer has shown the held-back frame: the next call
+// shows nothing (a second swap would bring up the stale back buffer), the one after that the next frame again.
+TEST_F(Sdl12Timer, AFrameTheCallerShowsIsNotShownAgain)
+{
+    int result = 0;
+    limiterShowed(&result);
+    ASSERT_EQ(result, 1);
+    showframe(0);
+    EXPECT_EQ(limiterShowed(&result), 0) << "the frame was shown by its screen";
+    EXPECT_EQ(result, 1);
+    EXPECT_EQ(limiterShowed(&result), 1) << "a frame left to the limiter is shown at its next call";
+}
+
 TEST_F(Sdl12Timer, LimitedSchedule)
 {
     timerSetMaxFps(100); // 10 ms
