@@ -142,6 +142,24 @@ TEST_F(Around, TitleEndsOnAKey)
     EXPECT_EQ(122, totalclock.ticks) << "the key after the first logo frame ends the title";
 }
 
+// A network client whose server starts the game during the title is in that game: the title ends at once
+// rather than hold every machine's tics for its whole length.
+TEST_F(Around, TitleEndsWhenTheServersGameIsEntered)
+{
+    onPump = [](Sequence &s)
+    {
+        if (s.tilesDrawn.count(BRAXFERRO))
+            s.player().modeFlags = PLAYERMODE_GAME;
+    };
+    const uint8_t mode = player().modeFlags;
+    player().modeFlags = 0;
+    g_netClientConnected = 1;
+    Screen_PlayIntroSequence();
+    g_netClientConnected = 0;
+    EXPECT_EQ(122, totalclock.ticks) << "the entry after the first logo frame ends the title";
+    player().modeFlags = mode;
+}
+
 TEST_F(Around, IntroOfGtAndHt)
 {
     useGame(0x40);

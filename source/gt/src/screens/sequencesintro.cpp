@@ -79,6 +79,14 @@ bool networkRunning(void)
     return g_netServerHost != nullptr || g_netClientConnected;
 }
 
+// The intro serves the network: a client whose server started the game meanwhile is in it, and the others wait
+// for its tics.
+bool inServersGame(void)
+{
+    const PlayerState *ps = g_myPlayer >= 0 && g_myPlayer < MAX_PLAYERS ? g_playerState[g_myPlayer] : nullptr;
+    return networkRunning() && ps && (ps->modeFlags & PLAYERMODE_GAME);
+}
+
 void restorePaletteIfAsked(void)
 {
     if (!g_restorePalette)
@@ -514,8 +522,10 @@ void Screen_PlayIntroSequence(void)
         clearAndPresent();
         g_screenSounds.stopAllVoices();
         g_screenSounds.specialMusic(MUSIC_SLOT_INTRO);
-        if (!cut && !MenuInput_AnyPending())
+        if (!cut && !MenuInput_AnyPending() && !inServersGame())
             publisherScreen();
+        if (inServersGame())
+            return;
 
         clearAndPresent();
         MenuInput_ClearAll();
@@ -528,7 +538,7 @@ void Screen_PlayIntroSequence(void)
         Screen_FadeFullScreenTile(252, 0, -28, (int16_t)BETASCREEN);
         setEngineClock(0);
         int32_t s = 0;
-        while (totalclock.ticks <= 979 && !MenuInput_AnyPending())
+        while (totalclock.ticks <= 979 && !MenuInput_AnyPending() && !inServersGame())
         {
             Screen_PumpSequence();
             if (timerFrameLimiter())
