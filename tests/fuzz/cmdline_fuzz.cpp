@@ -5,6 +5,7 @@
 #include "cmdline.h"
 #include "gamedef.h"
 #include "grpinfo.h"
+#include "netconnect.h"
 #include "osd.h"
 #include "settings.h"
 #include "util.h"
@@ -33,10 +34,32 @@ bool ends(const std::string &a)
            strcasecmp(o, "net");
 }
 
+// -server and -connect reach the network: a transport without one, which refuses every host, keeps each run
+// from waiting on sockets.
+const NetTransport noNetwork = {
+    [](uint16_t, int32_t, int32_t) -> _ENetHost * { return nullptr; },
+    [](int32_t) -> int32_t { return -1; },
+    [](const char *, uint16_t, int32_t) -> int32_t { return -1; },
+    [] {},
+    [](NetEvent *, uint32_t) -> int32_t { return -1; },
+    [](NetEvent *) {},
+    [](int32_t, int32_t, const uint8_t *, size_t, bool) -> int32_t { return -1; },
+    [](int32_t, uint32_t) {},
+    [](int32_t) {},
+    [] {},
+    [](int32_t, char *text, size_t size)
+    {
+        if (size)
+            text[0] = 0;
+    },
+    []() -> uint32_t { return 0; },
+};
+
 } // namespace
 
 extern "C" int LLVMFuzzerTestOneInput(const uint8_t *data, size_t size)
 {
+    Net_SetTransport(&noNetwork);
     osdSetEchoSink(fuzzQuiet);
     std::vector<std::string> args = {"thornvel"};
     std::string cur;
