@@ -77,7 +77,9 @@ void Net_TakeQuitRecords(void);
 // Fills the connection layer's tic-packet seam (start-up).
 void Net_InstallTicExchange(void);
 // The test hook of the lock-step game, read from the environment at start-up (THORNVEL_LOCKSTEP_INPUT, _LOG,
-// _PLAYERS, _TICS, _NUDGE, _PREDICT); its frame part and its part at the end of every game tic.
+// _PLAYERS, _TICS, _NUDGE, _PREDICT, _FRAMES, _QUOTES); its frame part and its part at the end of every game tic.
+// With _QUOTES=1 the log gets "quote <tic> <number>" for every quote the local player is shown, so that a window
+// test can wait on what the game tells the player.
 void Net_InstallLockstepScript(void);
 void Net_LockstepFrame(void);
 void Net_LockstepTicDone(void);

@@ -30,8 +30,11 @@ struct LockstepScript
     std::vector<InputRecord> inputs; // the local input of tic n is entry n; none past the end
     size_t next = 0;
     FILE *log = nullptr;
-    std::string statePath;   // the first tic's state, part by part
-    bool logFrames = false;  // "frame <tic>" for every frame drawn
+    std::string statePath;  // the first tic's state, part by part
+    bool logFrames = false; // "frame <tic>" for every frame drawn
+    bool logQuotes = false; // "quote <tic> <number>" for every quote the local player is shown
+    int32_t quoteId = 0;    // the quote on show at the last tic, and its time left
+    int32_t quoteTimer = 0;
     int32_t players = 0;     // the server starts the game once this many players are in
     int32_t logTics = 0;     // tics logged; the program ends 30 tics later
     int32_t nudgeTic = -1;   // the tic after which wall 0 moves by 1 on this machine
@@ -182,6 +185,7 @@ void Net_InstallLockstepScript(void)
     ls.logTics = number("THORNVEL_LOCKSTEP_TICS", 0);
     ls.nudgeTic = number("THORNVEL_LOCKSTEP_NUDGE", -1);
     ls.logFrames = number("THORNVEL_LOCKSTEP_FRAMES", 0) == 1;
+    ls.logQuotes = number("THORNVEL_LOCKSTEP_QUOTES", 0) == 1;
     ls.optionsTic = number("THORNVEL_LOCKSTEP_OPTIONS", -1);
     ls.voteTic = number("THORNVEL_LOCKSTEP_VOTE", -1);
     ls.voteYes = number("THORNVEL_LOCKSTEP_VOTEYES", 0) != 0;
@@ -250,6 +254,14 @@ void Net_LockstepTicDone(void)
         fprintf(ls.log, "%d %08x\n", tic, Net_LockstepStateHash());
     if (tic == 1 && !ls.statePath.empty())
         writeStateParts(ls.statePath.c_str());
+    // A quote is new when it differs from the last tic's or its time starts again.
+    if (const PlayerState *own = g_playerState[g_myPlayer]; ls.logQuotes && own)
+    {
+        if (own->quoteTimer > 0 && (own->quoteId != ls.quoteId || own->quoteTimer > ls.quoteTimer))
+            fprintf(ls.log, "quote %d %d\n", tic, own->quoteId);
+        ls.quoteId = own->quoteId;
+        ls.quoteTimer = own->quoteTimer;
+    }
 #if !THORNVEL_GL
     for (int32_t i = 0; i < SYNC_CHECK_SLOTS && !ls.syncLogged; i++)
         if (g_netSync.failText[i][0])
