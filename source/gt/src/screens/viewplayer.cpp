@@ -914,11 +914,6 @@ void Screen_DrawPlayerView(int32_t player)
 
     g_viewCamera.sector = ps->sector;
     Interp_Apply(r);
-#if THORNVEL_GL
-    // The OpenGL renderer keeps the roll it was given: the camera screen and the camera's view are upright.
-    if (glRenderer.renderSetViewRoll)
-        glRenderer.renderSetViewRoll(0);
-#endif
     Screen_RenderCameraScreen(r);
 
     if (ps->cameraSprite >= 0 && liveSprite(ps->cameraSprite))
@@ -991,6 +986,8 @@ void Screen_DrawPlayerView(int32_t player)
     }
     Interp_Restore();
 #if THORNVEL_GL
+    // The OpenGL renderer keeps the roll it was given: every other view (the camera screen, the camera's) is
+    // upright.
     if (glRenderer.renderSetViewRoll)
         glRenderer.renderSetViewRoll(0);
 #endif
